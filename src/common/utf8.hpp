@@ -1,0 +1,11 @@
+// UTF-8 checks shared by every reader of note text.
+#pragma once
+
+#include <string_view>
+
+namespace orvane {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace orvane

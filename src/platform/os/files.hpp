@@ -1,0 +1,62 @@
+// Small POSIX file helpers whose failures carry the system's text.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace orvane::os {
+
+inline constexpr const char* kNotRegularFileText = "not a regular file";
+
+// Reads a whole regular file, links followed. A folder fails with the system's EISDIR text;
+// a FIFO, socket or device fails with kNotRegularFileText instead of blocking the thread.
+Result<std::string> read_regular_file(const std::string& path);
+
+// stat (links followed) or lstat, with the system's text on failure.
+Result<struct stat> stat_path(const std::string& path);
+Result<struct stat> lstat_path(const std::string& path);
+
+// Writes all bytes to an open descriptor, retrying short writes and interrupts.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// fsync of the folder that holds path, so a rename inside it survives a crash.
+Result<void> sync_parent_folder(const std::string& path);
+
+// Creates the folder and every missing folder above it (mode 0777 less the umask).
+Result<void> create_folders(const std::string& path);
+
+// The folder part of a path ("" for a bare name, "/" for a top-level entry) and the name.
+std::string parent_path(std::string_view path);
+std::string file_name(std::string_view path);
+
+// A descriptor closed on scope exit.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now and reports the close's own error (which can carry a delayed write error).
+  Result<void> close();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace orvane::os
