@@ -23,6 +23,22 @@ void FakeApp::record(EmittedEvent event) {
   if (listener) listener(event);
 }
 
+void FakeApp::set_folder_root(std::string root) {
+  std::lock_guard lock(mutex_);
+  folder_root_ = std::move(root);
+}
+
+Result<std::string> FakeApp::folder(const char* name) const {
+  std::lock_guard lock(mutex_);
+  if (folder_root_.empty()) return fail(kNoFoldersText);
+  return folder_root_ + "/" + name;
+}
+
+Result<std::string> FakeApp::config_dir() const { return folder("config"); }
+Result<std::string> FakeApp::cache_dir() const { return folder("cache"); }
+Result<std::string> FakeApp::data_dir() const { return folder("data"); }
+Result<std::string> FakeApp::resource_dir() const { return folder("resources"); }
+
 std::vector<EmittedEvent> FakeApp::events() const {
   std::lock_guard lock(mutex_);
   return events_;

@@ -27,12 +27,23 @@ class FakeApp : public AppHandle {
   void emit_to(std::string_view label, std::string_view event,
                const boost::json::value& payload) override;
 
+  // Folders under one root chosen by the test: ROOT/config, ROOT/cache, ROOT/data, ROOT/resources.
+  // With no root set (the default), the folders fail with kNoFoldersText.
+  void set_folder_root(std::string root);
+  static constexpr const char* kNoFoldersText = "no application folders in this test";
+  Result<std::string> config_dir() const override;
+  Result<std::string> cache_dir() const override;
+  Result<std::string> data_dir() const override;
+  Result<std::string> resource_dir() const override;
+
   std::vector<EmittedEvent> events() const;
   // Called for every event as it is emitted, on the emitting thread.
   void on_event(std::function<void(const EmittedEvent&)> listener);
 
  private:
   void record(EmittedEvent event);
+  Result<std::string> folder(const char* name) const;
+  std::string folder_root_;
   mutable std::mutex mutex_;
   std::vector<EmittedEvent> events_;
   std::function<void(const EmittedEvent&)> listener_;
