@@ -3,7 +3,9 @@
 #include <array>
 
 #include "lib/commands/note_commands.hpp"
+#include "lib/commands/note_file_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
+#include "lib/commands/vault_folder_commands.hpp"
 
 namespace orvane {
 
@@ -14,6 +16,14 @@ const CommandRow kCommands[] = {
     {"vault_read", InlineCommand{&commands::vault_read}},
     {"vault_write", InlineCommand{&commands::vault_write}},
     {"vault_read_bytes", InlineCommand{&commands::vault_read_bytes}},
+    {"vault_new", InlineCommand{&commands::vault_new}},
+    {"vault_rename", InlineCommand{&commands::vault_rename}},
+    {"vault_move", InlineCommand{&commands::vault_move}},
+    {"vault_delete", InlineCommand{&commands::vault_delete}},
+    {"vault_make_dir", InlineCommand{&commands::vault_make_dir}},
+    {"vault_subdirs", InlineCommand{&commands::vault_subdirs}},
+    {"vault_import_file", InlineCommand{&commands::vault_import_file}},
+    {"vault_canonical_path", InlineCommand{&commands::vault_canonical_path}},
     {"set_default_md_handler", InlineCommand{&commands::set_default_md_handler}},
 };
 
