@@ -1,9 +1,8 @@
 #include "vault/canonical_path.hpp"
 
+#include <boost/json/object.hpp>
 #include <cstdlib>
 #include <memory>
-
-#include <boost/json/object.hpp>
 
 #include "common/utf8.hpp"
 #include "platform/os/sys_error.hpp"
@@ -21,7 +20,7 @@ boost::json::value to_json(const CanonicalVaultPath& canonical) {
 Result<CanonicalVaultPath> canonical_vault_path(std::string_view vault) {
   const std::string folder(vault);
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(folder.c_str(), nullptr),
-                                                        &std::free);
+                                                       &std::free);
   if (!resolved) return fail_with(kFolderUnavailableLead, os::last_error_text());
   std::string path(resolved.get());
   if (!is_folder(path)) return fail(kNotAFolderText);

@@ -1,9 +1,9 @@
 #include "vault/file_url.hpp"
 
+#include <strings.h>
 #include <uriparser/Uri.h>
 
 #include <cstring>
-#include <strings.h>
 
 namespace orvane::vault {
 
@@ -58,8 +58,7 @@ FileUrlPath file_url_to_path(std::string_view url) {
   }
 
   std::string path;
-  for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr;
-       segment = segment->next) {
+  for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr; segment = segment->next) {
     std::string part(range_text(segment->text));
     const char* end = uriUnescapeInPlaceExA(part.data(), URI_FALSE, URI_BR_DONT_TOUCH);
     part.resize(static_cast<std::size_t>(end - part.data()));

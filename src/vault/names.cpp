@@ -41,7 +41,15 @@ std::string encode(const CodePoints& points, std::size_t begin, std::size_t end)
 
 bool is_reserved(UChar32 c) {
   switch (c) {
-    case '"': case '%': case '*': case '/': case ':': case '<': case '>': case '?': case '\\':
+    case '"':
+    case '%':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
     case '|':
       return true;
     default:

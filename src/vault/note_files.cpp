@@ -104,8 +104,8 @@ Result<std::string> rename_note(std::string_view vault, std::string_view path,
   for (const auto& name : names) folder += name + "/";
 
   const std::string extension = note_extension(os::file_name(target));
-  const std::string stem = fit_stem_to_name_limit(title_to_file_stem(new_title),
-                                                  candidate_suffix_bytes(extension));
+  const std::string stem =
+      fit_stem_to_name_limit(title_to_file_stem(new_title), candidate_suffix_bytes(extension));
   for (int n = 1; n <= kLastNoteCandidate; ++n) {
     std::string new_path = folder + note_candidate(stem, extension, n);
     auto full = resolve_vault_path(vault, new_path);

@@ -25,9 +25,8 @@ TEST(FileUrlToPath, MapsLocalFileUrls) {
 }
 
 TEST(FileUrlToPath, RefusesWhatNamesNoLocalPath) {
-  for (const std::string url :
-       {"file://server/share/x", "file://user@/x", "file://localhost:80/x", "file://[::1]/x",
-        "file:///a%00b", "http://localhost/x"}) {
+  for (const std::string url : {"file://server/share/x", "file://user@/x", "file://localhost:80/x",
+                                "file://[::1]/x", "file:///a%00b", "http://localhost/x"}) {
     auto mapped = file_url_to_path(url);
     EXPECT_FALSE(mapped.ok) << url;
     EXPECT_EQ(mapped.error.failure, FileUrlFailure::not_local_path) << url;

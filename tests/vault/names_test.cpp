@@ -30,11 +30,11 @@ TEST(TitleToFileStem, FollowsItsStepsInOrder) {
       {"Hello\tWorld", "Hello-World"},
       {"\t", "-"},
       {"\n\r", "--"},
-      {"a\xC2\x85" "b", "a-b"},           // U+0085 is white space, but a control character first
-      {"\x7F" "x\xC2\x9F", "-x-"},        // U+007F and U+009F
-      {"\xC2\xA0" "x\xC2\xA0", "x"},      // no-break space is trimmed
+      {"a\u0085b", "a-b"},  // U+0085 is white space, but a control character first
+      {"\u007Fx\u009F", "-x-"},
+      {"\u00A0x\u00A0", "x"},                    // no-break space is trimmed
       {"a \xE3\x80\x80\xE2\x80\xA8  b", "a b"},  // ideographic space and line separator fold
-      {"a\xC2\xA0\xC2\xA0" "b", "a b"},
+      {"a\u00A0\u00A0b", "a b"},
       // Dots go only from the ends, between two white-space trims.
       {" . Plan . ", "Plan"},
       {"...x...", "x"},
@@ -44,7 +44,7 @@ TEST(TitleToFileStem, FollowsItsStepsInOrder) {
       {"   ", "Untitled"},
       {"...", "Untitled"},
       {" . \xE3\x80\x80 . ", "Untitled"},
-      {"\xFF" "x", "\xEF\xBF\xBDx"},  // an invalid byte reads as U+FFFD
+      {"\xFFx", "\uFFFDx"},  // an invalid byte reads as U+FFFD
   };
   for (const auto& c : cases) {
     EXPECT_EQ(title_to_file_stem(c.title), c.stem) << "title: " << c.title;
@@ -54,8 +54,8 @@ TEST(TitleToFileStem, FollowsItsStepsInOrder) {
 TEST(TitleToFileStem, KeepsTheFirst80CharactersAndCutsLast) {
   const StemCase cases[] = {
       {repeat("a", 100), repeat("a", 80)},
-      {repeat("\xC3\xA9", 100), repeat("\xC3\xA9", 80)},              // é, 2 bytes
-      {repeat("\xE2\x82\xAC", 100), repeat("\xE2\x82\xAC", 80)},      // €, 3 bytes
+      {repeat("\xC3\xA9", 100), repeat("\xC3\xA9", 80)},                 // é, 2 bytes
+      {repeat("\xE2\x82\xAC", 100), repeat("\xE2\x82\xAC", 80)},         // €, 3 bytes
       {repeat("\xF0\x9F\x98\x80", 81), repeat("\xF0\x9F\x98\x80", 80)},  // 4 bytes
       // The cut comes after the trims, so a stem may end in a space or a dot.
       {repeat("a", 79) + " b", repeat("a", 79) + " "},
@@ -69,7 +69,7 @@ TEST(TitleToFileStem, KeepsTheFirst80CharactersAndCutsLast) {
 }
 
 TEST(FitStemToNameLimit, CutsAtACharacterBoundaryToFitTheLongestSuffix) {
-  const std::string three = repeat("\xE2\x82\xAC", 80);   // 240 bytes
+  const std::string three = repeat("\xE2\x82\xAC", 80);     // 240 bytes
   const std::string four = repeat("\xF0\x9F\x98\x80", 80);  // 320 bytes
   EXPECT_EQ(fit_stem_to_name_limit(three, 8), three);
   EXPECT_EQ(fit_stem_to_name_limit(four, 8), repeat("\xF0\x9F\x98\x80", 61));  // 244 + 8 <= 255
@@ -95,8 +95,8 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceFromBothEnds) {
 
 TEST(NoteExtension, IsTheTextAfterTheLastDotOrMd) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.txt", "txt"}, {"a.b.c", "c"},      {"a", "md"},       {".gitignore", "md"},
-      {"a.", "md"},     {".a.b", "b"},       {"a.\xFF", "md"},  {"", "md"},
+      {"a.txt", "txt"}, {"a.b.c", "c"}, {"a", "md"},      {".gitignore", "md"},
+      {"a.", "md"},     {".a.b", "b"},  {"a.\xFF", "md"}, {"", "md"},
   };
   for (const auto& [name, extension] : cases) EXPECT_EQ(note_extension(name), extension) << name;
 }
