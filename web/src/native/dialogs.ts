@@ -46,7 +46,7 @@ export function createDialogs({ invokePlugin, isNativeShell, browser }: DialogDe
       const custom = options.okLabel !== undefined || options.cancelLabel !== undefined;
       const okLabel = options.okLabel ?? "Yes";
       const buttons: MessageButtons = custom
-        ? { OkCancelCustom: [okLabel, options.cancelLabel ?? "No"] }
+        ? { OkCancelCustom: [okLabel, options.cancelLabel ?? "Cancel"] }
         : "YesNo";
       const answer = await invokePlugin("plugin:dialog|message", {
         message: question,

@@ -42,6 +42,13 @@ describe("openOutsideFile", () => {
     expect(host.actions).toContain("loadIntoNoteList r1 Plan.md fr:r1/Plan.md");
   });
 
+  it("finds the root through the folder's canonical path, not the path as handed over", async () => {
+    const host = fakeHost({ rootList: [{ id: "r1", path: "/home/ada/real" }] });
+    const { open } = setup({ "/home/ada/link": "/home/ada/real/notes" }, host);
+    await open("/home/ada/link/a.md");
+    expect(host.actions).toContain("loadIntoNoteList r1 notes/a.md fr:r1/notes/a.md");
+  });
+
   it("does not take a root whose path is only a text prefix of the folder", async () => {
     const host = fakeHost({ rootList: [{ id: "r1", path: "/home/ada/notes" }] });
     const { open } = setup({ "/home/ada/notes2": "/home/ada/notes2" }, host);

@@ -6,9 +6,11 @@ import { takeOpenedFileAtStart } from "./window-start";
 
 beforeEach(() => {
   vi.useFakeTimers({ now: 0 });
+  vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 function start(answers: FakeAnswer[], opening: (path: string) => Promise<void> = async () => {}, windowLabel = "main-2") {

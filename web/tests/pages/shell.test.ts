@@ -1,27 +1,34 @@
 import { fileURLToPath } from "node:url";
 import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPage, type PageOptions, type TestPage } from "./browser";
 import { serveStatic, type StaticServer } from "./serve";
 
 let server: StaticServer;
 let browser: Browser;
-const open: TestPage[] = [];
+let thisTest: TestPage[] = [];
 
 beforeAll(async () => {
   server = await serveStatic(fileURLToPath(new URL("../../out", import.meta.url)));
   browser = await launchBrowser();
 });
 
+// No page may throw or log an error, whatever the test looked at.
+afterEach(async () => {
+  const pages = thisTest;
+  thisTest = [];
+  await Promise.all(pages.map((p) => p.close()));
+  expect(pages.flatMap((p) => p.errors)).toEqual([]);
+});
+
 afterAll(async () => {
-  await Promise.all(open.map((p) => p.close()));
   await browser?.close();
   await server?.close();
 });
 
 async function load(path: string, options: PageOptions = {}): Promise<TestPage> {
   const page = await openPage(browser, `${server.origin}${path}`, options);
-  open.push(page);
+  thisTest.push(page);
   return page;
 }
 
@@ -42,7 +49,6 @@ describe("index.html in the window main", () => {
     const takes = calls.filter((c) => c.command === "take_opened_file");
     expect(takes.map((c) => c.args)).toEqual([{}, {}]);
     expect(takes[1]!.at - takes[0]!.at).toBeGreaterThanOrEqual(100);
-    expect(p.errors).toEqual([]);
   });
 
   it("goes to the file's folder for a handed-over note and starts normally when it cannot connect it", async () => {
@@ -136,7 +142,6 @@ describe("other places", () => {
     await started(p);
     await expect(shell(p).getAttribute("data-platform")).resolves.toBe("web");
     await expect(p.page.evaluate(() => "__ORVANE__" in window)).resolves.toBe(false);
-    expect(p.errors).toEqual([]);
   });
 
   it("a phone shell is mobile and takes no desktop path", async () => {
