@@ -1,0 +1,12 @@
+// Static export: the native side embeds web/out and serves it from the app's own scheme, so
+// nothing here may need a server at run time or a download at build time.
+/** @type {import('next').NextConfig} */
+const nextConfig = {
+  output: "export",
+  images: { unoptimized: true },
+  // A fixed id keeps two builds of the same sources byte-identical, so the embedded asset table
+  // changes only when the pages do. Chunk names carry their own content hashes.
+  generateBuildId: async () => "orvane",
+};
+
+export default nextConfig;

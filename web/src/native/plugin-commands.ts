@@ -1,0 +1,40 @@
+// The plugin commands the pages call, with their arguments and answers. The native plugins
+// implement exactly these shapes; a window may call them only where its capability grants them
+// (main windows get the dialogs, every window the events and the window queries).
+
+export type DialogKind = "info" | "warning" | "error";
+
+/**
+ * The buttons of a message dialog. The answer names the pressed button: "Ok", "Cancel", "Yes",
+ * "No", or the custom label; closing the dialog answers "Cancel" (or "No" for "YesNo").
+ */
+export type MessageButtons = "Ok" | "OkCancel" | "YesNo" | { OkCancelCustom: [ok: string, cancel: string] };
+
+export interface MessageDialogArgs {
+  message: string;
+  title?: string;
+  kind?: DialogKind;
+  buttons?: MessageButtons;
+}
+
+export interface OpenDialogOptions {
+  title?: string;
+  directory?: boolean;
+  multiple?: boolean;
+  defaultPath?: string;
+}
+
+interface PluginCommands {
+  /** A native message dialog; with two buttons it is the yes/no confirmation. */
+  "plugin:dialog|message": { args: MessageDialogArgs; reply: string };
+  /** The file or folder picker: a path, a list of paths, or null on cancel. */
+  "plugin:dialog|open": { args: { options: OpenDialogOptions }; reply: string | string[] | null };
+  /** Sends an event with a JSON payload to every window, this one included. */
+  "plugin:event|emit": { args: { event: string; payload: unknown }; reply: null };
+  /** Whether the window with that label has the input focus. */
+  "plugin:window|is_focused": { args: { label: string }; reply: boolean };
+}
+
+export type PluginCommand = keyof PluginCommands;
+export type PluginArgs<K extends PluginCommand> = PluginCommands[K]["args"];
+export type PluginReply<K extends PluginCommand> = PluginCommands[K]["reply"];

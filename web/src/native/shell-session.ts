@@ -1,0 +1,94 @@
+// The native side of a mounted application shell: its event subscriptions and the opened-file
+// hand-off at start. One session per mounted shell, desktop only; `dispose` ends everything.
+
+import type { Clock } from "./clock";
+import { SubscriptionSet, type EmitToAll, type ListenNative } from "./events";
+import type { InvokeNative, InvokePlugin } from "./invoke";
+import { createOpenRequestCoordinator, openFileRequest } from "./open-requests";
+import { openOutsideFile } from "./outside-file";
+import type { Platform } from "./platform";
+import type { ShellHost } from "./shell-host";
+import type { VaultClient } from "./vault-client";
+import { takeOpenedFileAtStart, type StartOutcome } from "./window-start";
+
+export interface ShellSessionDeps {
+  platform: () => Platform;
+  windowLabel: string;
+  invoke: InvokeNative;
+  invokePlugin: InvokePlugin;
+  listen: ListenNative;
+  emit: EmitToAll;
+  clock: Clock;
+  vault: Pick<VaultClient, "vaultCanonicalPath">;
+  messagePrompt(text: string): Promise<void>;
+  host: ShellHost;
+}
+
+export interface ShellSession {
+  /** How the window's start goes on: "opened" when a handed-over file was opened. */
+  readonly start: Promise<StartOutcome>;
+  /** Resolves once every subscription is in place (or has failed and been logged). */
+  readonly subscribed: Promise<void>;
+  dispose(): void;
+}
+
+export function mountShellSession(deps: ShellSessionDeps): ShellSession {
+  const { windowLabel, invoke, invokePlugin, listen, host } = deps;
+  if (deps.platform() !== "desktop") {
+    return { start: Promise.resolve("normal"), subscribed: Promise.resolve(), dispose() {} };
+  }
+
+  const requests = createOpenRequestCoordinator({
+    windowLabel,
+    host,
+    clock: deps.clock,
+    emit: deps.emit,
+    openFileRequest: (path) => openFileRequest(path, { platform: deps.platform, host, invoke }),
+  });
+
+  const onMenu = async (id: unknown) => {
+    if (typeof id !== "string") return;
+    // Every window hears every menu command; only the focused one acts on it.
+    const focused = await invokePlugin("plugin:window|is_focused", { label: windowLabel }).catch(() => false);
+    if (focused === true) host.runMenuCommand(id);
+  };
+
+  const onCaptureNoteReady = async () => {
+    try {
+      const docId = await invoke("take_capture_note");
+      if (typeof docId === "string" && docId !== "") host.openCapturedNote(docId);
+    } catch (error) {
+      console.warn("[capture] could not take the captured note:", error);
+    }
+  };
+
+  const subscriptions = new SubscriptionSet();
+  const subscribe = (subscribing: Promise<() => void>, name: string) =>
+    subscriptions.add(subscribing).catch((error) => console.warn(`[shell] could not listen to ${name}:`, error));
+
+  const subscribed = Promise.all([
+    subscribe(listen("orvane4:menu", (event) => void onMenu(event.payload)), "orvane4:menu"),
+    subscribe(listen("orvane4:open-file", (event) => requests.onOpenFile(event.payload)), "orvane4:open-file"),
+    subscribe(listen("orvane4:open-claimed", (event) => requests.onOpenClaimed(event.payload)), "orvane4:open-claimed"),
+    windowLabel === "main"
+      ? subscribe(listen("orvane4:capture-note-ready", () => void onCaptureNoteReady()), "orvane4:capture-note-ready")
+      : Promise.resolve(),
+  ]).then(() => undefined);
+
+  const start = takeOpenedFileAtStart({
+    invoke,
+    clock: deps.clock,
+    windowLabel,
+    openOutsideFile: (path) =>
+      openOutsideFile(path, { host, vault: deps.vault, messagePrompt: deps.messagePrompt }),
+  });
+
+  return {
+    start,
+    subscribed,
+    dispose() {
+      subscriptions.close();
+      requests.dispose();
+    },
+  };
+}

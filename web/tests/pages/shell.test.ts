@@ -1,0 +1,166 @@
+import { fileURLToPath } from "node:url";
+import type { Browser } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser, openPage, type PageOptions, type TestPage } from "./browser";
+import { serveStatic, type StaticServer } from "./serve";
+
+let server: StaticServer;
+let browser: Browser;
+let thisTest: TestPage[] = [];
+
+beforeAll(async () => {
+  server = await serveStatic(fileURLToPath(new URL("../../out", import.meta.url)));
+  browser = await launchBrowser();
+});
+
+// No page may throw or log an error, whatever the test looked at.
+afterEach(async () => {
+  const pages = thisTest;
+  thisTest = [];
+  await Promise.all(pages.map((p) => p.close()));
+  expect(pages.flatMap((p) => p.errors)).toEqual([]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function load(path: string, options: PageOptions = {}): Promise<TestPage> {
+  const page = await openPage(browser, `${server.origin}${path}`, options);
+  thisTest.push(page);
+  return page;
+}
+
+const shell = (p: TestPage) => p.page.locator("main.app-shell");
+const started = (p: TestPage) => p.page.waitForSelector("main.app-shell[data-start=normal], main.app-shell[data-start=opened]", { state: "attached" });
+
+describe("index.html in the window main", () => {
+  it("detects the desktop, listens to the shell events and asks twice for an opened file", async () => {
+    const p = await load("/index.html", { windowLabel: "main", answers: { take_opened_file: { value: null } } });
+    await started(p);
+    await expect(shell(p).getAttribute("data-platform")).resolves.toBe("desktop");
+    await expect(shell(p).getAttribute("data-window")).resolves.toBe("main");
+    await expect(shell(p).getAttribute("data-start")).resolves.toBe("normal");
+
+    const calls = await p.calls();
+    const listened = calls.filter((c) => c.command === "listen").map((c) => (c.args as { event: string }).event);
+    expect(listened.sort()).toEqual(["orvane4:capture-note-ready", "orvane4:menu", "orvane4:open-claimed", "orvane4:open-file"]);
+    const takes = calls.filter((c) => c.command === "take_opened_file");
+    expect(takes.map((c) => c.args)).toEqual([{}, {}]);
+    expect(takes[1]!.at - takes[0]!.at).toBeGreaterThanOrEqual(100);
+  });
+
+  it("goes to the file's folder for a handed-over note and starts normally when it cannot connect it", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main-1",
+      answers: {
+        take_opened_file: { value: "/home/ada/notes/Plan.md" },
+        vault_canonical_path: { value: { path: "/home/ada/notes", comparisonKey: "/home/ada/notes" } },
+      },
+    });
+    await started(p);
+    await expect(shell(p).getAttribute("data-start")).resolves.toBe("normal");
+    const calls = await p.calls();
+    expect(calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args])).toEqual([
+      ["take_opened_file", {}],
+      ["vault_canonical_path", { vault: "/home/ada/notes" }],
+    ]);
+  });
+
+  it("says so in a native message for a handed-over file that cannot be shown as text", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main-2",
+      answers: { take_opened_file: { value: "/home/ada/photo.png" }, "plugin:dialog|message": { value: "Ok" } },
+    });
+    await started(p);
+    await expect(shell(p).getAttribute("data-start")).resolves.toBe("opened");
+    const message = (await p.calls()).find((c) => c.command === "plugin:dialog|message");
+    expect(message?.args).toMatchObject({ message: "That file type can't be opened as text.", buttons: "Ok" });
+  });
+
+  it("hands a file that no window claims to a new window after the wait, and leaves a claimed one", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      answers: { take_opened_file: { value: null }, open_in_new_window: { value: null } },
+    });
+    await started(p);
+    await p.emit("orvane4:open-claimed", "/home/ada/notes/claimed.md");
+    await p.emit("orvane4:open-file", "/home/ada/notes/claimed.md");
+    await p.emit("orvane4:open-file", "/home/ada/other/free.md");
+    const sent = Date.now();
+    await p.page.waitForFunction(() =>
+      (window as unknown as { __ORVANE_FAKE__: { calls: { command: string }[] } }).__ORVANE_FAKE__.calls.some((c) => c.command === "open_in_new_window"),
+    );
+    expect(Date.now() - sent).toBeGreaterThanOrEqual(150);
+    await p.page.waitForTimeout(150);
+    const opened = (await p.calls()).filter((c) => c.command === "open_in_new_window").map((c) => c.args);
+    expect(opened).toEqual([{ path: "/home/ada/other/free.md" }]);
+  });
+
+  it("asks whether its window has the focus before acting on a menu command", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } },
+    });
+    await started(p);
+    await p.emit("orvane4:menu", "new-note");
+    await p.page.waitForFunction(() =>
+      (window as unknown as { __ORVANE_FAKE__: { calls: { command: string }[] } }).__ORVANE_FAKE__.calls.some((c) => c.command === "plugin:window|is_focused"),
+    );
+    const query = (await p.calls()).find((c) => c.command === "plugin:window|is_focused");
+    expect(query?.args).toEqual({ label: "main" });
+  });
+
+  it("takes the captured note when the capture window says it is ready", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      answers: { take_opened_file: { value: null }, take_capture_note: { value: "fr:0f8fad5b-d9cb-469f-a165-70867728950e/Idea.md" } },
+    });
+    await started(p);
+    await p.emit("orvane4:capture-note-ready", null);
+    await p.page.waitForFunction(() =>
+      (window as unknown as { __ORVANE_FAKE__: { calls: { command: string }[] } }).__ORVANE_FAKE__.calls.some((c) => c.command === "take_capture_note"),
+    );
+  });
+});
+
+describe("other places", () => {
+  it("app/capture.html keeps its shell hidden and leaves the opened file alone", async () => {
+    const p = await load("/app/capture.html", { windowLabel: "capture", answers: { take_opened_file: { value: "/v/a.md" } } });
+    await started(p);
+    await expect(p.page.title()).resolves.toBe("New note");
+    await expect(shell(p).isHidden()).resolves.toBe(true);
+    await expect(p.page.getByRole("heading", { name: "New note" }).isVisible()).resolves.toBe(true);
+    const calls = await p.calls();
+    expect(calls.filter((c) => c.command === "listen")).toHaveLength(3);
+    expect(await p.commands()).toEqual([]);
+  });
+
+  it("a plain browser is the web, with no native call", async () => {
+    const p = await load("/index.html");
+    await started(p);
+    await expect(shell(p).getAttribute("data-platform")).resolves.toBe("web");
+    await expect(p.page.evaluate(() => "__ORVANE__" in window)).resolves.toBe(false);
+  });
+
+  it("a phone shell is mobile and takes no desktop path", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36",
+    });
+    await started(p);
+    await expect(shell(p).getAttribute("data-platform")).resolves.toBe("mobile");
+    expect(await p.calls()).toEqual([]);
+  });
+
+  it("the injected bridge has exactly the shape of the real one and cannot be replaced", async () => {
+    const p = await load("/index.html", { windowLabel: "main", answers: { take_opened_file: { value: null } } });
+    const shape = await p.page.evaluate(() => {
+      const bridge = window.__ORVANE__!;
+      (window as { __ORVANE__?: unknown }).__ORVANE__ = {};
+      return { keys: Object.keys(bridge).sort(), frozen: Object.isFrozen(bridge), same: window.__ORVANE__ === bridge };
+    });
+    expect(shape).toEqual({ keys: ["invoke", "listen", "windowLabel"], frozen: true, same: true });
+  });
+});
