@@ -39,8 +39,10 @@ Result<std::string> run_pandoc(const WorkFolder& work, const ConversionTarget& t
   auto program = locate_pandoc(resource_dir);
   if (!program) return program.error();
 
-  const SidecarRequest request{*program, pandoc_arguments(target, work.path(), reference_doc),
-                               work.path(), {{kTypstFontPathsVariable, kTypstFontPaths}}};
+  const SidecarRequest request{*program,
+                               pandoc_arguments(target, work.path(), reference_doc),
+                               work.path(),
+                               {{kTypstFontPathsVariable, kTypstFontPaths}}};
   auto judged = judge_pandoc_run(run_sidecar(request));
   if (!judged) return judged.error();
   return work.read_file(target.output_file);

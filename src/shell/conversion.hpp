@@ -56,8 +56,8 @@ Result<void> judge_pandoc_run(const Result<SidecarEnded>& run);
 
 // Where a conversion finds its folders.
 struct ConversionPlaces {
-  std::string temp_root;              // the system's temporary folder
-  Result<std::string> resource_dir;   // holds binaries/ and resources/
+  std::string temp_root;             // the system's temporary folder
+  Result<std::string> resource_dir;  // holds binaries/ and resources/
 };
 
 // The whole conversion: the output file's bytes. The work folder is removed whatever the

@@ -31,7 +31,8 @@ void remove_contents(int folder) {
   ::closedir(listing);
   for (const auto& name : names) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno != EISDIR) continue;
-    os::UniqueFd inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    os::UniqueFd inner(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!inner.valid()) continue;
     remove_contents(inner.get());
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
@@ -77,8 +78,8 @@ Result<void> WorkFolder::write_file(std::string_view name, std::string_view byte
 Result<std::string> WorkFolder::read_file(std::string_view name) const {
   const std::string file(name);
   // O_NONBLOCK keeps a FIFO planted by the converter from stalling the open.
-  os::UniqueFd fd(::openat(folder_.get(), file.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  os::UniqueFd fd(
+      ::openat(folder_.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return fail(os::last_error_text());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(os::last_error_text());

@@ -38,7 +38,8 @@ class WorkFolder {
   Result<std::string> read_file(std::string_view name) const;
 
  private:
-  WorkFolder(std::string path, os::UniqueFd folder) : path_(std::move(path)), folder_(std::move(folder)) {}
+  WorkFolder(std::string path, os::UniqueFd folder)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
   std::string path_;
   os::UniqueFd folder_;
 };

@@ -65,10 +65,12 @@ TEST_F(CaptureRoad, TheNoteGoesToTheWindowMainWhichIsShownBeforeItIsTold) {
   EXPECT_EQ(show(R"({"docId":"fr:r1/notes/a.md"})"), "null");
   EXPECT_EQ(windows->log(), (std::vector<std::string>{"show main", kReadyLine}));
   // The event goes to the windows labelled main and to no one else.
-  for (const auto& event : app.events()) EXPECT_EQ(event.target, std::optional<std::string>("main"));
+  for (const auto& event : app.events())
+    EXPECT_EQ(event.target, std::optional<std::string>("main"));
 
   EXPECT_EQ(error_of(call(app, "take_capture_note", "{}", "main-1").reply), "main window required");
-  EXPECT_EQ(error_of(call(app, "take_capture_note", "{}", "capture").reply), "main window required");
+  EXPECT_EQ(error_of(call(app, "take_capture_note", "{}", "capture").reply),
+            "main window required");
   EXPECT_EQ(take(), "\"fr:r1/notes/a.md\"");
   EXPECT_EQ(take(), "null");
 }
@@ -144,7 +146,8 @@ TEST(OpenedFile, ThePathIsKeptForTheNextPageAndAMainWindowOpens) {
   fake::FakeApp app;
   auto windows = testing::install_fake_windows(app, {"main"});
   EXPECT_EQ(text_of(call(app, "open_in_new_window", R"({"path":"/home/u/one.md"})").reply), "null");
-  EXPECT_EQ(text_of(call(app, "open_in_new_window", R"({"path":"relative/two.md"})").reply), "null");
+  EXPECT_EQ(text_of(call(app, "open_in_new_window", R"({"path":"relative/two.md"})").reply),
+            "null");
   EXPECT_EQ(windows->log(), (std::vector<std::string>{"open main-1", "open main-2"}));
   // Any window may take it, once; the later path replaced the earlier one.
   EXPECT_EQ(text_of(call(app, "take_opened_file", "{}", "main-2").reply), "\"relative/two.md\"");

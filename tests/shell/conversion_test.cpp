@@ -1,10 +1,9 @@
 #include "shell/conversion.hpp"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <future>
 
@@ -43,22 +42,27 @@ TEST(PandocArguments, PerTarget) {
     Args expected;
   };
   const Case cases[] = {
-      {"html", "/app/resources/reference.docx",
+      {"html",
+       "/app/resources/reference.docx",
        {"/t/w/input.md", "-o", "/t/w/output.html", "--from=gfm+hard_line_breaks"}},
-      {"word", "/app/resources/reference.docx",
+      {"word",
+       "/app/resources/reference.docx",
        {"/t/w/input.md", "-o", "/t/w/output.docx", "--from=gfm+hard_line_breaks",
         "--reference-doc=/app/resources/reference.docx"}},
       // No resource folder: the reference document is left out and the conversion goes on.
-      {"word", std::nullopt,
+      {"word",
+       std::nullopt,
        {"/t/w/input.md", "-o", "/t/w/output.docx", "--from=gfm+hard_line_breaks"}},
-      {"pdf", "/app/resources/reference.docx",
+      {"pdf",
+       "/app/resources/reference.docx",
        {"/t/w/input.md", "-o", "/t/w/output.pdf", "--from=gfm+hard_line_breaks",
         "--pdf-engine=typst", "--variable=mainfont:Helvetica Neue", "--variable=monofont:Menlo"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
-    EXPECT_EQ(shell::pandoc_arguments(*shell::find_conversion_target(c.target), "/t/w", c.reference),
-              c.expected);
+    EXPECT_EQ(
+        shell::pandoc_arguments(*shell::find_conversion_target(c.target), "/t/w", c.reference),
+        c.expected);
   }
 }
 
@@ -77,7 +81,8 @@ TEST(JudgePandocRun, Outcomes) {
       {SidecarEnded{2, "caf\xE9", std::nullopt}, "pandoc exited with Some(2): caf\xEF\xBF\xBD"},
       {SidecarEnded{0, "", std::string("Bad file descriptor (os error 9)")},
        "pandoc error: Bad file descriptor (os error 9)"},
-      {fail("Permission denied (os error 13)"), "spawn pandoc failed: Permission denied (os error 13)"},
+      {fail("Permission denied (os error 13)"),
+       "spawn pandoc failed: Permission denied (os error 13)"},
   };
   for (const auto& c : cases) {
     auto judged = shell::judge_pandoc_run(c.run);
@@ -126,13 +131,15 @@ class ConvertTo : public ::testing::Test {
   }
 
   fake::CallOutcome convert(const std::string& markdown, const std::string& target) {
-    return call(app, "convert_to", boost::json::serialize(boost::json::object{
-                                       {"markdown", markdown}, {"target", target}}));
+    return call(
+        app, "convert_to",
+        boost::json::serialize(boost::json::object{{"markdown", markdown}, {"target", target}}));
   }
   // The reply's bytes as text, or "error:<message>".
   std::string converted(const std::string& markdown, const std::string& target) {
     auto outcome = convert(markdown, target);
-    if (const auto* error = std::get_if<CommandError>(&outcome.reply)) return "error:" + error->message;
+    if (const auto* error = std::get_if<CommandError>(&outcome.reply))
+      return "error:" + error->message;
     std::string bytes;
     for (const auto& number : std::get<boost::json::value>(outcome.reply).as_array()) {
       bytes += static_cast<char>(number.to_number<int>());
@@ -172,17 +179,23 @@ class ConvertTo : public ::testing::Test {
 TEST_F(ConvertTo, StartsPandocWithTheArgumentsInItsOwnFolder) {
   const std::string reply = converted("report\nGrüße\n", "word");
   const std::uint64_t n = folder_number(reply);
-  const std::string work = real_temp_dir() + "/orvane4-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(n);
-  const std::string work_as_named = os::temp_dir() + "/orvane4-" + std::to_string(::getpid()) +
-                                    "-" + std::to_string(n);
+  const std::string work =
+      real_temp_dir() + "/orvane4-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+  const std::string work_as_named =
+      os::temp_dir() + "/orvane4-" + std::to_string(::getpid()) + "-" + std::to_string(n);
   EXPECT_EQ(reply, "cwd=" + work + "\n" +
                        "fonts=/usr/share/fonts:/usr/local/share/fonts\n"
-                       "arg=" + work_as_named + "/input.md\n"
+                       "arg=" +
+                       work_as_named +
+                       "/input.md\n"
                        "arg=-o\n"
-                       "arg=" + work_as_named + "/output.docx\n"
+                       "arg=" +
+                       work_as_named +
+                       "/output.docx\n"
                        "arg=--from=gfm+hard_line_breaks\n"
-                       "arg=--reference-doc=" + root.path() + "/resources/resources/reference.docx\n"
+                       "arg=--reference-doc=" +
+                       root.path() +
+                       "/resources/resources/reference.docx\n"
                        "--\n"
                        "report\nGrüße\n");
 }
@@ -209,11 +222,13 @@ TEST_F(ConvertTo, AnUnsupportedTargetCreatesNothingAndDoesNotCount) {
 }
 
 TEST_F(ConvertTo, PandocFailuresAnswerItsCodeAndMessages) {
-  EXPECT_EQ(converted("fail", "pdf"), "error:pandoc exited with Some(3): first line\nsecond line\n");
+  EXPECT_EQ(converted("fail", "pdf"),
+            "error:pandoc exited with Some(3): first line\nsecond line\n");
   EXPECT_EQ(converted("signal", "pdf"), "error:pandoc exited with None: about to die\n");
   EXPECT_EQ(converted("bad-bytes", "html"),
             "error:pandoc exited with Some(1): caf\xEF\xBF\xBD \xEF\xBF\xBD\n");
-  EXPECT_EQ(converted("flood", "html"), "error:pandoc exited with Some(1): " + std::string(1000000, 'e'));
+  EXPECT_EQ(converted("flood", "html"),
+            "error:pandoc exited with Some(1): " + std::string(1000000, 'e'));
 }
 
 TEST_F(ConvertTo, AMissingOrUnreadableOutputAnswersTheSystemText) {
@@ -238,8 +253,8 @@ TEST_F(ConvertTo, AMissingOrBrokenSidecar) {
 
 TEST_F(ConvertTo, SomethingPlantedUnderTheNextNameIsRefusedAndLeftAlone) {
   const std::uint64_t n = folder_number(converted("report", "html"));
-  const std::string next = os::temp_dir() + "/orvane4-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(n + 1);
+  const std::string next =
+      os::temp_dir() + "/orvane4-" + std::to_string(::getpid()) + "-" + std::to_string(n + 1);
   ASSERT_EQ(::symlink(root.at("planted-target").c_str(), next.c_str()), 0);
   EXPECT_EQ(converted("report", "html"), "error:File exists (os error 17)");
   struct stat info {};

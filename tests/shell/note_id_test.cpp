@@ -60,7 +60,9 @@ TEST(NoteIdRules, Table) {
       // Control characters anywhere, C1 ones decoded from their two bytes.
       {"a\tb.md", R::kControl},
       {std::string("a\0b.md", 6), R::kControl},
-      {"a\x7F" "b.md", R::kControl},
+      {"a\x7F"
+       "b.md",
+       R::kControl},
       {"a\u0085b.md", R::kControl},
       {"a\u009Fb.md", R::kControl},
       // A URL.

@@ -1,9 +1,8 @@
 // Conversions through the real sidecars in the build folder (binaries/pandoc, binaries/typst
 // and resources/reference.docx), their output checked with tools that read each format.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,8 +31,12 @@ int main() { return 0; }
 )md";
 
 // The texts every output must show, whatever the format puts between them.
-const char* const kExpected[] = {"Quarterly Résumé", "first item", "second item, naïve café",
-                                 "Größe", "Zoë", "int main() { return 0; }",
+const char* const kExpected[] = {"Quarterly Résumé",
+                                 "first item",
+                                 "second item, naïve café",
+                                 "Größe",
+                                 "Zoë",
+                                 "int main() { return 0; }",
                                  "Ελληνικά and кириллица."};
 
 std::string build_dir() {
@@ -73,8 +76,9 @@ class RealConversion : public ::testing::Test {
   // Converts the note and keeps the output in ROOT/output.<extension>.
   std::string convert(const std::string& target, const std::string& extension) {
     const auto started = std::chrono::steady_clock::now();
-    auto outcome = testing::call(app, "convert_to", boost::json::serialize(boost::json::object{
-                                                        {"markdown", kNote}, {"target", target}}));
+    auto outcome = testing::call(
+        app, "convert_to",
+        boost::json::serialize(boost::json::object{{"markdown", kNote}, {"target", target}}));
     const auto took = std::chrono::steady_clock::now() - started;
     std::cout << "[ time     ] " << target << ": "
               << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
@@ -84,7 +88,8 @@ class RealConversion : public ::testing::Test {
       return "";
     }
     std::string bytes;
-    for (const auto& number : value->as_array()) bytes += static_cast<char>(number.to_number<int>());
+    for (const auto& number : value->as_array())
+      bytes += static_cast<char>(number.to_number<int>());
     return root.write("output." + extension, bytes);
   }
 
@@ -100,7 +105,8 @@ TEST_F(RealConversion, Html) {
   EXPECT_NE(html.find("<table>"), std::string::npos);
   EXPECT_NE(html.find("<code"), std::string::npos);
   const std::string text = without_tags(html);
-  for (const char* expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  for (const char* expected : kExpected)
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 TEST_F(RealConversion, Word) {
@@ -110,7 +116,8 @@ TEST_F(RealConversion, Word) {
   EXPECT_NE(document.find("<w:numPr>"), std::string::npos);  // the list
   EXPECT_NE(document.find("w:val=\"Heading1\""), std::string::npos);
   const std::string text = without_tags(document);
-  for (const char* expected : kExpected) EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  for (const char* expected : kExpected)
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 TEST_F(RealConversion, Pdf) {

@@ -1,9 +1,8 @@
 #include "shell/sidecar.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/temp_dir.hpp"
 
@@ -47,7 +46,8 @@ TEST(RunSidecar, RunsInItsFolderWithTheGivenVariablesOnTopOfOurs) {
 
 TEST(RunSidecar, InputIsEmptyAndOutputIsDropped) {
   // A child reading its input must see the end at once rather than wait for a page.
-  auto ended = run_ok(script(R"(echo to-stdout; if read line; then echo got >&2; else echo eof >&2; fi)"));
+  auto ended =
+      run_ok(script(R"(echo to-stdout; if read line; then echo got >&2; else echo eof >&2; fi)"));
   EXPECT_EQ(ended.error_output, "eof\n");
 }
 

@@ -1,9 +1,8 @@
 #include "shell/work_folder.hpp"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
 

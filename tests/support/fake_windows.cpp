@@ -49,7 +49,8 @@ std::set<std::string> FakeWindows::labels() const {
   return labels_;
 }
 
-std::shared_ptr<FakeWindows> install_fake_windows(fake::FakeApp& app, std::set<std::string> labels) {
+std::shared_ptr<FakeWindows> install_fake_windows(fake::FakeApp& app,
+                                                  std::set<std::string> labels) {
   auto windows = std::make_shared<FakeWindows>(std::move(labels));
   app.manage<shell::WindowActions>(windows);
   app.on_event([windows](const fake::EmittedEvent& event) {
