@@ -16,8 +16,16 @@
 
 #include "lib/dispatch.hpp"
 #include "platform/fake/fake_app.hpp"
+#include "platform/os/known_folders.hpp"
 
 namespace {
+
+// The fake backend, but with the real resource folder (the executable's), so commands that
+// start the sidecars in build/binaries work from here.
+class InvokeApp : public orvane::fake::FakeApp {
+ public:
+  orvane::Result<std::string> resource_dir() const override { return orvane::os::executable_dir(); }
+};
 
 int usage() {
   std::cerr << "usage: orvane-invoke COMMAND 'JSON-ARGS' [--events SECONDS] [--window LABEL]\n";
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  orvane::fake::FakeApp app;
+  InvokeApp app;
   std::mutex print_mutex;
   bool answered = false;
   std::vector<std::string> early_events;

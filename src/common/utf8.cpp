@@ -1,5 +1,7 @@
 #include "common/utf8.hpp"
 
+#include <unicode/utf8.h>
+
 #include <cstdint>
 
 namespace orvane {
@@ -34,6 +36,28 @@ bool is_valid_utf8(std::string_view bytes) {
     p += length;
   }
   return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + 16);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::int32_t at = 0;
+  while (at < length) {
+    const std::int32_t start = at;
+    UChar32 c = 0;
+    // U8_NEXT skips one maximal ill-formed subpart at a time, as the Unicode standard
+    // recommends for replacement.
+    U8_NEXT(data, at, length, c);
+    if (c < 0) {
+      text += "\xEF\xBF\xBD";
+    } else {
+      text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+    }
+  }
+  return text;
 }
 
 }  // namespace orvane

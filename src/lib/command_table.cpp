@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "lib/commands/capture_commands.hpp"
+#include "lib/commands/export_commands.hpp"
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/note_file_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
@@ -25,6 +27,14 @@ const CommandRow kCommands[] = {
     {"vault_import_file", InlineCommand{&commands::vault_import_file}},
     {"vault_canonical_path", InlineCommand{&commands::vault_canonical_path}},
     {"set_default_md_handler", InlineCommand{&commands::set_default_md_handler}},
+    {"show_capture_note", InlineCommand{&commands::show_capture_note}},
+    {"take_capture_note", InlineCommand{&commands::take_capture_note}},
+    {"open_in_new_window", InlineCommand{&commands::open_in_new_window}},
+    {"take_opened_file", InlineCommand{&commands::take_opened_file}},
+    {"take_opened_url", InlineCommand{&commands::take_opened_url}},
+    {"save_file", InlineCommand{&commands::save_file}},
+    {"print_note", InlineCommand{&commands::print_note}},
+    {"convert_to", TaskCommand{&commands::convert_to}},
 };
 
 }  // namespace
