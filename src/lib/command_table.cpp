@@ -2,8 +2,11 @@
 
 #include <array>
 
+#include "lib/commands/git_status_commands.hpp"
 #include "lib/commands/note_commands.hpp"
+#include "lib/commands/open_reveal_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
+#include "lib/commands/zip_export_commands.hpp"
 
 namespace orvane {
 
@@ -15,6 +18,10 @@ const CommandRow kCommands[] = {
     {"vault_write", InlineCommand{&commands::vault_write}},
     {"vault_read_bytes", InlineCommand{&commands::vault_read_bytes}},
     {"set_default_md_handler", InlineCommand{&commands::set_default_md_handler}},
+    {"vault_git_status", TaskCommand{&commands::vault_git_status}},
+    {"vault_open", TaskCommand{&commands::vault_open}},
+    {"vault_reveal", TaskCommand{&commands::vault_reveal}},
+    {"vault_export_zip", TaskCommand{&commands::vault_export_zip}},
 };
 
 }  // namespace
