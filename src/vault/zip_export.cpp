@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -29,7 +30,9 @@ namespace {
 // A plain (not ZIP64) entry records its sizes in 32 bits.
 constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 32;
 constexpr unsigned kMaxThreads = 16;
-constexpr std::size_t kEntriesInFlightPerThread = 4;
+constexpr std::size_t kEntriesInFlightPerThread = 64;
+// Deflated bytes waiting for the writer, beyond which threads pause.
+constexpr std::size_t kBytesInFlight = std::size_t{64} << 20;
 
 struct FileId {
   dev_t device;
@@ -75,26 +78,31 @@ Prepared read_whole_file(const ExportFile& file, const std::vector<FileId>& own_
 }
 
 // Reads and deflates the files on several threads while the archive is written in walk
-// order: entry i is handed out only once it is ready, and no thread runs more than a small
-// window ahead of the writer, which bounds the memory held.
+// order. Entry i is handed to the writer once it is ready; a thread runs at most a window of
+// entries, and a budget of bytes, ahead of the writer, which bounds the memory held. The
+// entry the writer waits for is always let through, so a large file cannot stall the rest.
+//
+// Design note: a vault is mostly small notes, so handing over one entry must cost next to
+// nothing. Entries are claimed with one atomic add and published through a per-slot flag;
+// a lock and a wake-up are paid only when a side actually has to sleep.
 class ParallelDeflate {
  public:
   ParallelDeflate(const std::vector<ExportFile>& files, std::vector<FileId> own_files)
       : files_(files), own_files_(std::move(own_files)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto threads = static_cast<unsigned>(
-        std::min<std::size_t>(std::min(cores, kMaxThreads), std::max<std::size_t>(1, files.size())));
-    window_ = threads * kEntriesInFlightPerThread;
-    slots_.resize(window_);
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(
+        std::min(cores, kMaxThreads), std::max<std::size_t>(1, files.size())));
+    window_ = std::size_t{threads} * kEntriesInFlightPerThread;
+    slots_ = std::make_unique<Slot[]>(window_);
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   }
 
   ~ParallelDeflate() {
+    stopping_.store(true);
     {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+      std::lock_guard lock(sleep_mutex_);
+      wake_.notify_all();
     }
-    space_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
 
@@ -103,52 +111,79 @@ class ParallelDeflate {
 
   // Entry index, which must be asked for in order 0, 1, 2, ...
   PreparedEntry take(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    auto& slot = slots_[index % window_];
-    ready_.wait(lock, [&] { return slot.has_value(); });
-    PreparedEntry entry = std::move(*slot);
-    slot.reset();
-    taken_ = index + 1;
-    lock.unlock();
-    space_.notify_one();
+    Slot& slot = slots_[index % window_];
+    if (!slot.ready.load()) {
+      std::unique_lock lock(sleep_mutex_);
+      writer_waiting_.store(true);
+      writer_wake_.wait(lock, [&] { return slot.ready.load(); });
+      writer_waiting_.store(false);
+    }
+    PreparedEntry entry = std::move(slot.entry);
+    slot.entry = PreparedEntry();
+    slot.ready.store(false, std::memory_order_relaxed);
+    bytes_in_flight_.fetch_sub(entry.entry.data.size());
+    // Sequentially consistent stores and loads on both sides: either this sees a thread
+    // that went to sleep, or that thread sees the new count before it sleeps.
+    taken_.store(index + 1);
+    if (sleepers_.load() > 0) {
+      std::lock_guard lock(sleep_mutex_);
+      wake_.notify_all();
+    }
     return entry;
   }
 
  private:
+  struct Slot {
+    std::atomic<bool> ready{false};
+    PreparedEntry entry;
+  };
+
+  bool may_start(std::size_t index) const {
+    const std::size_t taken = taken_.load();
+    if (index >= taken + window_) return false;
+    return index == taken || bytes_in_flight_.load() < kBytesInFlight;
+  }
+
   void work() {
     EntryDeflater deflater;
     std::string bytes;
     for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock lock(mutex_);
-        space_.wait(lock, [&] {
-          return stopping_ || claimed_ >= files_.size() || claimed_ < taken_ + window_;
-        });
-        if (stopping_ || claimed_ >= files_.size()) return;
-        index = claimed_++;
+      const std::size_t index = claimed_.fetch_add(1);
+      if (index >= files_.size()) return;
+      if (!may_start(index)) {
+        std::unique_lock lock(sleep_mutex_);
+        sleepers_.fetch_add(1);
+        wake_.wait(lock, [&] { return stopping_.load() || may_start(index); });
+        sleepers_.fetch_sub(1);
       }
+      if (stopping_.load()) return;
       PreparedEntry prepared;
       prepared.state = read_whole_file(files_[index], own_files_, bytes);
       if (prepared.state == Prepared::kReady) prepared.entry = deflater.deflate(bytes);
-      {
-        std::lock_guard lock(mutex_);
-        slots_[index % window_] = std::move(prepared);
+      bytes_in_flight_.fetch_add(prepared.entry.data.size());
+      Slot& slot = slots_[index % window_];
+      slot.entry = std::move(prepared);
+      slot.ready.store(true);
+      if (writer_waiting_.load()) {
+        std::lock_guard lock(sleep_mutex_);
+        writer_wake_.notify_one();
       }
-      ready_.notify_one();
     }
   }
 
   const std::vector<ExportFile>& files_;
   const std::vector<FileId> own_files_;
   std::size_t window_ = 1;
-  std::mutex mutex_;
-  std::condition_variable ready_;  // the writer waits here
-  std::condition_variable space_;  // the threads wait here
-  std::vector<std::optional<PreparedEntry>> slots_;
-  std::size_t claimed_ = 0;
-  std::size_t taken_ = 0;
-  bool stopping_ = false;
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<std::size_t> claimed_{0};
+  std::atomic<std::size_t> taken_{0};
+  std::atomic<std::size_t> bytes_in_flight_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> writer_waiting_{false};
+  std::mutex sleep_mutex_;
+  std::condition_variable wake_;         // threads held back by the window or the budget
+  std::condition_variable writer_wake_;  // the writer, waiting for its next entry
   std::vector<std::thread> threads_;
 };
 

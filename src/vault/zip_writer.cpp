@@ -1,6 +1,9 @@
 #include "vault/zip_writer.hpp"
 
+#include <fcntl.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <climits>
 
+#include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
 
 namespace orvane::vault {
@@ -22,6 +26,68 @@ constexpr uLong kUtf8NameFlag = 1u << 11;
 constexpr uLong kRegularFileMode = 0100644;
 // 1980-01-01 00:00:00 in MS-DOS form: day 1, month 1, year 0 in the high word; time 0.
 constexpr uLong kEarliestDosDate = ((1u << 5) | 1u) << 16;
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kLocatorSize = 20;
+
+void put(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint64_t get(const unsigned char* in, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
+  return value;
+}
+
+// The minizip release Debian ships writes the ZIP64 end records only past 4 GiB, so an
+// archive of more than 65,535 small entries would end with a count capped at 0xFFFF and no
+// record of the real one. When that is so, the plain end record is replaced by the ZIP64
+// record, its locator and the plain record again.
+Result<void> add_zip64_end_records(const std::string& path, std::uint64_t entries) {
+  os::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd.valid()) return fail(os::last_error_text());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(os::last_error_text());
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size < kEndSize + kLocatorSize) return fail(kZipInternalErrorText);
+  unsigned char tail[kEndSize + kLocatorSize];
+  if (::pread(fd.get(), tail, sizeof tail, static_cast<off_t>(size - sizeof tail)) !=
+      static_cast<ssize_t>(sizeof tail)) {
+    return fail(os::last_error_text());
+  }
+  const unsigned char* end = tail + kLocatorSize;
+  if (get(end, 4) != kEndSignature) return fail(kZipInternalErrorText);
+  if (get(tail, 4) == kZip64LocatorSignature) return {};  // the writer made them itself
+  const std::uint64_t directory_size = get(end + 12, 4);
+  const std::uint64_t directory_offset = get(end + 16, 4);
+  const std::uint64_t records_at = size - kEndSize;
+
+  std::string records;
+  put(records, kZip64EndSignature, 4);
+  put(records, 44, 8);  // size of the rest of this record
+  put(records, 45, 2);  // made by: format 4.5
+  put(records, 45, 2);  // needed to extract: 4.5
+  put(records, 0, 4);   // this disk
+  put(records, 0, 4);   // disk of the central directory
+  put(records, entries, 8);
+  put(records, entries, 8);
+  put(records, directory_size, 8);
+  put(records, directory_offset, 8);
+  put(records, kZip64LocatorSignature, 4);
+  put(records, 0, 4);  // disk of the ZIP64 record
+  put(records, records_at, 8);
+  put(records, 1, 4);  // disks in all
+  records.append(reinterpret_cast<const char*>(end), kEndSize);
+  if (::pwrite(fd.get(), records.data(), records.size(), static_cast<off_t>(records_at)) !=
+      static_cast<ssize_t>(records.size())) {
+    return fail(os::last_error_text());
+  }
+  return fd.close();
+}
 
 std::string zip_error_text(int code) {
   switch (code) {
@@ -57,11 +123,13 @@ DeflatedEntry EntryDeflater::deflate(std::string_view bytes) {
       crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
   z_stream& z = stream_->z;
   deflateReset(&z);
-  entry.data.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+  // Deflate into the kept room, then copy out only what it wrote: the entry holds no slack.
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(bytes.size()));
+  if (scratch_.size() < bound) scratch_.resize(bound);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.next_out = reinterpret_cast<Bytef*>(entry.data.data());
+  z.next_out = reinterpret_cast<Bytef*>(scratch_.data());
   std::size_t in_left = bytes.size();
-  std::size_t out_left = entry.data.size();
+  std::size_t out_left = bound;
   int status = Z_OK;
   // avail_in and avail_out are 32-bit: feed inputs near 4 GiB in pieces.
   while (status != Z_STREAM_END) {
@@ -78,7 +146,7 @@ DeflatedEntry EntryDeflater::deflate(std::string_view bytes) {
       std::abort();
     }
   }
-  entry.data.resize(entry.data.size() - out_left);
+  entry.data.assign(scratch_.data(), bound - out_left);
   return entry;
 }
 
@@ -88,6 +156,7 @@ ZipWriter::~ZipWriter() {
 
 Result<void> ZipWriter::open(const std::string& path) {
   errno = 0;
+  path_ = path;
   zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
   if (zip_ == nullptr) {
     return fail(errno != 0 ? os::last_error_text() : os::system_error_text(EIO));
@@ -120,6 +189,7 @@ Result<void> ZipWriter::write_entry(const DeflatedEntry& entry) {
   }
   const int code = zipCloseFileInZipRaw64(zip, entry.size, entry.crc32);
   if (code != ZIP_OK) return fail(zip_error_text(code));
+  ++entries_;
   return {};
 }
 
@@ -128,6 +198,7 @@ Result<void> ZipWriter::finish() {
   const int code = zipClose(static_cast<zipFile>(zip_), nullptr);
   zip_ = nullptr;
   if (code != ZIP_OK) return fail(zip_error_text(code));
+  if (entries_ >= 0xFFFF) return add_zip64_end_records(path_, entries_);
   return {};
 }
 

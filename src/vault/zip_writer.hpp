@@ -34,10 +34,11 @@ class EntryDeflater {
  private:
   struct Stream;
   Stream* stream_;
+  std::string scratch_;  // output room, kept between calls
 };
 
 // Every entry: a regular file with mode 0100644, dated 1980-01-01 00:00:00, its name
-// flagged as UTF-8. Archives with more than 65,535 entries or beyond 4 GiB get the ZIP64
+// flagged as UTF-8. Archives with 65,535 entries or more, or beyond 4 GiB, get the ZIP64
 // end records; a single entry stays in the plain form and must be under 4 GiB.
 class ZipWriter {
  public:
@@ -55,6 +56,8 @@ class ZipWriter {
 
  private:
   void* zip_ = nullptr;
+  std::string path_;
+  std::uint64_t entries_ = 0;
 };
 
 }  // namespace orvane::vault
