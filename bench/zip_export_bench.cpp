@@ -45,6 +45,21 @@ std::size_t zip_entries(const std::string& archive) {
   return static_cast<std::size_t>(std::count(run->out.begin(), run->out.end(), '\n'));
 }
 
+// The sorted (name, CRC-32, size) list of an archive's entries, read by Python's zipfile.
+std::string entry_digest(const std::string& archive) {
+  orvane::os::ProcessSpec spec;
+  spec.program = "python3";
+  spec.arguments = {"-c",
+                    "import hashlib, sys, zipfile\n"
+                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                    "rows = sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())\n"
+                    "print(len(rows), hashlib.sha256(repr(rows).encode()).hexdigest())\n",
+                    archive};
+  auto run = orvane::os::run_process(spec);
+  if (!run || !run->succeeded()) return "unreadable";
+  return run->out;
+}
+
 struct Figures {
   std::vector<double> times;
   double best() const { return *std::min_element(times.begin(), times.end()); }
@@ -117,6 +132,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(file_size(info_zip_archive)));
   std::printf("ratio (zip / export):  %.2fx faster (best), %.2fx (median)\n",
               info_zip.best() / ours.best(), info_zip.median() / ours.median());
+  const std::string our_digest = entry_digest(our_archive);
+  std::printf("same names, CRCs and sizes in both archives: %s\n",
+              our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes"
+                                                                                        : "NO");
 
   ::unlink(our_archive.c_str());
   ::unlink(info_zip_archive.c_str());

@@ -29,7 +29,7 @@ std::vector<std::string> build_environment(const char* const* base,
                                            std::span<const EnvChange> changes);
 
 struct ProcessSpec {
-  // Looked up on the program search path unless it holds a '/'.
+  // Looked up on this process's program search path unless it holds a '/'.
   std::string program;
   std::vector<std::string> arguments;  // after the program's own name
   std::vector<EnvChange> environment;  // changes to this process's environment
