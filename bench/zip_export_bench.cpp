@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
   std::printf("ratio (zip / export):  %.2fx faster (best), %.2fx (median)\n",
               info_zip.best() / ours.best(), info_zip.median() / ours.median());
   const std::string our_digest = entry_digest(our_archive);
-  std::printf("same names, CRCs and sizes in both archives: %s\n",
-              our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes"
-                                                                                        : "NO");
+  std::printf(
+      "same names, CRCs and sizes in both archives: %s\n",
+      our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes" : "NO");
 
   ::unlink(our_archive.c_str());
   ::unlink(info_zip_archive.c_str());

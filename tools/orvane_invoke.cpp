@@ -41,9 +41,7 @@ class RealFoldersApp : public orvane::fake::FakeApp {
   orvane::Result<std::string> data_dir() const override {
     return named(orvane::os::user_data_root());
   }
-  orvane::Result<std::string> resource_dir() const override {
-    return orvane::os::executable_dir();
-  }
+  orvane::Result<std::string> resource_dir() const override { return orvane::os::executable_dir(); }
 
  private:
   static orvane::Result<std::string> named(orvane::Result<std::string> root) {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <cctype>
 #include <optional>
 
 #include "common/utf8_lossy.hpp"
@@ -17,10 +17,21 @@ namespace {
 // Variables that point git at a repository, index or configuration other than the vault's
 // own; inherited from whoever started us, they would make git read somewhere else.
 constexpr const char* kRepositoryVariables[] = {
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS",
-    "GIT_CONFIG_COUNT", "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE",
-    "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE", "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS",
-    "GIT_REPLACE_REF_BASE", "GIT_PREFIX", "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX",
+    "GIT_SHALLOW_FILE",
     "GIT_COMMON_DIR",
 };
 
@@ -68,7 +79,7 @@ boost::json::value to_json(const GitStatus& status) {
 os::ProcessSpec git_command(std::string_view vault) {
   os::ProcessSpec spec;
   spec.program = "git";
-  spec.arguments = {"-c", "core.fsmonitor=false", "-c", "core.untrackedCache=false",
+  spec.arguments = {"-c", "core.fsmonitor=false",     "-c", "core.untrackedCache=false",
                     "-c", "core.hooksPath=/dev/null", "-C", std::string(vault)};
   spec.environment.push_back({"GIT_OPTIONAL_LOCKS", "0"});
   for (const char* name : kRepositoryVariables) spec.environment.push_back({name, std::nullopt});

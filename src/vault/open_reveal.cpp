@@ -20,17 +20,15 @@ namespace {
 // Programs, scripts, installers and launchers of every desktop the vaults may come from,
 // plus the package formats that install software here.
 constexpr std::string_view kRiskyExtensions[] = {
-    "sh",      "app",      "zsh",      "ksh",         "csh",    "exe",  "com",
-    "bat",     "cmd",      "ps1",      "vbs",         "vbe",    "wsf",  "wsh",
-    "hta",     "msi",      "msp",      "run",         "jar",    "pkg",  "dmg",
-    "tool",    "bash",     "fish",     "scpt",        "scptd",  "action", "bundle",
-    "command", "desktop",  "terminal", "workflow",    "appimage", "applescript",
-    "deb",     "rpm",
+    "sh",       "app",         "zsh",    "ksh",    "csh",     "exe",     "com",      "bat",
+    "cmd",      "ps1",         "vbs",    "vbe",    "wsf",     "wsh",     "hta",      "msi",
+    "msp",      "run",         "jar",    "pkg",    "dmg",     "tool",    "bash",     "fish",
+    "scpt",     "scptd",       "action", "bundle", "command", "desktop", "terminal", "workflow",
+    "appimage", "applescript", "deb",    "rpm",
 };
 
 Result<std::string> canonical_path(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                        &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return fail(os::last_error_text());
   return std::string(resolved.get());
 }

@@ -45,8 +45,7 @@ bool is_risky_file(const std::string& canonical_path);
 Result<void> reveal_item(FileLauncher& launcher, const std::string& path);
 
 // Opens a vault file (or folder) through the path guard; a risky file is revealed instead.
-Result<void> open_vault_file(std::string_view vault, std::string_view path,
-                             FileLauncher& launcher);
+Result<void> open_vault_file(std::string_view vault, std::string_view path, FileLauncher& launcher);
 
 // Shows the vault folder selected in the folder that holds it.
 Result<void> reveal_vault_folder(std::string_view vault, FileLauncher& launcher);

@@ -63,8 +63,8 @@ class DesktopLauncher final : public FileLauncher {
         std::chrono::duration_cast<std::chrono::milliseconds>(kShowItemsTimeout).count());
     std::unique_ptr<GVariant, GVariantUnref> reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error));
+        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &items, ""), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &error));
     if (!reply) return open_failed(error);
     return {};
   }

@@ -197,8 +197,8 @@ bool is_folder(std::string_view path) {
 Result<std::string> create_temporary_beside(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0;; ++attempt) {
-    const std::string path = target + ".tmp-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter.fetch_add(1));
+    const std::string path =
+        target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.valid()) return path;
     if (errno != EEXIST || attempt == 100) return fail(os::last_error_text());

@@ -42,8 +42,7 @@ std::vector<Entry> read_folder(const std::string& path) {
 }
 
 std::optional<std::string> resolve(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
-                                                        &std::free);
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
   return std::string(resolved.get());
 }
@@ -87,9 +86,10 @@ std::vector<ExportFile> collect_export_files(std::string_view vault) {
     if (type == DT_UNKNOWN) {
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0) continue;
-      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG
-                                          : S_ISLNK(info.st_mode) ? DT_LNK
-                                                                  : DT_UNKNOWN;
+      type = S_ISDIR(info.st_mode)   ? DT_DIR
+             : S_ISREG(info.st_mode) ? DT_REG
+             : S_ISLNK(info.st_mode) ? DT_LNK
+                                     : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
       std::string prefix = folder.prefix + to_utf8_lossy(entry.name) + "/";

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
@@ -91,10 +91,14 @@ Result<void> add_zip64_end_records(const std::string& path, std::uint64_t entrie
 
 std::string zip_error_text(int code) {
   switch (code) {
-    case ZIP_ERRNO: return errno != 0 ? os::last_error_text() : os::system_error_text(EIO);
-    case ZIP_PARAMERROR: return kZipParamErrorText;
-    case ZIP_BADZIPFILE: return kZipBadFileText;
-    default: return kZipInternalErrorText;
+    case ZIP_ERRNO:
+      return errno != 0 ? os::last_error_text() : os::system_error_text(EIO);
+    case ZIP_PARAMERROR:
+      return kZipParamErrorText;
+    case ZIP_BADZIPFILE:
+      return kZipBadFileText;
+    default:
+      return kZipInternalErrorText;
   }
 }
 
@@ -169,10 +173,10 @@ Result<void> ZipWriter::start_entry(const std::string& name) {
   info.dosDate = kEarliestDosDate;
   info.external_fa = kRegularFileMode << 16;
   errno = 0;
-  const int code = zipOpenNewFileInZip4_64(
-      static_cast<zipFile>(zip_), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-      Z_DEFLATED, kLevel, /*raw=*/1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
-      kVersionMadeBy, kUtf8NameFlag, /*zip64=*/0);
+  const int code = zipOpenNewFileInZip4_64(static_cast<zipFile>(zip_), name.c_str(), &info, nullptr,
+                                           0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, /*raw=*/1,
+                                           -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                           kVersionMadeBy, kUtf8NameFlag, /*zip64=*/0);
   if (code != ZIP_OK) return fail(zip_error_text(code));
   return {};
 }

@@ -27,14 +27,14 @@ ProcessSpec shell(std::string script) {
 }
 
 TEST(BuildEnvironment, AppliesNamedChangesInOrder) {
-  const char* base[] = {"HOME=/home/u", "GIT_DIR=/elsewhere", "PATH=/bin", "LANG=C",
-                        "GIT_DIR=/twice", "NOEQUALS", nullptr};
+  const char* base[] = {"HOME=/home/u",   "GIT_DIR=/elsewhere", "PATH=/bin", "LANG=C",
+                        "GIT_DIR=/twice", "NOEQUALS",           nullptr};
   const EnvChange changes[] = {
-      {"PATH", "/usr/bin"},            // keeps its place
-      {"GIT_DIR", std::nullopt},       // every copy goes
-      {"ABSENT", std::nullopt},        // nothing to remove
-      {"GIT_OPTIONAL_LOCKS", "0"},     // new names go last
-      {"LANG", ""},                    // an empty value is still a value
+      {"PATH", "/usr/bin"},         // keeps its place
+      {"GIT_DIR", std::nullopt},    // every copy goes
+      {"ABSENT", std::nullopt},     // nothing to remove
+      {"GIT_OPTIONAL_LOCKS", "0"},  // new names go last
+      {"LANG", ""},                 // an empty value is still a value
   };
   EXPECT_EQ(build_environment(base, changes),
             (std::vector<std::string>{"HOME=/home/u", "PATH=/usr/bin", "LANG=", "NOEQUALS",
@@ -57,8 +57,9 @@ TEST(RunProcess, PassesArgumentsAsTheyAreWithNoShell) {
 TEST(RunProcess, ReadsBothStreamsWithoutStalling) {
   // Each stream gets far more than a pipe holds, stderr first: reading only stdout would
   // leave the child blocked on a full stderr pipe forever.
-  auto output = run(shell("head -c 3000000 /dev/zero | tr '\\0' e >&2; "
-                          "head -c 2000000 /dev/zero | tr '\\0' o; exit 3"));
+  auto output =
+      run(shell("head -c 3000000 /dev/zero | tr '\\0' e >&2; "
+                "head -c 2000000 /dev/zero | tr '\\0' o; exit 3"));
   EXPECT_EQ(output.exit_code, 3);
   EXPECT_FALSE(output.succeeded());
   EXPECT_EQ(output.err, std::string(3000000, 'e'));

@@ -16,7 +16,7 @@ using Paths = std::vector<std::string>;
 void git(const std::string& dir, std::vector<std::string> arguments) {
   os::ProcessSpec spec;
   spec.program = "git";
-  spec.arguments = {"-c", "user.name=Test", "-c", "user.email=test@example.com",
+  spec.arguments = {"-c", "user.name=Test",          "-c", "user.email=test@example.com",
                     "-c", "init.defaultBranch=main", "-C", dir};
   for (auto& argument : arguments) spec.arguments.push_back(std::move(argument));
   auto run = os::run_process(spec);
@@ -59,25 +59,28 @@ TEST(ParseGitStatus, EntriesRenamesAndThePrefix) {
       "## main...origin/main",
       " M notes/changed.md",
       "A  notes/with space & 'quotes'.md",
-      "R  notes/new name.md", "notes/old name.md",     // a rename inside the vault
-      "R  notes/b.md", "docs/b.md",                     // moved in from outside
-      "RM docs/out.md", "notes/left.md",                // moved out of the vault
-      "C  notes/copy.md", "notes/changed.md",           // a copy, its source listed again
+      "R  notes/new name.md",
+      "notes/old name.md",  // a rename inside the vault
+      "R  notes/b.md",
+      "docs/b.md",  // moved in from outside
+      "RM docs/out.md",
+      "notes/left.md",  // moved out of the vault
+      "C  notes/copy.md",
+      "notes/changed.md",  // a copy, its source listed again
       " D notes/K\xC3\xB6ln \xE2\x80\x94 caf\xC3\xA9.md",
       "?? notes/untracked/",
       "?? notes/new.md",
-      "?? notes/new.md",                                // repeated
-      " M README.md",                                   // outside the vault
-      "?? notesX/other.md",                             // shares the prefix's letters only
-      "??",                                             // too short to be an entry
+      "?? notes/new.md",     // repeated
+      " M README.md",        // outside the vault
+      "?? notesX/other.md",  // shares the prefix's letters only
+      "??",                  // too short to be an entry
       "",
   });
   auto status = parse_git_status(stream, "notes/");
   EXPECT_EQ(status.branch, "main");
-  EXPECT_EQ(status.changed,
-            (Paths{"K\xC3\xB6ln \xE2\x80\x94 caf\xC3\xA9.md", "b.md", "changed.md", "copy.md",
-                   "left.md", "new name.md", "new.md", "old name.md", "untracked/",
-                   "with space & 'quotes'.md"}));
+  EXPECT_EQ(status.changed, (Paths{"K\xC3\xB6ln \xE2\x80\x94 caf\xC3\xA9.md", "b.md", "changed.md",
+                                   "copy.md", "left.md", "new name.md", "new.md", "old name.md",
+                                   "untracked/", "with space & 'quotes'.md"}));
 }
 
 TEST(ParseGitStatus, TopLevelVaultTakesEverythingAndInvalidBytesAreReplaced) {
@@ -182,8 +185,8 @@ TEST(ReadGitStatus, AnythingButARepositoryFolderGivesTheEmptyStatus) {
   dir.write("plain.md", "x");
   // The tests run inside the project's own repository: an empty or relative vault must not
   // report it.
-  for (const std::string& vault : {dir.path(), dir.at("plain.md"), dir.at("missing"),
-                                  std::string(), std::string("."), std::string("src")}) {
+  for (const std::string& vault : {dir.path(), dir.at("plain.md"), dir.at("missing"), std::string(),
+                                   std::string("."), std::string("src")}) {
     auto status = read_git_status(vault);
     EXPECT_EQ(status.branch, "") << vault;
     EXPECT_TRUE(status.changed.empty()) << vault;

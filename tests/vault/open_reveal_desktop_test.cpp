@@ -79,9 +79,9 @@ class FakeFileManager {
     g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0],
                                       &vtable, this, nullptr, nullptr);
     GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4u),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     guint32 result = 0;
     if (reply != nullptr) {
       g_variant_get(reply, "(u)", &result);
@@ -97,8 +97,8 @@ class FakeFileManager {
   }
 
   static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                      const gchar* method, GVariant* parameters,
-                      GDBusMethodInvocation* invocation, gpointer self_pointer) {
+                      const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                      gpointer self_pointer) {
     auto* self = static_cast<FakeFileManager*>(self_pointer);
     if (std::string_view(method) == "ShowItems") {
       GVariantIter* uris = nullptr;

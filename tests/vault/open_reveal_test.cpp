@@ -60,10 +60,17 @@ TEST(FileExtension, IsTheTextAfterTheLastDotOfTheName) {
     const char* extension;  // nullptr: none
   };
   const Case cases[] = {
-      {"a.md", "md"},          {"b.tar.gz", "gz"},       {"x.exe.txt", "txt"},
-      {".bat", nullptr},       {"..bat", "bat"},         {".bashrc", nullptr},
-      {"exe", nullptr},        {"dir.d/file", nullptr},  {"dir/.hidden", nullptr},
-      {"trailing.", ""},       {"/v/Tools/Setup.EXE", "EXE"},
+      {"a.md", "md"},
+      {"b.tar.gz", "gz"},
+      {"x.exe.txt", "txt"},
+      {".bat", nullptr},
+      {"..bat", "bat"},
+      {".bashrc", nullptr},
+      {"exe", nullptr},
+      {"dir.d/file", nullptr},
+      {"dir/.hidden", nullptr},
+      {"trailing.", ""},
+      {"/v/Tools/Setup.EXE", "EXE"},
       {"bad.\xFF\xFE", nullptr},
   };
   for (const auto& c : cases) {
@@ -77,12 +84,12 @@ TEST(FileExtension, IsTheTextAfterTheLastDotOfTheName) {
 }
 
 TEST(RiskyExtensions, MatchWholeAfterAsciiLowerCasing) {
-  for (const char* risky : {"sh", "EXE", "Sh", "bat", "applescript", "AppImage", "desktop",
-                            "run", "jar", "ps1", "scptd", "workflow", "deb", "rpm", "Command"}) {
+  for (const char* risky : {"sh", "EXE", "Sh", "bat", "applescript", "AppImage", "desktop", "run",
+                            "jar", "ps1", "scptd", "workflow", "deb", "rpm", "Command"}) {
     EXPECT_TRUE(is_risky_extension(risky)) << risky;
   }
-  for (const char* harmless : {"md", "txt", "", "ex", "exe1", "bash ", "shh", "pdf", "html",
-                               "\xC3\x89XE"}) {
+  for (const char* harmless :
+       {"md", "txt", "", "ex", "exe1", "bash ", "shh", "pdf", "html", "\xC3\x89XE"}) {
     EXPECT_FALSE(is_risky_extension(harmless)) << harmless;
   }
 }
@@ -108,7 +115,11 @@ TEST_F(OpenReveal, ProgramsAreKnownByTheirFirstBytesOnlyWithAnExecuteBit) {
   };
   const Case cases[] = {
       {"script", "#!/bin/sh\necho hi\n", 0755, true},
-      {"elf", std::string("\x7f" "ELF\x02\x01\x01", 7), 0700, true},
+      {"elf",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01",
+                   7),
+       0700, true},
       {"group-exec", "#!/usr/bin/env python3\n", 0610, true},
       {"not-exec-script", "#!/bin/sh\n", 0644, false},
       {"exec-text", "just words\n", 0755, false},
@@ -140,10 +151,9 @@ TEST_F(OpenReveal, OpensOrRevealsByTheRiskRule) {
     bool revealed;
   };
   const Case cases[] = {
-      {"a.md", false},         {"tools/Setup.EXE", true}, {"run.Sh", true},
-      {"x.applescript", true}, {"exe", false},            {".bat", false},
-      {"..bat", true},         {"x.exe.txt", false},      {"pkg.deb", true},
-      {"launch-me", true},     {"notes.txt", true},       {"tools", false},
+      {"a.md", false},   {"tools/Setup.EXE", true}, {"run.Sh", true},    {"x.applescript", true},
+      {"exe", false},    {".bat", false},           {"..bat", true},     {"x.exe.txt", false},
+      {"pkg.deb", true}, {"launch-me", true},       {"notes.txt", true}, {"tools", false},
   };
   for (const auto& c : cases) {
     RecordingLauncher fresh;

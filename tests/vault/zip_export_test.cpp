@@ -184,7 +184,8 @@ TEST_F(ZipExport, TakesTheWalkWithFixedDatesModesAndCrcs) {
   note("folder\xFF/inside.md", "a folder that is not UTF-8 is entered");
   root.write("outside/secret.key", "must not travel");
   ASSERT_EQ(::symlink("Sub/b.md", (vault_path() + "/link-in.md").c_str()), 0);
-  ASSERT_EQ(::symlink(root.at("outside/secret.key").c_str(), (vault_path() + "/link-out.md").c_str()), 0);
+  ASSERT_EQ(
+      ::symlink(root.at("outside/secret.key").c_str(), (vault_path() + "/link-out.md").c_str()), 0);
   ASSERT_EQ(::symlink("Sub", (vault_path() + "/link-folder").c_str()), 0);
   ASSERT_EQ(::symlink("missing.md", (vault_path() + "/dangling.md").c_str()), 0);
   ASSERT_EQ(::mkfifo((vault_path() + "/pipe.md").c_str(), 0644), 0);
@@ -218,7 +219,8 @@ TEST_F(ZipExport, TakesTheWalkWithFixedDatesModesAndCrcs) {
   std::set<std::string> closed_folders;
   std::string open_folder;
   for (const auto& name : names_of(entries)) {
-    const std::string folder = name.substr(0, name.find('/') == std::string::npos ? 0 : name.find('/'));
+    const std::string folder =
+        name.substr(0, name.find('/') == std::string::npos ? 0 : name.find('/'));
     if (folder != open_folder) {
       EXPECT_FALSE(closed_folders.count(folder)) << folder << " came back after other entries";
       if (!open_folder.empty()) closed_folders.insert(open_folder);
@@ -400,8 +402,7 @@ TEST(ZipExportCommand, ResolvesTheCacheFolderThenExports) {
             boost::json::serialize(boost::json::value(dir.at("app/cache/Vault notes.zip"))));
   EXPECT_EQ(names_of(read_back(dir.at("app/cache/Vault notes.zip"))),
             std::vector<std::string>{"a.md"});
-  const auto missing =
-      boost::json::serialize(boost::json::object{{"vault", dir.at("Missing")}});
+  const auto missing = boost::json::serialize(boost::json::object{{"vault", dir.at("Missing")}});
   EXPECT_EQ(testing::error_of(testing::call(app, "vault_export_zip", missing).reply),
             "vault is not a directory: " + dir.at("Missing"));
 }

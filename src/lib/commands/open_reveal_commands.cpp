@@ -17,8 +17,7 @@ std::shared_ptr<vault::FileLauncher> launcher_for(const Call& call) {
   if (call.app != nullptr) {
     if (auto installed = call.app->state<vault::FileLauncher>()) return installed;
   }
-  return std::shared_ptr<vault::FileLauncher>(std::shared_ptr<void>(),
-                                              &vault::desktop_launcher());
+  return std::shared_ptr<vault::FileLauncher>(std::shared_ptr<void>(), &vault::desktop_launcher());
 }
 
 boost::json::value null_json() { return nullptr; }

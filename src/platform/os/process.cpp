@@ -25,9 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string_view entry_name(std::string_view entry) {
-  return entry.substr(0, entry.find('='));
-}
+std::string_view entry_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 // Spawn attributes and file actions, destroyed on scope exit.
 struct SpawnSetup {
@@ -56,8 +54,7 @@ Result<void> make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
 }
 
 // Waits for the child; past the deadline, ends its process group first.
-Result<int> wait_for_child(pid_t pid, std::optional<Clock::time_point> deadline,
-                           bool& timed_out) {
+Result<int> wait_for_child(pid_t pid, std::optional<Clock::time_point> deadline, bool& timed_out) {
   for (;;) {
     int status = 0;
     const pid_t done = ::waitpid(pid, &status, deadline ? WNOHANG : 0);
@@ -139,11 +136,10 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
 
   const bool search = spec.program.find('/') == std::string::npos;
   pid_t pid = 0;
-  const int spawned =
-      search ? posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                            envp.data())
-             : posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-                           envp.data());
+  const int spawned = search ? posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr,
+                                            argv.data(), envp.data())
+                             : posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr,
+                                           argv.data(), envp.data());
   if (spawned != 0) return fail(system_error_text(spawned));
   out_write = UniqueFd();
   err_write = UniqueFd();

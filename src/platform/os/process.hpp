@@ -31,9 +31,9 @@ std::vector<std::string> build_environment(const char* const* base,
 struct ProcessSpec {
   // Looked up on this process's program search path unless it holds a '/'.
   std::string program;
-  std::vector<std::string> arguments;  // after the program's own name
-  std::vector<EnvChange> environment;  // changes to this process's environment
-  std::string working_dir;             // empty: this process's working folder
+  std::vector<std::string> arguments;                   // after the program's own name
+  std::vector<EnvChange> environment;                   // changes to this process's environment
+  std::string working_dir;                              // empty: this process's working folder
   std::optional<std::chrono::milliseconds> time_limit;  // none: wait as long as it runs
 };
 
