@@ -4,12 +4,19 @@
 // prints the answer: the reply JSON (raw bytes for byte replies) on stdout with exit 0, or the
 // error text on stderr with exit 1. With --events it then stays SECONDS longer and prints each
 // event emitted as one JSON line {"event":NAME,"target":LABEL-OR-null,"payload":...}.
+//
+// The application folders are ROOT/config, ROOT/cache, ROOT/data and ROOT/resources when the
+// environment variable ORVANE_FOLDER_ROOT names ROOT, and otherwise the application's real
+// ones: the XDG configuration, cache and data folders named by its identifier, and the
+// folder of this executable.
 #include <unistd.h>
 
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,11 +27,27 @@
 
 namespace {
 
-// The fake backend, but with the real resource folder (the executable's), so commands that
-// start the sidecars in build/binaries work from here.
-class InvokeApp : public orvane::fake::FakeApp {
+constexpr const char* kAppIdentifier = "com.orvane.app";
+
+// The fake backend with the real application folders.
+class RealFoldersApp : public orvane::fake::FakeApp {
  public:
+  orvane::Result<std::string> config_dir() const override {
+    return named(orvane::os::user_config_root());
+  }
+  orvane::Result<std::string> cache_dir() const override {
+    return named(orvane::os::user_cache_root());
+  }
+  orvane::Result<std::string> data_dir() const override {
+    return named(orvane::os::user_data_root());
+  }
   orvane::Result<std::string> resource_dir() const override { return orvane::os::executable_dir(); }
+
+ private:
+  static orvane::Result<std::string> named(orvane::Result<std::string> root) {
+    if (!root) return root;
+    return *root + "/" + kAppIdentifier;
+  }
 };
 
 int usage() {
@@ -56,7 +79,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  InvokeApp app;
+  const char* folder_root = std::getenv("ORVANE_FOLDER_ROOT");
+  std::unique_ptr<orvane::fake::FakeApp> app_holder;
+  if (folder_root != nullptr && folder_root[0] != '\0') {
+    app_holder = std::make_unique<orvane::fake::FakeApp>();
+    app_holder->set_folder_root(folder_root);
+  } else {
+    app_holder = std::make_unique<RealFoldersApp>();
+  }
+  orvane::fake::FakeApp& app = *app_holder;
   std::mutex print_mutex;
   bool answered = false;
   std::vector<std::string> early_events;

@@ -4,10 +4,13 @@
 
 #include "lib/commands/capture_commands.hpp"
 #include "lib/commands/export_commands.hpp"
+#include "lib/commands/git_status_commands.hpp"
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/note_file_commands.hpp"
+#include "lib/commands/open_reveal_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
+#include "lib/commands/zip_export_commands.hpp"
 
 namespace orvane {
 
@@ -35,6 +38,10 @@ const CommandRow kCommands[] = {
     {"save_file", InlineCommand{&commands::save_file}},
     {"print_note", InlineCommand{&commands::print_note}},
     {"convert_to", TaskCommand{&commands::convert_to}},
+    {"vault_git_status", TaskCommand{&commands::vault_git_status}},
+    {"vault_open", TaskCommand{&commands::vault_open}},
+    {"vault_reveal", TaskCommand{&commands::vault_reveal}},
+    {"vault_export_zip", TaskCommand{&commands::vault_export_zip}},
 };
 
 }  // namespace

@@ -1,0 +1,144 @@
+// Zip export of a vault against Info-ZIP on the same folder, side by side in one run.
+//
+// usage: zip_export_bench VAULT [--runs N]
+// Make a vault with: python3 bench/gen_vault.py DIR --notes 100000
+//
+// Info-ZIP gets the same settings the export uses (deflate level 6, no extra attributes, no
+// folder entries) and the same files: hidden files and everything in hidden folders are
+// left out of both. Prints the best and median wall time of each, the entry counts and
+// archive sizes, and the ratio.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/known_folders.hpp"
+#include "platform/os/process.hpp"
+#include "vault/zip_export.hpp"
+#include "vault/zip_export_walk.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::uint64_t file_size(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+std::size_t zip_entries(const std::string& archive) {
+  orvane::os::ProcessSpec spec;
+  spec.program = "unzip";
+  spec.arguments = {"-Z1", archive};
+  auto run = orvane::os::run_process(spec);
+  if (!run || !run->succeeded()) return 0;
+  return static_cast<std::size_t>(std::count(run->out.begin(), run->out.end(), '\n'));
+}
+
+// The sorted (name, CRC-32, size) list of an archive's entries, read by Python's zipfile.
+std::string entry_digest(const std::string& archive) {
+  orvane::os::ProcessSpec spec;
+  spec.program = "python3";
+  spec.arguments = {"-c",
+                    "import hashlib, sys, zipfile\n"
+                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                    "rows = sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())\n"
+                    "print(len(rows), hashlib.sha256(repr(rows).encode()).hexdigest())\n",
+                    archive};
+  auto run = orvane::os::run_process(spec);
+  if (!run || !run->succeeded()) return "unreadable";
+  return run->out;
+}
+
+struct Figures {
+  std::vector<double> times;
+  double best() const { return *std::min_element(times.begin(), times.end()); }
+  double median() const {
+    auto sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: zip_export_bench VAULT [--runs N]\n");
+    return 2;
+  }
+  const std::string vault = argv[1];
+  int runs = 3;
+  for (int i = 2; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  std::string scratch = orvane::os::temp_dir() + "/zip-export-bench-XXXXXX";
+  if (::mkdtemp(scratch.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string info_zip_archive = scratch + "/info-zip.zip";
+
+  // The walk alone, to tell walking from compressing.
+  auto walk_start = Clock::now();
+  const auto files = orvane::vault::collect_export_files(vault);
+  const double walk_seconds = seconds_since(walk_start);
+
+  Figures ours, info_zip;
+  std::string our_archive;
+  for (int run = 0; run < runs; ++run) {
+    auto start = Clock::now();
+    auto exported = orvane::vault::export_vault_zip(vault, scratch);
+    ours.times.push_back(seconds_since(start));
+    if (!exported) {
+      std::fprintf(stderr, "export failed: %s\n", exported.message().c_str());
+      return 1;
+    }
+    our_archive = *exported;
+
+    ::unlink(info_zip_archive.c_str());
+    orvane::os::ProcessSpec zip;
+    zip.program = "zip";
+    zip.arguments = {"-r", "-6", "-X", "-D", "-q", info_zip_archive, ".", "-x", ".*", "*/.*"};
+    zip.working_dir = vault;
+    start = Clock::now();
+    auto zipped = orvane::os::run_process(zip);
+    info_zip.times.push_back(seconds_since(start));
+    if (!zipped || !zipped->succeeded()) {
+      std::fprintf(stderr, "zip failed: %s\n",
+                   zipped ? zipped->err.c_str() : zipped.message().c_str());
+      return 1;
+    }
+  }
+
+  std::printf("vault: %s, %zu files, nproc %u, %d runs each\n", vault.c_str(), files.size(),
+              std::thread::hardware_concurrency(), runs);
+  std::printf("walk alone:            %8.3f s\n", walk_seconds);
+  std::printf("export_vault_zip:      best %8.3f s  median %8.3f s  %zu entries  %llu bytes\n",
+              ours.best(), ours.median(), zip_entries(our_archive),
+              static_cast<unsigned long long>(file_size(our_archive)));
+  std::printf("zip -r -6 -X -D:       best %8.3f s  median %8.3f s  %zu entries  %llu bytes\n",
+              info_zip.best(), info_zip.median(), zip_entries(info_zip_archive),
+              static_cast<unsigned long long>(file_size(info_zip_archive)));
+  std::printf("ratio (zip / export):  %.2fx faster (best), %.2fx (median)\n",
+              info_zip.best() / ours.best(), info_zip.median() / ours.median());
+  const std::string our_digest = entry_digest(our_archive);
+  std::printf(
+      "same names, CRCs and sizes in both archives: %s\n",
+      our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes" : "NO");
+
+  ::unlink(our_archive.c_str());
+  ::unlink(info_zip_archive.c_str());
+  ::rmdir(scratch.c_str());
+  return 0;
+}
