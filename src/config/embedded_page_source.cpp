@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "config/content_type.hpp"
-#include "config/page_request.hpp"
+#include "config/asset_key.hpp"
 
 namespace orvane::config {
 
-EmbeddedPageSource::EmbeddedPageSource(EmbeddedAssetTable table, std::string allowed_origin)
-    : table_(table), allowed_origin_(std::move(allowed_origin)) {}
+EmbeddedPageSource::EmbeddedPageSource(EmbeddedAssetTable table, std::string app_origin)
+    : table_(table), allowed_origin_(std::move(app_origin)) {}
 
 PageResponse EmbeddedPageSource::serve(std::string_view request_path) const {
   std::string_view path = request_path;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "config/embedded_assets.hpp"
-#include "config/page_request.hpp"
 #include "platform/app/page_source.hpp"
 
 namespace orvane::config {
@@ -17,12 +16,12 @@ inline constexpr const char* kAssetNotFoundLead = "asset not found: ";
 
 class EmbeddedPageSource final : public PageSource {
  public:
-  // The table is a view: what it points into must outlive the source. allowed_origin goes
-  // into Access-Control-Allow-Origin.
-  explicit EmbeddedPageSource(EmbeddedAssetTable table,
-                              std::string allowed_origin = kAppPageOrigin);
+  // The table is a view: what it points into must outlive the source. app_origin, the origin
+  // of the application's pages ("orvane://localhost"), goes into Access-Control-Allow-Origin.
+  EmbeddedPageSource(EmbeddedAssetTable table, std::string app_origin);
 
-  // Looks up the key itself, then with ".html", then with "/index.html", then the shell.
+  // request_path is percent-decoded and starts with "/". Looks up the key itself, then with
+  // ".html", then with "/index.html", then the shell.
   PageResponse serve(std::string_view request_path) const override;
 
  private:

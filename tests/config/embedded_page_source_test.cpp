@@ -3,7 +3,6 @@
 
 #include "config/asset_table_fixture.hpp"
 #include "config/embedded_page_source.hpp"
-#include "config/page_request.hpp"
 
 namespace orvane::config {
 namespace {
@@ -11,6 +10,7 @@ namespace {
 using testing::build_table;
 using testing::text_of_bytes;
 
+constexpr const char* kOrigin = "orvane://localhost";
 const std::string kShell = "<!DOCTYPE html><html><body>shell</body></html>";
 const std::string kWasm("\0asm\x01\0\0\0", 8);
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
@@ -44,7 +44,7 @@ tools::BuiltAssetTable site() {
 TEST(EmbeddedPageSource, AnswersEachRequestWithTheRightFileAndType) {
   const auto built = site();
   const EmbeddedAssetTable table = built.view();
-  const EmbeddedPageSource source(table);
+  const EmbeddedPageSource source(table, kOrigin);
   struct Case {
     const char* request;
     const char* served_key;
@@ -61,6 +61,7 @@ TEST(EmbeddedPageSource, AnswersEachRequestWithTheRightFileAndType) {
       {"/docs/", "/docs/index.html", "text/html"},
       {"\\app\\notes", "/app/notes.html", "text/html"},
       {"//app//notes", "/app/notes.html", "text/html"},
+      {"/app/notes.txt/", "/app/notes.txt", "text/plain"},
       // Nothing stored: the shell, typed by its bytes whatever the extension asked for.
       {"/_next/static/chunks/missing.js", "/index.html", "text/html"},
       {"/app/note/abc", "/index.html", "text/html"},
@@ -95,34 +96,11 @@ TEST(EmbeddedPageSource, AnswersEachRequestWithTheRightFileAndType) {
   }
 }
 
-TEST(EmbeddedPageSource, UrlsOfTheSchemeReachTheirFiles) {
-  const auto built = site();
-  const EmbeddedPageSource source(built.view());
-  struct Case {
-    const char* url;
-    const char* body_part;
-    const char* content_type;
-  };
-  const Case cases[] = {
-      {"orvane://localhost", "shell", "text/html"},
-      {"orvane://localhost/app/notes.txt?_rsc=3x&b=1", "1:HL", "text/plain"},
-      {"orvane://localhost/app/n%6Ftes", "notes", "text/html"},
-      {"orvane://localhost/app/%6eotes#frag", "notes", "text/html"},
-      {"orvane://other/app/notes", "shell", "text/html"},
-  };
-  for (const Case& c : cases) {
-    const PageResponse response = source.serve(request_path_from_url(c.url));
-    EXPECT_EQ(response.status, 200) << c.url;
-    EXPECT_NE(text_of_bytes(response.body).find(c.body_part), std::string::npos) << c.url;
-    EXPECT_EQ(response.content_type, c.content_type) << c.url;
-  }
-}
-
 TEST(EmbeddedPageSource, ADamagedFileFallsBackLikeAMissingOne) {
   auto built = site();
   for (auto& entry : built.entries)
     if (entry.key == "/app/notes.html") entry.size -= 1;
-  const EmbeddedPageSource source(built.view());
+  const EmbeddedPageSource source(built.view(), kOrigin);
   const PageResponse response = source.serve("/app/notes");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(text_of_bytes(response.body), kShell);
@@ -130,7 +108,7 @@ TEST(EmbeddedPageSource, ADamagedFileFallsBackLikeAMissingOne) {
 
 TEST(EmbeddedPageSource, WithoutTheShellAnUnknownPathIsAPlainTextError) {
   const auto built = build_table({{"/app/notes.html", "<p>notes</p>"}});
-  const EmbeddedPageSource source(built.view());
+  const EmbeddedPageSource source(built.view(), kOrigin);
   const PageResponse response = source.serve("/app/nothing/");
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.content_type, "text/plain");
@@ -141,7 +119,7 @@ TEST(EmbeddedPageSource, WithoutTheShellAnUnknownPathIsAPlainTextError) {
 }
 
 TEST(EmbeddedPageSource, ServesTheCompiledInShellPages) {
-  const EmbeddedPageSource source(embedded_asset_table());
+  const EmbeddedPageSource source(embedded_asset_table(), kOrigin);
   for (const char* request : {"/", "/app/capture.html", "/app/capture"}) {
     const PageResponse response = source.serve(request);
     EXPECT_EQ(response.status, 200) << request;
