@@ -73,8 +73,8 @@ inline std::array<std::uint64_t, 2> siphash128(std::string_view bytes, std::uint
   std::size_t written = 0;
   const bool ok =
       context != nullptr && EVP_MAC_init(context, key.data(), key.size(), params) == 1 &&
-      EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(bytes.data()),
-                     bytes.size()) == 1 &&
+      EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) ==
+          1 &&
       EVP_MAC_final(context, out.data(), &written, out.size()) == 1 && written == out.size();
   EVP_MAC_CTX_free(context);
   if (!ok) std::abort();  // invariant: only memory exhaustion makes a MAC fail

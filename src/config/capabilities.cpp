@@ -10,45 +10,102 @@ using namespace std::string_view_literals;
 
 // The default sets of the framework's core plugins, which both capabilities include whole.
 constexpr std::array kCoreAppDefault = {
-    "bundle_type"sv, "identifier"sv, "name"sv, "register_listener"sv, "remove_listener"sv,
-    "supports_multiple_windows"sv, "version"sv, "framework_version"sv};
+    "bundle_type"sv,       "identifier"sv,       "name"sv,
+    "register_listener"sv, "remove_listener"sv,  "supports_multiple_windows"sv,
+    "version"sv,           "framework_version"sv};
 constexpr std::array kCoreEventDefault = {"emit"sv, "emit_to"sv, "listen"sv, "unlisten"sv};
 constexpr std::array kCoreImageDefault = {"from_bytes"sv, "from_path"sv, "new"sv, "rgba"sv,
                                           "size"sv};
-constexpr std::array kCoreMenuDefault = {
-    "append"sv, "create_default"sv, "get"sv, "insert"sv, "is_checked"sv, "is_enabled"sv,
-    "items"sv, "new"sv, "popup"sv, "prepend"sv, "remove"sv, "remove_at"sv, "set_accelerator"sv,
-    "set_as_app_menu"sv, "set_as_help_menu_for_nsapp"sv, "set_as_window_menu"sv,
-    "set_as_windows_menu_for_nsapp"sv, "set_checked"sv, "set_enabled"sv, "set_icon"sv,
-    "set_text"sv, "text"sv};
-constexpr std::array kCorePathDefault = {"basename"sv, "dirname"sv, "extname"sv,
-                                         "is_absolute"sv, "join"sv, "normalize"sv,
-                                         "resolve"sv, "resolve_directory"sv};
+constexpr std::array kCoreMenuDefault = {"append"sv,
+                                         "create_default"sv,
+                                         "get"sv,
+                                         "insert"sv,
+                                         "is_checked"sv,
+                                         "is_enabled"sv,
+                                         "items"sv,
+                                         "new"sv,
+                                         "popup"sv,
+                                         "prepend"sv,
+                                         "remove"sv,
+                                         "remove_at"sv,
+                                         "set_accelerator"sv,
+                                         "set_as_app_menu"sv,
+                                         "set_as_help_menu_for_nsapp"sv,
+                                         "set_as_window_menu"sv,
+                                         "set_as_windows_menu_for_nsapp"sv,
+                                         "set_checked"sv,
+                                         "set_enabled"sv,
+                                         "set_icon"sv,
+                                         "set_text"sv,
+                                         "text"sv};
+constexpr std::array kCorePathDefault = {
+    "basename"sv, "dirname"sv,   "extname"sv, "is_absolute"sv,
+    "join"sv,     "normalize"sv, "resolve"sv, "resolve_directory"sv};
 constexpr std::array kCoreResourcesDefault = {"close"sv};
-constexpr std::array kCoreTrayDefault = {
-    "get_by_id"sv, "new"sv, "remove_by_id"sv, "set_icon"sv, "set_icon_as_template"sv,
-    "set_icon_with_as_template"sv, "set_menu"sv, "set_show_menu_on_left_click"sv,
-    "set_temp_dir_path"sv, "set_title"sv, "set_tooltip"sv, "set_visible"sv};
+constexpr std::array kCoreTrayDefault = {"get_by_id"sv,
+                                         "new"sv,
+                                         "remove_by_id"sv,
+                                         "set_icon"sv,
+                                         "set_icon_as_template"sv,
+                                         "set_icon_with_as_template"sv,
+                                         "set_menu"sv,
+                                         "set_show_menu_on_left_click"sv,
+                                         "set_temp_dir_path"sv,
+                                         "set_title"sv,
+                                         "set_tooltip"sv,
+                                         "set_visible"sv};
 constexpr std::array kCoreWebviewDefault = {"get_all_webviews"sv, "internal_toggle_devtools"sv,
                                             "webview_position"sv, "webview_size"sv};
-constexpr std::array kCoreWindowDefault = {
-    "activity_name"sv, "available_monitors"sv, "current_monitor"sv, "cursor_position"sv,
-    "get_all_windows"sv, "inner_position"sv, "inner_size"sv, "internal_toggle_maximize"sv,
-    "is_always_on_top"sv, "is_closable"sv, "is_decorated"sv, "is_enabled"sv, "is_focused"sv,
-    "is_fullscreen"sv, "is_maximizable"sv, "is_maximized"sv, "is_minimizable"sv,
-    "is_minimized"sv, "is_resizable"sv, "is_visible"sv, "monitor_from_point"sv,
-    "outer_position"sv, "outer_size"sv, "primary_monitor"sv, "scale_factor"sv,
-    "scene_identifier"sv, "theme"sv, "title"sv};
+constexpr std::array kCoreWindowDefault = {"activity_name"sv,
+                                           "available_monitors"sv,
+                                           "current_monitor"sv,
+                                           "cursor_position"sv,
+                                           "get_all_windows"sv,
+                                           "inner_position"sv,
+                                           "inner_size"sv,
+                                           "internal_toggle_maximize"sv,
+                                           "is_always_on_top"sv,
+                                           "is_closable"sv,
+                                           "is_decorated"sv,
+                                           "is_enabled"sv,
+                                           "is_focused"sv,
+                                           "is_fullscreen"sv,
+                                           "is_maximizable"sv,
+                                           "is_maximized"sv,
+                                           "is_minimizable"sv,
+                                           "is_minimized"sv,
+                                           "is_resizable"sv,
+                                           "is_visible"sv,
+                                           "monitor_from_point"sv,
+                                           "outer_position"sv,
+                                           "outer_size"sv,
+                                           "primary_monitor"sv,
+                                           "scale_factor"sv,
+                                           "scene_identifier"sv,
+                                           "theme"sv,
+                                           "title"sv};
 constexpr std::array kCoreDefault = {
-    "core:path:default"sv, "core:event:default"sv, "core:window:default"sv,
-    "core:webview:default"sv, "core:app:default"sv, "core:image:default"sv,
-    "core:resources:default"sv, "core:menu:default"sv, "core:tray:default"sv};
+    "core:path:default"sv,      "core:event:default"sv, "core:window:default"sv,
+    "core:webview:default"sv,   "core:app:default"sv,   "core:image:default"sv,
+    "core:resources:default"sv, "core:menu:default"sv,  "core:tray:default"sv};
 constexpr std::array kDialogDefault = {"message"sv, "save"sv, "open"sv};
-constexpr std::array kNotificationDefault = {
-    "batch"sv, "cancel"sv, "check_permissions"sv, "create_channel"sv, "delete_channel"sv,
-    "get_active"sv, "get_pending"sv, "is_permission_granted"sv, "list_channels"sv, "notify"sv,
-    "permission_state"sv, "register_action_types"sv, "register_listener"sv, "remove_active"sv,
-    "remove_listener"sv, "request_permission"sv, "show"sv};
+constexpr std::array kNotificationDefault = {"batch"sv,
+                                             "cancel"sv,
+                                             "check_permissions"sv,
+                                             "create_channel"sv,
+                                             "delete_channel"sv,
+                                             "get_active"sv,
+                                             "get_pending"sv,
+                                             "is_permission_granted"sv,
+                                             "list_channels"sv,
+                                             "notify"sv,
+                                             "permission_state"sv,
+                                             "register_action_types"sv,
+                                             "register_listener"sv,
+                                             "remove_active"sv,
+                                             "remove_listener"sv,
+                                             "request_permission"sv,
+                                             "show"sv};
 constexpr std::array kProcessDefault = {"exit"sv, "restart"sv};
 constexpr std::array kShellDefault = {"open"sv};
 constexpr std::array kUpdaterDefault = {"check"sv, "download"sv, "install"sv,
@@ -131,7 +188,8 @@ std::vector<Resolved> main_only_commands() {
   commands.push_back({command_key("dialog", "open"), "dialog:allow-open", std::nullopt});
   commands.push_back({command_key("dialog", "save"), "dialog:allow-save", std::nullopt});
   for (std::string_view command : kNotificationDefault)
-    commands.push_back({command_key("notification", command), "notification:default", std::nullopt});
+    commands.push_back(
+        {command_key("notification", command), "notification:default", std::nullopt});
   commands.push_back({command_key("process", "restart"), "process:allow-restart", std::nullopt});
   commands.push_back({command_key("shell", "open"), "shell:allow-open", std::nullopt});
   commands.push_back(
@@ -148,8 +206,8 @@ std::vector<Resolved> capture_only_commands() {
 void add_grants(AccessTables& tables, std::string_view capability,
                 std::span<const std::string_view> patterns, const std::vector<Resolved>& commands) {
   for (const Resolved& command : commands) {
-    tables.allowed[command.key].push_back(Grant{capability, command.permission, patterns, {},
-                                                GrantOrigin::app_pages, command.scope_id});
+    tables.allowed[command.key].push_back(Grant{
+        capability, command.permission, patterns, {}, GrantOrigin::app_pages, command.scope_id});
   }
 }
 

@@ -8,6 +8,7 @@
 // the page's origin before it asks this table.
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -15,8 +16,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <boost/json/object.hpp>
 
 #include "common/result.hpp"
 
@@ -68,7 +67,7 @@ struct PermissionManifest {
 struct AccessTables {
   std::map<std::string, std::vector<Grant>, std::less<>> allowed;
   std::map<std::string, std::vector<Grant>, std::less<>> denied;  // empty
-  std::map<std::size_t, CommandScope> scopes;                      // id 1: the shell sidecars
+  std::map<std::size_t, CommandScope> scopes;                     // id 1: the shell sidecars
   std::span<const PermissionManifest> manifests;
 };
 

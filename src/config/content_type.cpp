@@ -40,7 +40,9 @@ constexpr std::array kSignatures = {
     Signature{"WEBP"sv, 8, "image/webp"},  // after "RIFF" and a length, checked below
     Signature{"ftypavif"sv, 4, "image/avif"},
     Signature{"\x00\x00\x01\x00"sv, 0, "image/vnd.microsoft.icon"},
-    Signature{"\x00" "asm"sv, 0, "application/wasm"},
+    Signature{"\x00"
+              "asm"sv,
+              0, "application/wasm"},
     Signature{"wOFF"sv, 0, "application/font-woff"},
     Signature{"wOF2"sv, 0, "application/font-woff"},
     Signature{"\x00\x01\x00\x00\x00"sv, 0, "application/font-sfnt"},
@@ -71,9 +73,23 @@ std::optional<std::string_view> sniff_markup(ByteView bytes) {
   std::size_t start = 0;
   while (start < bytes.size() && is_markup_space(bytes[start])) ++start;
   const ByteView rest = bytes.subspan(start);
-  static constexpr std::array<std::string_view, 17> kHtmlOpenings = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV", "<FONT", "<TABLE",
-      "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR", "<P",   "<!--"};
+  static constexpr std::array<std::string_view, 17> kHtmlOpenings = {"<!DOCTYPE HTML",
+                                                                     "<HTML",
+                                                                     "<HEAD",
+                                                                     "<SCRIPT",
+                                                                     "<IFRAME",
+                                                                     "<H1",
+                                                                     "<DIV",
+                                                                     "<FONT",
+                                                                     "<TABLE",
+                                                                     "<A",
+                                                                     "<STYLE",
+                                                                     "<TITLE",
+                                                                     "<B",
+                                                                     "<BODY",
+                                                                     "<BR",
+                                                                     "<P",
+                                                                     "<!--"};
   for (std::string_view opening : kHtmlOpenings) {
     if (!starts_with_ignoring_case(rest, opening)) continue;
     if (rest.size() > opening.size() &&

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "config/content_type.hpp"
 #include "config/asset_key.hpp"
+#include "config/content_type.hpp"
 
 namespace orvane::config {
 

@@ -1,7 +1,7 @@
 // The hash and index arithmetic against values computed elsewhere.
-#include <gtest/gtest.h>
-
 #include "config/asset_hash.hpp"
+
+#include <gtest/gtest.h>
 
 namespace orvane::config {
 namespace {

@@ -1,7 +1,7 @@
 // From a request path to its asset key.
-#include <gtest/gtest.h>
-
 #include "config/asset_key.hpp"
+
+#include <gtest/gtest.h>
 
 namespace orvane::config {
 namespace {

@@ -11,7 +11,9 @@
 namespace orvane::testing {
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-inline std::string text_of_bytes(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline std::string text_of_bytes(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // Quality 1 keeps the tests quick; the stream format is the same at every quality.
 inline tools::BuiltAssetTable build_table(

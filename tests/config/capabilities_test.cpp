@@ -1,11 +1,11 @@
 // The access tables: their counts, and which window may call which plugin command.
+#include "config/capabilities.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <boost/json/serialize.hpp>
 #include <set>
-
-#include "config/capabilities.hpp"
 
 namespace orvane::config {
 namespace {
@@ -89,7 +89,7 @@ TEST(Capabilities, GrantsCarryTheirPermissionPatternsAndScope) {
   std::set<std::string_view> permissions;
   for (const Grant* grant : message) permissions.insert(grant->permission);
   EXPECT_EQ(permissions, (std::set<std::string_view>{"dialog:allow-message", "dialog:allow-ask",
-                                                      "dialog:allow-confirm"}));
+                                                     "dialog:allow-confirm"}));
 
   const auto close = matching_grants("capture", "plugin:window|close");
   ASSERT_EQ(close.size(), 1u);
@@ -123,8 +123,8 @@ TEST(Capabilities, TheShellScopeAllowsOnlyTheTwoSidecars) {
   EXPECT_FALSE(shell_scope_allows_program(grants, "/bin/sh"));
   EXPECT_FALSE(shell_scope_allows_program(grants, "binaries/pandoc "));
   // A grant without the scope allows no program.
-  EXPECT_FALSE(shell_scope_allows_program(matching_grants("main", "plugin:shell|open"),
-                                          "binaries/pandoc"));
+  EXPECT_FALSE(
+      shell_scope_allows_program(matching_grants("main", "plugin:shell|open"), "binaries/pandoc"));
 }
 
 TEST(Capabilities, TheCoreDefaultSetsHoldTheSharedCommandsButClose) {
@@ -151,10 +151,10 @@ TEST(Capabilities, GlobPatterns) {
     bool matches;
   };
   const Case cases[] = {
-      {"main", "main", true},      {"main", "main-1", false},  {"main-*", "main-1", true},
-      {"main-*", "main-", true},   {"main-*", "main", false},  {"main-*", "main2", false},
-      {"*", "", true},             {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false},
-      {"*-*", "main-1", true},     {"capture", "capture-1", false},
+      {"main", "main", true},    {"main", "main-1", false},       {"main-*", "main-1", true},
+      {"main-*", "main-", true}, {"main-*", "main", false},       {"main-*", "main2", false},
+      {"*", "", true},           {"a*b*c", "axxbyyc", true},      {"a*b*c", "axxbyy", false},
+      {"*-*", "main-1", true},   {"capture", "capture-1", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(glob_matches(c.pattern, c.text), c.matches) << c.pattern << " " << c.text;

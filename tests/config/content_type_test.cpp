@@ -1,7 +1,7 @@
 // Content types from signatures and from extensions.
-#include <gtest/gtest.h>
-
 #include "config/content_type.hpp"
+
+#include <gtest/gtest.h>
 
 namespace orvane::config {
 namespace {
@@ -16,18 +16,29 @@ TEST(ContentType, ExtensionTable) {
     const char* type;
   };
   const Case cases[] = {
-      {"a.bin", "application/octet-stream"}, {"a.css", "text/css"},
-      {"a.less", "text/css"},                {"a.sass", "text/css"},
-      {"a.styl", "text/css"},                {"a.csv", "text/csv"},
-      {"a.html", "text/html"},               {"a.ico", "image/vnd.microsoft.icon"},
-      {"a.js", "text/javascript"},           {"a.mjs", "text/javascript"},
-      {"a.json", "application/json"},        {"a.jsonld", "application/ld+json"},
-      {"a.mp4", "video/mp4"},                {"a.rtf", "application/rtf"},
-      {"a.svg", "image/svg+xml"},            {"a.txt", "text/plain"},
-      {"A.JS", "text/javascript"},           {"a.bcmap", "text/html"},
-      {"a.webmanifest", "text/html"},        {"a.tar.gz", "text/html"},
+      {"a.bin", "application/octet-stream"},
+      {"a.css", "text/css"},
+      {"a.less", "text/css"},
+      {"a.sass", "text/css"},
+      {"a.styl", "text/css"},
+      {"a.csv", "text/csv"},
+      {"a.html", "text/html"},
+      {"a.ico", "image/vnd.microsoft.icon"},
+      {"a.js", "text/javascript"},
+      {"a.mjs", "text/javascript"},
+      {"a.json", "application/json"},
+      {"a.jsonld", "application/ld+json"},
+      {"a.mp4", "video/mp4"},
+      {"a.rtf", "application/rtf"},
+      {"a.svg", "image/svg+xml"},
+      {"a.txt", "text/plain"},
+      {"A.JS", "text/javascript"},
+      {"a.bcmap", "text/html"},
+      {"a.webmanifest", "text/html"},
+      {"a.tar.gz", "text/html"},
       {"pdfjs/LICENSE", "application/octet-stream"},
-      {"", "application/octet-stream"},      {"dir.v2/file", "text/html"},
+      {"", "application/octet-stream"},
+      {"dir.v2/file", "text/html"},
   };
   for (const Case& c : cases) EXPECT_EQ(content_type_from_extension(c.path), c.type) << c.path;
 }
@@ -45,8 +56,8 @@ TEST(ContentType, SignaturesWinOverTheExtensionExceptForSvg) {
       {"x.txt", "<HTML>"sv, "text/html"},
       {"x.txt", "<p>para"sv, "text/html"},
       {"x.txt", "<!-- c -->"sv, "text/html"},
-      {"x.txt", "<pre>"sv, "text/plain"},        // "<P" must be followed by space or ">"
-      {"x.txt", "<html"sv, "text/plain"},        // nothing after the opening
+      {"x.txt", "<pre>"sv, "text/plain"},  // "<P" must be followed by space or ">"
+      {"x.txt", "<html"sv, "text/plain"},  // nothing after the opening
       {"x.svg", "<?xml version=\"1.0\"?><svg>"sv, "image/svg+xml"},
       {"x.svg", "<html>"sv, "image/svg+xml"},
       {"feed", "<?xml version=\"1.0\"?>"sv, "text/xml"},

@@ -1,8 +1,9 @@
 // Lookups in a table built by the generator's builder.
+#include "config/embedded_assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include "config/asset_table_fixture.hpp"
-#include "config/embedded_assets.hpp"
 
 namespace orvane::config {
 namespace {
@@ -17,10 +18,18 @@ std::vector<std::pair<std::string, std::string>> export_like_files() {
   for (int i = 0; files.size() < 702; ++i) {
     const std::string n = std::to_string(i);
     switch (i % 4) {
-      case 0: files.push_back({"/_next/static/chunks/" + n + "-a1b2c3.js", "chunk " + n}); break;
-      case 1: files.push_back({"/pdfjs/cmaps/UniJIS-" + n + ".bcmap", "map " + n}); break;
-      case 2: files.push_back({"/app/page" + n + ".txt", "payload " + n}); break;
-      default: files.push_back({"/app/page" + n + ".html", "<p>" + n}); break;
+      case 0:
+        files.push_back({"/_next/static/chunks/" + n + "-a1b2c3.js", "chunk " + n});
+        break;
+      case 1:
+        files.push_back({"/pdfjs/cmaps/UniJIS-" + n + ".bcmap", "map " + n});
+        break;
+      case 2:
+        files.push_back({"/app/page" + n + ".txt", "payload " + n});
+        break;
+      default:
+        files.push_back({"/app/page" + n + ".html", "<p>" + n});
+        break;
     }
   }
   return files;
@@ -69,7 +78,8 @@ TEST(EmbeddedAssets, AStreamThatDoesNotDecodeCountsAsAbsent) {
     void (*apply)(AssetEntry& entry, Bytes& blob);
   };
   const Damage damages[] = {
-      {"garbled", [](AssetEntry& e, Bytes& blob) {
+      {"garbled",
+       [](AssetEntry& e, Bytes& blob) {
          for (std::uint64_t i = 0; i < e.size; ++i) blob[e.offset + i] = 0xFF;
        }},
       {"truncated", [](AssetEntry& e, Bytes&) { e.size -= 2; }},
@@ -115,9 +125,9 @@ TEST(EmbeddedAssets, ScriptHashesCoverTheScriptsAndThePagesAddNothing) {
     EXPECT_EQ(hash.value.size(), 53u);
     values.emplace_back(hash.value);
   }
-  EXPECT_EQ(values, (std::vector<std::string>{
-                        "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='",
-                        "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='"}));
+  EXPECT_EQ(values,
+            (std::vector<std::string>{"'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='",
+                                      "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='"}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Serving requests from an embedded table: fallbacks, content types and headers.
+#include "config/embedded_page_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include "config/asset_table_fixture.hpp"
-#include "config/embedded_page_source.hpp"
 
 namespace orvane::config {
 namespace {
@@ -125,7 +126,8 @@ TEST(EmbeddedPageSource, ServesTheCompiledInShellPages) {
     EXPECT_EQ(response.status, 200) << request;
     EXPECT_EQ(response.content_type, "text/html") << request;
   }
-  EXPECT_EQ(source.serve("/app/capture").body, *asset_get(embedded_asset_table(), "/app/capture.html"));
+  EXPECT_EQ(source.serve("/app/capture").body,
+            *asset_get(embedded_asset_table(), "/app/capture.html"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Version precedence, which decides whether an update is newer.
-#include <gtest/gtest.h>
-
 #include "platform/app/updater/semantic_version.hpp"
+
+#include <gtest/gtest.h>
 
 namespace orvane::updater {
 namespace {
@@ -20,12 +20,18 @@ TEST(SemanticVersion, Precedence) {
   };
   // The ordering chain of the semantic versioning rules, and the numeric traps.
   const Case cases[] = {
-      {"1.0.0-alpha", "1.0.0-alpha.1"},      {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
-      {"1.0.0-alpha.beta", "1.0.0-beta"},    {"1.0.0-beta", "1.0.0-beta.2"},
-      {"1.0.0-beta.2", "1.0.0-beta.11"},     {"1.0.0-beta.11", "1.0.0-rc.1"},
-      {"1.0.0-rc.1", "1.0.0"},               {"0.7.0", "0.7.1"},
-      {"0.7.9", "0.10.0"},                   {"0.9.0", "1.0.0"},
-      {"1.9.9", "1.10.0"},                   {"0.7.0", "0.8.0-beta.1"},
+      {"1.0.0-alpha", "1.0.0-alpha.1"},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
+      {"1.0.0-alpha.beta", "1.0.0-beta"},
+      {"1.0.0-beta", "1.0.0-beta.2"},
+      {"1.0.0-beta.2", "1.0.0-beta.11"},
+      {"1.0.0-beta.11", "1.0.0-rc.1"},
+      {"1.0.0-rc.1", "1.0.0"},
+      {"0.7.0", "0.7.1"},
+      {"0.7.9", "0.10.0"},
+      {"0.9.0", "1.0.0"},
+      {"1.9.9", "1.10.0"},
+      {"0.7.0", "0.8.0-beta.1"},
   };
   for (const Case& c : cases) {
     EXPECT_LT(order(c.lower, c.higher), 0) << c.lower << " < " << c.higher;
@@ -36,9 +42,9 @@ TEST(SemanticVersion, Precedence) {
 }
 
 TEST(SemanticVersion, MalformedVersionsAreRefused) {
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01",
-                          "1.2.3-a..b", "1.2.3+", "1.2.3+a_b", "a.b.c", "1.2.-3", " 1.2.3",
-                          "99999999999999999999.0.0"}) {
+  for (const char* bad :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+",
+        "1.2.3+a_b", "a.b.c", "1.2.-3", " 1.2.3", "99999999999999999999.0.0"}) {
     auto parsed = parse_semantic_version(bad);
     ASSERT_FALSE(parsed) << bad;
     EXPECT_EQ(parsed.message(), std::string(kInvalidVersionLead) + bad);

@@ -1,5 +1,7 @@
 // The updater against a local HTTPS server with a throwaway certificate and throwaway minisign
 // keys: what it installs, and everything it refuses with nothing installed.
+#include "platform/app/updater/updater.hpp"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -18,7 +20,6 @@
 
 #include "platform/app/updater/https_client.hpp"
 #include "platform/app/updater/minisign.hpp"
-#include "platform/app/updater/updater.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -57,9 +58,10 @@ class UpdaterTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<testing::TempDir>();
     const std::string d = dir_->path();
-    run_or_die("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-               " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-               quote(d + "/key.pem") + " -out " + quote(d + "/cert.pem"));
+    run_or_die(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        quote(d + "/key.pem") + " -out " + quote(d + "/cert.pem"));
     for (const char* name : {"ours", "theirs"})
       run_or_die("minisign -G -W -f -p " + quote(d + "/" + name + ".pub") + " -s " +
                  quote(d + "/" + name + ".sec"));
@@ -82,13 +84,14 @@ class UpdaterTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string script = std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/https_file_server.py";
+    const std::string script =
+        std::string(ORVANE_SOURCE_DIR) + "/tests/fixtures/https_file_server.py";
     const std::string site = dir_->at("site");
     const std::string cert = dir_->at("cert.pem");
     const std::string key = dir_->at("key.pem");
-    std::vector<char*> argv = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+    std::vector<char*> argv = {const_cast<char*>("python3"),    const_cast<char*>(script.c_str()),
                                const_cast<char*>(site.c_str()), const_cast<char*>(cert.c_str()),
-                               const_cast<char*>(key.c_str()), nullptr};
+                               const_cast<char*>(key.c_str()),  nullptr};
     ASSERT_EQ(posix_spawnp(&server_pid_, "python3", &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -158,7 +161,8 @@ class UpdaterTest : public ::testing::Test {
     EXPECT_EQ(info.st_mode & 07777, 0750u);
     // No temporary file is left beside it either.
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(install_dir_->path()))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(install_dir_->path()))
       ++entries;
     EXPECT_EQ(entries, 1u);
   }
@@ -194,8 +198,8 @@ TEST_F(UpdaterTest, AGoodUpdateIsCheckedDownloadedWithProgressAndInstalled) {
   });
   ASSERT_TRUE(verified) << verified.message();
   ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(events.front(),
-            R"({"event":"Started","data":{"contentLength":)" + std::to_string(kNewExecutable.size()) + "}}");
+  EXPECT_EQ(events.front(), R"({"event":"Started","data":{"contentLength":)" +
+                                std::to_string(kNewExecutable.size()) + "}}");
   EXPECT_EQ(events.back(), R"({"event":"Finished"})");
   EXPECT_NE(events[1].find(R"({"event":"Progress","data":{"chunkLength":)"), std::string::npos);
   EXPECT_EQ(received, kNewExecutable.size());
@@ -223,7 +227,8 @@ TEST_F(UpdaterTest, TheLegacySignatureFormatIsAcceptedToo) {
 TEST_F(UpdaterTest, AnInstallThroughALinkReplacesTheFileItPointsTo) {
   const std::string link = install_dir_->at("link");
   ASSERT_EQ(::symlink(executable_.c_str(), link.c_str()), 0);
-  auto s = options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  auto s =
+      options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
   s.executable_path = link;
   auto result = update(s);
   ASSERT_TRUE(result) << result.message();
@@ -266,7 +271,8 @@ TEST_F(UpdaterTest, BadSignaturesAreRefusedWithNothingInstalled) {
        kInvalidSignatureLead},
   };
   for (const Case& c : cases) {
-    auto result = update(options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), c.signature))));
+    auto result =
+        update(options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), c.signature))));
     ASSERT_FALSE(result) << c.name;
     EXPECT_TRUE(result.message().starts_with(c.error)) << c.name << ": " << result.message();
     expect_nothing_installed();
@@ -276,18 +282,21 @@ TEST_F(UpdaterTest, BadSignaturesAreRefusedWithNothingInstalled) {
 TEST_F(UpdaterTest, NoDowngradeAndNoReinstall) {
   const std::string signature = sign("app-0.8.0", "ours");
   for (const char* version : {"0.7.0", "0.6.9", "v0.7.0", "0.7.0-rc.1", "0.7.0+build.2"}) {
-    auto info = check_for_update(options(serve_manifest(manifest(version, https("/app-0.8.0"), signature))));
+    auto info = check_for_update(
+        options(serve_manifest(manifest(version, https("/app-0.8.0"), signature))));
     ASSERT_TRUE(info) << version << ": " << info.message();
     EXPECT_FALSE(*info) << version;
   }
   // A crafted offer of an older release is refused at download as well.
-  UpdateInfo older{"0.7.0", "0.6.0", std::nullopt, std::nullopt, https("/app-0.8.0"), base64(signature), {}};
+  UpdateInfo older{"0.7.0",           "0.6.0", std::nullopt, std::nullopt, https("/app-0.8.0"),
+                   base64(signature), {}};
   auto downloaded = download_and_install(options(https("/unused")), older);
   ASSERT_FALSE(downloaded);
   EXPECT_EQ(downloaded.message(), kNotNewerText);
   expect_nothing_installed();
   // A verified package is installed only over an older running version.
-  auto newer = check_for_update(options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), signature))));
+  auto newer =
+      check_for_update(options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), signature))));
   ASSERT_TRUE(newer && *newer);
   auto verified = download_update(options(https("/unused")), **newer);
   ASSERT_TRUE(verified) << verified.message();
@@ -306,8 +315,8 @@ TEST_F(UpdaterTest, PlainHttpIsRefusedEverywhere) {
     auto s = options(plain_port_url + "/latest.json");
     auto info = check_for_update(s);
     ASSERT_FALSE(info);
-    EXPECT_EQ(info.message(), std::string(kCheckFailedLead) + kNotHttpsLead + plain_port_url +
-                                  "/latest.json");
+    EXPECT_EQ(info.message(),
+              std::string(kCheckFailedLead) + kNotHttpsLead + plain_port_url + "/latest.json");
     s.endpoints = {https("/missing.json"), "HTTP://127.0.0.1/latest.json"};
     EXPECT_FALSE(check_for_update(s));
   }
@@ -326,13 +335,14 @@ TEST_F(UpdaterTest, PlainHttpIsRefusedEverywhere) {
     expect_nothing_installed();
   }
   // A redirect that stays on HTTPS is followed.
-  auto followed =
-      update(options(serve_manifest(manifest("0.8.0", https("/redirect?to=" + https("/app-0.8.0")), signature))));
+  auto followed = update(options(
+      serve_manifest(manifest("0.8.0", https("/redirect?to=" + https("/app-0.8.0")), signature))));
   EXPECT_TRUE(followed) << followed.message();
 }
 
 TEST_F(UpdaterTest, AnUntrustedCertificateIsRefused) {
-  auto s = options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  auto s =
+      options(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
   s.ca_file.clear();  // the system's store does not know the throwaway certificate
   auto result = update(s);
   ASSERT_FALSE(result);
@@ -371,7 +381,8 @@ TEST_F(UpdaterTest, ManifestProblemsAreClearErrors) {
 
 TEST(Minisign, ConfiguredKeyFormsAndStrictBase64) {
   const std::string line = "RWTjlaXxjXJrQK73Ff7gR2cJw+0uKsI5bWhxhMPfH4NG2qXdWLQX6Gfn";
-  const std::string file = "untrusted comment: minisign public key 406B728DF1A595E3\n" + line + "\n";
+  const std::string file =
+      "untrusted comment: minisign public key 406B728DF1A595E3\n" + line + "\n";
   for (const std::string& form : {base64(file), file, line}) {
     auto key = parse_minisign_public_key(form);
     ASSERT_TRUE(key) << form << ": " << key.message();
@@ -383,7 +394,8 @@ TEST(Minisign, ConfiguredKeyFormsAndStrictBase64) {
   EXPECT_EQ(*decode_base64("YWJj"), "abc");
   EXPECT_EQ(*decode_base64("YWI="), "ab");
   EXPECT_EQ(*decode_base64("YQ=="), "a");
-  for (const char* bad : {"YQ=", "Y=Q=", "YW J", "YWJ*", "YQ==YQ=="}) EXPECT_FALSE(decode_base64(bad)) << bad;
+  for (const char* bad : {"YQ=", "Y=Q=", "YW J", "YWJ*", "YQ==YQ=="})
+    EXPECT_FALSE(decode_base64(bad)) << bad;
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ Outcome run_shell(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   std::string out;
   std::array<char, 4096> buffer{};
-  while (std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), got);
+  while (std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe))
+    out.append(buffer.data(), got);
   const int status = pclose(pipe);
   return {WEXITSTATUS(status), out};
 }
@@ -40,10 +41,11 @@ std::string quote(const std::string& text) {
   return quoted + "'";
 }
 
-Outcome run_generator(const std::string& input, const std::string& out_dir, const std::string& extra = "") {
+Outcome run_generator(const std::string& input, const std::string& out_dir,
+                      const std::string& extra = "") {
   return run_shell(std::string(ORVANE_ASSET_TABLE_GEN_PATH) + " --input " + quote(input) +
-             " --source " + quote(out_dir + "/table.cpp") + " --blob " +
-             quote(out_dir + "/table.bin") + " " + extra);
+                   " --source " + quote(out_dir + "/table.cpp") + " --blob " +
+                   quote(out_dir + "/table.bin") + " " + extra);
 }
 
 // Every regular file below the folder, by key, read whole.
@@ -68,7 +70,8 @@ TEST(AssetTableGen, TheCompiledInTableDecodesWithBrotliToTheFolderByteForByte) {
   for (const auto& [key, stored] : config::asset_iter(table)) {
     auto original = expected.find(std::string(key));
     ASSERT_NE(original, expected.end()) << key;
-    const std::string compressed = scratch.write("stream.br", std::string(stored.begin(), stored.end()));
+    const std::string compressed =
+        scratch.write("stream.br", std::string(stored.begin(), stored.end()));
     const Outcome decoded = run_shell("brotli -d -c " + quote(compressed));
     ASSERT_EQ(decoded.status, 0) << key << ": " << decoded.out;
     EXPECT_TRUE(decoded.out == original->second) << key;
@@ -152,8 +155,9 @@ int main() {
     const std::string file = out.write("stream.br", stream);
     decoded[key] = run_shell("brotli -d -c " + quote(file)).out;
   }
-  EXPECT_EQ(decoded, (std::map<std::string, std::string>{
-                         {"/index.html", "<p>shell</p>"}, {"/" + odd_name, "odd"}, {"/a/b.js", "let b"}}));
+  EXPECT_EQ(decoded,
+            (std::map<std::string, std::string>{
+                {"/index.html", "<p>shell</p>"}, {"/" + odd_name, "odd"}, {"/a/b.js", "let b"}}));
   EXPECT_EQ(text.substr(at), "scripts 1\n");
 }
 
@@ -161,7 +165,8 @@ TEST(AssetTableGen, RefusesAMissingFolderAndSpecialFilesAndBadArguments) {
   testing::TempDir out;
   const Outcome missing = run_generator(out.at("nothing"), out.path());
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("cannot read the web export folder"), std::string::npos) << missing.out;
+  EXPECT_NE(missing.out.find("cannot read the web export folder"), std::string::npos)
+      << missing.out;
 
   testing::TempDir web;
   web.write("index.html", "x");
@@ -194,7 +199,8 @@ TEST(AssetTableGen, FolderKeysAreSortedPathsWithForwardSlashes) {
 TEST(AssetTableGen, PerfectHashPlacesEveryKeyOnItsOwnEntry) {
   for (std::size_t count : {1u, 2u, 5u, 6u, 97u, 702u, 2000u}) {
     std::vector<std::string> keys;
-    for (std::size_t i = 0; i < count; ++i) keys.push_back("/k/" + std::to_string(i * 7919) + ".js");
+    for (std::size_t i = 0; i < count; ++i)
+      keys.push_back("/k/" + std::to_string(i * 7919) + ".js");
     auto layout = tools::build_perfect_hash(keys);
     ASSERT_TRUE(layout) << count;
     EXPECT_EQ(layout->displacements.size(), config::displacement_count_for(count));

@@ -18,7 +18,8 @@ config::EmbeddedAssetTable BuiltAssetTable::view() const {
 
 namespace {
 
-std::vector<Bytes> compress_all(const std::vector<SourceFile>& files, const AssetTableOptions& options) {
+std::vector<Bytes> compress_all(const std::vector<SourceFile>& files,
+                                const AssetTableOptions& options) {
   std::vector<Bytes> compressed(files.size());
   std::atomic<std::size_t> next{0};
   auto worker = [&] {

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "asset_table_gen: %s\n", table.message().c_str());
     return 1;
   }
-  const std::string_view blob(reinterpret_cast<const char*>(table->blob.data()), table->blob.size());
+  const std::string_view blob(reinterpret_cast<const char*>(table->blob.data()),
+                              table->blob.size());
   auto wrote_blob = orvane::tools::write_file_if_changed(arguments.blob, blob);
   auto wrote_source = wrote_blob ? orvane::tools::write_file_if_changed(
                                        arguments.source, orvane::tools::render_table_source(

@@ -39,8 +39,9 @@ bool start_body(Transfer& transfer) {
   curl_off_t length = -1;
   curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (transfer.listener->on_start)
-    transfer.listener->on_start(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                            : std::nullopt);
+    transfer.listener->on_start(
+        length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                    : std::nullopt);
   return true;
 }
 
@@ -79,7 +80,8 @@ Result<HttpsResponse> https_get(const std::string& url, const HttpsOptions& opti
   transfer.handle = curl;
   transfer.listener = &listener;
   char error_buffer[CURL_ERROR_SIZE] = {};
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                      &curl_slist_free_all);
   if (!options.accept.empty())
     headers.reset(curl_slist_append(nullptr, ("Accept: " + options.accept).c_str()));
 
@@ -92,7 +94,8 @@ Result<HttpsResponse> https_get(const std::string& url, const HttpsOptions& opti
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // called from worker threads
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                   static_cast<long>(options.connect_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
   curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());

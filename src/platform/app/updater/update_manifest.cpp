@@ -6,7 +6,8 @@ namespace orvane::updater {
 
 namespace {
 
-std::optional<std::string> optional_string(const boost::json::object& object, std::string_view key) {
+std::optional<std::string> optional_string(const boost::json::object& object,
+                                           std::string_view key) {
   const auto* value = object.if_contains(key);
   if (value == nullptr || !value->is_string()) return std::nullopt;
   return std::string(value->get_string());
@@ -55,7 +56,8 @@ Result<UpdateRelease> parse_update_manifest(std::string_view json, std::string_v
 
   const boost::json::object* entry = &manifest;
   if (const auto* platforms = manifest.if_contains("platforms")) {
-    if (!platforms->is_object()) return fail_with(kInvalidManifestLead, "\"platforms\" is not an object");
+    if (!platforms->is_object())
+      return fail_with(kInvalidManifestLead, "\"platforms\" is not an object");
     const auto* for_target = platforms->get_object().if_contains(target);
     if (for_target == nullptr || !for_target->is_object())
       return fail_with(kNoPlatformEntryLead, target);
