@@ -50,3 +50,7 @@ set_source_files_properties("${ORVANE_ASSETS_SOURCE}" PROPERTIES
   OBJECT_DEPENDS "${ORVANE_ASSETS_BLOB}"
   COMPILE_OPTIONS "-Wa,-I${ORVANE_ASSETS_GEN_DIR}")
 target_sources(orvane_core PRIVATE "${ORVANE_ASSETS_SOURCE}")
+# A step that produces the export in the same build orders itself before this one with
+# add_dependencies(orvane_embedded_assets <its target>).
+add_custom_target(orvane_embedded_assets DEPENDS "${ORVANE_ASSETS_SOURCE}" "${ORVANE_ASSETS_BLOB}")
+add_dependencies(orvane_core orvane_embedded_assets)
