@@ -120,8 +120,8 @@ TEST(AssetTableGen, TheGeneratedSourceCompilesToTheKeysAndStreamsItWasMadeFrom) 
   web.write("a/b.js", "let b");
   testing::TempDir out;
   ASSERT_EQ(run_generator(web.path(), out.path()).status, 0);
-  // A program over the generated table alone lists each key and decodes nothing: it prints
-  // every key, its stored size and the stream's bytes, which this test then decodes.
+  // A program built from the generated source alone prints each key, its stored size and
+  // its stream, which this test decodes with the brotli command line.
   out.write("main.cpp", R"(#include <cstdio>
 #include "config/embedded_assets.hpp"
 int main() {
