@@ -44,11 +44,16 @@ CallRoute CallRouter::route(IncomingCall incoming, AppHandle& app) const {
   }
 
   PluginCommand target;
-  if (split_plugin_command(incoming.command, target)) {
-    if (!permission_ || !permission_(incoming.window_label, incoming.command)) {
-      responder.answer(CommandError(fill_placeholder(kNotAllowedByAclPattern, incoming.command)));
-      return CallRoute::refused_grant;
-    }
+  const bool is_plugin = split_plugin_command(incoming.command, target);
+  if (is_plugin && (!permission_ || !permission_(incoming.window_label, incoming.command))) {
+    responder.answer(CommandError(fill_placeholder(kNotAllowedByAclPattern, incoming.command)));
+    return CallRoute::refused_grant;
+  }
+  if (incoming.payload_error) {
+    responder.answer(CommandError(*incoming.payload_error));
+    return CallRoute::bad_payload;
+  }
+  if (is_plugin) {
     const Plugin* plugin = find_plugin(target.plugin);
     if (plugin == nullptr) {
       responder.answer(CommandError(fill_placeholder(kPluginNotFoundPattern, target.plugin)));

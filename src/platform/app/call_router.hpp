@@ -39,6 +39,8 @@ struct IncomingCall {
   std::string page_url;                   // what the calling webview shows now
   std::string window_label;               // "" when the webview belongs to no window
   Payload payload;
+  // Set when the body could not be read as arguments; answered once the call passed the checks.
+  std::optional<std::string> payload_error;
   Responder responder;
 };
 
@@ -46,6 +48,7 @@ enum class CallRoute {
   refused_key,
   refused_origin,
   refused_grant,
+  bad_payload,
   plugin_not_found,
   to_plugin,
   to_handler,

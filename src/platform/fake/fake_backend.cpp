@@ -60,7 +60,7 @@ CallOutcome FakeBackend::page_call(std::string command, Payload payload, std::op
   auto promise = std::make_shared<std::promise<CommandReply>>();
   auto answer = promise->get_future();
   IncomingCall call{std::move(command), std::move(key), std::move(page_url), std::move(window_label),
-                    std::move(payload),
+                    std::move(payload), std::nullopt,
                     Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
   last_route_ = router_->route(std::move(call), *app_);
   CallOutcome outcome;
