@@ -1,8 +1,10 @@
 #include "platform/gtk/gtk_app.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <boost/json.hpp>
+#include <csignal>
 #include <cstdio>
 
 #include "common/utf8.hpp"
@@ -110,6 +112,16 @@ void GtkApp::start() {
 }
 
 Result<int> GtkApp::run() {
+  // Being told to stop (a logout, Ctrl+C in a terminal) ends the application as quitting does.
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkApp*>(self)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer self) -> gboolean {
