@@ -53,7 +53,7 @@ class GtkApp : public AppHandle, public Application {
   // For the scheme handler and the windows (main thread).
   const CallRouter& router() const { return router_; }
   const AppSettings& settings() const { return definition_.settings; }
-  const PageSource* page_source() const { return definition_.page_source.get(); }
+  std::shared_ptr<const PageSource> page_source() const { return definition_.page_source; }
   // The label of the window that holds this webview, or "".
   std::string label_of(WebKitWebView* view) const;
   void window_destroyed(const std::string& label);

@@ -44,13 +44,13 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
 Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 void serve_page(GtkApp& app, WebKitURISchemeRequest* request, const std::string& uri) {
-  const PageSource* source = app.page_source();
+  std::shared_ptr<const PageSource> source = app.page_source();
   if (source == nullptr) {
     finish(request, 500, "text/plain", {}, text_bytes(kNoPageSourceText));
     return;
   }
   // Pages may need decompressing: the page source answers on a worker, never on this thread.
-  auto job = [source, request, path = page_request_path(uri)] {
+  auto job = [source = std::move(source), request, path = page_request_path(uri)] {
     PageResponse page = source->serve(path);
     run_on_main([request, page = std::move(page)]() mutable {
       finish(request, page.status, page.content_type, page.headers, std::move(page.body));
