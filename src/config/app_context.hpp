@@ -6,13 +6,12 @@
 // context thread at start-up and then handed to the application builder.
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <boost/json/object.hpp>
 
 #include "platform/app/app_builder.hpp"
 #include "platform/app/image.hpp"

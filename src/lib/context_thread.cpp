@@ -30,7 +30,8 @@ void* context_thread_main(void* argument) {
 
 }  // namespace
 
-ContextOutcome build_context_on_thread(const std::function<AppContext()>& make, std::size_t stack_bytes) {
+ContextOutcome build_context_on_thread(const std::function<AppContext()>& make,
+                                       std::size_t stack_bytes) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return ContextThreadNotStarted{};
   ContextJob job;

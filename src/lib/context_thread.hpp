@@ -12,8 +12,10 @@
 namespace orvane {
 
 inline constexpr std::size_t kContextThreadStackBytes = 8u * 1024u * 1024u;
-inline constexpr const char* kContextThreadNotStartedText = "unable to create thread with 8MiB stack";
-inline constexpr const char* kContextFailedText = "the application context failed during its creation";
+inline constexpr const char* kContextThreadNotStartedText =
+    "unable to create thread with 8MiB stack";
+inline constexpr const char* kContextFailedText =
+    "the application context failed during its creation";
 
 struct ContextThreadNotStarted {};
 struct ContextCreationFailed {

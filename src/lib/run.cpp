@@ -56,7 +56,8 @@ int run_application(Backend& backend, RunOptions options, std::FILE* errors) {
   builder.page_source(std::move(options.page_source))
       .plugin_permission(std::move(options.plugin_permission));
 
-  ContextOutcome outcome = build_context_on_thread(options.make_context, options.context_stack_bytes);
+  ContextOutcome outcome =
+      build_context_on_thread(options.make_context, options.context_stack_bytes);
   if (std::holds_alternative<ContextThreadNotStarted>(outcome)) {
     write_line(errors, kContextThreadNotStartedText);
     return kStartupFailedStatus;

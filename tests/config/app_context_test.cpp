@@ -39,8 +39,8 @@ TEST(AppContext, CarriesTheCompiledInConfiguration) {
   EXPECT_EQ(config.dev_url, "http://localhost:3300/app");
   EXPECT_EQ(config.frontend_dist, "../../web/out");
   EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png", "icons/icon.icns",
-                                                           "icons/icon.ico"}));
+                                                           "icons/128x128@2x.png",
+                                                           "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(config.external_bins, (std::vector<std::string>{"binaries/pandoc", "binaries/typst"}));
 
   EXPECT_EQ(context.package.name, "Orvane");
@@ -67,7 +67,8 @@ TEST(AppContext, TheOneWindowIsMainCreatedAtStart) {
   EXPECT_TRUE(main.decorations);
   EXPECT_TRUE(main.visible);
   EXPECT_TRUE(main.focus);
-  EXPECT_FALSE(main.maximized || main.fullscreen || main.always_on_top || main.skip_taskbar || main.centered);
+  EXPECT_FALSE(main.maximized || main.fullscreen || main.always_on_top || main.skip_taskbar ||
+               main.centered);
   EXPECT_EQ(main.title_bar_style, TitleBarStyle::overlay);
   EXPECT_TRUE(main.hidden_title);
 }
@@ -182,7 +183,8 @@ TEST(AppFolders, FallBackToHomeAndFailWithoutIt) {
   EXPECT_EQ(*folders.cache, "/home/u/.cache/com.orvane.app");
   EXPECT_EQ(*folders.data, "/home/u/.local/share/com.orvane.app");
   env.set("HOME", nullptr);
-  EXPECT_EQ(resolve_app_folders("com.orvane.app").config.message(), "no home folder: HOME is not set");
+  EXPECT_EQ(resolve_app_folders("com.orvane.app").config.message(),
+            "no home folder: HOME is not set");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ void print_line(const json::object& line) {
 class KeyPrintingBackend : public orvane::Backend {
  public:
   explicit KeyPrintingBackend(orvane::Backend& inner) : inner_(inner) {}
-  orvane::Result<std::unique_ptr<orvane::Application>> build(orvane::AppDefinition definition) override {
+  orvane::Result<std::unique_ptr<orvane::Application>> build(
+      orvane::AppDefinition definition) override {
     invoke_key = definition.invoke_key;
     print_line({{"type", "key"}, {"key", definition.invoke_key}});
     return inner_.build(std::move(definition));
@@ -71,17 +72,21 @@ void open_foreign_page(orvane::AppHandle& app) {
   auto* gtk_app = dynamic_cast<orvane::gtk::GtkApp*>(&app);
   if (gtk_app == nullptr) std::abort();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_app->web_context(), nullptr));
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_app->web_context(), nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "notify::title", G_CALLBACK(&on_foreign_title), nullptr);
   const char* vault = std::getenv("ORVANE_E2E_VAULT");
   json::object boot{{"key", invoke_key}, {"vault", vault ? vault : ""}};
   std::string html =
       "<!doctype html><title>foreign</title><script>\n"
-      "const boot = " + json::serialize(boot) + ";\n"
+      "const boot = " +
+      json::serialize(boot) +
+      ";\n"
       "fetch('orvane://localhost/__orvane_ipc/vault_write', {method: 'POST',\n"
       "  headers: {'Content-Type': 'application/json', 'Orvane-Invoke-Key': boot.key},\n"
-      "  body: JSON.stringify({vault: boot.vault, path: 'foreign.md', markdown: 'from elsewhere'})})\n"
+      "  body: JSON.stringify({vault: boot.vault, path: 'foreign.md', markdown: 'from "
+      "elsewhere'})})\n"
       "  .then(async r => { document.title = 'done:' + r.status + ':' + await r.text(); })\n"
       "  .catch(e => { document.title = 'done:failed:' + e; });\n"
       "</script>";
@@ -106,7 +111,9 @@ bool e2e_handler(orvane::Call& call) {
     const json::value payload = argument(call, "payload");
     orvane::AppHandle* app = call.app;
     // From a worker, as the watcher will: delivery must reach the main thread by itself.
-    std::thread([app, event, payload] { app->emit(json::value_to<std::string>(event), payload); }).detach();
+    std::thread([app, event, payload] {
+      app->emit(json::value_to<std::string>(event), payload);
+    }).detach();
     call.responder.answer(json::value(nullptr));
     return true;
   }
@@ -131,7 +138,8 @@ int main(int argc, char** argv) {
   }
   orvane::gtk::GtkBackend gtk_backend{std::string(orvane::embedded::bridge_bundle())};
   KeyPrintingBackend backend(gtk_backend);
-  auto options = orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png()});
+  auto options =
+      orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png()});
   options.page_source = std::make_shared<orvane::FolderPageSource>(argv[1]);
   options.invoke_handler = &e2e_handler;
   options.plugin_permission = &e2e_grants;

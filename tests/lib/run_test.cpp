@@ -70,15 +70,16 @@ TEST(RunApplication, StartsInOrder) {
   };
   EXPECT_EQ(run_application(s.backend, std::move(options), s.errors.get()), 0);
   EXPECT_EQ(s.errors.text(), "");
-  EXPECT_EQ(s.backend.trace(), (std::vector<std::string>{"context", "build", "window:main", "setup"}));
+  EXPECT_EQ(s.backend.trace(),
+            (std::vector<std::string>{"context", "build", "window:main", "setup"}));
   EXPECT_NE(s.context_thread, std::this_thread::get_id());
   EXPECT_GE(s.context_stack, 8u * 1024u * 1024u);
 
   const AppDefinition& definition = s.backend.definition();
   std::vector<std::string> plugins;
   for (const auto& plugin : definition.plugins) plugins.push_back(plugin.name);
-  EXPECT_EQ(plugins, (std::vector<std::string>{"dialog", "shell", "global-shortcut", "notification", "process",
-                                               "updater"}));
+  EXPECT_EQ(plugins, (std::vector<std::string>{"dialog", "shell", "global-shortcut", "notification",
+                                               "process", "updater"}));
   EXPECT_EQ(definition.invoke_key.size(), 20u);
   EXPECT_EQ(definition.settings.product_name, "Orvane");
   ASSERT_NE(definition.page_source, nullptr);
@@ -93,17 +94,21 @@ TEST(RunApplication, PageCallsGoToTheDispatcherAndPluginCallsAreRefusedUntilGran
   StartUp s;
   ASSERT_EQ(run_application(s.backend, s.options(), s.errors.get()), 0);
   const std::string key = s.backend.definition().invoke_key;
-  auto own = s.backend.page_call("set_default_md_handler", boost::json::value(boost::json::object()), key);
+  auto own =
+      s.backend.page_call("set_default_md_handler", boost::json::value(boost::json::object()), key);
   EXPECT_EQ(text_of(own.reply), "error:macOS only");
   EXPECT_EQ(s.backend.last_route(), CallRoute::to_handler);
   EXPECT_EQ(text_of(s.backend.page_call("vault_nothing", boost::json::value(nullptr), key).reply),
             "error:Command vault_nothing not found");
-  for (const char* command : {"plugin:dialog|open", "plugin:updater|check", "plugin:window|close"}) {
+  for (const char* command :
+       {"plugin:dialog|open", "plugin:updater|check", "plugin:window|close"}) {
     EXPECT_EQ(text_of(s.backend.page_call(command, boost::json::value(nullptr), key).reply),
               std::string("error:Command ") + command + " not allowed by ACL");
   }
-  EXPECT_EQ(text_of(s.backend.page_call("set_default_md_handler", boost::json::value(nullptr), "x").reply),
-            "error:the call does not carry this run's invoke key");
+  EXPECT_EQ(
+      text_of(
+          s.backend.page_call("set_default_md_handler", boost::json::value(nullptr), "x").reply),
+      "error:the call does not carry this run's invoke key");
 }
 
 TEST(RunApplication, GrantedPluginCommandsAnswerNotSupportedForNow) {
@@ -112,15 +117,20 @@ TEST(RunApplication, GrantedPluginCommandsAnswerNotSupportedForNow) {
   options.plugin_permission = [](std::string_view, std::string_view) { return true; };
   ASSERT_EQ(run_application(s.backend, std::move(options), s.errors.get()), 0);
   const std::string key = s.backend.definition().invoke_key;
-  for (const char* command : {"plugin:dialog|message", "plugin:shell|open", "plugin:global-shortcut|register",
-                              "plugin:notification|notify", "plugin:process|restart", "plugin:updater|check"}) {
+  for (const char* command :
+       {"plugin:dialog|message", "plugin:shell|open", "plugin:global-shortcut|register",
+        "plugin:notification|notify", "plugin:process|restart", "plugin:updater|check"}) {
     EXPECT_EQ(text_of(s.backend.page_call(command, boost::json::value(nullptr), key).reply),
               "error:not supported on this platform")
         << command;
   }
-  EXPECT_EQ(text_of(s.backend.page_call("plugin:app|version", boost::json::value(nullptr), key).reply), "\"0.7.0\"");
+  EXPECT_EQ(
+      text_of(s.backend.page_call("plugin:app|version", boost::json::value(nullptr), key).reply),
+      "\"0.7.0\"");
   // Closing the last window ends the application with status 0.
-  EXPECT_EQ(text_of(s.backend.page_call("plugin:window|close", boost::json::value(nullptr), key).reply), "null");
+  EXPECT_EQ(
+      text_of(s.backend.page_call("plugin:window|close", boost::json::value(nullptr), key).reply),
+      "null");
   EXPECT_EQ(s.backend.app().get_window("main"), nullptr);
   EXPECT_EQ(s.backend.app().exit_status(), std::optional<int>(0));
 }
@@ -147,7 +157,8 @@ TEST(RunApplication, AContextThatFailsOnItsThreadExitsWith101) {
   RunOptions options = s.options();
   options.make_context = []() -> AppContext { throw std::runtime_error("out of something"); };
   EXPECT_EQ(run_application(s.backend, std::move(options), s.errors.get()), 101);
-  EXPECT_EQ(s.errors.text(), "the application context failed during its creation: out of something\n");
+  EXPECT_EQ(s.errors.text(),
+            "the application context failed during its creation: out of something\n");
   EXPECT_FALSE(s.backend.built());
 }
 
@@ -155,7 +166,8 @@ TEST(RunApplication, AFailedBuildNamesTheBuildAndTheError) {
   StartUp s;
   s.backend.fail_build("cannot open the display");
   EXPECT_EQ(run_application(s.backend, s.options(), s.errors.get()), kStartupFailedStatus);
-  EXPECT_EQ(s.errors.text(), "error while building the Orvane application: cannot open the display\n");
+  EXPECT_EQ(s.errors.text(),
+            "error while building the Orvane application: cannot open the display\n");
 }
 
 TEST(RunApplication, AFailedSetupStopsWithTheHooksError) {
@@ -177,7 +189,8 @@ TEST(RunApplication, UpdaterSettingsAreCheckedWhenTheApplicationIsBuilt) {
   };
   EXPECT_EQ(run_application(s.backend, std::move(options), s.errors.get()), kStartupFailedStatus);
   EXPECT_EQ(s.errors.text(),
-            "error while building the Orvane application: failed to set up a plugin: updater: the updater needs one "
+            "error while building the Orvane application: failed to set up a plugin: updater: the "
+            "updater needs one "
             "https endpoint and a public key in its settings\n");
 }
 

@@ -48,13 +48,19 @@ struct Fixture {
   }
 
   std::pair<CallRoute, std::string> send(const CallRouter& router, std::string command,
-                                         std::optional<std::string> key, std::string page = kAppPage,
-                                         std::string label = "main", std::optional<std::string> bad_body = {}) {
+                                         std::optional<std::string> key,
+                                         std::string page = kAppPage, std::string label = "main",
+                                         std::optional<std::string> bad_body = {}) {
     std::promise<CommandReply> promise;
     auto answer = promise.get_future();
-    IncomingCall call{std::move(command), std::move(key), std::move(page), std::move(label),
-                      boost::json::value(boost::json::object()), std::move(bad_body),
-                      Responder([&promise](CommandReply reply) { promise.set_value(std::move(reply)); })};
+    IncomingCall call{
+        std::move(command),
+        std::move(key),
+        std::move(page),
+        std::move(label),
+        boost::json::value(boost::json::object()),
+        std::move(bad_body),
+        Responder([&promise](CommandReply reply) { promise.set_value(std::move(reply)); })};
     const CallRoute route = router.route(std::move(call), app);
     return {route, text_of(answer.get())};
   }
@@ -84,18 +90,21 @@ TEST(CallRouter, JudgesKeyThenOriginThenGrantThenTarget) {
        "error:the call does not carry this run's invoke key"},
       {"own_command", kKey, elsewhere, "main", CallRoute::refused_origin,
        "error:Command own_command not allowed by ACL"},
-      {"own_command", kKey, "", "main", CallRoute::refused_origin, "error:Command own_command not allowed by ACL"},
+      {"own_command", kKey, "", "main", CallRoute::refused_origin,
+       "error:Command own_command not allowed by ACL"},
       {"own_command", kKey, "orvane://localhost.elsewhere/", "main", CallRoute::refused_origin,
        "error:Command own_command not allowed by ACL"},
       {"plugin:dialog|message", kKey, elsewhere, "main", CallRoute::refused_origin,
        "error:Command plugin:dialog|message not allowed by ACL"},
       {"unknown", kKey, kAppPage, "main", CallRoute::not_found, "error:Command unknown not found"},
-      {"plugin:dialog|message", kKey, kAppPage, "main", CallRoute::to_plugin, "\"dialog:message:main\""},
+      {"plugin:dialog|message", kKey, kAppPage, "main", CallRoute::to_plugin,
+       "\"dialog:message:main\""},
       {"plugin:dialog|open", kKey, kAppPage, "main", CallRoute::refused_grant,
        "error:Command plugin:dialog|open not allowed by ACL"},
       {"plugin:dialog|message", kKey, kAppPage, "capture", CallRoute::refused_grant,
        "error:Command plugin:dialog|message not allowed by ACL"},
-      {"plugin:shell|open", kKey, kAppPage, "main", CallRoute::to_plugin, "error:not supported on this platform"},
+      {"plugin:shell|open", kKey, kAppPage, "main", CallRoute::to_plugin,
+       "error:not supported on this platform"},
       {"plugin:engagement|start", kKey, kAppPage, "main", CallRoute::plugin_not_found,
        "error:plugin engagement not found"},
       {"plugin:app|version", kKey, kAppPage, "main", CallRoute::to_plugin, "\"0.7.0\""},
@@ -119,7 +128,8 @@ TEST(CallRouter, RefusedCallsNeverReachTheGrantCheckOrTheCommand) {
   EXPECT_EQ(f.plugin_calls, 0);
   f.send(router, "plugin:dialog|message", kKey, kAppPage, "main-2");
   ASSERT_EQ(f.asked.size(), 1u);
-  EXPECT_EQ(f.asked[0], std::make_pair(std::string("main-2"), std::string("plugin:dialog|message")));
+  EXPECT_EQ(f.asked[0],
+            std::make_pair(std::string("main-2"), std::string("plugin:dialog|message")));
 }
 
 TEST(CallRouter, AnUnreadableBodyIsAnsweredOnlyAfterTheChecks) {
@@ -141,13 +151,19 @@ TEST(CallRouter, CoreEventCommandsReachEveryWindowOrOneLabel) {
   auto send_json = [&](const char* command, const char* json) {
     std::promise<CommandReply> promise;
     auto answer = promise.get_future();
-    router.route(IncomingCall{command, kKey, kAppPage, "main", boost::json::parse(json), std::nullopt,
-                              Responder([&promise](CommandReply reply) { promise.set_value(std::move(reply)); })},
+    router.route(IncomingCall{command, kKey, kAppPage, "main", boost::json::parse(json),
+                              std::nullopt, Responder([&promise](CommandReply reply) {
+                                promise.set_value(std::move(reply));
+                              })},
                  f.app);
     return text_of(answer.get());
   };
-  EXPECT_EQ(send_json("plugin:event|emit", R"({"event":"orvane4:open-claimed","payload":"/a/b.md"})"), "null");
-  EXPECT_EQ(send_json("plugin:event|emit_to", R"({"target":"main-1","event":"x","payload":{"n":1}})"), "null");
+  EXPECT_EQ(
+      send_json("plugin:event|emit", R"({"event":"orvane4:open-claimed","payload":"/a/b.md"})"),
+      "null");
+  EXPECT_EQ(
+      send_json("plugin:event|emit_to", R"({"target":"main-1","event":"x","payload":{"n":1}})"),
+      "null");
   EXPECT_EQ(send_json("plugin:event|emit", R"({"payload":1})"),
             "error:invalid args `event` for command `emit`: expected a string");
   const auto events = f.app.events();
@@ -159,13 +175,15 @@ TEST(CallRouter, CoreEventCommandsReachEveryWindowOrOneLabel) {
 }
 
 TEST(AppOrigin, OnlyTheExactOriginCounts) {
-  for (const char* url : {"orvane://localhost", "orvane://localhost/", "orvane://localhost/app/capture.html",
-                          "orvane://localhost?x", "orvane://localhost#y"}) {
+  for (const char* url :
+       {"orvane://localhost", "orvane://localhost/", "orvane://localhost/app/capture.html",
+        "orvane://localhost?x", "orvane://localhost#y"}) {
     EXPECT_TRUE(is_app_origin(url)) << url;
   }
-  for (const char* url : {"", "orvane://localhost.evil/", "orvane://localhost:8080/", "orvane://localhost@evil/",
-                          "orvane://other/", "https://localhost/", "orvane:/localhost/", "about:blank",
-                          "data:text/html,orvane://localhost/"}) {
+  for (const char* url :
+       {"", "orvane://localhost.evil/", "orvane://localhost:8080/", "orvane://localhost@evil/",
+        "orvane://other/", "https://localhost/", "orvane:/localhost/", "about:blank",
+        "data:text/html,orvane://localhost/"}) {
     EXPECT_FALSE(is_app_origin(url)) << url;
   }
   EXPECT_EQ(app_page_url("index.html"), "orvane://localhost/index.html");

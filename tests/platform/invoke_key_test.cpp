@@ -33,8 +33,9 @@ TEST(InvokeKey, IsTwentyZ85CharactersAndFreshEachTime) {
 TEST(InvokeKey, ComparisonIsExact) {
   const std::string key = "W))4minQBX4+F5GTDtZ&";
   EXPECT_TRUE(same_invoke_key(key, key));
-  for (const std::string& offered : std::vector<std::string>{"", "W))4minQBX4+F5GTDtZ", "W))4minQBX4+F5GTDtZ&x", "w))4minQBX4+F5GTDtZ&",
-                                    "W))4minQBX4+F5GTDtZ#", std::string("W))4minQBX4+F5GTDtZ\0", 20)}) {
+  for (const std::string& offered : std::vector<std::string>{
+           "", "W))4minQBX4+F5GTDtZ", "W))4minQBX4+F5GTDtZ&x", "w))4minQBX4+F5GTDtZ&",
+           "W))4minQBX4+F5GTDtZ#", std::string("W))4minQBX4+F5GTDtZ\0", 20)}) {
     EXPECT_FALSE(same_invoke_key(key, offered)) << offered;
   }
 }

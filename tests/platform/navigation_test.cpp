@@ -40,7 +40,8 @@ TEST(Navigation, StaysOnTheAppOriginAndSendsKnownLinksOutside) {
 }
 
 TEST(BridgeScript, CarriesTheBootRecordAsJsonAroundTheBundle) {
-  const std::string script = bridge_user_script("install(__ORVANE_BOOT__);", "a\"b\\c<>()[]{}@%$#", "main-1");
+  const std::string script =
+      bridge_user_script("install(__ORVANE_BOOT__);", "a\"b\\c<>()[]{}@%$#", "main-1");
   EXPECT_TRUE(script.starts_with("(function (__ORVANE_BOOT__) {\ninstall(__ORVANE_BOOT__);\n})({"));
   EXPECT_NE(script.find(R"("key":"a\"b\\c<>()[]{}@%$#")"), std::string::npos) << script;
   EXPECT_NE(script.find(R"("label":"main-1")"), std::string::npos);

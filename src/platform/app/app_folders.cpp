@@ -17,7 +17,8 @@ Result<std::string> joined(Result<std::string> root, std::string_view identifier
 }  // namespace
 
 AppFolders resolve_app_folders(std::string_view identifier) {
-  return AppFolders{joined(os::user_config_root(), identifier), joined(os::user_cache_root(), identifier),
+  return AppFolders{joined(os::user_config_root(), identifier),
+                    joined(os::user_cache_root(), identifier),
                     joined(os::user_data_root(), identifier), os::executable_dir()};
 }
 

@@ -9,10 +9,10 @@
 namespace orvane {
 
 struct AppFolders {
-  Result<std::string> config;    // $XDG_CONFIG_HOME/<identifier>
-  Result<std::string> cache;     // $XDG_CACHE_HOME/<identifier>
-  Result<std::string> data;      // $XDG_DATA_HOME/<identifier>: the webview's storage
-  Result<std::string> resources; // the executable's folder
+  Result<std::string> config;     // $XDG_CONFIG_HOME/<identifier>
+  Result<std::string> cache;      // $XDG_CACHE_HOME/<identifier>
+  Result<std::string> data;       // $XDG_DATA_HOME/<identifier>: the webview's storage
+  Result<std::string> resources;  // the executable's folder
 };
 
 // Resolves the folders from the environment now; nothing is created.

@@ -17,7 +17,8 @@ Result<void> set_up_plugins(AppHandle& app, const std::vector<Plugin>& plugins,
   return {};
 }
 
-Result<void> start_application(AppHandle& app, const AppSettings& settings, const SetupHook& setup) {
+Result<void> start_application(AppHandle& app, const AppSettings& settings,
+                               const SetupHook& setup) {
   for (const auto& spec : settings.windows) {
     if (!spec.create_at_start) continue;
     auto window = app.build_window(spec);

@@ -20,7 +20,8 @@ namespace orvane {
 class AppHandle;
 
 // The framework's answers to refused calls; "{}" is the command text as sent.
-inline constexpr const char* kInvalidInvokeKeyText = "the call does not carry this run's invoke key";
+inline constexpr const char* kInvalidInvokeKeyText =
+    "the call does not carry this run's invoke key";
 inline constexpr const char* kNotAllowedByAclPattern = "Command {} not allowed by ACL";
 inline constexpr const char* kCommandNotFoundPattern = "Command {} not found";
 inline constexpr const char* kPluginNotFoundPattern = "plugin {} not found";
@@ -30,7 +31,8 @@ std::string command_not_found_text(std::string_view name);
 // Receives every call to a non-plugin command; answers whether it took the call.
 using InvokeHandler = std::function<bool(Call& call)>;
 // Whether the window with this label may call this plugin command ("plugin:window|close").
-using PluginPermission = std::function<bool(std::string_view window_label, std::string_view command_key)>;
+using PluginPermission =
+    std::function<bool(std::string_view window_label, std::string_view command_key)>;
 
 // A call as the backend receives it, before any check.
 struct IncomingCall {

@@ -9,7 +9,8 @@
 
 namespace orvane {
 
-inline constexpr const char* kCoreArgumentPattern = "invalid args `{}` for command `{}`: expected a string";
+inline constexpr const char* kCoreArgumentPattern =
+    "invalid args `{}` for command `{}`: expected a string";
 
 // "event": emit {event, payload} to every window; emit_to {target, event, payload} to the
 // windows labelled target.

@@ -47,11 +47,20 @@ std::string FolderPageSource::content_type_for(std::string_view path) {
     const char* type;
   };
   static constexpr Row kTypes[] = {
-      {"html", "text/html"},        {"js", "text/javascript"},    {"mjs", "text/javascript"},
-      {"css", "text/css"},          {"json", "application/json"}, {"txt", "text/plain"},
-      {"png", "image/png"},         {"svg", "image/svg+xml"},     {"ico", "image/vnd.microsoft.icon"},
-      {"wasm", "application/wasm"}, {"woff2", "font/woff2"},      {"woff", "font/woff"},
-      {"ttf", "font/ttf"},          {"bin", "application/octet-stream"},
+      {"html", "text/html"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"css", "text/css"},
+      {"json", "application/json"},
+      {"txt", "text/plain"},
+      {"png", "image/png"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/vnd.microsoft.icon"},
+      {"wasm", "application/wasm"},
+      {"woff2", "font/woff2"},
+      {"woff", "font/woff"},
+      {"ttf", "font/ttf"},
+      {"bin", "application/octet-stream"},
   };
   for (const auto& row : kTypes) {
     if (row.extension == extension) return row.type;

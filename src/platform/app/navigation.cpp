@@ -26,7 +26,8 @@ bool opens_outside(std::string_view url) {
 }
 
 NavigationVerdict judge_navigation(std::string_view url, bool new_window, bool user_gesture) {
-  if (new_window) return opens_outside(url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
+  if (new_window)
+    return opens_outside(url) ? NavigationVerdict::open_outside : NavigationVerdict::refuse;
   if (is_app_origin(url)) return NavigationVerdict::allow;
   const std::string scheme = lower_scheme(url);
   if (url == "about:blank" || url == "about:srcdoc" || scheme == "data" || scheme == "blob") {

@@ -45,7 +45,8 @@ struct WindowSpec {
 };
 
 inline constexpr const char* kDefaultWindowTitle = "Orvane";
-inline constexpr const char* kWindowLabelTakenPattern = "a window with the label `{}` already exists";
+inline constexpr const char* kWindowLabelTakenPattern =
+    "a window with the label `{}` already exists";
 inline constexpr const char* kWindowLabelInvalidPattern = "`{}` is not a valid window label";
 inline constexpr const char* kWindowClosedText = "the window is closed";
 

@@ -63,8 +63,10 @@ std::vector<std::shared_ptr<Window>> FakeApp::windows() {
 }
 
 Result<std::shared_ptr<Window>> FakeApp::build_window(const WindowSpec& spec) {
-  if (!is_valid_window_label(spec.label)) return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
-  if (windows_.contains(spec.label)) return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+  if (!is_valid_window_label(spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
+  if (windows_.contains(spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
   if (refuse_builds_) return fail(*refuse_builds_);
   auto window = std::make_shared<FakeWindow>(*this, spec);
   windows_.emplace(spec.label, window);
@@ -73,7 +75,9 @@ Result<std::shared_ptr<Window>> FakeApp::build_window(const WindowSpec& spec) {
   return std::shared_ptr<Window>(window);
 }
 
-void FakeApp::refuse_window_builds(std::optional<std::string> text) { refuse_builds_ = std::move(text); }
+void FakeApp::refuse_window_builds(std::optional<std::string> text) {
+  refuse_builds_ = std::move(text);
+}
 
 std::vector<WindowSpec> FakeApp::built_windows() const { return built_; }
 

@@ -57,7 +57,9 @@ class FakeApp : public AppHandle {
   // Every spec built, in order, closed windows included.
   std::vector<WindowSpec> built_windows() const;
   // Called after each window is built.
-  void on_window_built(std::function<void(const Window&)> listener) { window_listener_ = std::move(listener); }
+  void on_window_built(std::function<void(const Window&)> listener) {
+    window_listener_ = std::move(listener);
+  }
 
   // Records the status; the first request counts, as the loop ends on it.
   void exit(int status) override;

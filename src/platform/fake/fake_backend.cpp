@@ -23,7 +23,8 @@ class FakeApplication : public Application {
       trace_.push_back("setup");
       return definition_->setup ? definition_->setup(app) : Result<void>();
     };
-    app_->on_window_built([this](const Window& window) { trace_.push_back("window:" + window.label()); });
+    app_->on_window_built(
+        [this](const Window& window) { trace_.push_back("window:" + window.label()); });
     auto started = start_application(*app_, settings, setup);
     if (!started) return started.error();
     return app_->exit_status().value_or(0);
@@ -50,18 +51,25 @@ Result<std::unique_ptr<Application>> FakeBackend::build(AppDefinition definition
   for (const auto& plugin : definition_->plugins) plugins.push_back(plugin);
   auto set_up = set_up_plugins(*app_, plugins, definition_->settings.plugin_settings);
   if (!set_up) return set_up.error();
-  router_ = std::make_shared<CallRouter>(definition_->invoke_key, std::move(plugins),
-                                         definition_->invoke_handler, definition_->plugin_permission);
+  router_ =
+      std::make_shared<CallRouter>(definition_->invoke_key, std::move(plugins),
+                                   definition_->invoke_handler, definition_->plugin_permission);
   return std::unique_ptr<Application>(std::make_unique<FakeApplication>(app_, definition_, trace_));
 }
 
-CallOutcome FakeBackend::page_call(std::string command, Payload payload, std::optional<std::string> key,
-                                   std::string window_label, std::string page_url) {
+CallOutcome FakeBackend::page_call(std::string command, Payload payload,
+                                   std::optional<std::string> key, std::string window_label,
+                                   std::string page_url) {
   auto promise = std::make_shared<std::promise<CommandReply>>();
   auto answer = promise->get_future();
-  IncomingCall call{std::move(command), std::move(key), std::move(page_url), std::move(window_label),
-                    std::move(payload), std::nullopt,
-                    Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
+  IncomingCall call{
+      std::move(command),
+      std::move(key),
+      std::move(page_url),
+      std::move(window_label),
+      std::move(payload),
+      std::nullopt,
+      Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
   last_route_ = router_->route(std::move(call), *app_);
   CallOutcome outcome;
   outcome.handled = last_route_ == CallRoute::to_handler || last_route_ == CallRoute::to_plugin;

@@ -34,14 +34,18 @@ void GtkApp::emit(std::string_view event, const boost::json::value& payload) {
   deliver(std::nullopt, std::string(event), boost::json::serialize(payload));
 }
 
-void GtkApp::emit_to(std::string_view label, std::string_view event, const boost::json::value& payload) {
+void GtkApp::emit_to(std::string_view label, std::string_view event,
+                     const boost::json::value& payload) {
   deliver(std::string(label), std::string(event), boost::json::serialize(payload));
 }
 
-void GtkApp::deliver(const std::optional<std::string>& label, const std::string& event, std::string payload_json) {
+void GtkApp::deliver(const std::optional<std::string>& label, const std::string& event,
+                     std::string payload_json) {
   // Both go to the page as GVariant strings: text only, no NUL (JSON escapes NUL itself).
-  if (!is_valid_utf8(event) || event.find('\0') != std::string::npos || !is_valid_utf8(payload_json)) {
-    std::fprintf(stderr, "event %s not sent: its name or payload is not UTF-8 text\n", event.c_str());
+  if (!is_valid_utf8(event) || event.find('\0') != std::string::npos ||
+      !is_valid_utf8(payload_json)) {
+    std::fprintf(stderr, "event %s not sent: its name or payload is not UTF-8 text\n",
+                 event.c_str());
     return;
   }
   run_on_main([this, label, event, payload = std::move(payload_json)] {
@@ -63,14 +67,17 @@ std::vector<std::shared_ptr<Window>> GtkApp::windows() {
 }
 
 Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowSpec& spec) {
-  if (!is_valid_window_label(spec.label)) return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
-  if (windows_.contains(spec.label)) return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+  if (!is_valid_window_label(spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
+  if (windows_.contains(spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
   std::vector<std::string> plugin_scripts;
   for (const auto& plugin : router_.plugins()) {
     if (!plugin.page_script.empty()) plugin_scripts.push_back(plugin.page_script);
   }
-  auto window = GtkWebWindow::create(*this, spec, bridge_user_script(bridge_bundle_, definition_.invoke_key, spec.label),
-                                     plugin_scripts);
+  auto window = GtkWebWindow::create(
+      *this, spec, bridge_user_script(bridge_bundle_, definition_.invoke_key, spec.label),
+      plugin_scripts);
   if (!window) return window.error();
   windows_.emplace(spec.label, *window);
   return std::shared_ptr<Window>(*window);

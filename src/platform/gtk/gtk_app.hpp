@@ -31,7 +31,8 @@ class GtkApp : public AppHandle, public Application {
 
   // AppHandle
   void emit(std::string_view event, const boost::json::value& payload) override;
-  void emit_to(std::string_view label, std::string_view event, const boost::json::value& payload) override;
+  void emit_to(std::string_view label, std::string_view event,
+               const boost::json::value& payload) override;
   Result<std::string> config_dir() const override { return folders_.config; }
   Result<std::string> cache_dir() const override { return folders_.cache; }
   Result<std::string> data_dir() const override { return folders_.data; }
@@ -60,7 +61,8 @@ class GtkApp : public AppHandle, public Application {
   WebKitWebContext* web_context() const { return context_; }
 
  private:
-  void deliver(const std::optional<std::string>& label, const std::string& event, std::string payload_json);
+  void deliver(const std::optional<std::string>& label, const std::string& event,
+               std::string payload_json);
   void start();
 
   AppDefinition definition_;

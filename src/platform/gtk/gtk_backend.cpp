@@ -33,7 +33,8 @@ Result<std::unique_ptr<Application>> GtkBackend::build(AppDefinition definition)
   auto app = std::make_unique<GtkApp>(std::move(definition), std::move(plugins), bridge_bundle_,
                                       std::move(folders), context);
 
-  webkit_web_context_register_uri_scheme(context, kAppScheme, &handle_scheme_request, app.get(), nullptr);
+  webkit_web_context_register_uri_scheme(context, kAppScheme, &handle_scheme_request, app.get(),
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);

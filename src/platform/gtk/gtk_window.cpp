@@ -13,9 +13,9 @@ namespace {
 
 GdkPixbuf* pixbuf_of(const RgbaImage& image) {
   GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(image.width), static_cast<int>(image.height),
-                                                static_cast<int>(image.width * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                static_cast<int>(image.height), static_cast<int>(image.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -30,7 +30,8 @@ void open_with_system_handler(GtkWidget* window, const char* uri) {
 
 void javascript_finished(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value != nullptr) g_object_unref(value);
   // A page that is loading or has no bridge drops the event; nothing to report.
   g_clear_error(&error);
@@ -48,9 +49,9 @@ GtkWebWindow::~GtkWebWindow() {
   }
 }
 
-Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, const WindowSpec& spec,
-                                                           const std::string& user_script,
-                                                           const std::vector<std::string>& plugin_scripts) {
+Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
+    GtkApp& app, const WindowSpec& spec, const std::string& user_script,
+    const std::vector<std::string>& plugin_scripts) {
   auto self = std::make_shared<GtkWebWindow>(app, spec);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -66,8 +67,9 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, const Wi
   add_script(user_script);
   for (const auto& source : plugin_scripts) add_script(source);
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                                   "user-content-manager", content, nullptr));
+  GtkWidget* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                              "user-content-manager", content, nullptr));
   g_object_unref(content);
   self->view_ = WEBKIT_WEB_VIEW(view_widget);
   WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
@@ -80,7 +82,8 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, const Wi
   gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
   if (spec.min_inner_size) {
     // The webview's own request keeps the window's inside from getting smaller.
-    gtk_widget_set_size_request(view_widget, spec.min_inner_size->width, spec.min_inner_size->height);
+    gtk_widget_set_size_request(view_widget, spec.min_inner_size->width,
+                                spec.min_inner_size->height);
   }
   if (spec.max_inner_size) {
     GdkGeometry geometry{};
@@ -102,8 +105,10 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(GtkApp& app, const Wi
   gtk_container_add(GTK_CONTAINER(window), view_widget);
 
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), self.get());
-  g_signal_connect(self->window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state), self.get());
-  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy), self.get());
+  g_signal_connect(self->window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state),
+                   self.get());
+  g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy),
+                   self.get());
 
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
@@ -141,12 +146,13 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;  // responses: WebKit's default
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string url = uri ? uri : "";
-  const bool gesture = webkit_navigation_action_is_user_gesture(action) ||
-                       webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  const bool gesture =
+      webkit_navigation_action_is_user_gesture(action) ||
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   switch (judge_navigation(url, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, gesture)) {
     case NavigationVerdict::allow:
       webkit_policy_decision_use(decision);
@@ -186,9 +192,13 @@ Result<void> GtkWebWindow::close() {
   return {};
 }
 
-bool GtkWebWindow::is_visible() const { return window_ != nullptr && gtk_widget_get_visible(window_); }
+bool GtkWebWindow::is_visible() const {
+  return window_ != nullptr && gtk_widget_get_visible(window_);
+}
 
-bool GtkWebWindow::is_focused() const { return window_ != nullptr && gtk_window_is_active(GTK_WINDOW(window_)); }
+bool GtkWebWindow::is_focused() const {
+  return window_ != nullptr && gtk_window_is_active(GTK_WINDOW(window_));
+}
 
 std::string GtkWebWindow::title() const {
   if (window_ == nullptr) return last_title_;
@@ -209,9 +219,9 @@ void GtkWebWindow::deliver_event(const std::string& event, const std::string& pa
   g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(event.c_str()));
   g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
-  webkit_web_view_call_async_javascript_function(view_, body.c_str(), static_cast<gssize>(body.size()),
-                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-                                                 &javascript_finished, nullptr);
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&arguments),
+      nullptr, nullptr, nullptr, &javascript_finished, nullptr);
 }
 
 }  // namespace orvane::gtk

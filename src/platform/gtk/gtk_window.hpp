@@ -17,9 +17,9 @@ class GtkApp;
 class GtkWebWindow : public Window {
  public:
   // Builds, shows (unless the spec says not to) and starts loading the window's page.
-  static Result<std::shared_ptr<GtkWebWindow>> create(GtkApp& app, const WindowSpec& spec,
-                                                      const std::string& user_script,
-                                                      const std::vector<std::string>& plugin_scripts);
+  static Result<std::shared_ptr<GtkWebWindow>> create(
+      GtkApp& app, const WindowSpec& spec, const std::string& user_script,
+      const std::vector<std::string>& plugin_scripts);
   ~GtkWebWindow() override;
 
   const std::string& label() const override { return spec_.label; }

@@ -21,7 +21,8 @@ void run_on_main(std::function<void()> job) {
 }
 
 void defer_on_main(std::function<void()> job) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_job, new std::function<void()>(std::move(job)), &free_job);
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_job, new std::function<void()>(std::move(job)),
+                  &free_job);
 }
 
 }  // namespace orvane::gtk

@@ -22,14 +22,16 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
             const std::vector<std::pair<std::string, std::string>>& headers, Bytes body) {
   auto* stored = new Bytes(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      stored->data(), stored->size(), [](gpointer data) { delete static_cast<Bytes*>(data); }, stored);
+      stored->data(), stored->size(), [](gpointer data) { delete static_cast<Bytes*>(data); },
+      stored);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : headers)
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
   soup_message_headers_replace(soup_headers, "Cache-Control", "no-store");
   // The header set replaces the response's own, so it carries the content type too.
   soup_message_headers_replace(soup_headers, "Content-Type", content_type.c_str());
@@ -80,14 +82,16 @@ void answer_call(WebKitURISchemeRequest* request, CommandReply reply) {
   } else if (auto* bytes = std::get_if<Bytes>(&reply)) {
     finish(request, 200, "application/octet-stream", {}, std::move(*bytes));
   } else {
-    finish(request, 200, "application/json", {}, text_bytes(boost::json::serialize(std::get<boost::json::value>(reply))));
+    finish(request, 200, "application/json", {},
+           text_bytes(boost::json::serialize(std::get<boost::json::value>(reply))));
   }
 }
 
 void handle_call(GtkApp& app, WebKitURISchemeRequest* request, const std::string& uri) {
   // One answer, from any thread; it is always marshalled to the main thread.
   Responder responder([request](CommandReply reply) {
-    run_on_main([request, reply = std::move(reply)]() mutable { answer_call(request, std::move(reply)); });
+    run_on_main(
+        [request, reply = std::move(reply)]() mutable { answer_call(request, std::move(reply)); });
   });
   const std::string path = page_request_path(uri);
   if (!is_app_origin(uri) || !path.starts_with(kIpcPathPrefix)) {
@@ -100,7 +104,8 @@ void handle_call(GtkApp& app, WebKitURISchemeRequest* request, const std::string
   std::string content_type;
   if (headers != nullptr) {
     if (const char* value = soup_message_headers_get_one(headers, kInvokeKeyHeader)) key = value;
-    if (const char* value = soup_message_headers_get_one(headers, "Content-Type")) content_type = value;
+    if (const char* value = soup_message_headers_get_one(headers, "Content-Type"))
+      content_type = value;
   }
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   const char* shown = view ? webkit_web_view_get_uri(view) : nullptr;
@@ -116,7 +121,8 @@ void handle_call(GtkApp& app, WebKitURISchemeRequest* request, const std::string
   } else {
     boost::system::error_code error;
     const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    boost::json::value value = text.empty() ? boost::json::value(boost::json::object()) : boost::json::parse(text, error);
+    boost::json::value value =
+        text.empty() ? boost::json::value(boost::json::object()) : boost::json::parse(text, error);
     if (error) {
       call.payload_error = kArgumentsNotJsonLead + error.message();
     } else {
