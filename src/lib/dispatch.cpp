@@ -32,12 +32,6 @@ boost::asio::awaitable<void> run_task(Call call, TaskCommand command) {
 
 }  // namespace
 
-std::string command_not_found_text(std::string_view name) {
-  std::string text = kCommandNotFoundPattern;
-  text.replace(text.find("{}"), 2, name);
-  return text;
-}
-
 const CommandRow* find_command(std::string_view name) {
   const auto& index = rows_by_length();
   if (name.size() >= index.size()) return nullptr;

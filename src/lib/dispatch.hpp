@@ -5,12 +5,9 @@
 
 #include "lib/command_table.hpp"
 #include "platform/app/call.hpp"
+#include "platform/app/call_router.hpp"  // the framework's answer to a name no command has
 
 namespace orvane {
-
-// The framework's answer to a name no command has.
-inline constexpr const char* kCommandNotFoundPattern = "Command {} not found";
-std::string command_not_found_text(std::string_view name);
 
 // Finds the command by its exact name. Answers false, leaving the call untouched, when no
 // command has that name; otherwise the command owns the call and answers it, at once for an

@@ -1,17 +1,21 @@
-// The application as commands see it: events to the pages, the application's own folders and
-// managed state; windows join as the shell grows. No GTK here: the gtk backend and the fake
+// The application as commands see it: events to the pages, the application's own folders,
+// its windows, its default icon and managed state. No GTK here: the gtk backend and the fake
 // implement it.
 #pragma once
 
 #include <boost/json/value.hpp>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "common/result.hpp"
+#include "platform/app/image.hpp"
+#include "platform/app/window.hpp"
 
 namespace orvane {
 
@@ -32,6 +36,23 @@ class AppHandle {
   virtual Result<std::string> cache_dir() const = 0;     // local cache
   virtual Result<std::string> data_dir() const = 0;      // local data (webview storage)
   virtual Result<std::string> resource_dir() const = 0;  // the executable's folder
+
+  // The application's own name, version and identifier, as configured.
+  virtual const std::string& product_name() const = 0;
+  virtual const std::string& version() const = 0;
+  virtual const std::string& identifier() const = 0;
+
+  // The default window icon of the configuration, when the executable carries one.
+  virtual const std::optional<RgbaImage>& default_window_icon() const = 0;
+
+  // Windows, on the event-loop thread only. A closed window is no longer found.
+  virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
+  virtual std::vector<std::shared_ptr<Window>> windows() = 0;
+  // Builds and opens a window; fails when the label is taken or invalid, or the system refuses.
+  virtual Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) = 0;
+
+  // Ends the event loop, and with it the process, with this exit status. Any thread.
+  virtual void exit(int status) = 0;
 
   // Application-wide state, one value per type, installed once at set-up and kept for the
   // life of the process. manage answers false (and keeps the first) when one is installed.

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/app/text_pattern.hpp"
+
 namespace orvane::fake {
 
 void FakeApp::emit(std::string_view event, const boost::json::value& payload) {
@@ -38,6 +40,62 @@ Result<std::string> FakeApp::config_dir() const { return folder("config"); }
 Result<std::string> FakeApp::cache_dir() const { return folder("cache"); }
 Result<std::string> FakeApp::data_dir() const { return folder("data"); }
 Result<std::string> FakeApp::resource_dir() const { return folder("resources"); }
+
+void FakeApp::set_app_info(std::string name, std::string version, std::string identifier) {
+  product_name_ = std::move(name);
+  version_ = std::move(version);
+  identifier_ = std::move(identifier);
+}
+
+void FakeApp::set_default_window_icon(std::optional<RgbaImage> icon) { icon_ = std::move(icon); }
+
+std::shared_ptr<Window> FakeApp::get_window(std::string_view label) { return fake_window(label); }
+
+std::shared_ptr<FakeWindow> FakeApp::fake_window(std::string_view label) {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<Window>> FakeApp::windows() {
+  std::vector<std::shared_ptr<Window>> all;
+  for (const auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+Result<std::shared_ptr<Window>> FakeApp::build_window(const WindowSpec& spec) {
+  if (!is_valid_window_label(spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
+  if (windows_.contains(spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+  if (refuse_builds_) return fail(*refuse_builds_);
+  auto window = std::make_shared<FakeWindow>(*this, spec);
+  windows_.emplace(spec.label, window);
+  built_.push_back(spec);
+  if (window_listener_) window_listener_(*window);
+  return std::shared_ptr<Window>(window);
+}
+
+void FakeApp::refuse_window_builds(std::optional<std::string> text) {
+  refuse_builds_ = std::move(text);
+}
+
+std::vector<WindowSpec> FakeApp::built_windows() const { return built_; }
+
+void FakeApp::window_closed(const std::string& label) {
+  windows_.erase(label);
+  // As in the real application, the last window's close ends it.
+  if (windows_.empty()) exit(0);
+}
+
+void FakeApp::exit(int status) {
+  std::lock_guard lock(mutex_);
+  if (!exit_status_) exit_status_ = status;
+}
+
+std::optional<int> FakeApp::exit_status() const {
+  std::lock_guard lock(mutex_);
+  return exit_status_;
+}
 
 std::vector<EmittedEvent> FakeApp::events() const {
   std::lock_guard lock(mutex_);

@@ -1,10 +1,12 @@
-// A recording stand-in for the application: no display, every event kept for inspection.
+// A recording stand-in for the application: no display, every event and window operation
+// kept for inspection.
 #pragma once
 
 #include <boost/json/value.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "platform/app/app_handle.hpp"
 #include "platform/app/call.hpp"
+#include "platform/fake/fake_window.hpp"
 
 namespace orvane::fake {
 
@@ -36,17 +39,54 @@ class FakeApp : public AppHandle {
   Result<std::string> data_dir() const override;
   Result<std::string> resource_dir() const override;
 
+  // Name, version and identifier: the application's own unless a test sets others.
+  void set_app_info(std::string name, std::string version, std::string identifier);
+  const std::string& product_name() const override { return product_name_; }
+  const std::string& version() const override { return version_; }
+  const std::string& identifier() const override { return identifier_; }
+
+  void set_default_window_icon(std::optional<RgbaImage> icon);
+  const std::optional<RgbaImage>& default_window_icon() const override { return icon_; }
+
+  // Windows. build_window fails with the test's text while refuse_window_builds is set.
+  std::shared_ptr<Window> get_window(std::string_view label) override;
+  std::vector<std::shared_ptr<Window>> windows() override;
+  Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) override;
+  void refuse_window_builds(std::optional<std::string> text);
+  std::shared_ptr<FakeWindow> fake_window(std::string_view label);
+  // Every spec built, in order, closed windows included.
+  std::vector<WindowSpec> built_windows() const;
+  // Called after each window is built.
+  void on_window_built(std::function<void(const Window&)> listener) {
+    window_listener_ = std::move(listener);
+  }
+
+  // Records the status; the first request counts, as the loop ends on it.
+  void exit(int status) override;
+  std::optional<int> exit_status() const;
+
   std::vector<EmittedEvent> events() const;
   // Called for every event as it is emitted, on the emitting thread.
   void on_event(std::function<void(const EmittedEvent&)> listener);
 
  private:
+  friend class FakeWindow;
   void record(EmittedEvent event);
+  void window_closed(const std::string& label);
   Result<std::string> folder(const char* name) const;
   std::string folder_root_;
+  std::string product_name_ = "Orvane";
+  std::string version_ = "0.7.0";
+  std::string identifier_ = "com.orvane.app";
+  std::optional<RgbaImage> icon_;
   mutable std::mutex mutex_;
   std::vector<EmittedEvent> events_;
   std::function<void(const EmittedEvent&)> listener_;
+  std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows_;
+  std::vector<WindowSpec> built_;
+  std::optional<std::string> refuse_builds_;
+  std::function<void(const Window&)> window_listener_;
+  std::optional<int> exit_status_;
 };
 
 // What a page would have received for one call.

@@ -1,0 +1,146 @@
+#include "platform/gtk/gtk_app.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <boost/json.hpp>
+#include <csignal>
+#include <cstdio>
+
+#include "common/utf8.hpp"
+#include "platform/app/app_start.hpp"
+#include "platform/app/bridge_script.hpp"
+#include "platform/app/text_pattern.hpp"
+#include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/main_thread.hpp"
+
+namespace orvane::gtk {
+
+GtkApp::GtkApp(AppDefinition definition, std::vector<Plugin> plugins, std::string bridge_bundle,
+               AppFolders folders, WebKitWebContext* context)
+    : definition_(std::move(definition)),
+      router_(definition_.invoke_key, std::move(plugins), definition_.invoke_handler,
+              definition_.plugin_permission),
+      bridge_bundle_(std::move(bridge_bundle)),
+      folders_(std::move(folders)),
+      context_(context) {}
+
+GtkApp::~GtkApp() {
+  windows_.clear();
+  g_object_unref(context_);
+}
+
+void GtkApp::emit(std::string_view event, const boost::json::value& payload) {
+  deliver(std::nullopt, std::string(event), boost::json::serialize(payload));
+}
+
+void GtkApp::emit_to(std::string_view label, std::string_view event,
+                     const boost::json::value& payload) {
+  deliver(std::string(label), std::string(event), boost::json::serialize(payload));
+}
+
+void GtkApp::deliver(const std::optional<std::string>& label, const std::string& event,
+                     std::string payload_json) {
+  // Both go to the page as GVariant strings: text only, no NUL (JSON escapes NUL itself).
+  if (!is_valid_utf8(event) || event.find('\0') != std::string::npos ||
+      !is_valid_utf8(payload_json)) {
+    std::fprintf(stderr, "event %s not sent: its name or payload is not UTF-8 text\n",
+                 event.c_str());
+    return;
+  }
+  run_on_main([this, label, event, payload = std::move(payload_json)] {
+    for (const auto& [window_label, window] : windows_) {
+      if (!label || *label == window_label) window->deliver_event(event, payload);
+    }
+  });
+}
+
+std::shared_ptr<Window> GtkApp::get_window(std::string_view label) {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+std::vector<std::shared_ptr<Window>> GtkApp::windows() {
+  std::vector<std::shared_ptr<Window>> all;
+  for (const auto& [label, window] : windows_) all.push_back(window);
+  return all;
+}
+
+Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowSpec& spec) {
+  if (!is_valid_window_label(spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
+  if (windows_.contains(spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+  std::vector<std::string> plugin_scripts;
+  for (const auto& plugin : router_.plugins()) {
+    if (!plugin.page_script.empty()) plugin_scripts.push_back(plugin.page_script);
+  }
+  auto window = GtkWebWindow::create(
+      *this, spec, bridge_user_script(bridge_bundle_, definition_.invoke_key, spec.label),
+      plugin_scripts);
+  if (!window) return window.error();
+  windows_.emplace(spec.label, *window);
+  return std::shared_ptr<Window>(*window);
+}
+
+std::string GtkApp::label_of(WebKitWebView* view) const {
+  for (const auto& [label, window] : windows_) {
+    if (window->web_view() == view) return label;
+  }
+  return {};
+}
+
+void GtkApp::window_destroyed(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  // Keep the window alive until this signal has returned.
+  auto keep = found->second;
+  windows_.erase(found);
+  defer_on_main([keep] {});
+  if (windows_.empty()) exit(0);
+}
+
+void GtkApp::exit(int status) {
+  run_on_main([this, status] {
+    if (quitting_) return;
+    quitting_ = true;
+    exit_status_ = status;
+    if (loop_running_) gtk_main_quit();
+  });
+}
+
+void GtkApp::start() {
+  auto started = start_application(*this, definition_.settings, definition_.setup);
+  if (!started) {
+    start_failure_ = started.error();
+    quitting_ = true;
+    gtk_main_quit();
+  }
+}
+
+Result<int> GtkApp::run() {
+  // Being told to stop (a logout, Ctrl+C in a terminal) ends the application as quitting does.
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    g_unix_signal_add(
+        signal_number,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkApp*>(self)->exit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkApp*>(self)->start();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  loop_running_ = true;
+  if (!quitting_) gtk_main();
+  loop_running_ = false;
+  if (start_failure_) return *start_failure_;
+  return exit_status_;
+}
+
+}  // namespace orvane::gtk

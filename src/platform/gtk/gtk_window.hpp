@@ -1,0 +1,59 @@
+// One window of the application: a GtkWindow holding a WebKitWebView of the shared context.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/app/window.hpp"
+
+namespace orvane::gtk {
+
+class GtkApp;
+
+class GtkWebWindow : public Window {
+ public:
+  // Builds, shows (unless the spec says not to) and starts loading the window's page.
+  static Result<std::shared_ptr<GtkWebWindow>> create(
+      GtkApp& app, const WindowSpec& spec, const std::string& user_script,
+      const std::vector<std::string>& plugin_scripts);
+  ~GtkWebWindow() override;
+
+  const std::string& label() const override { return spec_.label; }
+  const WindowSpec& spec() const override { return spec_; }
+  Result<void> show() override;
+  Result<void> unminimize() override;
+  Result<void> set_focus() override;
+  Result<void> close() override;
+  bool is_open() const override { return window_ != nullptr; }
+  bool is_visible() const override;
+  bool is_minimized() const override { return minimized_; }
+  bool is_focused() const override;
+  std::string title() const override;
+  std::string url() const override;
+
+  WebKitWebView* web_view() const { return view_; }
+  // Hands the event to the page when it shows the app's own origin.
+  void deliver_event(const std::string& event, const std::string& payload_json);
+
+  GtkWebWindow(GtkApp& app, WindowSpec spec);
+
+ private:
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+
+  GtkApp& app_;
+  WindowSpec spec_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool minimized_ = false;
+  std::string last_title_;
+  std::string last_url_;
+};
+
+}  // namespace orvane::gtk

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real application under a display (run inside xvfb-run and
+dbus-run-session by scripts/test.d/e2e-app).
+
+orvane-e2e-host is the real start-up, backend, bridge and dispatcher serving the page set in
+tests/e2e/pages; build/orvane is the application itself. Every start gets fresh XDG folders,
+and this process is a child subreaper, so any process an application leaves behind is
+reparented here and found.
+usage: test_app.py BUILD-FOLDER
+"""
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build"))
+HOST = os.path.join(BUILD, "orvane-e2e-host")
+APP = os.path.join(BUILD, "orvane")
+Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
+PR_SET_CHILD_SUBREAPER = 36
+BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
+
+
+def children():
+    """Pids whose parent is this process."""
+    mine = os.getpid()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as handle:
+                fields = handle.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == mine:
+            found.append(int(entry))
+    return found
+
+
+def reap_leftovers(seconds=5.0):
+    """Waits for orphans reparented here to end; answers the ones still running then."""
+    deadline = time.monotonic() + seconds
+    while True:
+        while True:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                pid = 0
+            if pid == 0:
+                break
+        left = children()
+        if not left or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return left
+
+
+class Start:
+    """One start of a program with fresh folders; the answer is its stdout lines as JSON."""
+
+    def __init__(self, program, *args, timeout=40):
+        self.root = tempfile.mkdtemp(prefix="orvane-e2e-")
+        self.vault = os.path.join(self.root, "vault")
+        os.makedirs(self.vault)
+        with open(os.path.join(self.vault, "bytes.bin"), "wb") as handle:
+            handle.write(BYTES)
+        env = dict(os.environ)
+        env.update(
+            XDG_CONFIG_HOME=os.path.join(self.root, "config"),
+            XDG_CACHE_HOME=os.path.join(self.root, "cache"),
+            XDG_DATA_HOME=os.path.join(self.root, "data"),
+            ORVANE_E2E_VAULT=self.vault,
+            NO_AT_BRIDGE="1",
+        )
+        self.process = subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.timeout = timeout
+
+    def finish(self):
+        try:
+            out, err = self.process.communicate(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            raise AssertionError(f"no end within {self.timeout} s; stderr:\n{err}")
+        self.status = self.process.returncode
+        self.stderr = err
+        self.lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+        self.leftovers = reap_leftovers()
+        return self
+
+    def line(self, kind):
+        found = [line for line in self.lines if line.get("type") == kind]
+        if not found:
+            raise AssertionError(f"no {kind} line; stderr:\n{self.stderr}")
+        return found[0]
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class BridgeEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = Start(HOST, os.path.join(HERE, "pages")).finish()
+        cls.report = cls.run_.line("report")["value"]
+        if "crashed" in cls.report:
+            raise AssertionError("the page's checks failed: " + cls.report["crashed"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.run_.cleanup()
+
+    def test_closing_the_last_window_ends_the_process_with_status_0_and_nothing_left(self):
+        self.assertEqual(self.run_.status, 0, self.run_.stderr)
+        self.assertEqual(self.run_.leftovers, [])
+
+    def test_the_bridge_is_one_frozen_global_without_the_key(self):
+        self.assertEqual(self.report["bridge"], {
+            "present": True, "frozen": True, "keys": ["invoke", "listen", "windowLabel"],
+            "label": "main", "replaceable": False, "keyOnGlobal": False})
+
+    def test_a_page_gets_json_answers_and_raw_bytes(self):
+        self.assertTrue(self.report["write"]["ok"], self.report["write"])
+        read = self.report["read"]
+        self.assertTrue(read["ok"], read)
+        self.assertEqual(read["value"]["markdown"], '# Hello\nünï "q" \\ </script>\n')
+        self.assertEqual(read["value"]["modified"], self.report["write"]["value"])
+        self.assertEqual(self.report["bytes"], {"ok": True, "isArrayBuffer": True, "matches": True})
+
+    def test_failures_reach_the_page_as_their_message_strings(self):
+        self.assertEqual(self.report["missingKey"]["error"],
+                         "invalid args `vault` for command `vault_read`: command vault_read missing required key vault")
+        self.assertEqual(self.report["bytesPayload"]["error"],
+                         "invalid args `vault` for command `vault_read`: command vault_read expected a value for key "
+                         "vault but the IPC call used a bytes payload")
+        self.assertEqual(self.report["notFound"]["error"], "Command no_such_command not found")
+
+    def test_plugin_calls_need_a_grant(self):
+        self.assertEqual(self.report["pluginRefused"]["error"], "Command plugin:dialog|open not allowed by ACL")
+        self.assertEqual(self.report["pluginUnsupported"]["error"], "not supported on this platform")
+
+    def test_calls_without_this_runs_key_are_refused_before_anything_runs(self):
+        refusal = {"status": 400, "text": "the call does not carry this run's invoke key"}
+        self.assertEqual(self.report["wrongKey"], refusal)
+        self.assertEqual(self.report["noKey"], refusal)
+        self.assertFalse(os.path.exists(os.path.join(self.run_.vault, "wrong-key.md")))
+        self.assertFalse(os.path.exists(os.path.join(self.run_.vault, "no-key.md")))
+        self.assertFalse(self.report["wrongKeyWrote"]["ok"])
+
+    def test_a_page_of_another_origin_cannot_call_even_with_the_key(self):
+        self.assertTrue(self.report["foreignOpened"])
+        title = self.run_.line("foreign")["title"]
+        self.assertFalse(title.startswith("done:200"), title)
+        self.assertFalse(os.path.exists(os.path.join(self.run_.vault, "foreign.md")))
+
+    def test_a_native_event_reaches_the_page_with_its_payload_intact(self):
+        event = self.report["event"]
+        self.assertEqual(event["received"], event["expected"])
+        self.assertIn("</script><script>alert(1)</script>.md", event["received"]["payload"]["paths"])
+
+    def test_an_ended_subscription_hears_nothing(self):
+        self.assertEqual(self.report["unlisten"], {"count": 0})
+
+    def test_navigation_away_from_the_app_is_refused(self):
+        self.assertEqual(self.report["navigation"], {"stayed": True})
+
+
+class Starts(unittest.TestCase):
+    def test_two_starts_draw_different_keys(self):
+        keys = []
+        for _ in range(2):
+            start = Start(HOST, os.path.join(HERE, "pages-close")).finish()
+            try:
+                self.assertEqual(start.status, 0, start.stderr)
+                keys.append(start.line("key")["key"])
+                self.assertEqual(start.leftovers, [])
+            finally:
+                start.cleanup()
+        for key in keys:
+            self.assertRegex(key, Z85)
+        self.assertNotEqual(keys[0], keys[1])
+
+    def test_the_application_opens_its_main_window(self):
+        start = Start(APP, timeout=20)
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvane$"],
+                                   capture_output=True, text=True, timeout=20)
+            self.assertEqual(found.returncode, 0, found.stderr)
+            window = found.stdout.split()[0]
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True,
+                                      timeout=10).stdout
+            self.assertIn("Geometry: 1100x720", geometry)
+            # The pages' storage lives in the webview's data folder, not in the cache.
+            deadline = time.monotonic() + 10
+            data = os.path.join(start.root, "data", "com.orvane.app")
+            while not os.path.isdir(data) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(os.path.isdir(data))
+            start.process.send_signal(signal.SIGTERM)
+            start.finish()
+            self.assertEqual(start.status, 0, start.stderr)
+            self.assertEqual(start.leftovers, [])
+        finally:
+            if start.process.poll() is None:
+                start.process.kill()
+            start.cleanup()
+
+
+if __name__ == "__main__":
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    result = unittest.main(exit=False, verbosity=2).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"e2e: {result.testsRun - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
