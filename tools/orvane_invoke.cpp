@@ -16,6 +16,7 @@
 
 #include "lib/dispatch.hpp"
 #include "platform/fake/fake_app.hpp"
+#include "watcher/watcher_registry.hpp"
 
 namespace {
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   }
 
   orvane::fake::FakeApp app;
+  // What set-up installs in the application, so the watch commands work here too.
+  orvane::watcher::install_watcher_registry(app);
   std::mutex print_mutex;
   bool answered = false;
   std::vector<std::string> early_events;

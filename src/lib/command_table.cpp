@@ -4,6 +4,7 @@
 
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
+#include "lib/commands/watch_commands.hpp"
 
 namespace orvane {
 
@@ -15,6 +16,8 @@ const CommandRow kCommands[] = {
     {"vault_write", InlineCommand{&commands::vault_write}},
     {"vault_read_bytes", InlineCommand{&commands::vault_read_bytes}},
     {"set_default_md_handler", InlineCommand{&commands::set_default_md_handler}},
+    {"vault_watch_start", TaskCommand{&commands::vault_watch_start}},
+    {"vault_watch_stop", InlineCommand{&commands::vault_watch_stop}},
 };
 
 }  // namespace
