@@ -147,6 +147,8 @@ struct State {
   }
 
   // A fresh inotify instance drops every old watch at once, with no stream of removal events.
+  // It runs before the error goes out, so whatever changes after the receiver hears of the
+  // error is seen by the new watches, and what changed before is found by its rescan.
   void rebuild() {
     ++generation;
     folders.clear();
@@ -187,8 +189,8 @@ struct State {
   void handle(const inotify_event& raw) {
     if (raw.mask & IN_Q_OVERFLOW) {
       flush_pending(true);
-      error(kQueueOverflowText);
       rebuild();
+      error(kQueueOverflowText);
       return;
     }
     const auto found = folders.find(raw.wd);
@@ -203,8 +205,8 @@ struct State {
       deleted.erase(raw.wd);
       folders.erase(found);
       if (!expected) {
-        error(kWatchLostLead + path);
         rebuild();
+        error(kWatchLostLead + path);
       }
       return;
     }
