@@ -1,8 +1,10 @@
 #include "watcher/start_watcher.hpp"
 
+#include <openssl/crypto.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/os/sys_error.hpp"
@@ -12,6 +14,8 @@
 namespace orvane::watcher {
 
 namespace {
+
+std::atomic<std::size_t> live_change_threads{0};
 
 struct ChangeThreadStart {
   NotificationReceiver receiver;
@@ -24,6 +28,11 @@ void* change_thread(void* argument) {
   std::unique_ptr<ChangeThreadStart> start(static_cast<ChangeThreadStart*>(argument));
   run_watcher_thread(std::move(start->receiver), start->app, std::move(start->vault_path),
                      std::move(start->vault));
+  start.reset();
+  // The digest library's per-thread state goes now rather than in the thread's exit handlers,
+  // so nothing of this thread is left once it counts as ended.
+  OPENSSL_thread_stop();
+  --live_change_threads;
   return nullptr;
 }
 
@@ -33,14 +42,20 @@ Result<void> start_change_thread(std::unique_ptr<ChangeThreadStart> start) {
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
+  ++live_change_threads;
   const int failed = pthread_create(&thread, &attributes, &change_thread, start.get());
   pthread_attr_destroy(&attributes);
-  if (failed != 0) return fail(os::system_error_text(failed));
+  if (failed != 0) {
+    --live_change_threads;
+    return fail(os::system_error_text(failed));
+  }
   start.release();  // the thread owns it now
   return {};
 }
 
 }  // namespace
+
+std::size_t running_change_threads() { return live_change_threads.load(); }
 
 Result<WatcherEntry> start_vault_watcher(AppHandle* app, const std::string& vault) {
   struct stat info {};

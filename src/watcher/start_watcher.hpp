@@ -19,4 +19,8 @@ inline constexpr const char* kWatcherThreadFailedLead = "watcher thread failed: 
 // process) carrying vault unchanged. On any failure nothing is left running.
 Result<WatcherEntry> start_vault_watcher(AppHandle* app, const std::string& vault);
 
+// Change threads started and not yet ended, for diagnostics and for tests that must not end
+// while one is still finishing a batch.
+std::size_t running_change_threads();
+
 }  // namespace orvane::watcher

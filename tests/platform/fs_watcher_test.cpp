@@ -44,9 +44,10 @@ class Collected {
 
   bool wait_for(const std::function<bool(const FsNotification&)>& match) {
     std::unique_lock lock(shared_->mutex);
+    std::size_t checked = 0;  // each item is looked at once, however many arrive
     return shared_->changed.wait_for(lock, kTimeout, [&] {
-      for (const auto& item : shared_->items) {
-        if (match(item)) return true;
+      for (; checked < shared_->items.size(); ++checked) {
+        if (match(shared_->items[checked])) return true;
       }
       return false;
     });
@@ -247,8 +248,9 @@ TEST(FsWatcher, AnOverflowedQueueIsAnErrorAndTheWatchesAreRebuilt) {
   Collected seen;
   auto watcher = watching(seen, dir.path());
   seen.hold(true);
-  // The first notification blocks the watcher's thread; the rest pile up in the kernel.
-  for (int i = 0; i < queue_limit + 1000; ++i) {
+  // The first notification blocks the watcher's thread; the rest pile up in the kernel, beyond
+  // what one read buffer (at most 4096 events) and the queue can hold together.
+  for (int i = 0; i < queue_limit + 6000; ++i) {
     const std::string name = dir.at("f" + std::to_string(i));
     const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);

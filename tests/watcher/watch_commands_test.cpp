@@ -46,7 +46,6 @@ std::size_t count_of(fake::FakeApp& app, const std::string& vault) {
 class WatchedVault : public ::testing::Test {
  protected:
   void SetUp() override {
-    baseline = open_inotify_instances();
     std::filesystem::create_directories(vault);
     ASSERT_EQ(start(app, vault), "null");
     dir.write("vault/warmup.md", "w");
@@ -55,7 +54,7 @@ class WatchedVault : public ::testing::Test {
   }
   void TearDown() override {
     while (count_of(app, vault) > 0) stop(app, vault);
-    EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline; }));
+    EXPECT_TRUE(baseline.settled());
   }
 
   // Runs a step and waits until its events name every expected path and rename; answers the
@@ -97,7 +96,7 @@ class WatchedVault : public ::testing::Test {
   testing::TempDir dir;
   fake::FakeApp& app = testing::lasting_app();
   std::string vault = dir.at("vault");
-  int baseline = 0;
+  testing::WatchBaseline baseline;
 };
 
 using PathSet = std::set<std::string>;
@@ -225,7 +224,7 @@ TEST_F(WatchedVault, ABurstOfCreatesArrivesAsFewBatchesNamingEveryFile) {
 TEST_F(WatchedVault, TwoWindowsShareOneWatcherAndTheLastStopEndsIt) {
   ASSERT_EQ(start(app, vault, "main-1"), "null");
   EXPECT_EQ(count_of(app, vault), 2u);
-  EXPECT_EQ(open_inotify_instances(), baseline + 1) << "the second start adds no watcher";
+  EXPECT_EQ(open_inotify_instances(), baseline.inotify + 1) << "the second start adds no watcher";
 
   EXPECT_EQ(stop(app, vault), "null");
   EXPECT_EQ(count_of(app, vault), 1u);
@@ -234,7 +233,7 @@ TEST_F(WatchedVault, TwoWindowsShareOneWatcherAndTheLastStopEndsIt) {
 
   EXPECT_EQ(stop(app, vault), "null");
   EXPECT_EQ(count_of(app, vault), 0u);
-  EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline; }));
+  EXPECT_TRUE(baseline.settled());
   const std::size_t first = app.events().size();
   dir.write("vault/unwatched.md", "u");
   std::this_thread::sleep_for(2 * testing::kPastOneBatch);
@@ -251,7 +250,7 @@ TEST_F(WatchedVault, AStartOfAWatchedVaultAnswersAtOnceEvenWhenTheFolderIsGone) 
 TEST(WatchCommands, StartsRacingForOneVaultLeaveOneWatcherCountingBoth) {
   testing::TempDir dir;
   fake::FakeApp& app = testing::lasting_app();
-  const int baseline = open_inotify_instances();
+  const testing::WatchBaseline baseline;
   for (int round = 0; round < 5; ++round) {
     const std::string vault = dir.at("v" + std::to_string(round));
     std::filesystem::create_directories(vault);
@@ -264,18 +263,20 @@ TEST(WatchCommands, StartsRacingForOneVaultLeaveOneWatcherCountingBoth) {
     EXPECT_EQ(first, "null");
     EXPECT_EQ(second, "null");
     EXPECT_EQ(count_of(app, vault), 2u);
-    EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline + 1; }))
-        << "a watcher made redundant by the other start must stop";
+    EXPECT_TRUE(eventually([&] {
+      return open_inotify_instances() == baseline.inotify + 1 &&
+             watcher::running_change_threads() == baseline.threads + 1;
+    })) << "a watcher made redundant by the other start must stop, and its change thread end";
     stop(app, vault);
     stop(app, vault);
-    EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline; }));
+    EXPECT_TRUE(baseline.settled());
   }
 }
 
 TEST(WatchCommands, AWatcherThatLostTheRaceIsDiscardedAndSendsNothing) {
   testing::TempDir dir;
   fake::FakeApp& app = testing::lasting_app();
-  const int baseline = open_inotify_instances();
+  const testing::WatchBaseline baseline;
   const std::string vault = dir.path();
   auto winner = watcher::start_vault_watcher(&app, vault);
   auto loser = watcher::start_vault_watcher(&app, vault);
@@ -284,7 +285,10 @@ TEST(WatchCommands, AWatcherThatLostTheRaceIsDiscardedAndSendsNothing) {
   registry.add_entry(vault, std::move(*winner));
   registry.add_entry(vault, std::move(*loser));
   EXPECT_EQ(registry.count(vault), 2u);
-  EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline + 1; }));
+  EXPECT_TRUE(eventually([&] {
+    return open_inotify_instances() == baseline.inotify + 1 &&
+           watcher::running_change_threads() == baseline.threads + 1;
+  }));
 
   dir.write("one.md", "1");
   ASSERT_TRUE(testing::wait_for_path(app, "one.md"));
@@ -294,20 +298,20 @@ TEST(WatchCommands, AWatcherThatLostTheRaceIsDiscardedAndSendsNothing) {
   EXPECT_EQ(naming, 1) << "only one change thread may still be running";
   registry.release(vault);
   registry.release(vault);
-  EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline; }));
+  EXPECT_TRUE(baseline.settled());
 }
 
 TEST(WatchCommands, TwoSpellingsOfOneFolderAreTwoWatchers) {
   testing::TempDir dir;
   fake::FakeApp& app = testing::lasting_app();
-  const int baseline = open_inotify_instances();
+  const testing::WatchBaseline baseline;
   const std::string plain = dir.path();
   const std::string slashed = dir.path() + "/";
   ASSERT_EQ(start(app, plain), "null");
   ASSERT_EQ(start(app, slashed), "null");
   EXPECT_EQ(count_of(app, plain), 1u);
   EXPECT_EQ(count_of(app, slashed), 1u);
-  EXPECT_EQ(open_inotify_instances(), baseline + 2);
+  EXPECT_EQ(open_inotify_instances(), baseline.inotify + 2);
   dir.write("shared.md", "s");
   ASSERT_TRUE(eventually([&] {
     std::set<std::string> vaults;
@@ -318,7 +322,7 @@ TEST(WatchCommands, TwoSpellingsOfOneFolderAreTwoWatchers) {
   }));
   stop(app, plain);
   stop(app, slashed);
-  EXPECT_TRUE(eventually([&] { return open_inotify_instances() == baseline; }));
+  EXPECT_TRUE(baseline.settled());
 }
 
 TEST(WatchCommands, AStartOnSomethingThatIsNotAFolderLeavesNothingBehind) {
@@ -326,13 +330,14 @@ TEST(WatchCommands, AStartOnSomethingThatIsNotAFolderLeavesNothingBehind) {
   dir.write("file.md", "x");
   ASSERT_EQ(symlink(dir.at("file.md").c_str(), dir.at("link-to-file").c_str()), 0);
   fake::FakeApp& app = testing::lasting_app();
-  const int baseline = open_inotify_instances();
+  const testing::WatchBaseline baseline;
   for (const std::string& vault : {dir.at("file.md"), dir.at("missing"), dir.at("link-to-file"), std::string()}) {
     SCOPED_TRACE(vault);
     EXPECT_EQ(error_of(call(app, "vault_watch_start", vault_args(vault)).reply), "folder unavailable");
     EXPECT_EQ(count_of(app, vault), 0u);
   }
-  EXPECT_EQ(open_inotify_instances(), baseline);
+  EXPECT_EQ(open_inotify_instances(), baseline.inotify);
+  EXPECT_EQ(watcher::running_change_threads(), baseline.threads);
 }
 
 TEST(WatchCommands, AFolderLinkIsWatchedThroughTheLink) {
@@ -340,12 +345,14 @@ TEST(WatchCommands, AFolderLinkIsWatchedThroughTheLink) {
   std::filesystem::create_directories(dir.at("real"));
   ASSERT_EQ(symlink(dir.at("real").c_str(), dir.at("link").c_str()), 0);
   fake::FakeApp& app = testing::lasting_app();
+  const testing::WatchBaseline baseline;
   const std::string vault = dir.at("link");
   ASSERT_EQ(start(app, vault), "null");
   dir.write("real/through.md", "t");
   EXPECT_TRUE(testing::wait_for_path(app, "through.md"));
   EXPECT_EQ(changed_events(app).front().vault, vault);
   stop(app, vault);
+  EXPECT_TRUE(baseline.settled());
 }
 
 TEST(WatchCommands, ArgumentsAreCheckedBeforeAnyWork) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fake/fake_app.hpp"
+#include "watcher/start_watcher.hpp"
 #include "watcher/watcher_registry.hpp"
 
 namespace orvane::testing {
@@ -94,5 +95,17 @@ inline int open_inotify_instances() {
   closedir(dir);
   return count;
 }
+
+// What runs before a test starts watchers; settled() once every watcher and change thread the
+// test started has ended.
+struct WatchBaseline {
+  int inotify = open_inotify_instances();
+  std::size_t threads = watcher::running_change_threads();
+  bool settled() const {
+    return eventually([&] {
+      return open_inotify_instances() == inotify && watcher::running_change_threads() == threads;
+    });
+  }
+};
 
 }  // namespace orvane::testing
