@@ -31,12 +31,13 @@ std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
                                                const std::string& vault,
                                                const std::vector<os::FsNotification>& batch,
                                                VaultSnapshot& current,
-                                               const SnapshotSources& sources) {
+                                               const SnapshotSources& sources,
+                                               SnapshotStats* stats) {
   BatchScan scan = scan_batch(vault_path, batch);
   if (!scan.rescan && scan.changed.empty()) return std::nullopt;
 
   VaultChangedEvent event{vault, {}, {}};
-  auto next = take_vault_snapshot(vault_path, current, sources);
+  auto next = take_vault_snapshot(vault_path, current, sources, stats);
   if (next) {
     auto comparison = compare_snapshots(current, *next, scan.event_renames);
     for (auto& path : comparison.appeared_or_vanished) scan.changed.insert(std::move(path));

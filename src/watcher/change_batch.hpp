@@ -31,6 +31,7 @@ std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
                                                const std::string& vault,
                                                const std::vector<os::FsNotification>& batch,
                                                VaultSnapshot& current,
-                                               const SnapshotSources& sources);
+                                               const SnapshotSources& sources,
+                                               SnapshotStats* stats = nullptr);
 
 }  // namespace orvane::watcher

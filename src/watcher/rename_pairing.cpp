@@ -50,11 +50,14 @@ SnapshotComparison compare_snapshots(const VaultSnapshot& before, const VaultSna
   SnapshotComparison result;
   std::unordered_set<std::string> removed;
   std::unordered_set<std::string> added;
-  for (const auto& [path, entry] : before) {
-    if (after.count(path) == 0) removed.insert(path);
-  }
   for (const auto& [path, entry] : after) {
     if (before.count(path) == 0) added.insert(path);
+  }
+  // Equal sizes and nothing added mean the same keys: the usual batch, a file changed in place.
+  if (!added.empty() || before.size() != after.size()) {
+    for (const auto& [path, entry] : before) {
+      if (after.count(path) == 0) removed.insert(path);
+    }
   }
   result.appeared_or_vanished.insert(result.appeared_or_vanished.end(), removed.begin(),
                                      removed.end());

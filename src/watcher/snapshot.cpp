@@ -91,7 +91,8 @@ Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
   VaultSnapshot snapshot;
   snapshot.reserve(listing->files.size());
   std::vector<HashJob> jobs;
-  for (const auto& file : listing->files) {
+  std::size_t known_paths = 0;  // listed paths that previous holds too
+  for (auto& file : listing->files) {
     if (file.ignored) continue;
     auto info = os::stat_path(join(vault_path, file.path));
     if (!info) {
@@ -100,10 +101,11 @@ Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
     }
     SnapshotEntry entry{static_cast<std::uint64_t>(info->st_size), file_time_ticks(info->st_mtim), {}};
     const auto known = previous.find(file.path);
+    if (known != previous.end()) ++known_paths;
     if (known != previous.end() && known->second.size == entry.size &&
         known->second.modified == entry.modified) {
       entry.digest = known->second.digest;
-      snapshot.insert_or_assign(file.path, entry);
+      snapshot.insert_or_assign(std::move(file.path), entry);
     } else {
       jobs.push_back({&file.path, entry, std::nullopt});
     }
@@ -124,11 +126,13 @@ Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
   }
 
   // Keep what this pass failed to see, so it is neither reported removed now nor added later.
+  // When the pass saw every path of previous and failed nowhere, there is nothing to keep.
+  if (unreadable.empty() && known_paths == previous.size()) return snapshot;
   const std::unordered_set<std::string_view> places(unreadable.begin(), unreadable.end());
   const bool vault_unreadable = places.count("") > 0;
   IgnoreTest is_ignored;
   for (const auto& [path, entry] : previous) {
-    bool keep = vault_unreadable || under_unreadable(path, places);
+    bool keep = vault_unreadable || (!places.empty() && under_unreadable(path, places));
     // A path this pass saw keeps its fresh entry; only a vanished one can have become ignored,
     // which also spares the ignore test for every unchanged file.
     if (!keep && snapshot.count(path) == 0) {
