@@ -63,7 +63,8 @@ std::string pick_note(const std::string& vault) {
 }
 
 // What the watcher reports for one save through a temporary file.
-std::vector<os::FsNotification> save_notifications(const std::string& vault, const std::string& note) {
+std::vector<os::FsNotification> save_notifications(const std::string& vault,
+                                                   const std::string& note) {
   const std::string full = vault + "/" + note;
   return {os::FsEvent{os::FsEventKind::created, {full + ".ntmp"}},
           os::FsEvent{os::FsEventKind::modified, {full + ".ntmp"}},
@@ -71,7 +72,8 @@ std::vector<os::FsNotification> save_notifications(const std::string& vault, con
 }
 
 void save(const std::string& vault, const std::string& note, int round) {
-  auto saved = vault::write_note(vault, note, "# Saved\n\nround " + std::to_string(round) + "\n", std::nullopt);
+  auto saved = vault::write_note(vault, note, "# Saved\n\nround " + std::to_string(round) + "\n",
+                                 std::nullopt);
   if (!saved) {
     std::fprintf(stderr, "save failed: %s\n", saved.message().c_str());
     std::exit(1);
@@ -84,7 +86,8 @@ class EventClock {
   explicit EventClock(fake::FakeApp& app) {
     app.on_event([this](const fake::EmittedEvent& event) {
       std::lock_guard lock(mutex_);
-      for (const auto& path : event.payload.at("paths").as_array()) names_.emplace_back(path.as_string());
+      for (const auto& path : event.payload.at("paths").as_array())
+        names_.emplace_back(path.as_string());
       arrived_ = Clock::now();
       ready_.notify_all();
     });
@@ -92,7 +95,8 @@ class EventClock {
   // The moment an event naming path arrived.
   Clock::time_point wait_for(const std::string& path) {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return std::find(names_.begin(), names_.end(), path) != names_.end(); });
+    ready_.wait(lock,
+                [&] { return std::find(names_.begin(), names_.end(), path) != names_.end(); });
     names_.clear();
     return arrived_;
   }
@@ -123,8 +127,9 @@ int main(int argc, char** argv) {
     if (mkdtemp(pattern) == nullptr) return 1;
     generated = pattern;
     vault = generated + "/vault";
-    const std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR + "/bench/gen_vault.py " +
-                                vault + " --notes " + std::to_string(notes) + " >/dev/null";
+    const std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR +
+                                "/bench/gen_vault.py " + vault + " --notes " +
+                                std::to_string(notes) + " >/dev/null";
     std::printf("generating %d notes ...\n", notes);
     if (std::system(command.c_str()) != 0) return 1;
   }
@@ -133,15 +138,18 @@ int main(int argc, char** argv) {
   std::vector<double> walks;
   for (int i = 0; i < kRounds; ++i) walks.push_back(walk_and_stat(vault, files));
   std::printf("vault: %s, %zu listable files\n", vault.c_str(), files);
-  std::printf("walk + stat of every file (listing floor):  %8.1f ms (median of %d)\n", median(walks), kRounds);
+  std::printf("walk + stat of every file (listing floor):  %8.1f ms (median of %d)\n",
+              median(walks), kRounds);
 
   watcher::SnapshotStats first_stats;
   auto start = Clock::now();
-  auto first = watcher::take_vault_snapshot(vault, {}, watcher::default_snapshot_sources(), &first_stats);
+  auto first =
+      watcher::take_vault_snapshot(vault, {}, watcher::default_snapshot_sources(), &first_stats);
   const double first_ms = ms_since(start);
   if (!first) return 1;
-  std::printf("first snapshot (every file hashed):        %8.1f ms, %zu files, %.1f MiB hashed\n", first_ms,
-              first_stats.files_hashed, static_cast<double>(first_stats.bytes_hashed) / (1 << 20));
+  std::printf("first snapshot (every file hashed):        %8.1f ms, %zu files, %.1f MiB hashed\n",
+              first_ms, first_stats.files_hashed,
+              static_cast<double>(first_stats.bytes_hashed) / (1 << 20));
 
   const std::string note = pick_note(vault);
   watcher::VaultSnapshot current = std::move(*first);
@@ -162,8 +170,10 @@ int main(int argc, char** argv) {
     most_hashed = std::max(most_hashed, stats.files_hashed);
   }
   const double batch_ms = median(batches);
-  std::printf("one batch after a single save:             %8.1f ms (median of %d), files hashed: %zu at most\n",
-              batch_ms, kRounds, most_hashed);
+  std::printf(
+      "one batch after a single save:             %8.1f ms (median of %d), files hashed: %zu at "
+      "most\n",
+      batch_ms, kRounds, most_hashed);
   std::printf("batch / (walk + stat):                     %8.2f\n", batch_ms / median(walks));
 
   fake::FakeApp app;
@@ -184,9 +194,11 @@ int main(int argc, char** argv) {
     usleep(300 * 1000);  // past any batch still open
     const auto saved_at = Clock::now();
     save(vault, note, 200 + round);
-    latencies.push_back(std::chrono::duration<double, std::milli>(clock.wait_for(note) - saved_at).count());
+    latencies.push_back(
+        std::chrono::duration<double, std::milli>(clock.wait_for(note) - saved_at).count());
   }
-  std::printf("save to vault:changed (200 ms window):     %8.1f ms (median of %d)\n", median(latencies), kRounds);
+  std::printf("save to vault:changed (200 ms window):     %8.1f ms (median of %d)\n",
+              median(latencies), kRounds);
 
   if (!generated.empty()) std::filesystem::remove_all(generated);
   std::fflush(stdout);

@@ -4,8 +4,7 @@
 
 namespace orvane::watcher {
 
-BatchScan scan_batch(const std::string& vault_path,
-                     const std::vector<os::FsNotification>& batch) {
+BatchScan scan_batch(const std::string& vault_path, const std::vector<os::FsNotification>& batch) {
   BatchScan scan;
   for (const auto& notification : batch) {
     const auto* event = std::get_if<os::FsEvent>(&notification);

@@ -20,8 +20,7 @@ struct BatchScan {
 };
 
 // Filters the notifications of one batch, in arrival order.
-BatchScan scan_batch(const std::string& vault_path,
-                     const std::vector<os::FsNotification>& batch);
+BatchScan scan_batch(const std::string& vault_path, const std::vector<os::FsNotification>& batch);
 
 // The event for one batch, or nothing when no path passed the filter and no error came (then
 // no snapshot is taken). A successful snapshot replaces current and adds the files that

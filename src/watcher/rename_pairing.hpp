@@ -27,7 +27,7 @@ std::optional<RenamePair> find_rename_pair(const VaultSnapshot& before, const st
 
 struct SnapshotComparison {
   std::vector<std::string> appeared_or_vanished;  // keys of exactly one of the two snapshots
-  std::vector<RenamePair> renames;                 // sorted by from
+  std::vector<RenamePair> renames;                // sorted by from
 };
 
 // An event rename counts when its old path vanished and its new one appeared. Of the rest,

@@ -44,7 +44,8 @@ void hash_all(const std::string& vault, std::vector<HashJob>& jobs) {
   };
   std::vector<std::thread> helpers;
   if (jobs.size() >= kParallelHashThreshold) {
-    const unsigned wanted = std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostHashThreads);
+    const unsigned wanted =
+        std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostHashThreads);
     for (unsigned i = 1; i < wanted; ++i) {
       try {
         helpers.emplace_back(work);
@@ -99,7 +100,8 @@ Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
       unreadable.push_back(file.path);
       continue;
     }
-    SnapshotEntry entry{static_cast<std::uint64_t>(info->st_size), file_time_ticks(info->st_mtim), {}};
+    SnapshotEntry entry{
+        static_cast<std::uint64_t>(info->st_size), file_time_ticks(info->st_mtim), {}};
     const auto known = previous.find(file.path);
     if (known != previous.end()) ++known_paths;
     if (known != previous.end() && known->second.size == entry.size &&

@@ -46,10 +46,9 @@ struct SnapshotStats {
 // previous keeps that digest unread. Entries of previous that this pass could not observe (the
 // vault folder unreadable, the file or a folder above it unreadable, or the file now ignored)
 // are carried over unchanged. Fails with the listing's text.
-Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
-                                          const VaultSnapshot& previous,
-                                          const SnapshotSources& sources = default_snapshot_sources(),
-                                          SnapshotStats* stats = nullptr);
+Result<VaultSnapshot> take_vault_snapshot(
+    const std::string& vault_path, const VaultSnapshot& previous,
+    const SnapshotSources& sources = default_snapshot_sources(), SnapshotStats* stats = nullptr);
 
 // A timespec as file-time ticks, at full 100-nanosecond precision.
 std::uint64_t file_time_ticks(const struct timespec& time);

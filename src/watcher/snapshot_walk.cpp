@@ -37,8 +37,8 @@ Result<SnapshotListing> list_snapshot_files(const std::string& vault) {
     folders.pop_back();
     const std::string full = relative.empty() ? vault : vault + "/" + relative;
     // The vault path may itself be a link; nothing below it is followed.
-    os::UniqueFd fd(::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                                             (relative.empty() ? 0 : O_NOFOLLOW)));
+    os::UniqueFd fd(::open(
+        full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (relative.empty() ? 0 : O_NOFOLLOW)));
     DIR* dir = fd.valid() ? fdopendir(fd.get()) : nullptr;
     if (dir == nullptr) {
       listing.unreadable.push_back(relative);

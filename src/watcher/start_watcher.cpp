@@ -66,8 +66,8 @@ Result<WatcherEntry> start_vault_watcher(AppHandle* app, const std::string& vaul
   auto [sender, receiver] = NotificationChannel::make();
   // The callback holds the channel's only sender: when the stopped watcher lets go of it, the
   // channel closes and the change thread ends.
-  auto watcher = os::create_fs_watcher(
-      [sender = std::move(sender)](os::FsNotification notification) {
+  auto watcher =
+      os::create_fs_watcher([sender = std::move(sender)](os::FsNotification notification) {
         sender.send(std::move(notification));
       });
   if (!watcher) return fail_with(kWatcherInitFailedLead, watcher.message());

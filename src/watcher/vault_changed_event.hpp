@@ -12,9 +12,9 @@ namespace orvane::watcher {
 inline constexpr const char* kVaultChangedEventName = "vault:changed";
 
 struct VaultChangedEvent {
-  std::string vault;               // exactly as the start of the watch received it
-  std::vector<std::string> paths;  // sorted by byte value, no duplicates
-  std::vector<RenamePair> renames; // sorted by from
+  std::string vault;                // exactly as the start of the watch received it
+  std::vector<std::string> paths;   // sorted by byte value, no duplicates
+  std::vector<RenamePair> renames;  // sorted by from
   bool operator==(const VaultChangedEvent&) const = default;
 };
 

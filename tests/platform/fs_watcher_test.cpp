@@ -2,11 +2,10 @@
 #include "platform/os/fs_watcher.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -270,21 +269,22 @@ bool write_text(const std::string& path, const std::string& text) {
   return static_cast<bool>(out.flush());
 }
 
+// Puts the child into a user namespace of its own with at most limit watches, so the limit
+// is lowered without touching the machine's.
+bool limit_watches(int limit) {
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  return unshare(CLONE_NEWUSER) == 0 && write_text("/proc/self/setgroups", "deny") &&
+         write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+         write_text("/proc/sys/user/max_inotify_watches", std::to_string(limit));
+}
+
 TEST(FsWatcher, RunningOutOfWatchesFailsWithTheSystemText) {
   testing::TempDir dir;
   for (int i = 0; i < 12; ++i) dir.write("f" + std::to_string(i) + "/n.md", "n");
-  // A user namespace of our own lets the child lower its watch limit without touching the
-  // machine's.
   auto child = testing::in_child([&](std::string& report) {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER) != 0) return testing::kChildCannotRun;
-    if (!write_text("/proc/self/setgroups", "deny") ||
-        !write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        !write_text("/proc/sys/user/max_inotify_watches", "5")) {
-      return testing::kChildCannotRun;
-    }
+    if (!limit_watches(5)) return testing::kChildCannotRun;
     Collected seen;
     auto watcher = os::create_fs_watcher(seen.callback());
     if (!watcher) {
@@ -299,6 +299,30 @@ TEST(FsWatcher, RunningOutOfWatchesFailsWithTheSystemText) {
   if (child.status == testing::kChildCannotRun) GTEST_SKIP() << "no user namespaces here";
   EXPECT_EQ(child.status, 0) << child.report;
   EXPECT_EQ(child.report, "No space left on device (os error 28)");
+}
+
+TEST(FsWatcher, RunningOutOfWatchesForANewFolderIsAnErrorNotification) {
+  testing::TempDir dir;
+  dir.write("sub/n.md", "n");
+  auto child = testing::in_child([&](std::string& report) {
+    if (!limit_watches(3)) return testing::kChildCannotRun;
+    Collected seen;
+    auto watcher = os::create_fs_watcher(seen.callback());
+    if (!watcher || !(*watcher)->watch_recursive(dir.path())) return 1;  // two watches
+    std::filesystem::create_directories(dir.at("third"));
+    std::filesystem::create_directories(dir.at("fourth"));
+    const std::string expected =
+        std::string(os::kSubfolderWatchLead) + "No space left on device (os error 28)";
+    report = seen.wait_for(
+                 [&](const FsNotification& n) { return n == FsNotification(FsError{expected}); })
+                 ? "reported"
+                 : "silent";
+    return 0;
+  });
+  ASSERT_TRUE(child.ran);
+  if (child.status == testing::kChildCannotRun) GTEST_SKIP() << "no user namespaces here";
+  EXPECT_EQ(child.status, 0) << child.report;
+  EXPECT_EQ(child.report, "reported");
 }
 
 TEST(FsWatcher, AnUnreadableSubFolderIsSkippedNotFatal) {
@@ -334,13 +358,16 @@ TEST(FsWatcher, ALostWatchIsAnErrorAndTheWatchesAreRebuilt) {
   // Unmounting a file system inside the tree takes its watch away without deleting a folder.
   auto child = testing::in_child([&](std::string& report) {
     if (unshare(CLONE_NEWNS) != 0) return testing::kChildCannotRun;
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return testing::kChildCannotRun;
-    if (mount("tmpfs", dir.at("mnt").c_str(), "tmpfs", 0, nullptr) != 0) return testing::kChildCannotRun;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return testing::kChildCannotRun;
+    if (mount("tmpfs", dir.at("mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+      return testing::kChildCannotRun;
     Collected seen;
     auto watcher = watching(seen, dir.path());
     if (umount(dir.at("mnt").c_str()) != 0) return testing::kChildCannotRun;
     const std::string lost = os::kWatchLostLead + dir.at("mnt");
-    if (!seen.wait_for([&](const FsNotification& n) { return n == FsNotification(FsError{lost}); })) {
+    if (!seen.wait_for(
+            [&](const FsNotification& n) { return n == FsNotification(FsError{lost}); })) {
       report = "no lost-watch error";
       return 1;
     }

@@ -13,9 +13,9 @@
 namespace orvane::testing {
 
 struct ChildResult {
-  bool ran = false;     // false: fork failed or the child died without reporting
-  int status = -1;      // the child's exit status
-  std::string report;   // what the child wrote
+  bool ran = false;    // false: fork failed or the child died without reporting
+  int status = -1;     // the child's exit status
+  std::string report;  // what the child wrote
 };
 
 // Runs body in a forked child and answers its exit status and the text it returned. The child

@@ -53,8 +53,8 @@ TEST_F(ChangeBatch, ARenameReportedAsTwoEventsIsPairedByContent) {
   dir.write("a.md", "content");
   settle();
   move("a.md", "b.md");
-  auto sent = process({event(FsEventKind::renamed_from, {"a.md"}),
-                       event(FsEventKind::renamed_to, {"b.md"})});
+  auto sent = process(
+      {event(FsEventKind::renamed_from, {"a.md"}), event(FsEventKind::renamed_to, {"b.md"})});
   ASSERT_TRUE(sent);
   EXPECT_EQ(*sent, (VaultChangedEvent{"V", Paths{"a.md", "b.md"}, Renames{{"a.md", "b.md"}}}));
   EXPECT_EQ(current.count("b.md"), 1u) << "the new snapshot becomes the current one";
@@ -66,9 +66,9 @@ TEST_F(ChangeBatch, AnEmptyFileRenamedIsPairedOnlyByAnEventNamingBothPaths) {
   settle();
   move("a.md", "b.md");
   move("c.md", "d.md");
-  auto sent = process({event(FsEventKind::renamed_from, {"a.md"}),
-                       event(FsEventKind::renamed_to, {"b.md"}),
-                       event(FsEventKind::renamed, {"c.md", "d.md"})});
+  auto sent =
+      process({event(FsEventKind::renamed_from, {"a.md"}), event(FsEventKind::renamed_to, {"b.md"}),
+               event(FsEventKind::renamed, {"c.md", "d.md"})});
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->paths, (Paths{"a.md", "b.md", "c.md", "d.md"}));
   EXPECT_EQ(sent->renames, (Renames{{"c.md", "d.md"}}));
@@ -79,9 +79,9 @@ TEST_F(ChangeBatch, DeleteThenCreateOfTheSameContentIsARename) {
   settle();
   std::filesystem::remove(dir.at("old/plan.md"));
   dir.write("new/plan.md", "the plan");
-  auto sent = process({event(FsEventKind::removed, {"old/plan.md"}),
-                       event(FsEventKind::created, {"new"}),
-                       event(FsEventKind::created, {"new/plan.md"})});
+  auto sent =
+      process({event(FsEventKind::removed, {"old/plan.md"}), event(FsEventKind::created, {"new"}),
+               event(FsEventKind::created, {"new/plan.md"})});
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->paths, (Paths{"new", "new/plan.md", "old/plan.md"}));
   EXPECT_EQ(sent->renames, (Renames{{"old/plan.md", "new/plan.md"}}));

@@ -18,14 +18,14 @@ TEST(WatchEventRelativePath, KeepsVaultPathsAndDropsTheRest) {
   const FilterCase cases[] = {
       {"/v", "/v/a.md", "a.md"},
       {"/v", "/v/sub/deep/a.md", "sub/deep/a.md"},
-      {"/v", "/v", ""},                       // the vault folder itself
-      {"/v/", "/v/a.md", "a.md"},             // trailing separator on the vault
+      {"/v", "/v", ""},            // the vault folder itself
+      {"/v/", "/v/a.md", "a.md"},  // trailing separator on the vault
       {"/v", "/v//a.md", "a.md"},
-      {"/v", "/vault/a.md", nullptr},         // whole components, not a text prefix
+      {"/v", "/vault/a.md", nullptr},  // whole components, not a text prefix
       {"/v", "/other/a.md", nullptr},
-      {"/v/sub", "/v", nullptr},              // above the vault
-      {"v", "/v/a.md", nullptr},              // relative vault, absolute event
-      {"notes", "notes/a.md", "a.md"},        // relative vault as given
+      {"/v/sub", "/v", nullptr},        // above the vault
+      {"v", "/v/a.md", nullptr},        // relative vault, absolute event
+      {"notes", "notes/a.md", "a.md"},  // relative vault as given
       {"/v", "/v/.orvane4", nullptr},
       {"/v", "/v/.orvane4/root.json", nullptr},
       {"/v", "/v/sub/.orvane4/ink/x", nullptr},
@@ -37,7 +37,7 @@ TEST(WatchEventRelativePath, KeepsVaultPathsAndDropsTheRest) {
       {"/v", "/v/a.ntmp.md", "a.ntmp.md"},
       {"/v", "/v/a.NTMP", "a.NTMP"},
       {"/v", "/v/.git/index", ".git/index"},
-      {"/v", "/v/a\\b.md", nullptr},          // '\' is a name character here
+      {"/v", "/v/a\\b.md", nullptr},  // '\' is a name character here
       {"/v", "/v/caf\xC3\xA9.md", "caf\xC3\xA9.md"},
       {"/v", "/v/bad\xFF.md", "bad\xEF\xBF\xBD.md"},
   };
@@ -58,14 +58,18 @@ TEST(Utf8Lossy, ReplacesEachIllFormedPieceOnce) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC3", r},                           // cut short at the end
-      {"\xE2\x82", r},                       // a maximal prefix counts once
-      {"\xE2\x82" "x", r + "x"},
-      {"\xC0\xAF", r + r},                   // overlong: two pieces
-      {"\xED\xA0\x80", r + r + r},           // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
-      {"\x80\x80", r + r},                   // lone continuation bytes
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},      // cut short at the end
+      {"\xE2\x82", r},  // a maximal prefix counts once
+      {"\xE2\x82"
+       "x",
+       r + "x"},
+      {"\xC0\xAF", r + r},                  // overlong: two pieces
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\x80\x80", r + r},                  // lone continuation bytes
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(utf8_lossy(input), expected) << input;

@@ -2,11 +2,10 @@
 #include "watcher/snapshot.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
@@ -44,7 +43,8 @@ TEST(Sha256File, MatchesTheStandardDigestAcrossPieces) {
   dir.write("abc", "abc");
   dir.write("empty", "");
   std::string big;
-  for (std::size_t i = 0; i < 3 * kDigestPieceBytes + 17; ++i) big += static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < 3 * kDigestPieceBytes + 17; ++i)
+    big += static_cast<char>('a' + i % 26);
   dir.write("big", big);
   EXPECT_EQ(hex(*sha256_file(dir.at("abc"))),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
@@ -59,7 +59,8 @@ TEST(Sha256File, RefusesWhatIsNotARegularFileWithoutWaiting) {
   ASSERT_EQ(mkfifo(dir.at("pipe").c_str(), 0644), 0);
   ASSERT_EQ(symlink(dir.at("real.md").c_str(), dir.at("link.md").c_str()), 0);
   EXPECT_EQ(sha256_file(dir.at("pipe")).message(), kNotRegularText);
-  EXPECT_EQ(sha256_file(dir.at("link.md")).message(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(sha256_file(dir.at("link.md")).message(),
+            "Too many levels of symbolic links (os error 40)");
   EXPECT_EQ(sha256_file(dir.at("missing")).message(), "No such file or directory (os error 2)");
   EXPECT_EQ(sha256_file(dir.path()).message(), kNotRegularText);
 }
@@ -81,7 +82,8 @@ TEST(TakeVaultSnapshot, HoldsTheListableRegularFiles) {
   ASSERT_EQ(mkfifo(dir.at("pipe").c_str(), 0644), 0);
   auto snapshot = take_vault_snapshot(dir.path(), {});
   ASSERT_TRUE(snapshot) << snapshot.message();
-  EXPECT_EQ(keys(*snapshot), (std::set<std::string>{"a.md", "sub/deep/b.txt", "outside/target.md"}));
+  EXPECT_EQ(keys(*snapshot),
+            (std::set<std::string>{"a.md", "sub/deep/b.txt", "outside/target.md"}));
   EXPECT_EQ(snapshot->at("a.md").size, 1u);
   EXPECT_EQ(snapshot->at("a.md").digest, one_shot_sha256("a"));
 
@@ -93,14 +95,16 @@ TEST(TakeVaultSnapshot, HoldsTheListableRegularFiles) {
 TEST(TakeVaultSnapshot, FailsWithTheListingText) {
   testing::TempDir dir;
   dir.write("file.md", "x");
-  EXPECT_EQ(take_vault_snapshot(dir.at("missing"), {}).message(), "vault not found: " + dir.at("missing"));
+  EXPECT_EQ(take_vault_snapshot(dir.at("missing"), {}).message(),
+            "vault not found: " + dir.at("missing"));
   EXPECT_EQ(take_vault_snapshot(dir.at("file.md"), {}).message(),
             "vault is not a directory: " + dir.at("file.md"));
 }
 
 TEST(TakeVaultSnapshot, RereadsOnlyFilesWhoseSizeOrTimeChanged) {
   testing::TempDir dir;
-  for (int i = 0; i < 100; ++i) dir.write("n" + std::to_string(i) + ".md", "note " + std::to_string(i));
+  for (int i = 0; i < 100; ++i)
+    dir.write("n" + std::to_string(i) + ".md", "note " + std::to_string(i));
   SnapshotStats first_stats;
   auto first = take_vault_snapshot(dir.path(), {}, default_snapshot_sources(), &first_stats);
   ASSERT_TRUE(first);
@@ -134,21 +138,36 @@ struct CarryCase {
 TEST(TakeVaultSnapshot, CarriesOverWhatThePassCouldNotSee) {
   testing::TempDir dir;
   dir.write("seen.md", "fresh");
-  const VaultSnapshot previous{{"a.md", {}},     {"sub/b.md", {}}, {"sub/deep/c.md", {}},
-                               {"subx.md", {}},  {"other.md", {}}, {"ghost.md", {}},
+  const VaultSnapshot previous{{"a.md", {}},    {"sub/b.md", {}}, {"sub/deep/c.md", {}},
+                               {"subx.md", {}}, {"other.md", {}}, {"ghost.md", {}},
                                {"seen.md", {}}};
   const CarryCase cases[] = {
       {"nothing unreadable: only what was seen", {{"seen.md"}}, {}, {}, {"seen.md"}},
-      {"the vault folder unreadable keeps everything", {}, {""}, {},
+      {"the vault folder unreadable keeps everything",
+       {},
+       {""},
+       {},
        {"a.md", "sub/b.md", "sub/deep/c.md", "subx.md", "other.md", "ghost.md", "seen.md"}},
-      {"an unreadable folder keeps what lies below it", {{"seen.md"}}, {"sub"}, {},
+      {"an unreadable folder keeps what lies below it",
+       {{"seen.md"}},
+       {"sub"},
+       {},
        {"sub/b.md", "sub/deep/c.md", "seen.md"}},
       {"an unreadable file keeps its entry", {{"seen.md"}}, {"a.md"}, {}, {"a.md", "seen.md"}},
-      {"a listed file that cannot be read keeps its entry", {{"seen.md"}, {"ghost.md"}}, {}, {},
+      {"a listed file that cannot be read keeps its entry",
+       {{"seen.md"}, {"ghost.md"}},
+       {},
+       {},
        {"ghost.md", "seen.md"}},
-      {"a file that became ignored keeps its entry", {{"seen.md"}}, {}, {"other.md"},
+      {"a file that became ignored keeps its entry",
+       {{"seen.md"}},
+       {},
+       {"other.md"},
        {"other.md", "seen.md"}},
-      {"a failing ignore test keeps everything", {{"seen.md"}}, {}, {"*"},
+      {"a failing ignore test keeps everything",
+       {{"seen.md"}},
+       {},
+       {"*"},
        {"a.md", "sub/b.md", "sub/deep/c.md", "subx.md", "other.md", "ghost.md", "seen.md"}},
       {"files flagged ignored are left out", {{"seen.md", true}}, {}, {}, {}},
   };
@@ -169,7 +188,8 @@ TEST(TakeVaultSnapshot, CarriesOverWhatThePassCouldNotSee) {
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(keys(*snapshot), c.expected);
     if (snapshot->count("seen.md") > 0 && c.unreadable != std::vector<std::string>{""}) {
-      EXPECT_EQ(snapshot->at("seen.md").digest, one_shot_sha256("fresh")) << "a seen file keeps its fresh entry";
+      EXPECT_EQ(snapshot->at("seen.md").digest, one_shot_sha256("fresh"))
+          << "a seen file keeps its fresh entry";
     }
   }
 }

@@ -2,9 +2,8 @@
 #include "lib/commands/watch_commands.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +28,8 @@ std::string vault_args(const std::string& vault) {
   return boost::json::serialize(boost::json::object{{"vault", vault}});
 }
 
-std::string start(fake::FakeApp& app, const std::string& vault, const std::string& window = "main") {
+std::string start(fake::FakeApp& app, const std::string& vault,
+                  const std::string& window = "main") {
   return text_of(call(app, "vault_watch_start", vault_args(vault), window).reply);
 }
 
@@ -75,7 +75,8 @@ class WatchedVault : public ::testing::Test {
         seen.renames.insert(event.renames.begin(), event.renames.end());
       }
       return std::includes(seen.paths.begin(), seen.paths.end(), paths.begin(), paths.end()) &&
-             std::includes(seen.renames.begin(), seen.renames.end(), renames.begin(), renames.end());
+             std::includes(seen.renames.begin(), seen.renames.end(), renames.begin(),
+                           renames.end());
     });
     EXPECT_TRUE(complete);
     // Let any batch the step still caused end before the next step starts counting.
@@ -181,7 +182,9 @@ TEST_F(WatchedVault, ASaveThroughVaultWriteReportsTheNoteAlone) {
   auto seen = step(
       [&] {
         const boost::json::object args{{"vault", vault}, {"path", "n.md"}, {"markdown", "second"}};
-        EXPECT_NE(text_of(call(app, "vault_write", boost::json::serialize(args)).reply).rfind("error:", 0), 0u);
+        EXPECT_NE(text_of(call(app, "vault_write", boost::json::serialize(args)).reply)
+                      .rfind("error:", 0),
+                  0u);
       },
       {"n.md"});
   EXPECT_EQ(seen.paths, PathSet{"n.md"});
@@ -198,7 +201,8 @@ TEST_F(WatchedVault, ABurstOfCreatesArrivesAsFewBatchesNamingEveryFile) {
     const std::string relative = "burst/f" + std::to_string(i) + ".md";
     expected.insert(relative);
     // Empty files: one notification each.
-    const int fd = ::open(dir.at("vault/" + relative).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(dir.at("vault/" + relative).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
@@ -294,7 +298,8 @@ TEST(WatchCommands, AWatcherThatLostTheRaceIsDiscardedAndSendsNothing) {
   ASSERT_TRUE(testing::wait_for_path(app, "one.md"));
   std::this_thread::sleep_for(2 * testing::kPastOneBatch);
   int naming = 0;
-  for (const auto& event : changed_events(app)) naming += std::count(event.paths.begin(), event.paths.end(), "one.md");
+  for (const auto& event : changed_events(app))
+    naming += std::count(event.paths.begin(), event.paths.end(), "one.md");
   EXPECT_EQ(naming, 1) << "only one change thread may still be running";
   registry.release(vault);
   registry.release(vault);
@@ -316,7 +321,8 @@ TEST(WatchCommands, TwoSpellingsOfOneFolderAreTwoWatchers) {
   ASSERT_TRUE(eventually([&] {
     std::set<std::string> vaults;
     for (const auto& event : changed_events(app)) {
-      if (std::count(event.paths.begin(), event.paths.end(), "shared.md") > 0) vaults.insert(event.vault);
+      if (std::count(event.paths.begin(), event.paths.end(), "shared.md") > 0)
+        vaults.insert(event.vault);
     }
     return vaults == std::set<std::string>{plain, slashed};
   }));
@@ -331,9 +337,11 @@ TEST(WatchCommands, AStartOnSomethingThatIsNotAFolderLeavesNothingBehind) {
   ASSERT_EQ(symlink(dir.at("file.md").c_str(), dir.at("link-to-file").c_str()), 0);
   fake::FakeApp& app = testing::lasting_app();
   const testing::WatchBaseline baseline;
-  for (const std::string& vault : {dir.at("file.md"), dir.at("missing"), dir.at("link-to-file"), std::string()}) {
+  for (const std::string& vault :
+       {dir.at("file.md"), dir.at("missing"), dir.at("link-to-file"), std::string()}) {
     SCOPED_TRACE(vault);
-    EXPECT_EQ(error_of(call(app, "vault_watch_start", vault_args(vault)).reply), "folder unavailable");
+    EXPECT_EQ(error_of(call(app, "vault_watch_start", vault_args(vault)).reply),
+              "folder unavailable");
     EXPECT_EQ(count_of(app, vault), 0u);
   }
   EXPECT_EQ(open_inotify_instances(), baseline.inotify);

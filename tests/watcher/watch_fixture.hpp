@@ -49,7 +49,8 @@ inline std::vector<ChangedEvent> changed_events(const fake::FakeApp& app, std::s
     const auto& payload = events[i].payload.as_object();
     ChangedEvent event;
     event.vault = payload.at("vault").as_string().c_str();
-    for (const auto& path : payload.at("paths").as_array()) event.paths.emplace_back(path.as_string());
+    for (const auto& path : payload.at("paths").as_array())
+      event.paths.emplace_back(path.as_string());
     for (const auto& pair : payload.at("renames").as_array()) {
       event.renames.emplace_back(pair.at("from").as_string(), pair.at("to").as_string());
     }
@@ -72,12 +73,14 @@ inline bool eventually(const std::function<bool()>& condition,
 // Every path named by the events from index first on.
 inline std::set<std::string> reported_paths(const fake::FakeApp& app, std::size_t first = 0) {
   std::set<std::string> paths;
-  for (const auto& event : changed_events(app, first)) paths.insert(event.paths.begin(), event.paths.end());
+  for (const auto& event : changed_events(app, first))
+    paths.insert(event.paths.begin(), event.paths.end());
   return paths;
 }
 
 // Waits for an event, from index first on, that names path.
-inline bool wait_for_path(const fake::FakeApp& app, const std::string& path, std::size_t first = 0) {
+inline bool wait_for_path(const fake::FakeApp& app, const std::string& path,
+                          std::size_t first = 0) {
   return eventually([&] { return reported_paths(app, first).count(path) > 0; });
 }
 
@@ -90,7 +93,8 @@ inline int open_inotify_instances() {
     char target[64] = {};
     const std::string link = std::string("/proc/self/fd/") + entry->d_name;
     const ssize_t got = readlink(link.c_str(), target, sizeof target - 1);
-    if (got > 0 && std::string(target, static_cast<std::size_t>(got)) == "anon_inode:inotify") ++count;
+    if (got > 0 && std::string(target, static_cast<std::size_t>(got)) == "anon_inode:inotify")
+      ++count;
   }
   closedir(dir);
   return count;

@@ -14,8 +14,8 @@ namespace {
 TEST(OrvaneInvokeEvents, PrintsTheBatchesOfScriptedOutsideWrites) {
   testing::TempDir dir;
   dir.write("a.md", "note a");
-  const std::string command = std::string(ORVANE_INVOKE_PATH) + " vault_watch_start '{\"vault\":\"" +
-                              dir.path() + "\"}' --events 6";
+  const std::string command = std::string(ORVANE_INVOKE_PATH) +
+                              " vault_watch_start '{\"vault\":\"" + dir.path() + "\"}' --events 6";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   char line[65536];

@@ -34,9 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
-                                      IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK |
-                                      IN_ONLYDIR;
+constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                      IN_EXCL_UNLINK | IN_ONLYDIR;
 // How long the first half of a move waits for its partner before it counts as a move out.
 constexpr auto kMovePartnerWait = std::chrono::milliseconds(10);
 
@@ -104,8 +104,8 @@ struct State {
       deleted.erase(wd);
       if (is_root) root_wd = wd;
 
-      UniqueFd fd(::open(current.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW)));
+      UniqueFd fd(
+          ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW)));
       if (!fd.valid()) continue;
       DIR* dir = fdopendir(fd.get());
       if (dir == nullptr) continue;
