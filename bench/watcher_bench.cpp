@@ -123,8 +123,9 @@ int main(int argc, char** argv) {
   }
   std::string generated;
   if (vault.empty()) {
-    char pattern[] = "/tmp/orvane-watcher-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvane-watcher-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
     generated = pattern;
     vault = generated + "/vault";
     const std::string command = std::string("python3 ") + ORVANE_SOURCE_DIR +
