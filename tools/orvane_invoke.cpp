@@ -24,6 +24,7 @@
 #include "lib/dispatch.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/known_folders.hpp"
+#include "watcher/watcher_registry.hpp"
 
 namespace {
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     app_holder = std::make_unique<RealFoldersApp>();
   }
   orvane::fake::FakeApp& app = *app_holder;
+  // What set-up installs in the application, so the watch commands work here too.
+  orvane::watcher::install_watcher_registry(app);
   std::mutex print_mutex;
   bool answered = false;
   std::vector<std::string> early_events;

@@ -11,6 +11,7 @@
 #include "lib/commands/platform_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
 #include "lib/commands/zip_export_commands.hpp"
+#include "lib/commands/watch_commands.hpp"
 
 namespace orvane {
 
@@ -42,6 +43,8 @@ const CommandRow kCommands[] = {
     {"vault_open", TaskCommand{&commands::vault_open}},
     {"vault_reveal", TaskCommand{&commands::vault_reveal}},
     {"vault_export_zip", TaskCommand{&commands::vault_export_zip}},
+    {"vault_watch_start", TaskCommand{&commands::vault_watch_start}},
+    {"vault_watch_stop", InlineCommand{&commands::vault_watch_stop}},
 };
 
 }  // namespace

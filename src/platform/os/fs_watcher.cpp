@@ -1,0 +1,373 @@
+// The inotify watcher.
+//
+// Design note: inotify watches one folder per watch descriptor, so the tree is a table from
+// descriptor to folder path, kept by the notification thread alone once it runs. The two
+// halves of a move carry one cookie and are queued next to each other; the first half waits
+// briefly for its partner and, alone, means the name left the tree. An overflowed queue or a
+// watch that vanished without its folder being deleted turns into an error notification,
+// after which every watch is set up again on a fresh inotify instance.
+#include "platform/os/fs_watcher.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/os/files.hpp"
+#include "platform/os/sys_error.hpp"
+
+namespace orvane::os {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                      IN_EXCL_UNLINK | IN_ONLYDIR;
+// How long the first half of a move waits for its partner before it counts as a move out.
+constexpr auto kMovePartnerWait = std::chrono::milliseconds(10);
+
+std::string join(const std::string& folder, std::string_view name) {
+  if (name.empty()) return folder;
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool is_inside(const std::string& path, const std::string& folder) {
+  if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '/' ||
+         (!folder.empty() && folder.back() == '/');
+}
+
+// Watch failures that mean the system ran out of something: the tree cannot be fully watched.
+bool is_resource_failure(int error) { return error == ENOSPC || error == ENOMEM; }
+
+struct PendingMove {
+  std::uint32_t cookie;
+  std::string path;
+  bool folder;
+  Clock::time_point deadline;
+};
+
+struct State {
+  FsCallback callback;
+  UniqueFd wake;
+  UniqueFd inotify;
+  std::string root;
+  int root_wd = -1;
+  std::unordered_map<int, std::string> folders;  // watch descriptor -> folder path
+  std::unordered_set<int> deleted;               // descriptors whose folder was deleted
+  std::vector<PendingMove> pending;
+  unsigned generation = 0;  // advanced by every rebuild: older descriptors mean nothing now
+  std::atomic<bool> stopping{false};
+
+  void notify(FsNotification notification) {
+    if (stopping.load() || !callback) return;
+    callback(std::move(notification));
+  }
+  void event(FsEventKind kind, std::vector<std::string> paths) {
+    notify(FsEvent{kind, std::move(paths)});
+  }
+  void error(std::string text) { notify(FsError{std::move(text)}); }
+
+  // Watches folder and everything below it, each watch added before its folder is read. With
+  // report_contents, everything found is reported as created: it appeared before its folder's
+  // watch existed, so no event named it.
+  Result<void> add_tree(const std::string& folder, bool report_contents) {
+    std::vector<std::string> stack{folder};
+    while (!stack.empty()) {
+      std::string current = std::move(stack.back());
+      stack.pop_back();
+      const bool is_root = current == root;
+      const int wd = inotify_add_watch(inotify.get(), current.c_str(),
+                                       kFolderMask | (is_root ? 0 : IN_DONT_FOLLOW));
+      if (wd < 0) {
+        if (is_root || is_resource_failure(errno)) return fail(last_error_text());
+        continue;  // vanished, replaced by a file or a link, or unreadable: nothing to watch
+      }
+      folders[wd] = current;
+      deleted.erase(wd);
+      if (is_root) root_wd = wd;
+
+      UniqueFd fd(
+          ::open(current.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_root ? 0 : O_NOFOLLOW)));
+      if (!fd.valid()) continue;
+      DIR* dir = fdopendir(fd.get());
+      if (dir == nullptr) continue;
+      fd.release();
+      while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string child = join(current, name);
+        bool is_folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+          struct stat info {};
+          is_folder = fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISDIR(info.st_mode);
+        }
+        if (report_contents) event(FsEventKind::created, {child});
+        if (is_folder) stack.push_back(std::move(child));
+      }
+      closedir(dir);
+    }
+    return {};
+  }
+
+  void forget_tree(const std::string& folder) {
+    for (auto it = folders.begin(); it != folders.end();) {
+      if (is_inside(it->second, folder)) {
+        inotify_rm_watch(inotify.get(), it->first);
+        deleted.erase(it->first);
+        it = folders.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void rename_tree(const std::string& from, const std::string& to) {
+    for (auto& [wd, path] : folders) {
+      if (is_inside(path, from)) path = to + path.substr(from.size());
+    }
+  }
+
+  // A fresh inotify instance drops every old watch at once, with no stream of removal events.
+  // It runs before the error goes out, so whatever changes after the receiver hears of the
+  // error is seen by the new watches, and what changed before is found by its rescan.
+  void rebuild() {
+    ++generation;
+    folders.clear();
+    deleted.clear();
+    root_wd = -1;
+    inotify = UniqueFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!inotify.valid()) {
+      error(std::string(kRebuildFailedLead) + last_error_text());
+      return;
+    }
+    auto added = add_tree(root, false);
+    if (!added) error(std::string(kRebuildFailedLead) + added.message());
+  }
+
+  void moved_out(const PendingMove& move) {
+    event(FsEventKind::renamed_from, {move.path});
+    if (move.folder) forget_tree(move.path);
+  }
+
+  void flush_pending(bool all) {
+    const auto now = Clock::now();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (all || it->deadline <= now) {
+        PendingMove move = std::move(*it);
+        it = pending.erase(it);
+        moved_out(move);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void added_folder(const std::string& path) {
+    auto added = add_tree(path, true);
+    if (!added) error(std::string(kSubfolderWatchLead) + added.message());
+  }
+
+  void handle(const inotify_event& raw) {
+    if (raw.mask & IN_Q_OVERFLOW) {
+      flush_pending(true);
+      rebuild();
+      error(kQueueOverflowText);
+      return;
+    }
+    const auto found = folders.find(raw.wd);
+    if (found == folders.end()) return;  // a watch already given up
+    const std::string_view name = raw.len > 0 ? std::string_view(raw.name) : std::string_view();
+    const std::string path = join(found->second, name);
+    const bool is_folder = (raw.mask & IN_ISDIR) != 0;
+    const bool own_root = raw.wd == root_wd && name.empty();
+
+    if (raw.mask & IN_IGNORED) {
+      const bool expected = deleted.count(raw.wd) > 0;
+      deleted.erase(raw.wd);
+      folders.erase(found);
+      if (!expected) {
+        rebuild();
+        error(kWatchLostLead + path);
+      }
+      return;
+    }
+    if (raw.mask & IN_DELETE_SELF) {
+      deleted.insert(raw.wd);
+      if (own_root) event(FsEventKind::removed, {path});
+      return;
+    }
+    if (raw.mask & IN_MOVE_SELF) {
+      // A sub-folder's move is reported by its parent; the vault folder moving away leaves
+      // nothing inside the watched path, so its watches go.
+      if (own_root) {
+        event(FsEventKind::renamed_from, {path});
+        forget_tree(path);
+      }
+      return;
+    }
+    if (name.empty() && !own_root) return;  // a folder's own change, reported by its parent
+
+    if (raw.mask & IN_MOVED_FROM) {
+      pending.push_back({raw.cookie, path, is_folder, Clock::now() + kMovePartnerWait});
+      return;
+    }
+    if (raw.mask & IN_MOVED_TO) {
+      for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->cookie != raw.cookie) continue;
+        PendingMove move = std::move(*it);
+        pending.erase(it);
+        event(FsEventKind::renamed, {move.path, path});
+        if (move.folder) rename_tree(move.path, path);
+        return;
+      }
+      event(FsEventKind::renamed_to, {path});
+      if (is_folder) added_folder(path);
+      return;
+    }
+    if (raw.mask & IN_CREATE) {
+      event(FsEventKind::created, {path});
+      if (is_folder) added_folder(path);
+      return;
+    }
+    if (raw.mask & IN_DELETE) {
+      event(FsEventKind::removed, {path});
+      return;
+    }
+    if (raw.mask & (IN_MODIFY | IN_ATTRIB)) {
+      event(FsEventKind::modified, {path});
+      return;
+    }
+    event(FsEventKind::other, {path});
+  }
+
+  // Reads until the queue is empty. False when reading failed for good.
+  bool drain() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(inotify.get(), buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return true;
+        error(std::string(kReadFailedLead) + last_error_text());
+        return false;
+      }
+      if (got == 0) return true;
+      const unsigned read_generation = generation;
+      for (ssize_t at = 0; at < got;) {
+        const auto* raw = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + raw->len);
+        handle(*raw);
+        if (stopping.load()) return true;
+        // The rest of this buffer came from the instance a rebuild just replaced.
+        if (generation != read_generation) break;
+      }
+      if (!inotify.valid()) return true;
+    }
+  }
+
+  void run() {
+    for (;;) {
+      int timeout = -1;
+      if (!pending.empty()) {
+        auto first = pending.front().deadline;
+        for (const auto& move : pending) first = std::min(first, move.deadline);
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
+        timeout = static_cast<int>(std::max<std::int64_t>(wait, 0) + 1);
+      }
+      pollfd fds[2] = {{wake.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
+      const nfds_t count = inotify.valid() ? 2 : 1;
+      const int ready = ::poll(fds, count, timeout);
+      if (ready < 0 && errno != EINTR) break;
+      if (stopping.load() || (fds[0].revents & POLLIN)) break;
+      if (count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP))) {
+        if (!drain()) {
+          inotify = UniqueFd();
+          folders.clear();
+        }
+      }
+      flush_pending(false);
+    }
+  }
+};
+
+void* notification_thread(void* argument) {
+  std::unique_ptr<std::shared_ptr<State>> owned(static_cast<std::shared_ptr<State>*>(argument));
+  State& state = **owned;
+  state.run();
+  // Letting go of the callback tells the receiving side that nothing more will come.
+  state.callback = nullptr;
+  return nullptr;
+}
+
+class InotifyWatcher final : public FsWatcher {
+ public:
+  explicit InotifyWatcher(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  ~InotifyWatcher() override {
+    state_->stopping.store(true);
+    if (started_) {
+      const std::uint64_t one = 1;
+      // The wake-up can only fail if the counter is saturated, which means a wake-up is pending.
+      [[maybe_unused]] const ssize_t wrote = ::write(state_->wake.get(), &one, sizeof one);
+    }
+  }
+
+  Result<void> watch_recursive(const std::string& folder) override {
+    if (started_) return fail(kAlreadyWatchingText);
+    state_->root = folder;
+    auto added = state_->add_tree(folder, false);
+    if (!added) return added;
+
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* argument = new std::shared_ptr<State>(state_);
+    pthread_t thread;
+    const int failed = pthread_create(&thread, &attributes, &notification_thread, argument);
+    pthread_attr_destroy(&attributes);
+    if (failed != 0) {
+      delete argument;
+      return fail(system_error_text(failed));
+    }
+    started_ = true;
+    return {};
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+  bool started_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<FsWatcher>> create_fs_watcher(FsCallback callback) {
+  auto state = std::make_shared<State>();
+  state->callback = std::move(callback);
+  state->inotify = UniqueFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!state->inotify.valid()) return fail(last_error_text());
+  state->wake = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!state->wake.valid()) return fail(last_error_text());
+  return std::unique_ptr<FsWatcher>(std::make_unique<InotifyWatcher>(std::move(state)));
+}
+
+}  // namespace orvane::os

@@ -1,0 +1,150 @@
+#include "watcher/snapshot.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/os/files.hpp"
+
+namespace orvane::watcher {
+
+namespace {
+
+constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+constexpr std::uint64_t kTicksPerSecond = 10000000ull;
+// Below this many files to read, starting threads costs more than it saves.
+constexpr std::size_t kParallelHashThreshold = 64;
+constexpr unsigned kMostHashThreads = 4;
+
+std::string join(const std::string& vault, const std::string& relative) {
+  if (!vault.empty() && vault.back() == '/') return vault + relative;
+  return vault + "/" + relative;
+}
+
+struct HashJob {
+  const std::string* path;
+  SnapshotEntry entry;
+  std::optional<Digest> digest;
+};
+
+void hash_all(const std::string& vault, std::vector<HashJob>& jobs) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      auto digest = sha256_file(join(vault, *jobs[i].path));
+      if (digest) jobs[i].digest = *digest;
+    }
+  };
+  std::vector<std::thread> helpers;
+  if (jobs.size() >= kParallelHashThreshold) {
+    const unsigned wanted =
+        std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMostHashThreads);
+    for (unsigned i = 1; i < wanted; ++i) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers; this thread does the rest
+      }
+    }
+  }
+  work();
+  for (auto& helper : helpers) helper.join();
+}
+
+// True when path is one of the unreadable places or lies below one of them.
+bool under_unreadable(const std::string& path, const std::unordered_set<std::string_view>& places) {
+  if (places.count(path) > 0) return true;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (places.count(std::string_view(path).substr(0, slash)) > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t file_time_ticks(const struct timespec& time) {
+  // Unsigned arithmetic: absurd times wrap instead of overflowing; only equality matters.
+  return static_cast<std::uint64_t>(time.tv_sec) * kTicksPerSecond +
+         static_cast<std::uint64_t>(time.tv_nsec) / 100 + kUnixEpochAsFileTime;
+}
+
+SnapshotSources default_snapshot_sources() {
+  return {&list_snapshot_files, [](const std::string&) -> IgnoreTest {
+            return [](const std::string&) -> Result<bool> { return false; };
+          }};
+}
+
+Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
+                                          const VaultSnapshot& previous,
+                                          const SnapshotSources& sources, SnapshotStats* stats) {
+  auto listing = sources.list(vault_path);
+  if (!listing) return listing.error();
+  std::vector<std::string> unreadable = std::move(listing->unreadable);
+
+  VaultSnapshot snapshot;
+  snapshot.reserve(listing->files.size());
+  std::vector<HashJob> jobs;
+  std::size_t known_paths = 0;  // listed paths that previous holds too
+  for (auto& file : listing->files) {
+    if (file.ignored) continue;
+    auto info = os::stat_path(join(vault_path, file.path));
+    if (!info) {
+      unreadable.push_back(file.path);
+      continue;
+    }
+    SnapshotEntry entry{
+        static_cast<std::uint64_t>(info->st_size), file_time_ticks(info->st_mtim), {}};
+    const auto known = previous.find(file.path);
+    if (known != previous.end()) ++known_paths;
+    if (known != previous.end() && known->second.size == entry.size &&
+        known->second.modified == entry.modified) {
+      entry.digest = known->second.digest;
+      snapshot.insert_or_assign(std::move(file.path), entry);
+    } else {
+      jobs.push_back({&file.path, entry, std::nullopt});
+    }
+  }
+
+  hash_all(vault_path, jobs);
+  for (auto& job : jobs) {
+    if (!job.digest) {
+      unreadable.push_back(*job.path);
+      continue;
+    }
+    job.entry.digest = *job.digest;
+    snapshot.insert_or_assign(*job.path, job.entry);
+    if (stats != nullptr) {
+      ++stats->files_hashed;
+      stats->bytes_hashed += job.entry.size;
+    }
+  }
+
+  // Keep what this pass failed to see, so it is neither reported removed now nor added later.
+  // When the pass saw every path of previous and failed nowhere, there is nothing to keep.
+  if (unreadable.empty() && known_paths == previous.size()) return snapshot;
+  const std::unordered_set<std::string_view> places(unreadable.begin(), unreadable.end());
+  const bool vault_unreadable = places.count("") > 0;
+  IgnoreTest is_ignored;
+  for (const auto& [path, entry] : previous) {
+    bool keep = vault_unreadable || (!places.empty() && under_unreadable(path, places));
+    // A path this pass saw keeps its fresh entry; only a vanished one can have become ignored,
+    // which also spares the ignore test for every unchanged file.
+    if (!keep && snapshot.count(path) == 0) {
+      if (!is_ignored) is_ignored = sources.ignore_test(vault_path);
+      auto ignored = is_ignored(path);
+      keep = !ignored || *ignored;
+    }
+    if (keep) snapshot.insert_or_assign(path, entry);
+  }
+  return snapshot;
+}
+
+}  // namespace orvane::watcher

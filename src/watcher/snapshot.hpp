@@ -1,0 +1,56 @@
+// What the change thread knows of a vault between batches: every observed file with its size,
+// last-write time and content digest.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "common/result.hpp"
+#include "watcher/file_digest.hpp"
+#include "watcher/snapshot_walk.hpp"
+
+namespace orvane::watcher {
+
+struct SnapshotEntry {
+  std::uint64_t size = 0;
+  // Last-write time as a file time: 100-nanosecond ticks since 1601-01-01 UTC.
+  std::uint64_t modified = 0;
+  Digest digest{};
+  bool operator==(const SnapshotEntry&) const = default;
+};
+
+// Vault-relative path -> entry.
+using VaultSnapshot = std::unordered_map<std::string, SnapshotEntry>;
+
+// Whether a vault-relative path is ignored now; a failure counts as ignored.
+using IgnoreTest = std::function<Result<bool>(const std::string& relative)>;
+
+// What a pass reads besides the files themselves: the vault's files, and an ignore test made
+// once per pass (so its rules are read once for the whole pass).
+struct SnapshotSources {
+  std::function<Result<SnapshotListing>(const std::string& vault_path)> list;
+  std::function<IgnoreTest(const std::string& vault_path)> ignore_test;
+};
+
+// The watcher's own walk, which ignores nothing, with an ignore test to match.
+SnapshotSources default_snapshot_sources();
+
+struct SnapshotStats {
+  std::size_t files_hashed = 0;
+  std::uint64_t bytes_hashed = 0;
+};
+
+// Lists and digests the vault. A file whose size and last-write time match its entry in
+// previous keeps that digest unread. Entries of previous that this pass could not observe (the
+// vault folder unreadable, the file or a folder above it unreadable, or the file now ignored)
+// are carried over unchanged. Fails with the listing's text.
+Result<VaultSnapshot> take_vault_snapshot(
+    const std::string& vault_path, const VaultSnapshot& previous,
+    const SnapshotSources& sources = default_snapshot_sources(), SnapshotStats* stats = nullptr);
+
+// A timespec as file-time ticks, at full 100-nanosecond precision.
+std::uint64_t file_time_ticks(const struct timespec& time);
+
+}  // namespace orvane::watcher
