@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lib/commands/listing_commands.hpp"
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
 
@@ -15,6 +16,7 @@ const CommandRow kCommands[] = {
     {"vault_write", InlineCommand{&commands::vault_write}},
     {"vault_read_bytes", InlineCommand{&commands::vault_read_bytes}},
     {"set_default_md_handler", InlineCommand{&commands::set_default_md_handler}},
+    {"vault_list", TaskCommand{&commands::vault_list}},
 };
 
 }  // namespace
