@@ -168,8 +168,10 @@ class Walk {
     if (answer != root_case_) probes_differ_.store(true, std::memory_order_relaxed);
   }
 
+  // The names of one folder, kept in one buffer (each ends in a NUL, ready for fstatat).
   struct Name {
-    std::string name;
+    std::uint32_t offset;
+    std::uint32_t length;
     unsigned char type;
   };
 
@@ -192,6 +194,7 @@ class Walk {
       return;
     }
     std::vector<Name> names;
+    std::string pool;
     bool has_gitignore = false;
     bool has_dot_ignore = false;
     bool has_marker = false;
@@ -210,7 +213,9 @@ class Walk {
         has_marker = has_marker || name == ignore::kGitFolderName || name == ignore::kJujutsuFolderName;
         continue;  // hidden: neither walk yields it
       }
-      names.push_back(Name{std::string(name), entry->d_type});
+      names.push_back(Name{static_cast<std::uint32_t>(pool.size()),
+                           static_cast<std::uint32_t>(name.size()), entry->d_type});
+      pool.append(name.data(), name.size() + 1);
     }
     const int dir_fd = ::dirfd(dir);
 
@@ -229,12 +234,15 @@ class Walk {
     folder.parent_rules.reset();
 
     folder.entries.reserve(names.size());
-    for (auto& [name, type] : names) {
+    for (const Name& raw : names) {
+      const std::string_view name(pool.data() + raw.offset, raw.length);
+      const char* c_name = pool.data() + raw.offset;
+      unsigned char type = raw.type;
       if (name == kNodeModulesName || !is_listable_name(name)) continue;
-      const bool unnameable = name.find('\\') != std::string::npos;
+      const bool unnameable = name.find('\\') != std::string_view::npos;
       struct stat info {};
       if (type == DT_UNKNOWN || (type == DT_REG && !unnameable)) {
-        if (::fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(dir_fd, c_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
           Entry failed;
           failed.kind = WalkItemKind::unreadable;
           failed.path = joined(folder.path, name);

@@ -56,6 +56,8 @@ bool parse_rule_line(std::string_view line, Rule& rule) {
   if (rule.anchored && line.front() == '/') line.remove_prefix(1);
   rule.glob = std::string(line);
   rule.literal_prefix = std::min(rule.glob.find_first_of(kWildcards), rule.glob.size());
+  rule.star_then_literal = rule.glob.size() > 1 && rule.glob.front() == '*' &&
+                           rule.glob.find_first_of(kWildcards, 1) == std::string::npos;
   return true;
 }
 
@@ -65,6 +67,11 @@ bool rule_matches(const Rule& rule, std::string_view path, bool is_folder) {
   if (!rule.anchored) {
     const std::string_view name = last_name(path);
     if (rule.literal_prefix == glob.size()) return name == glob;
+    // A bare name holds no '/', so "*literal" is only a suffix test there.
+    if (rule.star_then_literal) {
+      const std::string_view suffix = glob.substr(1);
+      return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+    }
     return wildmatch(glob, name);
   }
   // Git compares the part before the first wildcard literally and globs only the rest, so a

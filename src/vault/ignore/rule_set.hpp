@@ -19,7 +19,8 @@ struct Rule {
   bool folders_only = false; // "pattern/": only folders match
   bool anchored = false;     // it holds a '/' (besides a trailing one): matched against the whole
                              // path below its folder, not against the last name alone
-  std::size_t literal_prefix = 0;  // bytes of glob before its first wildcard (anchored rules)
+  std::size_t literal_prefix = 0;  // bytes of glob before its first wildcard
+  bool star_then_literal = false;  // "*" and then no wildcard, as "*.log": a suffix test
 };
 
 // A line git accepts but whose pattern can never match; the other lines stay in force.
