@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round <= runs; ++round) {
     Series scratch{"", {}};
     const bool measured = round > 0;
-    if (!time_listing(vault, parallel, measured ? ours : scratch, measured ? &ours_walk : nullptr)) {
+    if (!time_listing(vault, parallel, measured ? ours : scratch,
+                      measured ? &ours_walk : nullptr)) {
       return 1;
     }
     if (!time_listing(vault, serial, measured ? ours_serial : scratch, nullptr)) return 1;

@@ -17,10 +17,10 @@ namespace {
 // Not every libc header set names it yet.
 constexpr unsigned kCaseFoldFlag = 0x40000000;  // FS_CASEFOLD_FL
 
-constexpr long kMsdosMagic = 0x4d44;        // vfat, msdos
+constexpr long kMsdosMagic = 0x4d44;  // vfat, msdos
 constexpr long kExfatMagic = 0x2011bab0;
-constexpr long kNtfs3Magic = 0x7366746e;     // ntfs3
-constexpr long kNtfsMagic = 0x5346544e;      // the older ntfs driver
+constexpr long kNtfs3Magic = 0x7366746e;  // ntfs3
+constexpr long kNtfsMagic = 0x5346544e;   // the older ntfs driver
 constexpr long kHfsMagic = 0x4244;
 constexpr long kHfsPlusMagic = 0x482b;
 

@@ -56,12 +56,15 @@ void sort_newest_first(std::vector<VaultFileEntry>& files) {
 
 }  // namespace
 
-Result<VaultListing> list_vault(std::string_view vault) { return list_vault(vault, WalkSettings{}); }
+Result<VaultListing> list_vault(std::string_view vault) {
+  return list_vault(vault, WalkSettings{});
+}
 
 Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& settings) {
   // A NUL would cut the path short and name some other folder.
   struct stat info {};
-  if (vault.find('\0') != std::string_view::npos || ::stat(std::string(vault).c_str(), &info) != 0) {
+  if (vault.find('\0') != std::string_view::npos ||
+      ::stat(std::string(vault).c_str(), &info) != 0) {
     return fail_with(kVaultNotFoundLead, vault);
   }
   if (!S_ISDIR(info.st_mode)) return fail_with(kVaultNotDirectoryLead, vault);

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -92,7 +92,8 @@ class Walk {
     WalkSummary summary;
     root_fd_ = ::open(vault_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     summary.root_readable = root_fd_ >= 0;
-    root_case_ = root_fd_ >= 0 ? probe_case_sensitivity_fd(root_fd_) : probe_case_sensitivity(vault_);
+    root_case_ =
+        root_fd_ >= 0 ? probe_case_sensitivity_fd(root_fd_) : probe_case_sensitivity(vault_);
     if (root_fd_ < 0) {
       visit(WalkItem{WalkItemKind::unreadable, "", 0, 0, false});
       summary.case_sensitivity = root_case_;
@@ -104,8 +105,7 @@ class Walk {
     pending_.push_back(&root);
     drain(true);
     for (auto& helper : helpers_) helper.join();
-    summary.case_sensitivity =
-        probes_differ_.load() ? CaseSensitivity::undetermined : root_case_;
+    summary.case_sensitivity = probes_differ_.load() ? CaseSensitivity::undetermined : root_case_;
     if (root.unreadable) visit(WalkItem{WalkItemKind::unreadable, "", 0, 0, false});
     deliver(root, visit);
     return summary;
@@ -119,7 +119,7 @@ class Walk {
 
   std::shared_ptr<const ignore::FolderRules> rules_above_vault() {
     std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(vault_.c_str(), nullptr),
-                                                           &std::free);
+                                                          &std::free);
     if (!canonical) return ignore::FolderRules::none();
     return ignore::FolderRules::above_vault(canonical.get(), global_);
   }
@@ -163,8 +163,8 @@ class Walk {
 
   void probe(int fd, const Folder& folder) {
     if (probes_differ_.load(std::memory_order_relaxed)) return;
-    const CaseSensitivity answer =
-        fd >= 0 ? probe_case_sensitivity_fd(fd) : probe_case_sensitivity(joined(vault_, folder.path));
+    const CaseSensitivity answer = fd >= 0 ? probe_case_sensitivity_fd(fd)
+                                           : probe_case_sensitivity(joined(vault_, folder.path));
     if (answer != root_case_) probes_differ_.store(true, std::memory_order_relaxed);
   }
 
@@ -210,7 +210,8 @@ class Walk {
       if (name.front() == '.') {
         has_gitignore = has_gitignore || name == ignore::kGitignoreName;
         has_dot_ignore = has_dot_ignore || name == ignore::kDotIgnoreName;
-        has_marker = has_marker || name == ignore::kGitFolderName || name == ignore::kJujutsuFolderName;
+        has_marker =
+            has_marker || name == ignore::kGitFolderName || name == ignore::kJujutsuFolderName;
         continue;  // hidden: neither walk yields it
       }
       names.push_back(Name{static_cast<std::uint32_t>(pool.size()),

@@ -32,7 +32,8 @@ std::size_t sequence_length(const unsigned char* p, const unsigned char* end, bo
     return 1;
   }
   for (std::size_t i = 1; i < length; ++i) {
-    const bool in_range = p + i < end && p[i] >= (i == 1 ? low : 0x80) && p[i] <= (i == 1 ? high : 0xBF);
+    const bool in_range =
+        p + i < end && p[i] >= (i == 1 ? low : 0x80) && p[i] <= (i == 1 ? high : 0xBF);
     if (!in_range) {
       valid = false;
       return i;

@@ -1,8 +1,7 @@
 #include "lib/commands/listing_commands.hpp"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/asio/post.hpp>
 #include <future>
@@ -24,7 +23,9 @@ std::string vault_args(const std::string& vault) {
 }
 
 void set_mtime_ms(const std::string& path, std::uint64_t ms) {
-  const struct timespec time{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  const struct timespec time {
+    static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000
+  };
   const struct timespec times[2] = {time, time};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
@@ -41,10 +42,11 @@ TEST(VaultListCommand, AnswersTheListingAsJsonInFieldOrder) {
   // caseSensitive depends on the file system under the test; everything else is fixed.
   const auto at = text.find(",\"caseSensitive\":");
   ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_EQ(text.substr(0, at),
-            "{\"files\":[{\"path\":\"sub/new.txt\",\"title\":\"new.txt\",\"modified\":4102444800123,"
-            "\"size\":4,\"ignored\":true},{\"path\":\"old.md\",\"title\":\"old.md\","
-            "\"modified\":1000,\"size\":2,\"ignored\":false}],\"unreadable\":[]");
+  EXPECT_EQ(
+      text.substr(0, at),
+      "{\"files\":[{\"path\":\"sub/new.txt\",\"title\":\"new.txt\",\"modified\":4102444800123,"
+      "\"size\":4,\"ignored\":true},{\"path\":\"old.md\",\"title\":\"old.md\","
+      "\"modified\":1000,\"size\":2,\"ignored\":false}],\"unreadable\":[]");
   const std::string rest = text.substr(at);
   EXPECT_TRUE(rest == ",\"caseSensitive\":true,\"rootReadable\":true}" ||
               rest == ",\"caseSensitive\":false,\"rootReadable\":true}" ||
@@ -56,7 +58,8 @@ TEST(VaultListCommand, ItsOwnFailuresPassUnchanged) {
   testing::TempDir dir;
   fake::FakeApp app;
   const std::string missing = dir.at("C:/missing");
-  EXPECT_EQ(error_of(call(app, "vault_list", vault_args(missing)).reply), "vault not found: " + missing);
+  EXPECT_EQ(error_of(call(app, "vault_list", vault_args(missing)).reply),
+            "vault not found: " + missing);
   dir.write("file.md", "x");
   EXPECT_EQ(error_of(call(app, "vault_list", vault_args(dir.at("file.md"))).reply),
             "vault is not a directory: " + dir.at("file.md"));
@@ -103,7 +106,8 @@ TEST(VaultListCommand, ReturnsToTheCallerBeforeTheWalkStarts) {
 
 TEST(VaultListCommand, TenCallsAtOnceAreEachAnsweredCompletely) {
   testing::TempDir dir;
-  for (int i = 0; i < 40; ++i) dir.write("v/d" + std::to_string(i % 5) + "/n" + std::to_string(i) + ".md", "x");
+  for (int i = 0; i < 40; ++i)
+    dir.write("v/d" + std::to_string(i % 5) + "/n" + std::to_string(i) + ".md", "x");
   fake::FakeApp app;
   std::vector<std::promise<std::string>> answers(10);
   for (auto& answer : answers) {
@@ -120,7 +124,8 @@ TEST(VaultListCommand, TenCallsAtOnceAreEachAnsweredCompletely) {
 TEST(VaultListCommand, AJobTheRuntimeDroppedAnswersTheLeadText) {
   runtime::JobOutcome<Result<vault::VaultListing>> dropped(
       runtime::JobNotCompleted{runtime::kJobCancelledText});
-  EXPECT_EQ(error_of(commands::listing_reply(std::move(dropped))), "list task failed: task was cancelled");
+  EXPECT_EQ(error_of(commands::listing_reply(std::move(dropped))),
+            "list task failed: task was cancelled");
   runtime::JobOutcome<Result<vault::VaultListing>> failed(
       std::in_place_index<0>, Result<vault::VaultListing>(fail("vault not found: x")));
   EXPECT_EQ(error_of(commands::listing_reply(std::move(failed))), "vault not found: x");

@@ -21,9 +21,11 @@ TEST(Runtime, AJobDestroyedUnrunReportsThatItDidNotComplete) {
       ran = true;
       return 7;
     };
-    auto handler = [&reported](runtime::JobOutcome<int> outcome) { reported.set_value(std::move(outcome)); };
-    boost::asio::post(never_run, runtime::detail::BlockingJob<decltype(job), decltype(handler)>(
-                                     job, handler));
+    auto handler = [&reported](runtime::JobOutcome<int> outcome) {
+      reported.set_value(std::move(outcome));
+    };
+    boost::asio::post(never_run,
+                      runtime::detail::BlockingJob<decltype(job), decltype(handler)>(job, handler));
   }  // the io_context drops the queued job here
   auto outcome = reported.get_future().get();
   EXPECT_FALSE(ran);

@@ -26,15 +26,16 @@ struct ProgramRun {
 };
 
 // Runs argv with the given environment and stdin from a file ("" for /dev/null).
-inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+inline ProgramRun run_program(const std::vector<std::string>& argv,
+                              const std::vector<std::string>& env,
                               const std::string& stdin_file = "") {
   ProgramRun run;
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, stdin_file.empty() ? "/dev/null" : stdin_file.c_str(),
-                                   O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(
+      &actions, 0, stdin_file.empty() ? "/dev/null" : stdin_file.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
@@ -93,10 +94,13 @@ class GitHome {
     return run_program(argv, env(), stdin_file);
   }
 
-  bool init(const std::string& folder) const { return git(folder, {"init", "-q", "."}).status == 0; }
+  bool init(const std::string& folder) const {
+    return git(folder, {"init", "-q", "."}).status == 0;
+  }
 
   // The paths (relative to the repository) that git ignores, of those given.
-  std::set<std::string> ignored(const std::string& repo, const std::vector<std::string>& paths) const {
+  std::set<std::string> ignored(const std::string& repo,
+                                const std::vector<std::string>& paths) const {
     const std::string list = home_ + "/paths.txt";
     {
       std::ofstream out(list, std::ios::binary | std::ios::trunc);
@@ -123,7 +127,9 @@ class GitHome {
 };
 
 inline bool git_available() {
-  return run_program({"git", "--version"}, {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")})
+  return run_program(
+             {"git", "--version"},
+             {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")})
              .status == 0;
 }
 

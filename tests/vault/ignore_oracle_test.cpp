@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 
 #include "support/temp_dir.hpp"
-#include "vault/ignore/git_config.hpp"
-#include "vault/listing_walk.hpp"
 #include "vault/git_oracle.hpp"
+#include "vault/ignore/git_config.hpp"
+#include "vault/ignore/ignore_files.hpp"
+#include "vault/ignore/rule_set.hpp"
+#include "vault/listing_walk.hpp"
 
 namespace orvane::vault {
 namespace {
@@ -66,6 +69,45 @@ Verdicts walk_verdicts(const std::string& vault, const GitHome& home) {
   return verdicts;
 }
 
+// The verdicts for files through the parser and matcher alone, as a caller with its own list
+// of .gitignore files uses them: each path is tested one component at a time against the
+// rules of the folders on the way, and a folder that is excluded decides for what is below.
+std::set<std::string> chain_verdicts(const std::string& repo,
+                                     const std::vector<std::string>& files) {
+  std::map<std::string, ignore::RuleSet> by_folder;
+  auto rules_of = [&](const std::string& folder) -> const ignore::RuleSet* {
+    auto it = by_folder.find(folder);
+    if (it == by_folder.end()) {
+      const auto text =
+          ignore::read_rules_file(repo + (folder.empty() ? "" : "/" + folder) + "/.gitignore");
+      it =
+          by_folder.emplace(folder, text ? ignore::RuleSet::parse(*text) : ignore::RuleSet()).first;
+    }
+    return &it->second;
+  };
+  std::set<std::string> ignored;
+  for (const auto& file : files) {
+    std::vector<ignore::FolderRuleSet> chain;
+    std::size_t end = 0;
+    for (;;) {
+      const std::string folder = file.substr(0, end);
+      const ignore::RuleSet* rules = rules_of(folder);
+      // The map's key outlives the chain, so the view into it stays valid.
+      chain.push_back(ignore::FolderRuleSet{by_folder.find(folder)->first, rules});
+      const auto slash = file.find('/', end == 0 ? 0 : end + 1);
+      const std::string prefix = file.substr(0, slash);
+      const bool last = slash == std::string::npos;
+      if (ignore::match_in_folders(chain, prefix, !last).verdict == ignore::Verdict::ignore) {
+        ignored.insert(file);
+        break;
+      }
+      if (last) break;
+      end = slash;
+    }
+  }
+  return ignored;
+}
+
 std::string describe(const std::set<std::string>& paths) {
   std::string text;
   for (const auto& p : paths) text += "  " + p + "\n";
@@ -102,6 +144,22 @@ std::size_t check_against_git(const OracleCase& c, const GitHome& home, const st
   EXPECT_EQ(ours.ignored, expected) << "git ignores:\n"
                                     << describe(expected) << "the walk ignores:\n"
                                     << describe(ours.ignored);
+  // Only .gitignore files inside the vault folder: the parser and matcher alone must agree too.
+  bool gitignore_only = c.vault.empty();
+  for (const auto& [where, content] : c.rule_files) {
+    gitignore_only =
+        gitignore_only && where.size() >= 10 && where.substr(where.size() - 10) == ".gitignore";
+  }
+  if (gitignore_only) {
+    std::vector<std::string> files;
+    std::set<std::string> expected_files;
+    for (const auto& p : universe) {
+      if (!fs::is_regular_file(repo + "/" + p)) continue;
+      files.push_back(p);
+      if (expected.count(p)) expected_files.insert(p);
+    }
+    EXPECT_EQ(chain_verdicts(repo, files), expected_files) << "through match_in_folders";
+  }
   return expected.size();
 }
 
@@ -114,20 +172,27 @@ class IgnoreOracle : public ::testing::Test {
 
 TEST_F(IgnoreOracle, TableOfRulesAgreesWithGit) {
   const OracleCase cases[] = {
-      {"negation", {{".gitignore", "*.md\n!keep.md\n"}},
+      {"negation",
+       {{".gitignore", "*.md\n!keep.md\n"}},
        {"a.md", "keep.md", "d/keep.md", "d/b.md", "x.txt"}},
-      {"double star", {{".gitignore", "**/cache\nlogs/**\na/**/z.md\n"}},
+      {"double star",
+       {{".gitignore", "**/cache\nlogs/**\na/**/z.md\n"}},
        {"cache/x", "d/cache/y", "d/e/cache/", "logs/a/b.md", "a/z.md", "a/b/z.md", "a/b/c/z.md",
         "ab/z.md"}},
-      {"anchored", {{".gitignore", "/root.md\nsub/file.md\n"}},
+      {"anchored",
+       {{".gitignore", "/root.md\nsub/file.md\n"}},
        {"root.md", "d/root.md", "sub/file.md", "d/sub/file.md"}},
-      {"folders only", {{".gitignore", "build/\nout\n"}},
+      {"folders only",
+       {{".gitignore", "build/\nout\n"}},
        {"build/x.md", "d/build", "out/x", "d/out"}},
-      {"escaped hash and bang", {{".gitignore", "\\#hash.md\n\\!bang.md\n#comment.md\n"}},
+      {"escaped hash and bang",
+       {{".gitignore", "\\#hash.md\n\\!bang.md\n#comment.md\n"}},
        {"#hash.md", "!bang.md", "#comment.md"}},
-      {"trailing spaces", {{".gitignore", "space.md   \nkept\\ \n"}},
+      {"trailing spaces",
+       {{".gitignore", "space.md   \nkept\\ \n"}},
        {"space.md", "kept ", "kept"}},
-      {"nested file overrides its parent", {{".gitignore", "*.log\n"}, {"sub/.gitignore", "!keep.log\n"}},
+      {"nested file overrides its parent",
+       {{".gitignore", "*.log\n"}, {"sub/.gitignore", "!keep.log\n"}},
        {"a.log", "keep.log", "sub/keep.log", "sub/b.log", "sub/deeper/keep.log"}},
       {"no re-include below an excluded folder",
        {{".gitignore", "private/\n!private/x.md\n"}, {"private/.gitignore", "!y.md\n"}},
@@ -135,21 +200,27 @@ TEST_F(IgnoreOracle, TableOfRulesAgreesWithGit) {
       {"exclude everything but one path",
        {{".gitignore", "/*\n!/keep/\n/keep/*\n!/keep/this.md\n"}},
        {"keep/this.md", "keep/that.md", "other.md", "other/x"}},
-      {"classes and question marks", {{".gitignore", "[ab].md\n?.txt\n[!x]y\n[[:digit:]]*\n"}},
+      {"classes and question marks",
+       {{".gitignore", "[ab].md\n?.txt\n[!x]y\n[[:digit:]]*\n"}},
        {"a.md", "c.md", "b.txt", "bb.txt", "zy", "xy", "9lives"}},
-      {"literal prefix before a double star", {{".gitignore", "a**/b\n/c**\n"}},
+      {"literal prefix before a double star",
+       {{".gitignore", "a**/b\n/c**\n"}},
        {"a/x/y/b", "ax/b", "a/b", "c/d/e", "cd", "dc"}},
-      {"malformed lines", {{".gitignore", "[unclosed\nback\\\nfine\n"}},
+      {"malformed lines",
+       {{".gitignore", "[unclosed\nback\\\nfine\n"}},
        {"[unclosed", "back", "fine"}},
-      {"byte order mark and CRLF", {{".gitignore", "\xEF\xBB\xBFone.md\r\ntwo.md\r\n"}},
+      {"byte order mark and CRLF",
+       {{".gitignore", "\xEF\xBB\xBFone.md\r\ntwo.md\r\n"}},
        {"one.md", "two.md", "three.md"}},
-      {"nested anchored patterns", {{"sub/.gitignore", "/only-here.md\ndeep/*.md\n"}},
+      {"nested anchored patterns",
+       {{"sub/.gitignore", "/only-here.md\ndeep/*.md\n"}},
        {"sub/only-here.md", "sub/x/only-here.md", "sub/deep/a.md", "only-here.md", "deep/a.md"}},
-      {"negated folder", {{".gitignore", "logs/\n!logs/\n*.tmp\n"}},
-       {"logs/a.md", "logs/b.tmp"}},
-      {"info/exclude under .gitignore", {{".git/info/exclude", "*.tmp\nlocal.md\n"}, {".gitignore", "!keep.tmp\n"}},
+      {"negated folder", {{".gitignore", "logs/\n!logs/\n*.tmp\n"}}, {"logs/a.md", "logs/b.tmp"}},
+      {"info/exclude under .gitignore",
+       {{".git/info/exclude", "*.tmp\nlocal.md\n"}, {".gitignore", "!keep.tmp\n"}},
        {"keep.tmp", "a.tmp", "local.md", "d/local.md"}},
-      {"global file at the XDG place", {{"HOME:xdg/git/ignore", "*.swp\n/rooted.md\n"}, {".gitignore", "!keep.swp\n"}},
+      {"global file at the XDG place",
+       {{"HOME:xdg/git/ignore", "*.swp\n/rooted.md\n"}, {".gitignore", "!keep.swp\n"}},
        {"a.swp", "keep.swp", "d/b.swp", "rooted.md", "d/rooted.md"}},
       {"core.excludesFile wins over the XDG place",
        {{"HOME:.gitconfig", "[core]\n\texcludesFile = ~/my-ignore\n"},
@@ -158,7 +229,8 @@ TEST_F(IgnoreOracle, TableOfRulesAgreesWithGit) {
        {"secret.md", "never.md"}},
       {"rules above the vault folder",
        {{".gitignore", "notes/drafts/\n*.bak\n/top.md\n"}, {"notes/.gitignore", "!keep.bak\n"}},
-       {"notes/drafts/a.md", "notes/b.bak", "notes/keep.bak", "notes/top.md", "notes/c.md", "top.md"},
+       {"notes/drafts/a.md", "notes/b.bak", "notes/keep.bak", "notes/top.md", "notes/c.md",
+        "top.md"},
        "notes"},
   };
   for (const auto& c : cases) {
@@ -205,11 +277,10 @@ class RandomCase {
  private:
   static constexpr const char* kFolderNames[] = {"a", "b", "dir", "x"};
   static constexpr const char* kFileNames[] = {"a.md", "b.txt", "ab", "x.md", "c", "bx"};
-  static constexpr const char* kSegments[] = {"a",   "b",    "dir",  "x",    "a.md",   "b.txt",
-                                              "ab",  "x.md", "c",    "*",    "*.md",   "a*",
-                                              "*b*", "?",    "??",   "[ab]", "[!a]*",  "**",
-                                              "[a-c]*", "x*", "*x", "b?", "a**", "**a", "\\*", "[[:alpha:]]*", "a.md\\ ", "**.md",
-                                              "a/**/", "[]a]*"};
+  static constexpr const char* kSegments[] = {
+      "a",    "b",  "dir", "x",   "a.md", "b.txt",        "ab",      "x.md",  "c",      "*",
+      "*.md", "a*", "*b*", "?",   "??",   "[ab]",         "[!a]*",   "**",    "[a-c]*", "x*",
+      "*x",   "b?", "a**", "**a", "\\*",  "[[:alpha:]]*", "a.md\\ ", "**.md", "a/**/",  "[]a]*"};
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   template <std::size_t N>

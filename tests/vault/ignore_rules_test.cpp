@@ -38,8 +38,9 @@ TEST(IgnoreRules, LineSyntax) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Rule rule;
-    const std::string_view line = std::string_view(c.line) == "cut" ? std::string_view("cut\0rest", 8)
-                                                                   : std::string_view(c.line);
+    const std::string_view line = std::string_view(c.line) == "cut"
+                                      ? std::string_view("cut\0rest", 8)
+                                      : std::string_view(c.line);
     const bool parsed = parse_rule_line(line, rule);
     ASSERT_EQ(parsed, c.glob != nullptr);
     if (!parsed) continue;

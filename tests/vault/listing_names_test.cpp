@@ -1,7 +1,6 @@
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -14,6 +13,7 @@ namespace orvane::vault {
 namespace {
 
 TEST(ListingNames, IsListableName) {
+  // clang-format off
   const std::pair<const char*, bool> cases[] = {
       {"plan.md", true},        {"notes/plan.md", true},  {"no-extension", true},
       {"a/b/", true},           {"a/b/.", true},          {"node_modules", true},
@@ -22,6 +22,7 @@ TEST(ListingNames, IsListableName) {
       {"a/..", false},          {"/", false},             {"", false},
       {".", false},             {"bad\xff", false},       {"\xC3\xA9t\xC3\xA9.md", true},
   };
+  // clang-format on
   for (const auto& [path, expected] : cases) EXPECT_EQ(is_listable_name(path), expected) << path;
 }
 
@@ -36,27 +37,34 @@ TEST(ListingNames, VaultRelativePath) {
       {"/v/", "/v/a.md", "a.md"},
       {"/v", "/v", ""},
       {"/v", std::nullopt, ""},
-      {"/v", "/vx/a.md", ""},           // compared by components, not bytes
+      {"/v", "/vx/a.md", ""},  // compared by components, not bytes
       {"/v", "/w/a.md", ""},
       {"/v", "/v//a//b.md", "a/b.md"},
       {"/v/./", "/v/a.md", "a.md"},
-      {"/v", "/v/a\\b.md", "a/b.md"},   // '\' always becomes '/'
+      {"/v", "/v/a\\b.md", "a/b.md"},  // '\' always becomes '/'
       {"/v", "/v/bad\xff.md", "bad\xEF\xBF\xBD.md"},
       {"rel", "rel/x", "x"},
   };
   for (const auto& c : cases) {
     const std::optional<std::string_view> path =
         c.path ? std::optional<std::string_view>(*c.path) : std::nullopt;
-    EXPECT_EQ(vault_relative_path(c.root, path), c.expected) << c.root << " " << c.path.value_or("none");
+    EXPECT_EQ(vault_relative_path(c.root, path), c.expected)
+        << c.root << " " << c.path.value_or("none");
   }
 }
 
 TEST(ListingNames, Utf8LossyReplacesEachMaximalInvalidPart) {
   EXPECT_EQ(utf8_lossy("plain"), "plain");
   EXPECT_EQ(utf8_lossy("\xC3\xA9"), "\xC3\xA9");
-  EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   // A truncated three-byte sequence is one replacement; a lone continuation byte is one each.
-  EXPECT_EQ(utf8_lossy("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");
+  EXPECT_EQ(utf8_lossy("\xE2\x82"
+                       "x"),
+            "\xEF\xBF\xBD"
+            "x");
   EXPECT_EQ(utf8_lossy("\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   // Surrogates and overlong forms are invalid from their lead byte's second byte on.
   EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
@@ -83,7 +91,8 @@ TEST(CaseSensitivity, Classification) {
 TEST(CaseSensitivity, ProbingFolders) {
   testing::TempDir dir;
   EXPECT_EQ(probe_case_sensitivity(dir.at("missing")), CaseSensitivity::undetermined);
-  EXPECT_EQ(probe_case_sensitivity(dir.path() + std::string("\0x", 2)), CaseSensitivity::undetermined);
+  EXPECT_EQ(probe_case_sensitivity(dir.path() + std::string("\0x", 2)),
+            CaseSensitivity::undetermined);
   const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(probe_case_sensitivity_fd(fd), probe_case_sensitivity(dir.path()));

@@ -2,10 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <boost/json.hpp>
@@ -59,15 +58,15 @@ void set_mtime(const std::string& path, std::time_t seconds, long nanoseconds = 
 TEST(ListVault, NamesThePagesMustNotSeeAreLeftOut) {
   testing::TempDir dir;
   const std::string vault = dir.at("v");
-  for (const char* name : {"a.md", "b.png", "no-extension", ".hidden.md", "plan.md.ntmp",
-                           "node_modules/x.md", ".git/config", ".orvane4/root.json",
-                           "sub/.hidden/y.md", "sub/ok.txt", "sub/node_modules", "bad\xff.md",
-                           "sub/deeper/z.csv"}) {
+  for (const char* name :
+       {"a.md", "b.png", "no-extension", ".hidden.md", "plan.md.ntmp", "node_modules/x.md",
+        ".git/config", ".orvane4/root.json", "sub/.hidden/y.md", "sub/ok.txt", "sub/node_modules",
+        "bad\xff.md", "sub/deeper/z.csv"}) {
     dir.write(std::string("v/") + name, "x");
   }
   const VaultListing listing = listed(vault, isolated(dir));
-  EXPECT_EQ(paths_of(listing), (std::set<std::string>{"a.md", "b.png", "no-extension",
-                                                      "sub/ok.txt", "sub/deeper/z.csv"}));
+  EXPECT_EQ(paths_of(listing), (std::set<std::string>{"a.md", "b.png", "no-extension", "sub/ok.txt",
+                                                      "sub/deeper/z.csv"}));
   for (const auto& file : listing.files) {
     EXPECT_EQ(file.title, file.path.substr(file.path.rfind('/') + 1));
     EXPECT_EQ(file.size, 1u);
@@ -158,7 +157,8 @@ TEST(ListVault, TheRepositorysExcludeFileAndTheUsersGlobalFileCount) {
   testing::TempDir dir;
   dir.write("v/.git/info/exclude", "local.md\n");
   dir.write("no-home/xdg/git/ignore", "*.swp\n");
-  for (const char* name : {"local.md", "a.swp", "other.md"}) dir.write(std::string("v/") + name, "x");
+  for (const char* name : {"local.md", "a.swp", "other.md"})
+    dir.write(std::string("v/") + name, "x");
   EXPECT_EQ(ignored_of(listed(dir.at("v"), isolated(dir))),
             (std::set<std::string>{"local.md", "a.swp"}));
   // Outside a repository neither counts.
@@ -186,7 +186,8 @@ TEST(ListVault, LinksAreNeitherListedNorEntered) {
   EXPECT_EQ(paths_of(listed(dir.at("v"), isolated(dir))), std::set<std::string>{"real.md"});
   // The vault path itself may be a link: it is read through.
   fs::create_directory_symlink(dir.at("v"), dir.at("vault-link"));
-  EXPECT_EQ(paths_of(listed(dir.at("vault-link"), isolated(dir))), std::set<std::string>{"real.md"});
+  EXPECT_EQ(paths_of(listed(dir.at("vault-link"), isolated(dir))),
+            std::set<std::string>{"real.md"});
 }
 
 TEST(ListVault, NamesHoldingABackslashAreReportedUnreadable) {
@@ -260,7 +261,8 @@ TEST(ListVault, FailuresCarryTheVaultTextExactlyAsSent) {
   EXPECT_EQ(list_vault("").message(), "vault not found: ");
   const std::string with_nul = dir.path() + std::string("\0/x", 3);
   EXPECT_EQ(list_vault(with_nul).message(), "vault not found: " + with_nul);
-  EXPECT_EQ(list_vault(dir.at("file.md")).message(), "vault is not a directory: " + dir.at("file.md"));
+  EXPECT_EQ(list_vault(dir.at("file.md")).message(),
+            "vault is not a directory: " + dir.at("file.md"));
 }
 
 TEST(ListVault, FoldersBeyondThePathLengthLimitAreStillListed) {
@@ -312,8 +314,9 @@ TEST(ListVault, AVaultFolderThatDeniesEnumeration) {
   dir.write("v/a.md", "x");
   ::chmod(dir.path().c_str(), 0755);
   ::chmod(dir.at("v").c_str(), 0);
-  const auto settings = isolated(dir);
-  const std::string text = testing::as_unprivileged([&] { return listing_text(dir.at("v"), settings); });
+  const auto settings = isolated(dir, 1);  // a forked child keeps to one thread
+  const std::string text =
+      testing::as_unprivileged([&] { return listing_text(dir.at("v"), settings); });
   const auto json = boost::json::parse(text).as_object();
   EXPECT_TRUE(json.at("files").as_array().empty()) << text;
   EXPECT_EQ(boost::json::serialize(json.at("unreadable")), "[\"\"]");
@@ -330,8 +333,9 @@ TEST(ListVault, ASubFolderThatDeniesEnumeration) {
   ::chmod(dir.at("v").c_str(), 0755);
   ::chmod(dir.at("v/private").c_str(), 0);
   ::chmod(dir.at("v/no-search").c_str(), 0444);  // names readable, nothing inside reachable
-  const auto settings = isolated(dir);
-  const std::string text = testing::as_unprivileged([&] { return listing_text(dir.at("v"), settings); });
+  const auto settings = isolated(dir, 1);        // a forked child keeps to one thread
+  const std::string text =
+      testing::as_unprivileged([&] { return listing_text(dir.at("v"), settings); });
   const auto json = boost::json::parse(text).as_object();
   const auto& files = json.at("files").as_array();
   ASSERT_EQ(files.size(), 1u) << text;

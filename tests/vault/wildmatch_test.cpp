@@ -12,6 +12,7 @@ struct WildCase {
 };
 
 TEST(Wildmatch, TableOfGitSemantics) {
+  // clang-format off
   const WildCase cases[] = {
       // literals and '?'
       {"abc", "abc", true},      {"abc", "abd", false},     {"a?c", "abc", true},
@@ -45,6 +46,7 @@ TEST(Wildmatch, TableOfGitSemantics) {
       {"[abc", "a", false},      {"[abc", "[abc", false},   {"a\\", "a\\", false},
       {"a\\", "a", false},       {"[[:bogus:]]", "a", false}, {"x[", "x[", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(wildmatch(c.pattern, c.text), c.matches)
         << "pattern '" << c.pattern << "' text '" << c.text << "'";

@@ -143,12 +143,20 @@ class ConfigReader {
         switch (c) {
           case '\n':
             continue;  // line continuation
-          case 't': c = '\t'; break;
-          case 'b': c = '\b'; break;
-          case 'n': c = '\n'; break;
+          case 't':
+            c = '\t';
+            break;
+          case 'b':
+            c = '\b';
+            break;
+          case 'n':
+            c = '\n';
+            break;
           case '\\':
-          case '"': break;
-          default: return false;
+          case '"':
+            break;
+          default:
+            return false;
         }
         value += static_cast<char>(c);
         continue;
@@ -208,7 +216,9 @@ void scan_config_file(const std::string& path, const GitUserFiles& user, int dep
 
 }  // namespace
 
-std::vector<ConfigEntry> parse_git_config(std::string_view text) { return ConfigReader(text).read(); }
+std::vector<ConfigEntry> parse_git_config(std::string_view text) {
+  return ConfigReader(text).read();
+}
 
 GitUserFiles GitUserFiles::from_environment() {
   GitUserFiles user;
@@ -239,8 +249,10 @@ std::optional<std::string> GitUserFiles::default_excludes_file() const {
 std::optional<std::string> expand_git_path(std::string_view value, const GitUserFiles& user) {
   if (value.empty() || value.front() != '~') return std::string(value);
   const auto slash = value.find('/');
-  const std::string_view name = value.substr(1, slash == std::string_view::npos ? value.npos : slash - 1);
-  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : value.substr(slash);
+  const std::string_view name =
+      value.substr(1, slash == std::string_view::npos ? value.npos : slash - 1);
+  const std::string_view rest =
+      slash == std::string_view::npos ? std::string_view() : value.substr(slash);
   if (name.empty()) {
     if (!user.home) return std::nullopt;
     return *user.home + std::string(rest);

@@ -114,4 +114,21 @@ RuleMatch RuleSet::match(std::string_view path, bool is_folder) const {
   return {};
 }
 
+RuleMatch match_in_folders(std::span<const FolderRuleSet> top_down, std::string_view path,
+                           bool is_folder) {
+  for (auto it = top_down.rbegin(); it != top_down.rend(); ++it) {
+    std::string_view below = path;
+    if (!it->folder.empty()) {
+      if (path.size() <= it->folder.size() || path.compare(0, it->folder.size(), it->folder) != 0 ||
+          path[it->folder.size()] != '/') {
+        continue;
+      }
+      below = path.substr(it->folder.size() + 1);
+    }
+    const RuleMatch match = it->rules->match(below, is_folder);
+    if (match.verdict != Verdict::none) return match;
+  }
+  return {};
+}
+
 }  // namespace orvane::vault::ignore

@@ -13,12 +13,12 @@ namespace orvane::vault::ignore {
 // One pattern line, after git's line rules: comments and blank lines dropped, unescaped
 // trailing spaces cut, a leading '!' and a trailing '/' taken off as flags.
 struct Rule {
-  std::string glob;          // the pattern text, leading '/' removed
-  std::size_t line = 0;      // 1-based line in its file
-  bool negated = false;      // "!pattern": a match keeps the path
-  bool folders_only = false; // "pattern/": only folders match
-  bool anchored = false;     // it holds a '/' (besides a trailing one): matched against the whole
-                             // path below its folder, not against the last name alone
+  std::string glob;           // the pattern text, leading '/' removed
+  std::size_t line = 0;       // 1-based line in its file
+  bool negated = false;       // "!pattern": a match keeps the path
+  bool folders_only = false;  // "pattern/": only folders match
+  bool anchored = false;      // it holds a '/' (besides a trailing one): matched against the whole
+                              // path below its folder, not against the last name alone
   std::size_t literal_prefix = 0;  // bytes of glob before its first wildcard
   bool star_then_literal = false;  // "*" and then no wildcard, as "*.log": a suffix test
 };
@@ -57,6 +57,18 @@ class RuleSet {
   std::vector<Rule> rules_;
   std::vector<RuleProblem> problems_;
 };
+
+// One folder's rules in a chain of folders from a top folder down.
+struct FolderRuleSet {
+  std::string_view folder;  // relative to the chain's top, "" for the top itself
+  const RuleSet* rules = nullptr;
+};
+
+// Matches path (relative to the chain's top) against the rule sets of the folders that hold
+// it, each with the path relative to its own folder: the deepest folder with a matching rule
+// decides. Folders of the chain that do not hold path are passed over.
+RuleMatch match_in_folders(std::span<const FolderRuleSet> top_down, std::string_view path,
+                           bool is_folder);
 
 // One line alone (no line feed), or nothing for a blank line or a comment.
 bool parse_rule_line(std::string_view line, Rule& rule);

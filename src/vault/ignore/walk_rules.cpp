@@ -26,9 +26,7 @@ std::shared_ptr<const RuleSet> GlobalExcludes::rules_for(const std::string& repo
   return it->second;
 }
 
-std::shared_ptr<const FolderRules> FolderRules::none() {
-  return std::make_shared<FolderRules>();
-}
+std::shared_ptr<const FolderRules> FolderRules::none() { return std::make_shared<FolderRules>(); }
 
 void FolderRules::add(std::vector<Anchored>& list, std::optional<std::string> text,
                       const Anchored& anchor) {
@@ -48,7 +46,8 @@ std::shared_ptr<const FolderRules> FolderRules::step(const FolderSight& sight,
   std::optional<std::string> dot_ignore;
   if (sight.has_dot_ignore) dot_ignore = read_rules_file_at(sight.fd, kDotIgnoreName);
   std::optional<std::string> gitignore;
-  if (in_repository && sight.has_gitignore) gitignore = read_rules_file_at(sight.fd, kGitignoreName);
+  if (in_repository && sight.has_gitignore)
+    gitignore = read_rules_file_at(sight.fd, kGitignoreName);
   if (!top && !dot_ignore && !gitignore) return shared_from_this();
 
   auto child = std::make_shared<FolderRules>(*this);

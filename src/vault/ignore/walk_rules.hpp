@@ -36,8 +36,8 @@ class GlobalExcludes {
 // names that matter its listing showed (all true when it was not listed, as above the vault).
 struct FolderSight {
   int fd = -1;
-  std::string_view path;           // on disk, for a ".git" file's relative names
-  std::string_view vault_relative; // "" for the vault folder; unused above it
+  std::string_view path;            // on disk, for a ".git" file's relative names
+  std::string_view vault_relative;  // "" for the vault folder; unused above it
   bool has_gitignore = true;
   bool has_dot_ignore = true;
   bool has_repository_marker = true;  // .git or .jj
