@@ -90,13 +90,16 @@ class Walk {
 
   WalkSummary run(const WalkVisitor& visit) {
     WalkSummary summary;
-    root_fd_ = ::open(vault_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    // A NUL would cut the path short and name some other folder.
+    if (vault_.find('\0') == std::string::npos) {
+      root_fd_ = ::open(vault_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    }
     summary.root_readable = root_fd_ >= 0;
     root_case_ =
         root_fd_ >= 0 ? probe_case_sensitivity_fd(root_fd_) : probe_case_sensitivity(vault_);
+    summary.case_sensitivity = root_case_;
     if (root_fd_ < 0) {
       visit(WalkItem{WalkItemKind::unreadable, "", 0, 0, false});
-      summary.case_sensitivity = root_case_;
       return summary;
     }
     Folder root;
@@ -143,7 +146,8 @@ class Walk {
       // Pushed last-first, so the first sub-folder is read next: the walk stays near depth first.
       pending_.insert(pending_.end(), children.rbegin(), children.rend());
       changed_.notify_all();
-      if (may_start_helpers && helpers_.empty() && threads_ > 1 && pending_.size() >= 2) {
+      if (may_start_helpers && !helpers_started_ && threads_ > 1 && pending_.size() >= 2) {
+        helpers_started_ = true;
         lock.unlock();
         start_helpers();
         lock.lock();
@@ -317,6 +321,7 @@ class Walk {
   std::vector<Folder*> pending_;
   std::size_t busy_ = 0;
   std::vector<std::thread> helpers_;
+  bool helpers_started_ = false;
 };
 
 }  // namespace
