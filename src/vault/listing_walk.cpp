@@ -228,7 +228,8 @@ class Walk {
     if (folder.reached) {
       ignore::FolderSight sight;
       sight.fd = dir_fd;
-      const std::string on_disk = has_marker ? joined(vault_, folder.path) : std::string();
+      std::string on_disk;
+      if (has_marker) on_disk = folder.path.empty() ? vault_ : joined(vault_, folder.path);
       sight.path = on_disk;
       sight.vault_relative = folder.path;
       sight.has_gitignore = has_gitignore;

@@ -6,9 +6,9 @@
 // once; the ignore rules in force for it come from vault/ignore (FolderRules), and a folder
 // those rules exclude is still entered for the listing, its entries all flagged ignored and
 // its own ignore files never read, exactly as a separate gitignore-aware walk would not reach
-// them. Folders are read in parallel (the first folder with two sub-folders brings in helper
-// threads), each one's entries kept in the order the file system lists them; the tree is then
-// visited depth first, which gives the order of a plain serial walk.
+// them. Folders are read in parallel (helper threads join once two folders wait to be read),
+// each one's entries kept in the order the file system lists them; the tree is then visited
+// depth first, which gives the order of a plain serial walk.
 #pragma once
 
 #include <cstdint>
