@@ -5,13 +5,14 @@
 #include "lib/commands/capture_commands.hpp"
 #include "lib/commands/export_commands.hpp"
 #include "lib/commands/git_status_commands.hpp"
+#include "lib/commands/listing_commands.hpp"
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/note_file_commands.hpp"
 #include "lib/commands/open_reveal_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
-#include "lib/commands/zip_export_commands.hpp"
 #include "lib/commands/watch_commands.hpp"
+#include "lib/commands/zip_export_commands.hpp"
 
 namespace orvane {
 
@@ -45,6 +46,7 @@ const CommandRow kCommands[] = {
     {"vault_export_zip", TaskCommand{&commands::vault_export_zip}},
     {"vault_watch_start", TaskCommand{&commands::vault_watch_start}},
     {"vault_watch_stop", InlineCommand{&commands::vault_watch_stop}},
+    {"vault_list", TaskCommand{&commands::vault_list}},
 };
 
 }  // namespace
