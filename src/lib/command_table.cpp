@@ -11,9 +11,9 @@
 #include "lib/commands/platform_commands.hpp"
 #include "lib/commands/shortcut_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
-#include "lib/commands/zip_export_commands.hpp"
 #include "lib/commands/watch_commands.hpp"
 #include "lib/commands/window_commands.hpp"
+#include "lib/commands/zip_export_commands.hpp"
 
 namespace orvane {
 

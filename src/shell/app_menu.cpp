@@ -24,9 +24,7 @@ struct Row {
 constexpr Row item(const char* label, const char* id, const char* accelerator = "") {
   return {Row::Kind::item, label, id, accelerator};
 }
-constexpr Row standard(StandardItem which) {
-  return {Row::Kind::standard, "", "", "", which};
-}
+constexpr Row standard(StandardItem which) { return {Row::Kind::standard, "", "", "", which}; }
 constexpr Row separator() { return {Row::Kind::separator}; }
 constexpr Row nested(const char* label, std::span<const Row> children) {
   return {Row::Kind::submenu, label, "", "", StandardItem::about, children};
@@ -145,12 +143,12 @@ constexpr Row kTrayRows[] = {
 };
 
 constexpr std::string_view kForwardedIds[] = {
-    "new-note",       "settings",       "new-tab",        "forward",       "reopen-tab",
-    "quick-open",     "back",           "find",           "save",          "save-as",
-    "shortcuts",      "duplicate",      "find-note",      "close-tab",     "help-website",
-    "help-support",   "close-window",   "insert-table",   "set-default-md", "toggle-sidebar",
-    "toggle-outline", "choose-folder",  "toggle-source",  "check-updates", "print",
-    "export-word",    "export-pdf",     "toggle-dark",
+    "new-note",       "settings",      "new-tab",       "forward",        "reopen-tab",
+    "quick-open",     "back",          "find",          "save",           "save-as",
+    "shortcuts",      "duplicate",     "find-note",     "close-tab",      "help-website",
+    "help-support",   "close-window",  "insert-table",  "set-default-md", "toggle-sidebar",
+    "toggle-outline", "choose-folder", "toggle-source", "check-updates",  "print",
+    "export-word",    "export-pdf",    "toggle-dark",
 };
 
 Result<std::vector<MenuNode>> build_rows(std::span<const Row> rows) {
@@ -206,9 +204,8 @@ bool is_forwarded_menu_id(std::string_view id) {
 Result<Menu> build_application_menu(std::string_view product_name) {
   const std::string app_label(product_name);
   const Row submenus[] = {
-      nested(app_label.c_str(), kAppRows), nested("File", kFileRows),
-      nested("Edit", kEditRows),           nested("Format", kFormatRows),
-      nested("View", kViewRows),           nested("Window", kWindowRows),
+      nested(app_label.c_str(), kAppRows), nested("File", kFileRows), nested("Edit", kEditRows),
+      nested("Format", kFormatRows),       nested("View", kViewRows), nested("Window", kWindowRows),
       nested("Help", kHelpRows),
   };
   auto nodes = build_rows(submenus);

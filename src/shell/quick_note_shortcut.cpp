@@ -34,8 +34,8 @@ Result<void> replace_quick_note_shortcut(AppHandle& app,
   if (replacement) {
     auto parsed = parse_accelerator(*replacement);
     if (!parsed) return fail(kInvalidShortcutText);
-    auto done = shortcuts.register_shortcut(
-        *parsed, [&app, text = *replacement](ShortcutState pressed) {
+    auto done =
+        shortcuts.register_shortcut(*parsed, [&app, text = *replacement](ShortcutState pressed) {
           on_quick_note_shortcut(app, text, pressed);
         });
     if (!done) return fail(kShortcutIsUnavailableText);

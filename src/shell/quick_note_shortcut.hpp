@@ -45,7 +45,8 @@ Result<std::optional<std::string>> current_quick_note_shortcut(AppHandle& app);
 
 // Registers replacement (when it is a text), then releases the current one, then records
 // replacement. Nothing changes when both are the same text or both none.
-Result<void> replace_quick_note_shortcut(AppHandle& app, const std::optional<std::string>& replacement);
+Result<void> replace_quick_note_shortcut(AppHandle& app,
+                                         const std::optional<std::string>& replacement);
 
 // The command's work: trims the text (1 to kMaxShortcutBytes bytes), replaces the
 // registration and remembers it in the settings file; a failed save puts the previous

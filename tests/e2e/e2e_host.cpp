@@ -20,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/dispatch.hpp"
 #include "config/embedded_assets.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/run.hpp"
 #include "platform/app/app_handle.hpp"
 #include "platform/app/folder_page_source.hpp"
@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
   }
   orvane::gtk::GtkBackend gtk_backend{std::string(orvane::embedded::bridge_bundle())};
   KeyPrintingBackend backend(gtk_backend);
-  auto options =
-      orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
+  auto options = orvane::default_run_options(orvane::ExecutableResources{
+      orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
   options.page_source = std::make_shared<orvane::FolderPageSource>(argv[1]);
   options.invoke_handler = &e2e_handler;
   options.plugin_permission = &e2e_grants;

@@ -339,10 +339,23 @@ class WindowsEndToEnd(unittest.TestCase):
         press(main_window, "ctrl+j")
         start.wait_for_report(lambda v: v.get("keydown") == "KeyJ", what="the page's own key")
         time.sleep(0.5)
-        self.assertEqual(start.reports(lambda v: "menu" in v),
-                         [{"window": "main", "menu": "fmt:h1"}, {"window": "main", "menu": "fmt:bold"}])
+        self.assertEqual([(v["window"], v["menu"]) for v in start.reports(lambda v: "menu" in v)],
+                         [("main", "fmt:h1"), ("main", "fmt:bold")])
         self.assertEqual(start.reports(lambda v: "keydown" in v), [{"window": "main", "keydown": "KeyJ"}],
                          "the page saw a key its menu acted on")
+
+        # Print opens the system's print dialog for the window; Escape closes it again.
+        press(main_window, "ctrl+p")
+        printed = start.wait_for_report(lambda v: v.get("menu") == "print", what="print")
+        self.assertEqual(printed["printed"], {"ok": True, "value": None})
+        [dialog] = windows_named("Print")
+        press(dialog, "Escape")
+        xdotool("search", "--sync", "--onlyvisible", "--name", "^Orvane$")
+        deadline = time.monotonic() + 10
+        while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Print$"],
+                             capture_output=True).returncode == 0 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertLess(time.monotonic(), deadline, "the print dialog did not close")
 
         # New Window opens main-1 with main's page size, and tells no page.
         press(main_window, "ctrl+shift+n")
@@ -354,7 +367,7 @@ class WindowsEndToEnd(unittest.TestCase):
                               what="fmt:h2 in main-1")
         start.wait_for_report(lambda v: v.get("window") == "main" and v.get("menu") == "fmt:h2",
                               what="fmt:h2 in main")
-        self.assertEqual([v["menu"] for v in start.reports(lambda v: "menu" in v)].count("new-window"), 0)
+        self.assertNotIn("new-window", [v["menu"] for v in start.reports(lambda v: "menu" in v)])
 
         # The changed global shortcut (no menu item has it) opens the capture window.
         xdotool("key", "ctrl+alt+k")

@@ -61,10 +61,11 @@ TEST(Accelerator, RefusesTextThatNamesNoSingleKnownKey) {
 }
 
 TEST(Accelerator, EveryKeyHasAKeysymName) {
-  for (const char* text : {"A", "z", "0", "9", "F1", "F24", ",", ".", "/", "\\", "[", "]", ";", "'",
-                           "`", "-", "=", "Space", "Enter", "Tab", "Escape", "Backspace", "Delete",
-                           "Insert", "Home", "End", "PageUp", "PageDown", "Up", "Down", "Left",
-                           "Right", "PrintScreen"}) {
+  for (const char* text :
+       {"A",        "z",   "0",      "9",         "F1",     "F24",        ",",    ".",   "/",
+        "\\",       "[",   "]",      ";",         "'",      "`",          "-",    "=",   "Space",
+        "Enter",    "Tab", "Escape", "Backspace", "Delete", "Insert",     "Home", "End", "PageUp",
+        "PageDown", "Up",  "Down",   "Left",      "Right",  "PrintScreen"}) {
     SCOPED_TRACE(text);
     auto accelerator = parse_accelerator(text);
     ASSERT_TRUE(accelerator);

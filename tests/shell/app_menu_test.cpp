@@ -141,15 +141,15 @@ TEST_F(MenuEvents, NewWindowAndQuickCaptureOpenWindowsWithoutTellingThePages) {
 }
 
 TEST_F(MenuEvents, ForwardedIdsGoToEveryWindowAsTheirJsonString) {
-  for (const char* id : {"fmt:bold", "save-as:md", "fmt:anything", "save-as", "set-default-md",
-                         "toggle-dark"}) {
+  for (const char* id :
+       {"fmt:bold", "save-as:md", "fmt:anything", "save-as", "set-default-md", "toggle-dark"}) {
     shell::handle_menu_event(app, id);
   }
-  EXPECT_EQ(sent(app), (std::vector<std::string>{
-                           R"(orvane4:menu -> * "fmt:bold")", R"(orvane4:menu -> * "save-as:md")",
-                           R"(orvane4:menu -> * "fmt:anything")", R"(orvane4:menu -> * "save-as")",
-                           R"(orvane4:menu -> * "set-default-md")",
-                           R"(orvane4:menu -> * "toggle-dark")"}));
+  EXPECT_EQ(sent(app),
+            (std::vector<std::string>{
+                R"(orvane4:menu -> * "fmt:bold")", R"(orvane4:menu -> * "save-as:md")",
+                R"(orvane4:menu -> * "fmt:anything")", R"(orvane4:menu -> * "save-as")",
+                R"(orvane4:menu -> * "set-default-md")", R"(orvane4:menu -> * "toggle-dark")"}));
 }
 
 TEST_F(MenuEvents, EveryItemOfTheMenuCausesExactlyOneThing) {

@@ -48,7 +48,7 @@ TEST(ShortcutSettings, TheFilesContentNamesTheShortcutOrTheDefault) {
       {"\f\"Ctrl+K\"", kDefault},  // form feed is not JSON white space
       {"/*x*/\"Ctrl+K\"", kDefault},
       {"\"Ctrl+\xFF\"", kDefault},  // not UTF-8
-      {R"("\ud800")", kDefault},     // a lone surrogate
+      {R"("\ud800")", kDefault},    // a lone surrogate
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
@@ -135,8 +135,8 @@ TEST_F(QuickNoteShortcut, SetTrimsRegistersAndRemembersTheText) {
                                       "ungrab Ctrl+Alt+KeyN"}));
 
   // The length bound applies after trimming.
-  EXPECT_EQ(set(R"({"shortcut":")" + std::string(100, ' ') + "Ctrl+Alt+J" +
-                std::string(100, ' ') + "\"}"),
+  EXPECT_EQ(set(R"({"shortcut":")" + std::string(100, ' ') + "Ctrl+Alt+J" + std::string(100, ' ') +
+                "\"}"),
             "null");
   EXPECT_EQ(settings(), R"("Ctrl+Alt+J")");
 }
@@ -145,7 +145,7 @@ TEST_F(QuickNoteShortcut, TextsOutsideTheBoundsOrThatDoNotParseChangeNothing) {
   start();
   for (const std::string& shortcut :
        {std::string(" \t\u3000 "), std::string(""), "Ctrl+" + std::string(76, 'X'),
-       std::string("Ctrl+Alt"), std::string("Hyper+K")}) {
+        std::string("Ctrl+Alt"), std::string("Hyper+K")}) {
     SCOPED_TRACE(shortcut);
     EXPECT_EQ(set(boost::json::serialize(boost::json::object{{"shortcut", shortcut}})),
               "error:Invalid shortcut");

@@ -96,8 +96,8 @@ std::optional<std::string> key_position(std::string_view name) {
 // True when the part was a modifier, which is then set.
 bool apply_modifier(std::string_view name, Accelerator& accelerator) {
   // Control stands in for the command key here, as it does wherever there is no such key.
-  for (const auto ctrl : {"ctrl", "control", "cmdorctrl", "cmdorcontrol", "commandorcontrol",
-                          "commandorctrl"}) {
+  for (const auto ctrl :
+       {"ctrl", "control", "cmdorctrl", "cmdorcontrol", "commandorcontrol", "commandorctrl"}) {
     if (same_name(name, ctrl)) return accelerator.ctrl = true;
   }
   for (const auto alt : {"alt", "option"}) {

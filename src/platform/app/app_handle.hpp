@@ -1,6 +1,6 @@
 // The application as commands see it: events to the pages, the application's own folders,
-// its windows, menus, tray and global shortcuts, its default icon and managed state. No GTK here: the gtk backend and the fake
-// implement it.
+// its windows, menus, tray and global shortcuts, its default icon and managed state. No GTK here:
+// the gtk backend and the fake implement it.
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -16,8 +16,7 @@ namespace orvane::gtk {
 inline constexpr const char* kNoGlobalGrabText =
     "global shortcuts need an X11 session: Wayland lets no program grab a key for the whole "
     "desktop";
-inline constexpr const char* kShortcutTakenText =
-    "the key combination is taken by another program";
+inline constexpr const char* kShortcutTakenText = "the key combination is taken by another program";
 inline constexpr const char* kNoKeyCodeText = "the key is not on this keyboard";
 
 class KeybinderShortcuts : public GlobalShortcuts {

@@ -8,7 +8,8 @@ namespace orvane::gtk {
 namespace {
 
 void edit(GtkWebWindow& window, const char* command) {
-  if (WebKitWebView* view = window.web_view()) webkit_web_view_execute_editing_command(view, command);
+  if (WebKitWebView* view = window.web_view())
+    webkit_web_view_execute_editing_command(view, command);
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ Result<std::unique_ptr<GtkTray>> GtkTray::create(GtkApp& app, const TraySpec& sp
   g_object_ref_sink(tray->menu_);
   gtk_widget_show_all(tray->menu_);
 
-  tray->indicator_ = app_indicator_new_with_path(app.identifier().c_str(), kTrayIconName,
-                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                 icon_folder.c_str());
+  tray->indicator_ =
+      app_indicator_new_with_path(app.identifier().c_str(), kTrayIconName,
+                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_folder.c_str());
   app_indicator_set_title(tray->indicator_, spec.tooltip.c_str());
   app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
   app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);

@@ -109,8 +109,7 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   gtk_container_add(GTK_CONTAINER(window), self->box_);
   if (spec.app_menu && app.app_menu()) {
     const int bar_height = self->install_menu_bar(*app.app_menu());
-    gtk_window_set_default_size(window, spec.inner_size.width,
-                                spec.inner_size.height + bar_height);
+    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height + bar_height);
   }
   if (!spec.resizable) {
     // A window the user cannot resize takes its content's request as its size.
@@ -155,8 +154,8 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
 }
 
 int GtkWebWindow::install_menu_bar(const Menu& menu) {
-  auto action = std::make_shared<const MenuAction>(
-      [this](const MenuTarget& target) { menu_chosen(target); });
+  auto action =
+      std::make_shared<const MenuAction>([this](const MenuTarget& target) { menu_chosen(target); });
   menu_bar_ = build_menu_bar(menu, action);
   accelerators_ = AcceleratorMatcher(menu);
   gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);

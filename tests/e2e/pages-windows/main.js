@@ -1,5 +1,5 @@
 // Runs in every main window of the window tests: reports its label and inner size, every
-// `orvane4:menu` it hears, every Ctrl key press the page itself sees, and the capture note it
+// `orvane4:menu` it hears (printing itself on "print"), every Ctrl key press the page itself sees, and the capture note it
 // takes when told one is ready. The window `main` sets the quick-note shortcut the test asks
 // for before it reports.
 "use strict";
@@ -26,7 +26,11 @@ window.addEventListener("keydown", (event) => {
 });
 
 (async () => {
-  await bridge.listen("orvane4:menu", (event) => report({ menu: event.payload }));
+  await bridge.listen("orvane4:menu", async (event) => {
+    // As the application's pages do, the focused window prints itself.
+    const printed = event.payload === "print" ? await outcome(bridge.invoke("print_note", {})) : undefined;
+    report({ menu: event.payload, printed });
+  });
   await bridge.listen("orvane4:capture-note-ready", async (event) => {
     report({ ready: event.payload, taken: await outcome(bridge.invoke("take_capture_note", {})) });
   });
