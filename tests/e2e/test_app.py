@@ -169,9 +169,38 @@ def xdotool(*args, timeout=20):
     return done.stdout
 
 
+def find_windows(title):
+    """The visible X windows with exactly this title now. A window that goes away during the
+    search makes xdotool fail with BadWindow; the search is then made again."""
+    for _ in range(20):
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                              capture_output=True, text=True, timeout=20)
+        if "BadWindow" not in done.stderr:
+            return done.stdout.split()
+        time.sleep(0.05)
+    raise AssertionError(f"xdotool kept failing: {done.stderr}")
+
+
+def wait_for_windows(title, count, seconds=15):
+    """The visible windows with this title, once there are count of them."""
+    deadline = time.monotonic() + seconds
+    while True:
+        found = find_windows(title)
+        if len(found) == count:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{len(found)} windows named {title!r}, not {count}")
+        time.sleep(0.05)
+
+
 def windows_named(title):
     """The visible X windows with exactly this title, waiting for one to exist."""
-    return xdotool("search", "--sync", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+    deadline = time.monotonic() + 15
+    while True:
+        found = find_windows(title)
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(0.05)
 
 
 def geometry(window):
@@ -270,13 +299,10 @@ class Starts(unittest.TestCase):
             self.assertRegex(key, Z85)
         self.assertNotEqual(keys[0], keys[1])
 
-    def test_the_application_opens_its_main_window(self):
+    def test_the_application_shows_its_menu_tray_and_windows(self):
         start = Start(APP, timeout=20)
         try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvane$"],
-                                   capture_output=True, text=True, timeout=20)
-            self.assertEqual(found.returncode, 0, found.stderr)
-            window = found.stdout.split()[0]
+            [window] = wait_for_windows("Orvane", 1)
             # The page keeps its 1100 x 720; the menu bar comes on top of it.
             _, _, width, height = geometry(window)
             self.assertEqual(width, 1100)
@@ -287,6 +313,17 @@ class Starts(unittest.TestCase):
             while not os.path.isdir(data) and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertTrue(os.path.isdir(data))
+            # The tray icon was built (no StatusNotifier host shows it here, and none is needed).
+            icon = os.path.join(start.root, "cache", "com.orvane.app", "tray", "orvane-tray.png")
+            with open(icon, "rb") as handle:
+                self.assertEqual(handle.read(8), b"\x89PNG\r\n\x1a\n")
+            # File > New Window, chosen in the menu itself (F10 opens the menu bar), opens a
+            # second main window; the quick-note shortcut opens the capture window.
+            press(window, "F10")
+            xdotool("key", "Right", *(["Down"] * 6), "Return")
+            wait_for_windows("Orvane", 2)
+            xdotool("key", "ctrl+alt+n")
+            wait_for_windows("New note", 1)
             start.process.send_signal(signal.SIGTERM)
             start.finish()
             self.assertEqual(start.status, 0, start.stderr)
@@ -348,20 +385,15 @@ class WindowsEndToEnd(unittest.TestCase):
         press(main_window, "ctrl+p")
         printed = start.wait_for_report(lambda v: v.get("menu") == "print", what="print")
         self.assertEqual(printed["printed"], {"ok": True, "value": None})
-        [dialog] = windows_named("Print")
+        [dialog] = wait_for_windows("Print", 1)
         press(dialog, "Escape")
-        xdotool("search", "--sync", "--onlyvisible", "--name", "^Orvane$")
-        deadline = time.monotonic() + 10
-        while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Print$"],
-                             capture_output=True).returncode == 0 and time.monotonic() < deadline:
-            time.sleep(0.1)
-        self.assertLess(time.monotonic(), deadline, "the print dialog did not close")
+        wait_for_windows("Print", 0)
 
         # New Window opens main-1 with main's page size, and tells no page.
         press(main_window, "ctrl+shift+n")
         second = self.started(start, "main-1")
         self.assertEqual((second["innerWidth"], second["innerHeight"]), (1100, 720))
-        self.assertEqual(len(windows_named("Orvane")), 2)
+        wait_for_windows("Orvane", 2)
         press(main_window, "ctrl+shift+2")
         start.wait_for_report(lambda v: v.get("window") == "main-1" and v.get("menu") == "fmt:h2",
                               what="fmt:h2 in main-1")
@@ -377,6 +409,15 @@ class WindowsEndToEnd(unittest.TestCase):
         x, y, width, height = geometry(capture_window)
         self.assertEqual((width, height), (420, 270))
         self.assertEqual((x, y), ((self.SCREEN[0] - 420) // 2, (self.SCREEN[1] - 270) // 2))
+        # Above the others, off the taskbar, no title bar or border, and a fixed size: the
+        # hints a window manager reads.
+        hints = subprocess.run(["xprop", "-id", capture_window, "_NET_WM_STATE", "_MOTIF_WM_HINTS",
+                                "WM_NORMAL_HINTS"], capture_output=True, text=True, timeout=10).stdout
+        self.assertRegex(hints, r"_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_ABOVE")
+        self.assertRegex(hints, r"_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_SKIP_TASKBAR")
+        self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0,", hints)  # decorations: none
+        self.assertIn("minimum size: 420 by 270", hints)
+        self.assertIn("maximum size: 420 by 270", hints)
         xdotool("key", "ctrl+alt+k")  # a second press brings the same window up
         time.sleep(0.3)
         self.assertEqual(len(start.reports(lambda v: v.get("window") == "capture" and v.get("started"))), 1)

@@ -141,7 +141,12 @@ GlobalShortcuts& GtkApp::global_shortcuts() {
 }
 
 void GtkApp::start() {
+  holding_windows_ = true;
   auto started = start_application(*this, definition_.settings, definition_.setup);
+  holding_windows_ = false;
+  if (started) {
+    for (const auto& [label, window] : windows_) window->show_as_specified();
+  }
   if (!started) {
     start_failure_ = started.error();
     quitting_ = true;

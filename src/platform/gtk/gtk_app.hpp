@@ -65,6 +65,9 @@ class GtkApp : public AppHandle, public Application {
   std::string label_of(WebKitWebView* view) const;
   void window_destroyed(const std::string& label);
   WebKitWebContext* web_context() const { return context_; }
+  // While true (the start-up step), new windows wait to be shown until set-up has given them
+  // their menu, so none appears and then grows.
+  bool holding_windows() const { return holding_windows_; }
   // The application menu once it is set; windows whose spec asks for it show it.
   const std::optional<Menu>& app_menu() const { return menu_; }
   // One of the program's own menu items was chosen in some window.
@@ -92,6 +95,7 @@ class GtkApp : public AppHandle, public Application {
   int exit_status_ = 0;
   bool quitting_ = false;
   bool loop_running_ = false;
+  bool holding_windows_ = false;
 };
 
 }  // namespace orvane::gtk

@@ -127,11 +127,14 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
   webkit_web_view_load_uri(self->view_, app_page_url(spec.page).c_str());
-  if (spec.visible) {
-    gtk_widget_show_all(self->window_);
-    if (spec.focus) gtk_window_present(window);
-  }
+  if (!app.holding_windows()) self->show_as_specified();
   return self;
+}
+
+void GtkWebWindow::show_as_specified() {
+  if (window_ == nullptr || !spec_.visible) return;
+  gtk_widget_show_all(window_);
+  if (spec_.focus) gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {

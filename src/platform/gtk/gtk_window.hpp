@@ -18,7 +18,8 @@ class GtkApp;
 
 class GtkWebWindow : public Window {
  public:
-  // Builds, shows (unless the spec says not to) and starts loading the window's page.
+  // Builds, shows (unless the spec says not to, or the app holds new windows back) and starts
+  // loading the window's page.
   static Result<std::shared_ptr<GtkWebWindow>> create(
       GtkApp& app, const WindowSpec& spec, const std::string& user_script,
       const std::vector<std::string>& plugin_scripts);
@@ -43,6 +44,8 @@ class GtkWebWindow : public Window {
   // Puts the application menu above the page, growing the window by the menu bar's height
   // so the page keeps its size. A window that has a menu bar keeps it.
   void attach_menu(const Menu& menu);
+  // Shows the window as its spec says: visible or not, focused or not.
+  void show_as_specified();
   // Hands the event to the page when it shows the app's own origin.
   void deliver_event(const std::string& event, const std::string& payload_json);
 
