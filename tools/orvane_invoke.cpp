@@ -24,6 +24,7 @@
 #include "lib/dispatch.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/known_folders.hpp"
+#include "shell/quick_note_shortcut.hpp"
 #include "watcher/watcher_registry.hpp"
 
 namespace {
@@ -89,8 +90,11 @@ int main(int argc, char** argv) {
     app_holder = std::make_unique<RealFoldersApp>();
   }
   orvane::fake::FakeApp& app = *app_holder;
-  // What set-up installs in the application, so the watch commands work here too.
+  // What set-up installs in the application, so the watch and shortcut commands work here too
+  // (the shortcut's grab is the fake's, its settings file the real one).
   orvane::watcher::install_watcher_registry(app);
+  orvane::shell::install_shortcut_state(app);
+  orvane::shell::register_remembered_quick_note_shortcut(app);
   std::mutex print_mutex;
   bool answered = false;
   std::vector<std::string> early_events;

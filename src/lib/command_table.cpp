@@ -10,8 +10,10 @@
 #include "lib/commands/note_file_commands.hpp"
 #include "lib/commands/open_reveal_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
+#include "lib/commands/shortcut_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
 #include "lib/commands/watch_commands.hpp"
+#include "lib/commands/window_commands.hpp"
 #include "lib/commands/zip_export_commands.hpp"
 
 namespace orvane {
@@ -39,6 +41,10 @@ const CommandRow kCommands[] = {
     {"take_opened_url", InlineCommand{&commands::take_opened_url}},
     {"save_file", InlineCommand{&commands::save_file}},
     {"print_note", InlineCommand{&commands::print_note}},
+    {"focus_window_now", InlineCommand{&commands::focus_window_now}},
+    {"open_quick_note", InlineCommand{&commands::open_quick_note}},
+    {"get_quick_note_shortcut", InlineCommand{&commands::get_quick_note_shortcut}},
+    {"set_quick_note_shortcut", InlineCommand{&commands::set_quick_note_shortcut}},
     {"convert_to", TaskCommand{&commands::convert_to}},
     {"vault_git_status", TaskCommand{&commands::vault_git_status}},
     {"vault_open", TaskCommand{&commands::vault_open}},

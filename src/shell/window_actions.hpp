@@ -1,4 +1,4 @@
-// The few window operations the capture, opened-file and print commands need.
+// The few window operations the commands, the menu, the tray and the shortcut need.
 //
 // Design note: the window layer implements this and installs it at set-up as
 // app.manage<WindowActions>(...) (managed under this base type, so commands find it by it);
@@ -29,6 +29,10 @@ class WindowActions {
   // Opens a main window showing the pages: labelled "main" when none is, else "main-<n>".
   // A failure answers the window layer's own error text.
   virtual Result<void> open_main_window() = 0;
+
+  // Brings up the window "capture", building it when there is none. A failure answers the
+  // window layer's own error text.
+  virtual Result<void> open_capture_window() = 0;
 
   // Un-minimises, shows and focuses the window, in that order, each failure ignored.
   // False when no window has that label.

@@ -1,12 +1,13 @@
 // The application as the end-to-end tests run it: the real start-up, backend, bridge and
 // dispatcher, serving a test page set, with a few test commands beside the real ones:
-//   e2e_config   -> {"vault": $ORVANE_E2E_VAULT}
+//   e2e_config   -> {"vault": $ORVANE_E2E_VAULT, "shortcut": $ORVANE_E2E_SHORTCUT or null}
 //   e2e_report   prints {"type":"report","value":ARGS} on stdout
 //   e2e_emit     emits ARGS.event with ARGS.payload to every window, from another thread
 //   e2e_foreign  opens a webview of another origin whose page calls vault_write with the
 //                real key; its document title is printed as {"type":"foreign","title":...}
 // It prints {"type":"key","key":...} when the application is built, and grants the window
-// `main` the plugin commands window|close and dialog|message only.
+// `main` the plugin commands window|close and dialog|message only, the window `capture`
+// window|close only.
 //
 // usage: orvane-e2e-host PAGES-FOLDER
 #include <gtk/gtk.h>
@@ -19,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/dispatch.hpp"
 #include "config/embedded_assets.hpp"
+#include "lib/dispatch.hpp"
 #include "lib/run.hpp"
 #include "platform/app/app_handle.hpp"
 #include "platform/app/folder_page_source.hpp"
@@ -98,7 +99,10 @@ void open_foreign_page(orvane::AppHandle& app) {
 bool e2e_handler(orvane::Call& call) {
   if (call.name == "e2e_config") {
     const char* vault = std::getenv("ORVANE_E2E_VAULT");
-    call.responder.answer(json::value(json::object{{"vault", vault ? vault : ""}}));
+    const char* shortcut = std::getenv("ORVANE_E2E_SHORTCUT");
+    call.responder.answer(json::value(
+        json::object{{"vault", vault ? vault : ""},
+                     {"shortcut", shortcut ? json::value(shortcut) : json::value(nullptr)}}));
     return true;
   }
   if (call.name == "e2e_report") {
@@ -127,6 +131,7 @@ bool e2e_handler(orvane::Call& call) {
 }
 
 bool e2e_grants(std::string_view label, std::string_view key) {
+  if (label == "capture") return key == "plugin:window|close";
   return label == "main" && (key == "plugin:window|close" || key == "plugin:dialog|message");
 }
 
@@ -139,8 +144,8 @@ int main(int argc, char** argv) {
   }
   orvane::gtk::GtkBackend gtk_backend{std::string(orvane::embedded::bridge_bundle())};
   KeyPrintingBackend backend(gtk_backend);
-  auto options =
-      orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
+  auto options = orvane::default_run_options(orvane::ExecutableResources{
+      orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
   options.page_source = std::make_shared<orvane::FolderPageSource>(argv[1]);
   options.invoke_handler = &e2e_handler;
   options.plugin_permission = &e2e_grants;

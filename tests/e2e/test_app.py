@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -70,36 +71,84 @@ def reap_leftovers(seconds=5.0):
 
 
 class Start:
-    """One start of a program with fresh folders; the answer is its stdout lines as JSON."""
+    """One start of a program with fresh folders (or those of an earlier start: root); its
+    stdout lines are read as JSON while it runs."""
 
-    def __init__(self, program, *args, timeout=40):
-        self.root = tempfile.mkdtemp(prefix="orvane-e2e-")
+    def __init__(self, program, *args, timeout=40, root=None, env=None):
+        self.root = root or tempfile.mkdtemp(prefix="orvane-e2e-")
         self.vault = os.path.join(self.root, "vault")
-        os.makedirs(self.vault)
+        os.makedirs(self.vault, exist_ok=True)
         with open(os.path.join(self.vault, "bytes.bin"), "wb") as handle:
             handle.write(BYTES)
-        env = dict(os.environ)
-        env.update(
+        environment = dict(os.environ)
+        environment.update(
             XDG_CONFIG_HOME=os.path.join(self.root, "config"),
             XDG_CACHE_HOME=os.path.join(self.root, "cache"),
             XDG_DATA_HOME=os.path.join(self.root, "data"),
             ORVANE_E2E_VAULT=self.vault,
             NO_AT_BRIDGE="1",
         )
-        self.process = subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE,
+        environment.update(env or {})
+        self.process = subprocess.Popen([program, *args], env=environment, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.timeout = timeout
+        self.lines = []
+        self._stderr = []
+        self._changed = threading.Condition()
+        self._readers = [threading.Thread(target=self._read, args=(self.process.stdout, True)),
+                         threading.Thread(target=self._read, args=(self.process.stderr, False))]
+        for reader in self._readers:
+            reader.start()
+
+    def _read(self, stream, is_stdout):
+        for text in stream:
+            with self._changed:
+                if not is_stdout:
+                    self._stderr.append(text)
+                elif text.startswith("{"):
+                    self.lines.append(json.loads(text))
+                self._changed.notify_all()
+
+    @property
+    def stderr(self):
+        with self._changed:
+            return "".join(self._stderr)
+
+    def wait_for(self, predicate, seconds=15, what="a line"):
+        """The first stdout line that predicate accepts, waiting for it to come."""
+        deadline = time.monotonic() + seconds
+        with self._changed:
+            while True:
+                for line in self.lines:
+                    if predicate(line):
+                        return line
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None and not any(r.is_alive() for r in self._readers):
+                    raise AssertionError(f"no {what} within {seconds} s; lines: {self.lines}; stderr:\n{''.join(self._stderr)}")
+                self._changed.wait(min(left, 0.2))
+
+    def reports(self, predicate=lambda value: True):
+        with self._changed:
+            return [line["value"] for line in self.lines if line.get("type") == "report" and predicate(line["value"])]
+
+    def wait_for_report(self, predicate, seconds=15, what="a report"):
+        return self.wait_for(lambda line: line.get("type") == "report" and predicate(line["value"]),
+                             seconds, what)["value"]
 
     def finish(self):
         try:
-            out, err = self.process.communicate(timeout=self.timeout)
+            self.process.wait(timeout=self.timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            out, err = self.process.communicate()
-            raise AssertionError(f"no end within {self.timeout} s; stderr:\n{err}")
+            self.process.wait()
+            for reader in self._readers:
+                reader.join()
+            raise AssertionError(f"no end within {self.timeout} s; stderr:\n{self.stderr}")
+        for reader in self._readers:
+            reader.join()
+        self.process.stdout.close()
+        self.process.stderr.close()
         self.status = self.process.returncode
-        self.stderr = err
-        self.lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
         self.leftovers = reap_leftovers()
         return self
 
@@ -111,6 +160,61 @@ class Start:
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def xdotool(*args, timeout=20):
+    done = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(args)}: {done.stderr}")
+    return done.stdout
+
+
+def find_windows(title):
+    """The visible X windows with exactly this title now. A window that goes away during the
+    search makes xdotool fail with BadWindow; the search is then made again."""
+    for _ in range(20):
+        done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                              capture_output=True, text=True, timeout=20)
+        if "BadWindow" not in done.stderr:
+            return done.stdout.split()
+        time.sleep(0.05)
+    raise AssertionError(f"xdotool kept failing: {done.stderr}")
+
+
+def wait_for_windows(title, count, seconds=15):
+    """The visible windows with this title, once there are count of them."""
+    deadline = time.monotonic() + seconds
+    while True:
+        found = find_windows(title)
+        if len(found) == count:
+            return found
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{len(found)} windows named {title!r}, not {count}")
+        time.sleep(0.05)
+
+
+def windows_named(title):
+    """The visible X windows with exactly this title, waiting for one to exist."""
+    deadline = time.monotonic() + 15
+    while True:
+        found = find_windows(title)
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(0.05)
+
+
+def geometry(window):
+    """x, y, width, height of an X window."""
+    text = xdotool("getwindowgeometry", window)
+    x, y = re.search(r"Position: (-?\d+),(-?\d+)", text).groups()
+    width, height = re.search(r"Geometry: (\d+)x(\d+)", text).groups()
+    return int(x), int(y), int(width), int(height)
+
+
+def press(window, keys):
+    """Gives the window the keyboard focus and types the key combination into it."""
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", keys)
 
 
 class BridgeEndToEnd(unittest.TestCase):
@@ -195,22 +299,31 @@ class Starts(unittest.TestCase):
             self.assertRegex(key, Z85)
         self.assertNotEqual(keys[0], keys[1])
 
-    def test_the_application_opens_its_main_window(self):
+    def test_the_application_shows_its_menu_tray_and_windows(self):
         start = Start(APP, timeout=20)
         try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvane$"],
-                                   capture_output=True, text=True, timeout=20)
-            self.assertEqual(found.returncode, 0, found.stderr)
-            window = found.stdout.split()[0]
-            geometry = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True,
-                                      timeout=10).stdout
-            self.assertIn("Geometry: 1100x720", geometry)
+            [window] = wait_for_windows("Orvane", 1)
+            # The page keeps its 1100 x 720; the menu bar comes on top of it.
+            _, _, width, height = geometry(window)
+            self.assertEqual(width, 1100)
+            self.assertGreater(height, 720)
             # The pages' storage lives in the webview's data folder, not in the cache.
             deadline = time.monotonic() + 10
             data = os.path.join(start.root, "data", "com.orvane.app")
             while not os.path.isdir(data) and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertTrue(os.path.isdir(data))
+            # The tray icon was built (no StatusNotifier host shows it here, and none is needed).
+            icon = os.path.join(start.root, "cache", "com.orvane.app", "tray", "orvane-tray.png")
+            with open(icon, "rb") as handle:
+                self.assertEqual(handle.read(8), b"\x89PNG\r\n\x1a\n")
+            # File > New Window, chosen in the menu itself (F10 opens the menu bar), opens a
+            # second main window; the quick-note shortcut opens the capture window.
+            press(window, "F10")
+            xdotool("key", "Right", *(["Down"] * 6), "Return")
+            wait_for_windows("Orvane", 2)
+            xdotool("key", "ctrl+alt+n")
+            wait_for_windows("New note", 1)
             start.process.send_signal(signal.SIGTERM)
             start.finish()
             self.assertEqual(start.status, 0, start.stderr)
@@ -219,6 +332,126 @@ class Starts(unittest.TestCase):
             if start.process.poll() is None:
                 start.process.kill()
             start.cleanup()
+
+
+class WindowsEndToEnd(unittest.TestCase):
+    """The menu's accelerators, further main windows, the global shortcut, the capture
+    window and the capture road, in one run of the host; then a restart that remembers the
+    changed shortcut."""
+
+    SCREEN = (1400, 900)  # as scripts/test.d/e2e-app starts Xvfb
+
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = Start(HOST, os.path.join(HERE, "pages-windows"), env={"ORVANE_E2E_SHORTCUT": "Ctrl+Alt+K"})
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.run_.process.poll() is None:
+            cls.run_.process.kill()
+            cls.run_.finish()
+        cls.run_.cleanup()
+
+    def started(self, start, label):
+        return start.wait_for_report(lambda v: v.get("window") == label and v.get("started"),
+                                     what=f"start of {label}")
+
+    def test_windows_menu_shortcut_and_capture(self):
+        start = self.run_
+        main = self.started(start, "main")
+        self.assertEqual((main["innerWidth"], main["innerHeight"]), (1100, 720))
+        self.assertEqual(main["shortcutBefore"], {"ok": True, "value": "Ctrl+Alt+N"})
+        self.assertEqual(main["set"], {"ok": True, "value": None})
+        self.assertEqual(main["shortcutAfter"], {"ok": True, "value": "Ctrl+Alt+K"})
+        with open(os.path.join(start.root, "config", "com.orvane.app", "quick-note-shortcut.json")) as handle:
+            self.assertEqual(handle.read(), '"Ctrl+Alt+K"')
+        [main_window] = windows_named("Orvane")
+
+        # A shifted accelerator reaches the page once, as the menu event only.
+        press(main_window, "ctrl+shift+1")
+        start.wait_for_report(lambda v: v.get("menu") == "fmt:h1", what="fmt:h1")
+        press(main_window, "ctrl+b")
+        start.wait_for_report(lambda v: v.get("menu") == "fmt:bold", what="fmt:bold")
+        # A combination no item has goes to the page as usual.
+        press(main_window, "ctrl+j")
+        start.wait_for_report(lambda v: v.get("keydown") == "KeyJ", what="the page's own key")
+        time.sleep(0.5)
+        self.assertEqual([(v["window"], v["menu"]) for v in start.reports(lambda v: "menu" in v)],
+                         [("main", "fmt:h1"), ("main", "fmt:bold")])
+        self.assertEqual(start.reports(lambda v: "keydown" in v), [{"window": "main", "keydown": "KeyJ"}],
+                         "the page saw a key its menu acted on")
+
+        # Print opens the system's print dialog for the window; Escape closes it again.
+        press(main_window, "ctrl+p")
+        printed = start.wait_for_report(lambda v: v.get("menu") == "print", what="print")
+        self.assertEqual(printed["printed"], {"ok": True, "value": None})
+        [dialog] = wait_for_windows("Print", 1)
+        press(dialog, "Escape")
+        wait_for_windows("Print", 0)
+
+        # New Window opens main-1 with main's page size, and tells no page.
+        press(main_window, "ctrl+shift+n")
+        second = self.started(start, "main-1")
+        self.assertEqual((second["innerWidth"], second["innerHeight"]), (1100, 720))
+        wait_for_windows("Orvane", 2)
+        press(main_window, "ctrl+shift+2")
+        start.wait_for_report(lambda v: v.get("window") == "main-1" and v.get("menu") == "fmt:h2",
+                              what="fmt:h2 in main-1")
+        start.wait_for_report(lambda v: v.get("window") == "main" and v.get("menu") == "fmt:h2",
+                              what="fmt:h2 in main")
+        self.assertNotIn("new-window", [v["menu"] for v in start.reports(lambda v: "menu" in v)])
+
+        # The changed global shortcut (no menu item has it) opens the capture window.
+        xdotool("key", "ctrl+alt+k")
+        capture = self.started(start, "capture")
+        self.assertEqual((capture["innerWidth"], capture["innerHeight"]), (420, 270))
+        [capture_window] = windows_named("New note")
+        x, y, width, height = geometry(capture_window)
+        self.assertEqual((width, height), (420, 270))
+        self.assertEqual((x, y), ((self.SCREEN[0] - 420) // 2, (self.SCREEN[1] - 270) // 2))
+        # Above the others, off the taskbar, no title bar or border, and a fixed size: the
+        # hints a window manager reads.
+        hints = subprocess.run(["xprop", "-id", capture_window, "_NET_WM_STATE", "_MOTIF_WM_HINTS",
+                                "WM_NORMAL_HINTS"], capture_output=True, text=True, timeout=10).stdout
+        self.assertRegex(hints, r"_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_ABOVE")
+        self.assertRegex(hints, r"_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_SKIP_TASKBAR")
+        self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0,", hints)  # decorations: none
+        self.assertIn("minimum size: 420 by 270", hints)
+        self.assertIn("maximum size: 420 by 270", hints)
+        xdotool("key", "ctrl+alt+k")  # a second press brings the same window up
+        time.sleep(0.3)
+        self.assertEqual(len(start.reports(lambda v: v.get("window") == "capture" and v.get("started"))), 1)
+
+        # The capture road: the capture page hands a note over; only the window main takes it.
+        press(capture_window, "Return")
+        shown = start.wait_for_report(lambda v: v.get("window") == "capture" and "shown" in v, what="shown")
+        self.assertEqual(shown["shown"], {"ok": True, "value": None})
+        taken = start.wait_for_report(lambda v: "taken" in v, what="taken")
+        self.assertEqual(taken, {"window": "main", "ready": None, "taken": {"ok": True, "value": "captured.md"}})
+        time.sleep(0.3)
+        self.assertEqual(len(start.reports(lambda v: "taken" in v)), 1)
+
+        start.process.send_signal(signal.SIGTERM)
+        start.finish()
+        self.assertEqual(start.status, 0, start.stderr)
+        self.assertEqual(start.leftovers, [])
+
+        # A restart remembers the changed shortcut.
+        again = Start(HOST, os.path.join(HERE, "pages-windows"), root=start.root)
+        try:
+            main = self.started(again, "main")
+            self.assertEqual(main["shortcutBefore"], {"ok": True, "value": "Ctrl+Alt+K"})
+            windows_named("Orvane")
+            xdotool("key", "ctrl+alt+k")
+            self.started(again, "capture")
+            again.process.send_signal(signal.SIGTERM)
+            again.finish()
+            self.assertEqual(again.status, 0, again.stderr)
+            self.assertEqual(again.leftovers, [])
+        finally:
+            if again.process.poll() is None:
+                again.process.kill()
+                again.finish()
 
 
 if __name__ == "__main__":

@@ -20,6 +20,14 @@ Result<void> FakeWindows::open_main_window() {
   return {};
 }
 
+Result<void> FakeWindows::open_capture_window() {
+  std::lock_guard lock(mutex_);
+  if (open_failure) return fail(*open_failure);
+  const bool existed = !labels_.insert("capture").second;
+  log_.push_back(existed ? "show capture" : "open capture");
+  return {};
+}
+
 bool FakeWindows::show_and_focus(std::string_view label) {
   std::lock_guard lock(mutex_);
   if (labels_.count(std::string(label)) == 0) return false;

@@ -20,10 +20,12 @@ class FakeWindows : public shell::WindowActions {
 
   bool has_window(std::string_view label) override;
   Result<void> open_main_window() override;
+  Result<void> open_capture_window() override;
   bool show_and_focus(std::string_view label) override;
   Result<void> print(std::string_view label) override;
 
-  // Lines such as "open main-1", "show main", "print capture", "event NAME -> main".
+  // Lines such as "open main-1", "open capture", "show main", "print capture",
+  // "event NAME -> main".
   std::vector<std::string> log() const;
   void note(std::string line);
   std::set<std::string> labels() const;

@@ -41,5 +41,23 @@ TEST(OrvaneInvokeFolders, OtherwiseTheApplicationsOwnFolders) {
   EXPECT_EQ(run.out, "\"" + dir.at("home/.cache/com.orvane.app/Vault notes.zip") + "\"\n");
 }
 
+TEST(OrvaneInvokeFolders, TheQuickNoteShortcutIsRememberedInTheConfigurationFolder) {
+  testing::TempDir dir;
+  auto invoke = [&](std::vector<std::string> arguments) {
+    os::ProcessSpec spec;
+    spec.program = ORVANE_INVOKE_PATH;
+    spec.arguments = std::move(arguments);
+    spec.environment = {{"ORVANE_FOLDER_ROOT", dir.at("root")}};
+    auto run = os::run_process(spec);
+    if (!run) ADD_FAILURE() << run.message();
+    return run ? *run : os::ProcessOutput{};
+  };
+  EXPECT_EQ(invoke({"get_quick_note_shortcut", "{}"}).out, "\"Ctrl+Alt+N\"\n");
+  auto set = invoke({"set_quick_note_shortcut", R"({"shortcut":" Ctrl+Shift+K "})"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(dir.read("root/config/quick-note-shortcut.json"), R"("Ctrl+Shift+K")");
+  EXPECT_EQ(invoke({"get_quick_note_shortcut", "{}"}).out, "\"Ctrl+Shift+K\"\n");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -1,6 +1,6 @@
 // The application as commands see it: events to the pages, the application's own folders,
-// its windows, its default icon and managed state. No GTK here: the gtk backend and the fake
-// implement it.
+// its windows, menus, tray and global shortcuts, its default icon and managed state. No GTK here:
+// the gtk backend and the fake implement it.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "platform/app/global_shortcuts.hpp"
 #include "platform/app/image.hpp"
+#include "platform/app/menu.hpp"
 #include "platform/app/window.hpp"
 
 namespace orvane {
@@ -53,6 +55,15 @@ class AppHandle {
 
   // Ends the event loop, and with it the process, with this exit status. Any thread.
   virtual void exit(int status) = 0;
+
+  // The application menu, shown by every window whose spec asks for it (now and later), and
+  // the one handler of its items' clicks. On the event-loop thread.
+  virtual Result<void> set_menu(const Menu& menu) = 0;
+  virtual void on_menu_event(MenuEventHandler handler) = 0;
+  // The tray icon with its menu; built once. On the event-loop thread.
+  virtual Result<void> build_tray(const TraySpec& spec) = 0;
+  // The system-wide shortcut facility.
+  virtual GlobalShortcuts& global_shortcuts() = 0;
 
   // Application-wide state, one value per type, installed once at set-up and kept for the
   // life of the process. manage answers false (and keeps the first) when one is installed.

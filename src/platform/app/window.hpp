@@ -40,6 +40,9 @@ struct WindowSpec {
   bool fullscreen = false;
   TitleBarStyle title_bar_style = TitleBarStyle::visible;
   bool hidden_title = false;  // macOS only
+  // Shows the application menu (AppHandle::set_menu) above the page. The inner size is the
+  // page's, the menu bar's height comes on top of it.
+  bool app_menu = true;
 
   bool operator==(const WindowSpec&) const = default;
 };
@@ -67,6 +70,8 @@ class Window {
   virtual Result<void> set_focus() = 0;
   // As the window's close button: the window goes away, and with the last one the application.
   virtual Result<void> close() = 0;
+  // Opens the system's print dialog for the page the window shows, as window.print() would.
+  virtual Result<void> print() = 0;
 
   virtual bool is_open() const = 0;
   virtual bool is_visible() const = 0;

@@ -107,6 +107,26 @@ void FakeApp::on_event(std::function<void(const EmittedEvent&)> listener) {
   listener_ = std::move(listener);
 }
 
+Result<void> FakeApp::set_menu(const Menu& menu) {
+  if (menu_failure_) return fail(*menu_failure_);
+  menu_ = menu;
+  return {};
+}
+
+Result<void> FakeApp::build_tray(const TraySpec& spec) {
+  if (tray_failure_) return fail(*tray_failure_);
+  tray_ = spec;
+  return {};
+}
+
+void FakeApp::click_menu(std::string_view id) {
+  if (menu_handler_) menu_handler_(*this, id);
+}
+
+void FakeApp::click_tray(std::string_view id) {
+  if (tray_ && tray_->on_menu_event) tray_->on_menu_event(*this, id);
+}
+
 CallOutcome invoke(AppHandle& app, const CallHandler& handler, std::string name, Payload payload,
                    std::string window_label, std::chrono::milliseconds timeout,
                    const std::function<std::string(std::string_view)>& not_found) {

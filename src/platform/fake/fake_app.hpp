@@ -14,6 +14,7 @@
 
 #include "platform/app/app_handle.hpp"
 #include "platform/app/call.hpp"
+#include "platform/fake/fake_global_shortcuts.hpp"
 #include "platform/fake/fake_window.hpp"
 
 namespace orvane::fake {
@@ -69,6 +70,21 @@ class FakeApp : public AppHandle {
   // Called for every event as it is emitted, on the emitting thread.
   void on_event(std::function<void(const EmittedEvent&)> listener);
 
+  // Menus and tray: what was set and built, failures a test asks for, and clicks.
+  Result<void> set_menu(const Menu& menu) override;
+  void on_menu_event(MenuEventHandler handler) override { menu_handler_ = std::move(handler); }
+  Result<void> build_tray(const TraySpec& spec) override;
+  void fail_menu(std::string text) { menu_failure_ = std::move(text); }
+  void fail_tray(std::string text) { tray_failure_ = std::move(text); }
+  const std::optional<Menu>& menu() const { return menu_; }
+  const std::optional<TraySpec>& tray() const { return tray_; }
+  // Chooses an item as a click would: the application's handler gets the id.
+  void click_menu(std::string_view id);
+  void click_tray(std::string_view id);
+
+  GlobalShortcuts& global_shortcuts() override { return shortcuts_; }
+  FakeGlobalShortcuts& fake_shortcuts() { return shortcuts_; }
+
  private:
   friend class FakeWindow;
   void record(EmittedEvent event);
@@ -87,6 +103,12 @@ class FakeApp : public AppHandle {
   std::optional<std::string> refuse_builds_;
   std::function<void(const Window&)> window_listener_;
   std::optional<int> exit_status_;
+  std::optional<Menu> menu_;
+  std::optional<TraySpec> tray_;
+  std::optional<std::string> menu_failure_;
+  std::optional<std::string> tray_failure_;
+  MenuEventHandler menu_handler_;
+  FakeGlobalShortcuts shortcuts_;
 };
 
 // What a page would have received for one call.

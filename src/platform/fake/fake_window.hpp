@@ -22,6 +22,7 @@ class FakeWindow : public Window {
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<void> close() override;
+  Result<void> print() override { return operate("print"); }
   bool is_open() const override { return open_; }
   bool is_visible() const override { return visible_; }
   bool is_minimized() const override { return minimized_; }
@@ -29,7 +30,7 @@ class FakeWindow : public Window {
   std::string title() const override { return spec_.title; }
   std::string url() const override;
 
-  // "show", "unminimize", "focus", "close", in the order they were asked for.
+  // "show", "unminimize", "focus", "close", "print", in the order they were asked for.
   const std::vector<std::string>& operations() const { return operations_; }
   // The next operation of this name fails with text (and still is logged).
   void fail_operation(std::string name, std::string text);

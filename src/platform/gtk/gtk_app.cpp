@@ -11,6 +11,8 @@
 #include "platform/app/app_start.hpp"
 #include "platform/app/bridge_script.hpp"
 #include "platform/app/text_pattern.hpp"
+#include "platform/gtk/gtk_shortcuts.hpp"
+#include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_window.hpp"
 #include "platform/gtk/main_thread.hpp"
 
@@ -26,6 +28,7 @@ GtkApp::GtkApp(AppDefinition definition, std::vector<Plugin> plugins, std::strin
       context_(context) {}
 
 GtkApp::~GtkApp() {
+  tray_.reset();
   windows_.clear();
   g_object_unref(context_);
 }
@@ -109,8 +112,41 @@ void GtkApp::exit(int status) {
   });
 }
 
+Result<void> GtkApp::set_menu(const Menu& menu) {
+  menu_ = menu;
+  for (const auto& [label, window] : windows_) window->attach_menu(*menu_);
+  return {};
+}
+
+void GtkApp::on_menu_event(MenuEventHandler handler) { menu_handler_ = std::move(handler); }
+
+void GtkApp::menu_item_chosen(const std::string& id) {
+  // A copy: the handler may open or close windows, and with them menus.
+  MenuEventHandler handler = menu_handler_;
+  if (handler) handler(*this, id);
+}
+
+Result<void> GtkApp::build_tray(const TraySpec& spec) {
+  if (!folders_.cache) return fail_with(kTrayIconLead, folders_.cache.message());
+  auto tray = GtkTray::create(*this, spec, *folders_.cache + "/tray");
+  if (!tray) return tray.error();
+  tray_ = std::move(*tray);
+  return {};
+}
+
+GlobalShortcuts& GtkApp::global_shortcuts() {
+  // Made on first use, on the main thread, after GTK has opened the display.
+  if (!shortcuts_) shortcuts_ = std::make_unique<KeybinderShortcuts>();
+  return *shortcuts_;
+}
+
 void GtkApp::start() {
+  holding_windows_ = true;
   auto started = start_application(*this, definition_.settings, definition_.setup);
+  holding_windows_ = false;
+  if (started) {
+    for (const auto& [label, window] : windows_) window->show_as_specified();
+  }
   if (!started) {
     start_failure_ = started.error();
     quitting_ = true;

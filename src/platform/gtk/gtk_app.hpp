@@ -22,6 +22,8 @@
 namespace orvane::gtk {
 
 class GtkWebWindow;
+class GtkTray;
+class KeybinderShortcuts;
 
 class GtkApp : public AppHandle, public Application {
  public:
@@ -47,6 +49,10 @@ class GtkApp : public AppHandle, public Application {
   std::vector<std::shared_ptr<Window>> windows() override;
   Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) override;
   void exit(int status) override;
+  Result<void> set_menu(const Menu& menu) override;
+  void on_menu_event(MenuEventHandler handler) override;
+  Result<void> build_tray(const TraySpec& spec) override;
+  GlobalShortcuts& global_shortcuts() override;
 
   // Application
   Result<int> run() override;
@@ -59,6 +65,16 @@ class GtkApp : public AppHandle, public Application {
   std::string label_of(WebKitWebView* view) const;
   void window_destroyed(const std::string& label);
   WebKitWebContext* web_context() const { return context_; }
+  // While true (the start-up step), new windows wait to be shown until set-up has given them
+  // their menu, so none appears and then grows.
+  bool holding_windows() const { return holding_windows_; }
+  // The application menu once it is set; windows whose spec asks for it show it.
+  const std::optional<Menu>& app_menu() const { return menu_; }
+  // One of the program's own menu items was chosen in some window.
+  void menu_item_chosen(const std::string& id);
+  const std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>>& web_windows() const {
+    return windows_;
+  }
 
  private:
   void deliver(const std::optional<std::string>& label, const std::string& event,
@@ -71,10 +87,15 @@ class GtkApp : public AppHandle, public Application {
   AppFolders folders_;
   WebKitWebContext* context_;
   std::map<std::string, std::shared_ptr<GtkWebWindow>, std::less<>> windows_;
+  std::optional<Menu> menu_;
+  MenuEventHandler menu_handler_;
+  std::unique_ptr<GtkTray> tray_;
+  std::unique_ptr<KeybinderShortcuts> shortcuts_;
   std::optional<CommandError> start_failure_;
   int exit_status_ = 0;
   bool quitting_ = false;
   bool loop_running_ = false;
+  bool holding_windows_ = false;
 };
 
 }  // namespace orvane::gtk

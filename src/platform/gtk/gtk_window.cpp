@@ -6,6 +6,7 @@
 #include "platform/app/bridge_script.hpp"
 #include "platform/app/navigation.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/gtk/gtk_standard_items.hpp"
 
 namespace orvane::gtk {
 
@@ -102,10 +103,23 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
   }
-  gtk_container_add(GTK_CONTAINER(window), view_widget);
+  // The page under an optional menu bar.
+  self->box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(self->box_), view_widget, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), self->box_);
+  if (spec.app_menu && app.app_menu()) {
+    const int bar_height = self->install_menu_bar(*app.app_menu());
+    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height + bar_height);
+  }
+  if (!spec.resizable) {
+    // A window the user cannot resize takes its content's request as its size.
+    gtk_widget_set_size_request(view_widget, spec.inner_size.width, spec.inner_size.height);
+  }
 
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), self.get());
   g_signal_connect(self->window_, "window-state-event", G_CALLBACK(&GtkWebWindow::on_window_state),
+                   self.get());
+  g_signal_connect(self->window_, "key-press-event", G_CALLBACK(&GtkWebWindow::on_key_press),
                    self.get());
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy),
                    self.get());
@@ -113,11 +127,14 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
   webkit_web_view_load_uri(self->view_, app_page_url(spec.page).c_str());
-  if (spec.visible) {
-    gtk_widget_show_all(self->window_);
-    if (spec.focus) gtk_window_present(window);
-  }
+  if (!app.holding_windows()) self->show_as_specified();
   return self;
+}
+
+void GtkWebWindow::show_as_specified() {
+  if (window_ == nullptr || !spec_.visible) return;
+  gtk_widget_show_all(window_);
+  if (spec_.focus) gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
@@ -137,6 +154,44 @@ gboolean GtkWebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, g
   auto* self = static_cast<GtkWebWindow*>(data);
   self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   return FALSE;
+}
+
+int GtkWebWindow::install_menu_bar(const Menu& menu) {
+  auto action =
+      std::make_shared<const MenuAction>([this](const MenuTarget& target) { menu_chosen(target); });
+  menu_bar_ = build_menu_bar(menu, action);
+  accelerators_ = AcceleratorMatcher(menu);
+  gtk_box_pack_start(GTK_BOX(box_), menu_bar_, FALSE, FALSE, 0);
+  gtk_widget_show_all(menu_bar_);
+  int natural = 0;
+  gtk_widget_get_preferred_height(menu_bar_, nullptr, &natural);
+  return natural;
+}
+
+void GtkWebWindow::attach_menu(const Menu& menu) {
+  if (window_ == nullptr || menu_bar_ != nullptr || !spec_.app_menu) return;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  const int bar_height = install_menu_bar(menu);
+  gtk_window_resize(GTK_WINDOW(window_), width, height + bar_height);
+}
+
+void GtkWebWindow::menu_chosen(const MenuTarget& target) {
+  if (target.standard) {
+    run_standard_item(app_, *this, *target.standard);
+  } else {
+    app_.menu_item_chosen(target.id);
+  }
+}
+
+gboolean GtkWebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkWebWindow*>(data);
+  auto target = self->accelerators_.match(*event);
+  if (!target) return FALSE;
+  // Consumed: the page does not see a key its menu item has already acted on.
+  self->menu_chosen(*target);
+  return TRUE;
 }
 
 gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/menu.hpp"
 #include "platform/app/window.hpp"
+#include "platform/gtk/gtk_menu.hpp"
 
 namespace orvane::gtk {
 
@@ -16,7 +18,8 @@ class GtkApp;
 
 class GtkWebWindow : public Window {
  public:
-  // Builds, shows (unless the spec says not to) and starts loading the window's page.
+  // Builds, shows (unless the spec says not to, or the app holds new windows back) and starts
+  // loading the window's page.
   static Result<std::shared_ptr<GtkWebWindow>> create(
       GtkApp& app, const WindowSpec& spec, const std::string& user_script,
       const std::vector<std::string>& plugin_scripts);
@@ -28,6 +31,7 @@ class GtkWebWindow : public Window {
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<void> close() override;
+  Result<void> print() override;  // gtk_print.cpp
   bool is_open() const override { return window_ != nullptr; }
   bool is_visible() const override;
   bool is_minimized() const override { return minimized_; }
@@ -36,6 +40,12 @@ class GtkWebWindow : public Window {
   std::string url() const override;
 
   WebKitWebView* web_view() const { return view_; }
+  GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
+  // Puts the application menu above the page, growing the window by the menu bar's height
+  // so the page keeps its size. A window that has a menu bar keeps it.
+  void attach_menu(const Menu& menu);
+  // Shows the window as its spec says: visible or not, focused or not.
+  void show_as_specified();
   // Hands the event to the page when it shows the app's own origin.
   void deliver_event(const std::string& event, const std::string& payload_json);
 
@@ -44,6 +54,10 @@ class GtkWebWindow : public Window {
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  // The menu's bar and accelerators; answers the bar's natural height.
+  int install_menu_bar(const Menu& menu);
+  void menu_chosen(const MenuTarget& target);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
 
@@ -51,6 +65,9 @@ class GtkWebWindow : public Window {
   WindowSpec spec_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  AcceleratorMatcher accelerators_;
   bool minimized_ = false;
   std::string last_title_;
   std::string last_url_;

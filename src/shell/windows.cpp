@@ -1,0 +1,82 @@
+#include "shell/windows.hpp"
+
+#include "config/app_context.hpp"
+#include "platform/app/app_handle.hpp"
+#include "shell/capture_note.hpp"
+
+namespace orvane::shell {
+
+WindowSpec main_window_settings(std::string label) {
+  WindowSpec spec = main_window_spec();
+  spec.label = std::move(label);
+  spec.create_at_start = false;
+  spec.title_bar_style = TitleBarStyle::visible;
+  spec.hidden_title = false;
+  return spec;
+}
+
+WindowSpec capture_window_settings() {
+  WindowSpec spec;
+  spec.label = kCaptureWindowLabel;
+  spec.page = kCaptureWindowPage;
+  spec.title = kCaptureWindowTitle;
+  spec.inner_size = {420, 270};
+  spec.min_inner_size = LogicalSize{360, 230};
+  spec.resizable = false;
+  spec.decorations = false;
+  spec.always_on_top = true;
+  spec.skip_taskbar = true;
+  spec.centered = true;
+  spec.app_menu = false;
+  return spec;
+}
+
+bool AppWindows::has_window(std::string_view label) { return app_.get_window(label) != nullptr; }
+
+Result<void> AppWindows::open_main_window() {
+  std::string label = kMainWindowLabel;
+  if (app_.get_window(kMainWindowLabel)) {
+    const std::uint32_t number = main_window_counter_.fetch_add(1) + 1;
+    label = kMainWindowLabelPrefix + std::to_string(number);
+  }
+  auto window = app_.build_window(main_window_settings(std::move(label)));
+  if (!window) return window.error();
+  (void)(*window)->set_focus();
+  return {};
+}
+
+Result<void> AppWindows::open_capture_window() {
+  if (auto existing = app_.get_window(kCaptureWindowLabel)) {
+    // Un-minimised too: a window without a title bar or taskbar button could not be reached
+    // any other way.
+    (void)existing->unminimize();
+    (void)existing->show();
+    (void)existing->set_focus();
+    return {};
+  }
+  auto window = app_.build_window(capture_window_settings());
+  if (!window) return window.error();
+  (void)(*window)->set_focus();
+  return {};
+}
+
+bool AppWindows::show_and_focus(std::string_view label) {
+  auto window = app_.get_window(label);
+  if (!window) return false;
+  (void)window->unminimize();
+  (void)window->show();
+  (void)window->set_focus();
+  return true;
+}
+
+Result<void> AppWindows::print(std::string_view label) {
+  auto window = app_.get_window(label);
+  if (!window) return fail(kWindowClosedText);
+  return window->print();
+}
+
+void install_app_windows(AppHandle& app) {
+  app.manage<WindowActions>(std::make_shared<AppWindows>(app));
+}
+
+}  // namespace orvane::shell
