@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "common/utf8.hpp"
-#include "common/utf8.hpp"
+#include "vault/listable_name.hpp"
 #include "vault/notes.hpp"
 
 namespace orvane::vault {
@@ -61,12 +61,6 @@ std::string join(std::string_view folder, std::string_view name) {
 
 }  // namespace
 
-bool is_exportable_name(std::string_view name) {
-  if (name.empty() || name.front() == '.') return false;
-  if (name.ends_with(kTempSuffix)) return false;
-  return is_valid_utf8(name);
-}
-
 std::vector<ExportFile> collect_export_files(std::string_view vault) {
   std::vector<ExportFile> files;
   std::optional<std::string> canonical_vault;  // resolved only when a link needs it
@@ -97,7 +91,7 @@ std::vector<ExportFile> collect_export_files(std::string_view vault) {
       stack.push_back({std::move(path), std::move(prefix), std::move(entries)});
       continue;  // `folder` may dangle from here on
     }
-    if (!is_exportable_name(entry.name)) continue;
+    if (!is_listable_name(entry.name)) continue;
     if (type == DT_REG) {
       files.push_back({std::move(path), folder.prefix + entry.name, false});
       continue;

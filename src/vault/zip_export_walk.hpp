@@ -20,7 +20,5 @@ struct ExportFile {
 // entries that cannot be read are passed over silently.
 std::vector<ExportFile> collect_export_files(std::string_view vault);
 
-// The listing's name rule: valid UTF-8, not beginning with '.', not ending in ".ntmp".
-bool is_exportable_name(std::string_view name);
 
 }  // namespace orvane::vault

@@ -21,6 +21,8 @@ import threading
 import time
 import unittest
 
+from processes import children, reap_leftovers  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build"))
 HOST = os.path.join(BUILD, "orvane-e2e-host")
@@ -28,46 +30,6 @@ APP = os.path.join(BUILD, "orvane")
 Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 PR_SET_CHILD_SUBREAPER = 36
 BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
-
-
-def children():
-    """Pids whose parent is this process."""
-    mine = os.getpid()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as handle:
-                fields = handle.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == mine:
-            found.append(int(entry))
-    return found
-
-
-def reap_leftovers(seconds=5.0):
-    """Waits for orphans reparented here to end; answers the ones still running then."""
-    deadline = time.monotonic() + seconds
-    while True:
-        while True:
-            try:
-                pid, _ = os.waitpid(-1, os.WNOHANG)
-            except ChildProcessError:
-                pid = 0
-            if pid == 0:
-                break
-        left = children()
-        if not left or time.monotonic() > deadline:
-            break
-        time.sleep(0.05)
-    for pid in left:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    return left
 
 
 class Start:

@@ -23,6 +23,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from processes import children, reap_leftovers  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(REPO, "build"))
@@ -44,46 +47,6 @@ TEXTS = {"first": '# Written\nünï "q" \\ 文件 🙂 </script>\n', "second": "
 CLAIMED_PATH = 'C:\\Users\\ada\\"quoted" ünï 文件 🙂.md'
 SHARED_VALUE = 'shared "ü" \\ 文件 🙂'
 BYTES = bytes(range(256)) + os.urandom(1 << 20) + bytes(range(255, -1, -1))
-
-
-def children():
-    """Pids whose parent is this process."""
-    mine = os.getpid()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as handle:
-                fields = handle.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == mine:
-            found.append(int(entry))
-    return found
-
-
-def reap_leftovers(seconds=5.0):
-    """Waits for orphans reparented here to end; answers the ones still running then."""
-    deadline = time.monotonic() + seconds
-    while True:
-        while True:
-            try:
-                pid, _ = os.waitpid(-1, os.WNOHANG)
-            except ChildProcessError:
-                pid = 0
-            if pid == 0:
-                break
-        left = children()
-        if not left or time.monotonic() > deadline:
-            break
-        time.sleep(0.05)
-    for pid in left:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    return left
 
 
 def mtime_ms(path):
