@@ -87,7 +87,7 @@ TEST(TakeVaultSnapshot, HoldsTheListableRegularFiles) {
   EXPECT_EQ(snapshot->at("a.md").size, 1u);
   EXPECT_EQ(snapshot->at("a.md").digest, one_shot_sha256("a"));
 
-  auto listing = list_snapshot_files(dir.path());
+  auto listing = default_snapshot_sources().list(dir.path());
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->unreadable, std::vector<std::string>{"odd\\name.md"});
 }
