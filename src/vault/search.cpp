@@ -36,6 +36,28 @@ bool is_candidate(bool ignored, std::uint64_t size) {
   return !ignored && size <= kMaxSearchedFileBytes;
 }
 
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// A file below an open folder. Past the system's path length limit it is reached one folder
+// at a time, as the walk reached it, so depth alone never hides a file from the search.
+int open_below(int folder_fd, const char* path) {
+  const int fd = ::openat(folder_fd, path, kFileFlags);
+  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+  const std::string_view rest = path;
+  const auto last_slash = rest.rfind('/');
+  if (last_slash == std::string_view::npos) return -1;
+  os::UniqueFd current(::dup(folder_fd));
+  std::size_t start = 0;
+  while (current.valid() && start < last_slash) {
+    const auto slash = rest.find('/', start);
+    const std::string name(rest.substr(start, slash - start));
+    current = os::UniqueFd(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    start = slash + 1;
+  }
+  if (!current.valid()) return -1;
+  return ::openat(current.get(), path + last_slash + 1, kFileFlags);
+}
+
 // Reads whole files into storage that is kept from one file to the next.
 class FileReader {
  public:
@@ -43,7 +65,7 @@ class FileReader {
   // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
   // file's place never blocks the search; the size cap bounds whatever else took its place.
   std::optional<std::string_view> read(int folder_fd, const char* path, std::uint64_t listed_size) {
-    os::UniqueFd fd(::openat(folder_fd, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    os::UniqueFd fd(open_below(folder_fd, path));
     if (!fd.valid()) return std::nullopt;
     // One byte more than the size, so a file read whole ends with a read that answers nothing.
     const std::size_t expected = static_cast<std::size_t>(listed_size) + 1;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/json.hpp>
 #include <string>
@@ -146,6 +147,27 @@ TEST(SearchVault, FailsUnlessTheVaultIsAFolder) {
   EXPECT_EQ(searched(dir, missing, "  "), "error:vault is not a directory: " + missing);
   EXPECT_EQ(searched(dir, std::string("a\0b", 3), "x"),
             "error:vault is not a directory: " + std::string("a\0b", 3));
+}
+
+TEST(SearchVault, AFileDeeperThanThePathLengthLimitIsSearched) {
+  testing::TempDir dir;
+  dir.write("v/top.md", "x");
+  std::string relative;
+  int fd = ::open(dir.at("v").c_str(), O_RDONLY | O_DIRECTORY);
+  const std::string name(200, 'd');
+  for (int depth = 0; depth < 24; ++depth) {  // about 4,800 bytes of path
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    relative += name + "/";
+  }
+  const int file = ::openat(fd, "deep.md", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(file, "the needle", 10), 10);
+  ::close(file);
+  ::close(fd);
+  EXPECT_EQ(searched(dir, dir.at("v"), "needle"),
+            R"([{"path":")" + relative + R"(deep.md","title":"deep","snippet":"the needle"}])");
 }
 
 TEST(SearchVault, PassesOverFilesItCannotRead) {
