@@ -20,6 +20,7 @@
 
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/files.hpp"
+#include "vault/listing.hpp"
 #include "vault/notes.hpp"
 #include "watcher/change_batch.hpp"
 #include "watcher/snapshot.hpp"
@@ -41,23 +42,23 @@ double median(std::vector<double> values) {
 
 constexpr int kRounds = 7;
 
-// The walk and one metadata read per file: what a listing of the vault costs at least.
+// The listing and one metadata read per file it keeps: what a snapshot costs at least.
 double walk_and_stat(const std::string& vault, std::size_t& files) {
   const auto start = Clock::now();
-  auto listing = watcher::list_snapshot_files(vault);
+  auto listing = vault::list_vault(vault);
   if (!listing) std::abort();
   files = 0;
   for (const auto& file : listing->files) {
-    if (os::stat_path(vault + "/" + file.path)) ++files;
+    if (!file.ignored && os::stat_path(vault + "/" + file.path)) ++files;
   }
   return ms_since(start);
 }
 
 std::string pick_note(const std::string& vault) {
-  auto listing = watcher::list_snapshot_files(vault);
+  auto listing = vault::list_vault(vault);
   if (!listing) std::abort();
   for (const auto& file : listing->files) {
-    if (file.path.ends_with(".md")) return file.path;
+    if (!file.ignored && file.path.ends_with(".md")) return file.path;
   }
   std::abort();
 }

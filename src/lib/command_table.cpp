@@ -5,11 +5,13 @@
 #include "lib/commands/capture_commands.hpp"
 #include "lib/commands/export_commands.hpp"
 #include "lib/commands/git_status_commands.hpp"
+#include "lib/commands/ignore_commands.hpp"
 #include "lib/commands/listing_commands.hpp"
 #include "lib/commands/note_commands.hpp"
 #include "lib/commands/note_file_commands.hpp"
 #include "lib/commands/open_reveal_commands.hpp"
 #include "lib/commands/platform_commands.hpp"
+#include "lib/commands/search_commands.hpp"
 #include "lib/commands/shortcut_commands.hpp"
 #include "lib/commands/vault_folder_commands.hpp"
 #include "lib/commands/watch_commands.hpp"
@@ -53,6 +55,8 @@ const CommandRow kCommands[] = {
     {"vault_watch_start", TaskCommand{&commands::vault_watch_start}},
     {"vault_watch_stop", InlineCommand{&commands::vault_watch_stop}},
     {"vault_list", TaskCommand{&commands::vault_list}},
+    {"vault_search", TaskCommand{&commands::vault_search}},
+    {"vault_ignored_paths", TaskCommand{&commands::vault_ignored_paths}},
 };
 
 }  // namespace

@@ -82,7 +82,10 @@ int open_below(int root_fd, const std::string& relative) {
 class Walk {
  public:
   Walk(std::string_view vault, const WalkSettings& settings)
-      : vault_(vault), global_(settings.user_files), threads_(thread_count(settings.threads)) {}
+      : vault_(vault),
+        global_(settings.user_files),
+        threads_(thread_count(settings.threads)),
+        on_folder_files_(settings.on_folder_files) {}
 
   ~Walk() {
     if (root_fd_ >= 0) ::close(root_fd_);
@@ -158,7 +161,10 @@ class Walk {
   void start_helpers() {
     for (unsigned i = 1; i < threads_; ++i) {
       try {
-        helpers_.emplace_back([this] { drain(false); });
+        helpers_.emplace_back([this] {
+          os::use_own_descriptor_table();
+          drain(false);
+        });
       } catch (const std::system_error&) {
         break;  // fewer threads only makes the walk slower
       }
@@ -280,7 +286,20 @@ class Walk {
       }
       folder.entries.push_back(std::move(item));
     }
+    if (on_folder_files_) report_files(dir_fd, folder);
     ::closedir(dir);
+  }
+
+  void report_files(int dir_fd, const Folder& folder) {
+    std::vector<FoundFile> files;
+    const std::size_t name_start = folder.path.empty() ? 0 : folder.path.size() + 1;
+    for (const Entry& entry : folder.entries) {
+      if (entry.kind != WalkItemKind::file) continue;
+      const std::string_view path = entry.path;
+      files.push_back(
+          FoundFile{path.substr(name_start), path, entry.modified, entry.size, entry.ignored});
+    }
+    if (!files.empty()) on_folder_files_(dir_fd, files);
   }
 
   // Hands the tree out depth first, freeing each folder once its contents are out, so even a
@@ -312,6 +331,7 @@ class Walk {
   std::string vault_;
   ignore::GlobalExcludes global_;
   unsigned threads_;
+  const FolderFilesHook& on_folder_files_;
   int root_fd_ = -1;
   Folder* root_ = nullptr;
   CaseSensitivity root_case_ = CaseSensitivity::undetermined;

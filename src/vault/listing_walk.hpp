@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,25 @@ struct WalkItem {
 
 inline constexpr unsigned kMaxWalkThreads = 8;
 
+// A file as the walk finds it, before the tree is handed out in order.
+struct FoundFile {
+  std::string_view name;  // in its folder; the end of path, so NUL-terminated as path is
+  std::string_view path;  // vault-relative, NUL-terminated
+  std::uint64_t modified = 0;
+  std::uint64_t size = 0;
+  bool ignored = false;
+};
+
+// The files of one folder, once it has been read: called on the walk's own threads, in no set
+// order, with the folder still open (folder_fd), for a caller that reads files while the rest
+// of the vault is still being walked. Every file item the walk hands out passes through it
+// exactly once.
+using FolderFilesHook = std::function<void(int folder_fd, std::span<const FoundFile> files)>;
+
 struct WalkSettings {
   ignore::GitUserFiles user_files = ignore::GitUserFiles::from_environment();
-  unsigned threads = 0;  // 0: one per core, at most kMaxWalkThreads
+  unsigned threads = 0;             // 0: one per core, at most kMaxWalkThreads
+  FolderFilesHook on_folder_files;  // optional
 };
 
 struct WalkSummary {

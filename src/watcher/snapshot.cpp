@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/os/files.hpp"
+#include "vault/ignored_paths.hpp"
+#include "vault/listing.hpp"
 
 namespace orvane::watcher {
 
@@ -77,9 +80,21 @@ std::uint64_t file_time_ticks(const struct timespec& time) {
 }
 
 SnapshotSources default_snapshot_sources() {
-  return {&list_snapshot_files, [](const std::string&) -> IgnoreTest {
-            return [](const std::string&) -> Result<bool> { return false; };
-          }};
+  auto list = [](const std::string& vault_path) -> Result<SnapshotListing> {
+    auto listing = vault::list_vault(vault_path);
+    if (!listing) return listing.error();
+    SnapshotListing listed;
+    listed.files.reserve(listing->files.size());
+    for (auto& file : listing->files) listed.files.push_back({std::move(file.path), file.ignored});
+    listed.unreadable = std::move(listing->unreadable);
+    return listed;
+  };
+  auto ignore_test = [](const std::string& vault_path) -> IgnoreTest {
+    auto cache = std::make_shared<vault::IgnoreRulesCache>(vault_path);
+    return
+        [cache](const std::string& relative) { return vault::is_path_ignored(*cache, relative); };
+  };
+  return {list, ignore_test};
 }
 
 Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/result.hpp"
 #include "watcher/file_digest.hpp"
-#include "watcher/snapshot_walk.hpp"
 
 namespace orvane::watcher {
 
@@ -24,6 +24,18 @@ struct SnapshotEntry {
 // Vault-relative path -> entry.
 using VaultSnapshot = std::unordered_map<std::string, SnapshotEntry>;
 
+// What a pass needs of the vault listing: each file's path and ignored flag, and the places
+// that could not be read ("" for the vault folder itself).
+struct ListedFile {
+  std::string path;  // vault-relative, '/' separators
+  bool ignored = false;
+};
+
+struct SnapshotListing {
+  std::vector<ListedFile> files;
+  std::vector<std::string> unreadable;
+};
+
 // Whether a vault-relative path is ignored now; a failure counts as ignored.
 using IgnoreTest = std::function<Result<bool>(const std::string& relative)>;
 
@@ -34,7 +46,8 @@ struct SnapshotSources {
   std::function<IgnoreTest(const std::string& vault_path)> ignore_test;
 };
 
-// The watcher's own walk, which ignores nothing, with an ignore test to match.
+// The vault listing, and the .gitignore test of vault-relative paths with one rules cache per
+// pass, rooted at the vault path as given.
 SnapshotSources default_snapshot_sources();
 
 struct SnapshotStats {

@@ -87,9 +87,35 @@ TEST(TakeVaultSnapshot, HoldsTheListableRegularFiles) {
   EXPECT_EQ(snapshot->at("a.md").size, 1u);
   EXPECT_EQ(snapshot->at("a.md").digest, one_shot_sha256("a"));
 
-  auto listing = list_snapshot_files(dir.path());
+  auto listing = default_snapshot_sources().list(dir.path());
   ASSERT_TRUE(listing);
   EXPECT_EQ(listing->unreadable, std::vector<std::string>{"odd\\name.md"});
+}
+
+TEST(TakeVaultSnapshot, LeavesOutIgnoredFilesAndKeepsThoseThatBecameGitignored) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.at(".git"));  // .gitignore files count in a repository
+  dir.write("kept.md", "k");
+  dir.write("soon-ignored.md", "s");
+  dir.write("soon-hidden.md", "h");
+  dir.write("deleted.md", "d");
+  auto first = take_vault_snapshot(dir.path(), {});
+  ASSERT_TRUE(first) << first.message();
+  EXPECT_EQ(keys(*first),
+            (std::set<std::string>{"kept.md", "soon-ignored.md", "soon-hidden.md", "deleted.md"}));
+
+  dir.write(".gitignore", "soon-ignored.md\n");
+  dir.write(".ignore", "soon-hidden.md\n");  // the listing honours it; the .gitignore test not
+  std::filesystem::remove(dir.at("deleted.md"));
+  auto second = take_vault_snapshot(dir.path(), *first);
+  ASSERT_TRUE(second) << second.message();
+  EXPECT_EQ(keys(*second), (std::set<std::string>{"kept.md", "soon-ignored.md"}));
+  EXPECT_EQ(second->at("soon-ignored.md"), first->at("soon-ignored.md"));
+
+  dir.write("later.md", "new");
+  auto third = take_vault_snapshot(dir.path(), *second);
+  ASSERT_TRUE(third) << third.message();
+  EXPECT_EQ(keys(*third), (std::set<std::string>{"kept.md", "soon-ignored.md", "later.md"}));
 }
 
 TEST(TakeVaultSnapshot, FailsWithTheListingText) {

@@ -1,6 +1,7 @@
 #include "platform/os/files.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,8 @@ Result<void> UniqueFd::close() {
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return fail(last_error_text());
   return {};
 }
+
+void use_own_descriptor_table() { ::unshare(CLONE_FILES); }
 
 Result<std::string> read_regular_file(const std::string& path) {
   // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; regular files ignore it.

@@ -31,6 +31,13 @@ Result<void> sync_parent_folder(const std::string& path);
 // Creates the folder and every missing folder above it (mode 0777 less the umask).
 Result<void> create_folders(const std::string& path);
 
+// Gives the calling thread a descriptor table of its own (a copy of the process's), so that
+// its opens and closes take no lock shared with other threads: on many cores that lock is
+// what limits threads that each open thousands of files. Only for a thread started for that
+// work, which must not rely on descriptors that other threads open after this call. A failure
+// leaves the shared table, which only costs speed.
+void use_own_descriptor_table();
+
 // The folder part of a path ("" for a bare name, "/" for a top-level entry) and the name.
 std::string parent_path(std::string_view path);
 std::string file_name(std::string_view path);

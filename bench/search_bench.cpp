@@ -1,0 +1,211 @@
+// search_bench [VAULT] [--runs N]
+//
+// Times search_vault against `rg -i -F -l --max-filesize 2M NEEDLE VAULT` on the same vault, in
+// one run with the runs interleaved, for two needles: one found nowhere (every file is read)
+// and a common word (the search stops at 50 hits; rg still reads every file). Without VAULT,
+// or when it does not exist yet, the vault is generated first with bench/gen_vault.py (100,000
+// notes in about 2,000 folders inside a git repository), as the listing benchmark does.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/json/serialize.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vault/search.hpp"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDefaultVault = "/tmp/orvane-bench-vault";
+constexpr int kDefaultRuns = 9;
+// Not one of the generator's words, nor part of any name it makes.
+constexpr const char* kMissingNeedle = "zqxjvwk";
+constexpr const char* kCommonNeedle = "garden";
+
+struct Spawned {
+  bool ok = false;
+  std::size_t lines = 0;
+};
+
+// Runs argv with stdout to /dev/null, or counted line by line through a pipe. Exit status 1
+// (rg found nothing) counts as success.
+Spawned run(const std::vector<std::string>& argv, bool count_lines) {
+  int fds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (count_lines) {
+    if (::pipe(fds) != 0) return {};
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Spawned result;
+  if (count_lines) {
+    ::close(fds[1]);
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.lines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+    }
+    ::close(fds[0]);
+  }
+  if (spawned != 0) return {};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+  return result;
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Series {
+  std::string name;
+  std::vector<double> times;
+  double median() const {
+    auto sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[sorted.size() / 2];
+  }
+  double best() const { return *std::min_element(times.begin(), times.end()); }
+};
+
+struct Needle {
+  const char* text;
+  std::vector<std::string> rg_cmd;
+  std::size_t hits = 0;
+  std::size_t rg_files = 0;
+  Series ours;
+  Series ours_serial;
+  Series rg;
+};
+
+bool time_search(const std::string& vault, const Needle& needle,
+                 const orvane::vault::SearchSettings& settings, Series* series, std::size_t* hits) {
+  const auto start = Clock::now();
+  auto found = orvane::vault::search_vault(vault, needle.text, settings);
+  if (!found) {
+    std::fprintf(stderr, "search_vault failed: %s\n", found.message().c_str());
+    return false;
+  }
+  const std::string json = boost::json::serialize(orvane::vault::to_json(*found));
+  if (series != nullptr) series->times.push_back(ms_since(start));
+  if (hits != nullptr) *hits = found->size();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string vault = kDefaultVault;
+  int runs = kDefaultRuns;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (!arg.empty() && arg[0] != '-') {
+      vault = arg;
+    } else {
+      std::fprintf(stderr, "usage: search_bench [VAULT] [--runs N]\n");
+      return 2;
+    }
+  }
+  struct stat info {};
+  if (::stat(vault.c_str(), &info) != 0) {
+    std::printf("generating %s ...\n", vault.c_str());
+    std::fflush(stdout);
+    if (!run({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py", vault, "--notes",
+              "100000"},
+             false)
+             .ok) {
+      std::fprintf(stderr, "could not generate the vault\n");
+      return 1;
+    }
+  }
+
+  orvane::vault::SearchSettings parallel;
+  orvane::vault::SearchSettings serial;
+  serial.threads = 1;
+  serial.walk.threads = 1;
+
+  std::vector<Needle> needles;
+  for (const char* text : {kMissingNeedle, kCommonNeedle}) {
+    Needle needle;
+    needle.text = text;
+    needle.rg_cmd = {"rg", "-i", "-F", "-l", "--max-filesize", "2M", text, vault};
+    needle.ours.name = std::string("search_vault \"") + text + "\"";
+    needle.ours_serial.name = "  1 thread";
+    needle.rg.name = std::string("rg -i -F -l \"") + text + "\"";
+    needles.push_back(std::move(needle));
+  }
+  // What each one finds, once.
+  for (auto& needle : needles) {
+    if (!time_search(vault, needle, parallel, nullptr, &needle.hits)) return 1;
+    const Spawned out = run(needle.rg_cmd, true);
+    if (!out.ok) {
+      std::fprintf(stderr, "rg failed to run\n");
+      return 1;
+    }
+    needle.rg_files = out.lines;
+  }
+
+  // One warm-up round, then the measured rounds, each one in turn within a round.
+  for (int round = 0; round <= runs; ++round) {
+    const bool measured = round > 0;
+    for (auto& needle : needles) {
+      if (!time_search(vault, needle, parallel, measured ? &needle.ours : nullptr, nullptr)) {
+        return 1;
+      }
+      if (!time_search(vault, needle, serial, measured ? &needle.ours_serial : nullptr, nullptr)) {
+        return 1;
+      }
+      const auto start = Clock::now();
+      run(needle.rg_cmd, false);
+      if (measured) needle.rg.times.push_back(ms_since(start));
+    }
+  }
+
+  std::printf("vault: %s\n", vault.c_str());
+  std::printf("cores (nproc): %u, search threads: %u, runs: %d (after one warm-up)\n",
+              std::thread::hardware_concurrency(),
+              std::clamp(std::thread::hardware_concurrency(), 1u, orvane::vault::kMaxWalkThreads),
+              runs);
+  for (const auto& needle : needles) {
+    std::printf("\"%s\": search_vault %zu hits; rg -l %zu files\n", needle.text, needle.hits,
+                needle.rg_files);
+  }
+  std::printf("\n%-32s %10s %10s\n", "", "median ms", "best ms");
+  for (const auto& needle : needles) {
+    for (const Series* s : {&needle.ours, &needle.ours_serial, &needle.rg}) {
+      std::printf("%-32s %10.1f %10.1f\n", s->name.c_str(), s->median(), s->best());
+    }
+  }
+  std::printf("\nratios of medians (>1: search_vault is faster)\n");
+  for (const auto& needle : needles) {
+    std::printf("  rg / search_vault, \"%s\": %.2f\n", needle.text,
+                needle.rg.median() / needle.ours.median());
+  }
+  return 0;
+}
