@@ -27,6 +27,8 @@ APP = os.path.join(BUILD, "orvane")
 Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 PR_SET_CHILD_SUBREAPER = 36
 BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
+BLANK_LINK = "https://orvane.invalid/blank-link"  # as in embedded-checks.js
+MAIL_ADDRESS = "mailto:ada@orvane.invalid?subject=e2e"
 
 
 def children():
@@ -72,10 +74,12 @@ def reap_leftovers(seconds=5.0):
 class Start:
     """One start of a program with fresh folders; the answer is its stdout lines as JSON."""
 
-    def __init__(self, program, *args, timeout=40):
+    def __init__(self, program, *args, timeout=40, prepare=None):
         self.root = tempfile.mkdtemp(prefix="orvane-e2e-")
         self.vault = os.path.join(self.root, "vault")
         os.makedirs(self.vault)
+        if prepare:
+            prepare(self.root)
         with open(os.path.join(self.vault, "bytes.bin"), "wb") as handle:
             handle.write(BYTES)
         env = dict(os.environ)
@@ -111,6 +115,151 @@ class Start:
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def visible_windows(name):
+    """Ids of the visible windows whose title matches the pattern."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           capture_output=True, text=True, timeout=10)
+    return found.stdout.split()
+
+
+def wait_for_new_window(name, known=(), seconds=20):
+    """The first visible window matching the pattern that is not among known."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        fresh = [window for window in visible_windows(name) if window not in known]
+        if fresh:
+            return fresh[0]
+        time.sleep(0.1)
+    raise AssertionError(f"no new window named {name} within {seconds} s")
+
+
+def press(window, key):
+    """Gives the window the keyboard (there is no window manager) and presses the key."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True, timeout=10)
+
+
+OUTSIDE_SCHEMES = ("https", "mailto")
+
+
+def install_outside_handler(root):
+    """Makes a recorder the desktop's handler of https and mailto addresses in the start's own
+    XDG folders: each address it is given becomes a line of vault/opened.txt."""
+    script = os.path.join(root, "handler.sh")
+    with open(script, "w") as handle:
+        handle.write('#!/bin/sh\nprintf \'%s\\n\' "$1" >> "$ORVANE_E2E_VAULT/opened.txt"\n')
+    os.chmod(script, 0o755)
+    applications = os.path.join(root, "data", "applications")
+    os.makedirs(applications)
+    with open(os.path.join(applications, "orvane-e2e-handler.desktop"), "w") as handle:
+        handle.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                     f"Exec={script} %u\n"
+                     "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in OUTSIDE_SCHEMES) + "\n")
+    os.makedirs(os.path.join(root, "config"))
+    with open(os.path.join(root, "config", "mimeapps.list"), "w") as handle:
+        handle.write("[Default Applications]\n" +
+                     "".join(f"x-scheme-handler/{s}=orvane-e2e-handler.desktop\n" for s in OUTSIDE_SCHEMES))
+
+
+def opened_addresses(vault):
+    try:
+        with open(os.path.join(vault, "opened.txt")) as handle:
+            return handle.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def exported_title():
+    """The <title> of the index page the build embedded: the web export's, or the placeholder's."""
+    for folder in (os.path.join(HERE, "..", "..", "web", "out"), os.path.join(HERE, "..", "fixtures", "web-out-min")):
+        index = os.path.join(folder, "index.html")
+        if os.path.exists(index):
+            with open(index, encoding="utf-8") as handle:
+                found = re.search(r"<title>([^<]*)</title>", handle.read())
+            return found.group(1) if found else None, folder.endswith("out")
+    return None, False
+
+
+class EmbeddedPages(unittest.TestCase):
+    """The application's own embedded pages under the real access tables and plugins."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.run_ = Start(HOST, "--embedded", os.path.join(HERE, "embedded-checks.js"), timeout=60,
+                         prepare=install_outside_handler)
+        try:
+            main = wait_for_new_window("^Orvane$")
+            # A user's click on the page's "_blank" link (it covers the page once it exists).
+            deadline = time.monotonic() + 20
+            while BLANK_LINK not in opened_addresses(cls.run_.vault) and time.monotonic() < deadline:
+                subprocess.run(["xdotool", "mousemove", "--window", main, "80", "80", "click", "1"],
+                               timeout=10)
+                time.sleep(0.3)
+            press(wait_for_new_window("^E2E question$"), "Return")
+            # alert and confirm are native dialogs over the window, titled as it is.
+            press(wait_for_new_window("^Orvane$", known=[main]), "Escape")
+        finally:
+            cls.run_.finish()
+        cls.reports = {line["value"]["phase"]: line["value"] for line in cls.run_.lines
+                       if line.get("type") == "report"}
+        if "crashed" in cls.reports:
+            raise AssertionError("the page's checks failed: " + cls.reports["crashed"]["error"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.run_.cleanup()
+
+    def test_the_main_window_shows_the_embedded_index_page(self):
+        page = self.reports["calls"]["page"]
+        self.assertIn(page["href"], ("orvane://localhost/", "orvane://localhost/index.html"))
+        title, is_web_export = exported_title()
+        self.assertEqual(page["title"], title)
+        if is_web_export:
+            self.assertEqual(page["shell"], {"platform": "desktop", "window": "main"})
+
+    def test_a_command_granted_to_main_answers_and_others_are_refused(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["focused"]["ok"], True, calls["focused"])
+        self.assertIsInstance(calls["focused"]["value"], bool)
+        self.assertEqual(calls["version"], {"ok": True, "value": "0.7.0"})
+        self.assertEqual(calls["destroy"]["error"], "Command plugin:window|destroy not allowed by ACL")
+        self.assertEqual(calls["exit"]["error"], "Command plugin:process|exit not allowed by ACL")
+        self.assertEqual(calls["unused"]["error"], "not supported on this platform")
+
+    def test_no_page_starts_a_program_or_opens_a_file_address(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["execute"]["error"], "programs cannot be started from a page")
+        self.assertEqual(calls["openFile"]["error"], "only http, https, mailto and tel addresses can be opened")
+
+    def test_outside_addresses_go_to_the_desktops_handler(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["openMail"], {"ok": True, "value": None})
+        opened = opened_addresses(self.run_.vault)
+        self.assertIn(MAIL_ADDRESS, opened)
+        self.assertIn(BLANK_LINK, opened)
+        # The page stayed where it was.
+        self.assertEqual(self.reports["link"]["href"], self.reports["calls"]["page"]["href"])
+
+    def test_notifications_are_granted_and_quiet_without_a_daemon(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["notificationPermission"], "granted")
+        self.assertEqual(calls["notify"], {"ok": True, "value": None})
+
+    def test_native_dialogs_answer_the_pressed_button_and_confirm_waits_for_the_user(self):
+        dialogs = self.reports["dialogs"]
+        self.assertEqual(dialogs["message"], {"ok": True, "value": "Yes"})
+        self.assertIs(dialogs["confirmed"], False)
+
+    def test_restart_starts_the_application_again_with_a_new_key(self):
+        self.assertNotIn("restart failed", self.reports)
+        self.assertEqual(self.reports["restarted"]["label"], "main")
+        keys = [line["key"] for line in self.run_.lines if line.get("type") == "key"]
+        self.assertEqual(len(keys), 2)
+        self.assertNotEqual(keys[0], keys[1])
+        self.assertEqual(self.run_.status, 0, self.run_.stderr)
+        self.assertEqual(self.run_.leftovers, [])
 
 
 class BridgeEndToEnd(unittest.TestCase):
@@ -153,6 +302,12 @@ class BridgeEndToEnd(unittest.TestCase):
     def test_plugin_calls_need_a_grant(self):
         self.assertEqual(self.report["pluginRefused"]["error"], "Command plugin:dialog|open not allowed by ACL")
         self.assertEqual(self.report["pluginUnsupported"]["error"], "not supported on this platform")
+        self.assertEqual(self.report["pluginBadArgs"]["error"],
+                         "invalid args `message` for command `message`: command message missing required key message")
+
+    def test_a_page_that_takes_the_close_request_decides_when_its_window_ends(self):
+        self.assertEqual(self.report["closeAnswer"], {"ok": True, "value": None})
+        self.assertEqual(self.report["closeHook"], {"heard": True, "payload": None})
 
     def test_calls_without_this_runs_key_are_refused_before_anything_runs(self):
         refusal = {"status": 400, "text": "the call does not carry this run's invoke key"}
