@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -136,10 +136,9 @@ bool e2e_handler(orvane::Call& call) {
 }
 
 bool e2e_grants(std::string_view label, std::string_view key) {
-  return label == "main" &&
-         (key == "plugin:window|close" || key == "plugin:window|destroy" ||
-          key == "plugin:window|inner_size" || key == "plugin:event|listen" ||
-          key == "plugin:dialog|message");
+  return label == "main" && (key == "plugin:window|close" || key == "plugin:window|destroy" ||
+                             key == "plugin:window|inner_size" || key == "plugin:event|listen" ||
+                             key == "plugin:dialog|message");
 }
 
 std::string checks_script;

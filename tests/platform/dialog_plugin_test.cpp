@@ -101,7 +101,8 @@ TEST(FileDialogRequests, OptionsOfOpenAndSave) {
   EXPECT_FALSE(folder->multiple);
   EXPECT_EQ(folder->title, "Choose your Orvane vault folder");
 
-  auto files = open_request(call_with("open", R"({"options":{"multiple":true,"defaultPath":"/home/ada"}})"));
+  auto files =
+      open_request(call_with("open", R"({"options":{"multiple":true,"defaultPath":"/home/ada"}})"));
   ASSERT_TRUE(files) << files.message();
   EXPECT_EQ(files->mode, FileDialogMode::open_file);
   EXPECT_TRUE(files->multiple);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/builtin_plugins.hpp"
 #include "platform/app/updater/https_client.hpp"
 #include "platform/app/updater/minisign.hpp"
-#include "platform/app/builtin_plugins.hpp"
 #include "support/plugin_harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -329,7 +329,8 @@ class UpdaterPluginTest : public UpdaterTest {
 };
 
 TEST_F(UpdaterPluginTest, CheckThenDownloadAndInstallWithProgressToTheCallingWindow) {
-  auto h = harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  auto h =
+      harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
   const auto checked = boost::json::parse(h->call("plugin:updater|check", "{}", "main-1"));
   ASSERT_TRUE(checked.is_object()) << checked;
   const auto& update = checked.as_object();
@@ -373,7 +374,8 @@ TEST_F(UpdaterPluginTest, CheckThenDownloadAndInstallWithProgressToTheCallingWin
 }
 
 TEST_F(UpdaterPluginTest, ADownloadIsKeptForALaterInstall) {
-  auto h = harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  auto h =
+      harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
   const auto checked = boost::json::parse(h->call("plugin:updater|check", "{}"));
   const std::uint64_t rid = checked.at("rid").to_number<std::uint64_t>();
   EXPECT_EQ(h->call("plugin:updater|download", rid_args(rid)), "null");
@@ -398,7 +400,8 @@ TEST_F(UpdaterPluginTest, AFailedDownloadLeavesNothingAndMayBeTriedAgain) {
 }
 
 TEST_F(UpdaterPluginTest, NoNewerReleaseAnswersNull) {
-  auto h = harness(serve_manifest(manifest("0.7.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  auto h =
+      harness(serve_manifest(manifest("0.7.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
   EXPECT_EQ(h->call("plugin:updater|check", "{}"), "null");
 }
 

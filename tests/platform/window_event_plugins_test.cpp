@@ -64,14 +64,15 @@ TEST(CloseRequest, UnlisteningGivesTheCloseBackToTheWindow) {
   PluginHarness h({"main", "main-1"});
   const std::string id = h.call("plugin:event|listen", kListenClose, "main-1");
   // Another window's page cannot end this one's hook, nor can another event's id.
-  EXPECT_EQ(h.call("plugin:event|unlisten",
-                   std::string(R"({"event":")") + kCloseRequestedEvent + R"(","eventId":)" + id + "}"),
+  EXPECT_EQ(h.call("plugin:event|unlisten", std::string(R"({"event":")") + kCloseRequestedEvent +
+                                                R"(","eventId":)" + id + "}"),
             "null");
   EXPECT_TRUE(page_listeners(h.app()).listens("main-1", kCloseRequestedEvent));
-  EXPECT_EQ(h.call("plugin:event|unlisten",
-                   std::string(R"({"event":")") + kCloseRequestedEvent + R"(","eventId":)" + id + "}",
-                   "main-1"),
-            "null");
+  EXPECT_EQ(
+      h.call("plugin:event|unlisten",
+             std::string(R"({"event":")") + kCloseRequestedEvent + R"(","eventId":)" + id + "}",
+             "main-1"),
+      "null");
   EXPECT_EQ(h.call("plugin:window|close", "{}", "main-1"), "null");
   EXPECT_EQ(h.app().get_window("main-1"), nullptr);
 }
@@ -81,9 +82,9 @@ TEST(EventPlugin, ListenArgumentsAreChecked) {
   EXPECT_EQ(h.call("plugin:event|listen", "{}"),
             "error:invalid args `event` for command `listen`: command listen missing required key "
             "event");
-  EXPECT_EQ(h.call("plugin:event|listen", R"({"event":""})"),
-            std::string("error:invalid args `event` for command `listen`: ") +
-                kEmptyEventNameReason);
+  EXPECT_EQ(
+      h.call("plugin:event|listen", R"({"event":""})"),
+      std::string("error:invalid args `event` for command `listen`: ") + kEmptyEventNameReason);
   EXPECT_EQ(h.call("plugin:event|unlisten", R"({"event":"x","eventId":"one"})"),
             "error:invalid args `eventId` for command `unlisten`: invalid type: string \"one\", "
             "expected u64");

@@ -47,15 +47,14 @@ std::string PluginHarness::call(const std::string& command, const std::string& j
                                 const std::string& label) {
   auto promise = std::make_shared<std::promise<CommandReply>>();
   auto answer = promise->get_future();
-  IncomingCall incoming{command,
-                        std::string(kKey),
-                        "orvane://localhost/index.html",
-                        label,
-                        boost::json::parse(json),
-                        std::nullopt,
-                        Responder([promise](CommandReply reply) {
-                          promise->set_value(std::move(reply));
-                        })};
+  IncomingCall incoming{
+      command,
+      std::string(kKey),
+      "orvane://localhost/index.html",
+      label,
+      boost::json::parse(json),
+      std::nullopt,
+      Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
   router_->route(std::move(incoming), *app_);
   if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
     return "no answer within the time limit";

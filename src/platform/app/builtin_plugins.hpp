@@ -20,7 +20,8 @@ inline constexpr const char* kShellExecuteRefusedText = "programs cannot be star
 inline constexpr const char* kUnknownUpdateText = "no such update: check for updates first";
 inline constexpr const char* kUpdateNotDownloadedText =
     "the update has not been downloaded: download it first";
-inline constexpr const char* kUpdateBusyText = "the update is already being downloaded or installed";
+inline constexpr const char* kUpdateBusyText =
+    "the update is already being downloaded or installed";
 
 // message {message, title?, kind?, buttons?} answering the pressed button; open and save.
 Plugin dialog_plugin();

@@ -78,8 +78,7 @@ Result<std::vector<FileFilter>> filters_of(const PluginArgs& options) {
     if (object == nullptr) return refuse();
     const json::value* name = object->if_contains("name");
     const json::value* extensions = object->if_contains("extensions");
-    if (name == nullptr || !name->is_string() || extensions == nullptr ||
-        !extensions->is_array()) {
+    if (name == nullptr || !name->is_string() || extensions == nullptr || !extensions->is_array()) {
       return refuse();
     }
     FileFilter filter{std::string(name->get_string()), {}};

@@ -36,8 +36,8 @@ inline constexpr const char* kNoAnswer = "No";
 enum class MessageKind { info, warning, error, question };
 
 struct DialogButton {
-  std::string label;   // what the button shows; "_" marks its mnemonic
-  std::string answer;  // what the page receives when it is pressed
+  std::string label;         // what the button shows; "_" marks its mnemonic
+  std::string answer;        // what the page receives when it is pressed
   bool affirmative = false;  // the default button, which Return presses
 };
 

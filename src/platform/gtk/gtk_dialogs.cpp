@@ -114,7 +114,8 @@ void apply_default_path(GtkFileChooser* chooser, const FileDialogRequest& reques
     gchar* name = g_path_get_basename(path.c_str());
     if (absolute) {
       gchar* folder = g_path_get_dirname(path.c_str());
-      if (g_file_test(folder, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder);
+      if (g_file_test(folder, G_FILE_TEST_IS_DIR))
+        gtk_file_chooser_set_current_folder(chooser, folder);
       g_free(folder);
     }
     gtk_file_chooser_set_current_name(chooser, name);
@@ -181,15 +182,17 @@ void GtkDialogService::show_message(std::string_view parent_label, MessageDialog
 void GtkDialogService::show_file_dialog(std::string_view parent_label, FileDialogRequest request,
                                         FileDone done) {
   GtkWindow* parent = window_of(app_, parent_label);
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(
-      request.title.empty() ? nullptr : request.title.c_str(), parent,
-      chooser_action(request.mode), nullptr, nullptr);
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(request.title.empty() ? nullptr : request.title.c_str(), parent,
+                                  chooser_action(request.mode), nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_select_multiple(chooser, request.multiple && request.mode != FileDialogMode::save);
+  gtk_file_chooser_set_select_multiple(chooser,
+                                       request.multiple && request.mode != FileDialogMode::save);
   gtk_file_chooser_set_create_folders(chooser, TRUE);
-  if (request.mode == FileDialogMode::save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (request.mode == FileDialogMode::save)
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, request.filters);
   apply_default_path(chooser, request);
   g_signal_connect(native, "response", G_CALLBACK(&files_response),
@@ -213,7 +216,8 @@ gboolean show_script_dialog(GtkApp& app, std::string_view label, WebKitScriptDia
   auto pending = std::make_shared<PendingScriptDialog>(
       PendingScriptDialog{webkit_script_dialog_ref(dialog), confirm});
   service->show_message(label, std::move(request), [pending](const std::string& answer) {
-    if (pending->confirm) webkit_script_dialog_confirm_set_confirmed(pending->dialog, confirmed(answer));
+    if (pending->confirm)
+      webkit_script_dialog_confirm_set_confirmed(pending->dialog, confirmed(answer));
     webkit_script_dialog_close(pending->dialog);
     webkit_script_dialog_unref(pending->dialog);
   });

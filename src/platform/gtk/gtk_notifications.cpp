@@ -34,10 +34,9 @@ void show_now(const std::string& app_name, const DesktopNotification& notificati
 }  // namespace
 
 void LibnotifyService::show(DesktopNotification notification) {
-  boost::asio::post(notification_strand(),
-                    [name = app_name_, notification = std::move(notification)] {
-                      show_now(name, notification);
-                    });
+  boost::asio::post(
+      notification_strand(),
+      [name = app_name_, notification = std::move(notification)] { show_now(name, notification); });
 }
 
 void grant_app_notifications(WebKitWebContext* context) {
@@ -49,8 +48,7 @@ void grant_app_notifications(WebKitWebContext* context) {
     webkit_security_origin_unref(origin);
   };
   // Asked again whenever a new web process needs the permissions.
-  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(initialize),
-                   nullptr);
+  g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(initialize), nullptr);
   initialize(context, nullptr);
 }
 

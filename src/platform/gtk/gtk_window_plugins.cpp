@@ -40,8 +40,7 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 void attach_plugin_hooks(GtkWebWindow& window, GtkWidget* toplevel, WebKitWebView* view) {
   g_signal_connect(toplevel, "delete-event", G_CALLBACK(&on_delete), &window);
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), &window);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated),
-                   &window);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &window);
   g_signal_connect(view, "script-dialog", G_CALLBACK(&on_script_dialog), &window);
   g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), &window);
 }
