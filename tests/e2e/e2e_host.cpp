@@ -6,8 +6,8 @@
 //   e2e_foreign  opens a webview of another origin whose page calls vault_write with the
 //                real key; its document title is printed as {"type":"foreign","title":...}
 // It prints {"type":"key","key":...} when the application is built, and grants the window
-// `main` the plugin commands window|close, window|destroy, window|inner_size, event|listen
-// and dialog|message only.
+// `main` the plugin commands window|close, window|destroy, window|inner_size, event|listen,
+// dialog|message and notification|notify only.
 //
 // With --embedded it serves the application's own embedded pages under the real access
 // tables instead, and runs the script CHECKS in the main window's page each time it has loaded.
@@ -138,7 +138,8 @@ bool e2e_handler(orvane::Call& call) {
 bool e2e_grants(std::string_view label, std::string_view key) {
   return label == "main" && (key == "plugin:window|close" || key == "plugin:window|destroy" ||
                              key == "plugin:window|inner_size" || key == "plugin:event|listen" ||
-                             key == "plugin:dialog|message");
+                             key == "plugin:dialog|message" ||
+                             key == "plugin:notification|notify");
 }
 
 std::string checks_script;

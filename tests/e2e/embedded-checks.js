@@ -41,6 +41,14 @@
       notify: await outcome(bridge.invoke("plugin:notification|notify", { options: { title: "Orvane", body: "checks" } })),
       unused: await outcome(bridge.invoke("plugin:window|inner_size")),
       openMail: await outcome(bridge.invoke("plugin:shell|open", { path: "mailto:ada@orvane.invalid?subject=e2e" })),
+      webNotification: (() => {
+        try {
+          new Notification("From the page", { body: "web notification" });
+          return "shown";
+        } catch (error) {
+          return String(error);
+        }
+      })(),
     };
     await report(results);
 

@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build"))
 HOST = os.path.join(BUILD, "orvane-e2e-host")
 APP = os.path.join(BUILD, "orvane")
+NOTIFYD = os.path.join(BUILD, "orvane-e2e-notifyd")
 Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 PR_SET_CHILD_SUBREAPER = 36
 BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
@@ -48,8 +49,9 @@ def children():
     return found
 
 
-def reap_leftovers(seconds=5.0):
-    """Waits for orphans reparented here to end; answers the ones still running then."""
+def reap_leftovers(seconds=5.0, keep=()):
+    """Waits for orphans reparented here to end; answers the ones still running then. The
+    children in keep are this test's own and are left alone."""
     deadline = time.monotonic() + seconds
     while True:
         while True:
@@ -59,7 +61,7 @@ def reap_leftovers(seconds=5.0):
                 pid = 0
             if pid == 0:
                 break
-        left = children()
+        left = [pid for pid in children() if pid not in keep]
         if not left or time.monotonic() > deadline:
             break
         time.sleep(0.05)
@@ -94,7 +96,7 @@ class Start:
                                         stderr=subprocess.PIPE, text=True)
         self.timeout = timeout
 
-    def finish(self):
+    def finish(self, keep=()):
         try:
             out, err = self.process.communicate(timeout=self.timeout)
         except subprocess.TimeoutExpired:
@@ -104,7 +106,7 @@ class Start:
         self.status = self.process.returncode
         self.stderr = err
         self.lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
-        self.leftovers = reap_leftovers()
+        self.leftovers = reap_leftovers(keep=keep)
         return self
 
     def line(self, kind):
@@ -187,6 +189,11 @@ class EmbeddedPages(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # A notification daemon of our own on this session's bus, which records what it shows.
+        daemon = subprocess.Popen([NOTIFYD], stdout=subprocess.PIPE, text=True)
+        if json.loads(daemon.stdout.readline() or "{}").get("type") != "ready":
+            daemon.kill()
+            raise AssertionError("the stand-in notification daemon did not start")
         cls.run_ = Start(HOST, "--embedded", os.path.join(HERE, "embedded-checks.js"), timeout=60,
                          prepare=install_outside_handler)
         try:
@@ -201,7 +208,10 @@ class EmbeddedPages(unittest.TestCase):
             # alert and confirm are native dialogs over the window, titled as it is.
             press(wait_for_new_window("^Orvane$", known=[main]), "Escape")
         finally:
-            cls.run_.finish()
+            cls.run_.finish(keep=[daemon.pid])
+            daemon.terminate()
+            cls.notifications = [json.loads(line) for line in daemon.communicate(timeout=10)[0].splitlines()
+                                 if line.startswith("{")]
         cls.reports = {line["value"]["phase"]: line["value"] for line in cls.run_.lines
                        if line.get("type") == "report"}
         if "crashed" in cls.reports:
@@ -242,10 +252,16 @@ class EmbeddedPages(unittest.TestCase):
         # The page stayed where it was.
         self.assertEqual(self.reports["link"]["href"], self.reports["calls"]["page"]["href"])
 
-    def test_notifications_are_granted_and_quiet_without_a_daemon(self):
+    def test_notifications_reach_the_desktop_from_the_plugin_and_the_pages_own_object(self):
         calls = self.reports["calls"]
         self.assertEqual(calls["notificationPermission"], "granted")
         self.assertEqual(calls["notify"], {"ok": True, "value": None})
+        self.assertEqual(calls["webNotification"], "shown")
+        shown = {(n["summary"], n["body"]) for n in self.notifications}
+        self.assertIn(("Orvane", "checks"), shown)
+        self.assertIn(("From the page", "web notification"), shown)
+        self.assertIn({"type": "notification", "app": "Orvane", "summary": "Orvane", "body": "checks"},
+                      self.notifications)
 
     def test_native_dialogs_answer_the_pressed_button_and_confirm_waits_for_the_user(self):
         dialogs = self.reports["dialogs"]
@@ -298,6 +314,9 @@ class BridgeEndToEnd(unittest.TestCase):
                          "invalid args `vault` for command `vault_read`: command vault_read expected a value for key "
                          "vault but the IPC call used a bytes payload")
         self.assertEqual(self.report["notFound"]["error"], "Command no_such_command not found")
+
+    def test_a_notification_without_a_notification_daemon_is_quietly_dropped(self):
+        self.assertEqual(self.report["notify"], {"ok": True, "value": None})
 
     def test_plugin_calls_need_a_grant(self):
         self.assertEqual(self.report["pluginRefused"]["error"], "Command plugin:dialog|open not allowed by ACL")

@@ -65,6 +65,7 @@ async function run() {
   results.pluginRefused = await outcome(bridge.invoke("plugin:dialog|open", {}));
   results.pluginUnsupported = await outcome(bridge.invoke("plugin:window|inner_size", {}));
   results.pluginBadArgs = await outcome(bridge.invoke("plugin:dialog|message", {}));
+  results.notify = await outcome(bridge.invoke("plugin:notification|notify", { options: { title: "Nobody listens" } }));
 
   results.wrongKey = await rawCall("vault_write", "0123456789abcdefghij", { vault, path: "wrong-key.md", markdown: "x" });
   results.noKey = await rawCall("vault_write", undefined, { vault, path: "no-key.md", markdown: "x" });
