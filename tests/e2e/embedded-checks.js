@@ -72,7 +72,13 @@
       message: "Go on with the checks?", title: "E2E question", kind: "info", buttons: "YesNo",
     }));
     const confirmed = window.confirm("Leave this question unanswered?");
-    await report({ phase: "dialogs", message, confirmed });
+    const folder = await outcome(bridge.invoke("plugin:dialog|open", {
+      options: { directory: true, multiple: false, title: "E2E folder" },
+    }));
+    const saveAs = await outcome(bridge.invoke("plugin:dialog|save", {
+      options: { title: "E2E save", defaultPath: vault + "/Export.md", filters: [{ name: "Markdown", extensions: ["md"] }] },
+    }));
+    await report({ phase: "dialogs", message, confirmed, folder, saveAs });
 
     await bridge.invoke("vault_write", { vault, path: "restarted.md", markdown: "restarted", expectedMtime: null });
     const restart = await outcome(bridge.invoke("plugin:process|restart"));

@@ -207,6 +207,8 @@ class EmbeddedPages(unittest.TestCase):
             press(wait_for_new_window("^E2E question$"), "Return")
             # alert and confirm are native dialogs over the window, titled as it is.
             press(wait_for_new_window("^Orvane$", known=[main]), "Escape")
+            press(wait_for_new_window("^E2E folder$"), "Escape")
+            press(wait_for_new_window("^E2E save$"), "Return")
         finally:
             cls.run_.finish(keep=[daemon.pid])
             daemon.terminate()
@@ -267,6 +269,11 @@ class EmbeddedPages(unittest.TestCase):
         dialogs = self.reports["dialogs"]
         self.assertEqual(dialogs["message"], {"ok": True, "value": "Yes"})
         self.assertIs(dialogs["confirmed"], False)
+
+    def test_file_dialogs_answer_null_when_cancelled_and_the_chosen_path(self):
+        dialogs = self.reports["dialogs"]
+        self.assertEqual(dialogs["folder"], {"ok": True, "value": None})
+        self.assertEqual(dialogs["saveAs"], {"ok": True, "value": os.path.join(self.run_.vault, "Export.md")})
 
     def test_restart_starts_the_application_again_with_a_new_key(self):
         self.assertNotIn("restart failed", self.reports)
