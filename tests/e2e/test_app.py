@@ -3,7 +3,9 @@
 dbus-run-session by scripts/test.d/e2e-app).
 
 orvane-e2e-host is the real start-up, backend, bridge and dispatcher serving the page set in
-tests/e2e/pages; build/orvane is the application itself. Every start gets fresh XDG folders,
+tests/e2e/pages, or, with --embedded, the application's own embedded pages under the real access
+tables with tests/e2e/embedded-checks.js run in them; build/orvane is the application itself;
+orvane-e2e-notifyd stands in for the desktop's notification daemon. Every start gets fresh XDG folders,
 and this process is a child subreaper, so any process an application leaves behind is
 reparented here and found.
 usage: test_app.py BUILD-FOLDER
