@@ -6,28 +6,36 @@
 //   e2e_foreign  opens a webview of another origin whose page calls vault_write with the
 //                real key; its document title is printed as {"type":"foreign","title":...}
 // It prints {"type":"key","key":...} when the application is built, and grants the window
-// `main` the plugin commands window|close and dialog|message only, the window `capture`
-// window|close only.
+// `main` the plugin commands window|close, window|destroy, window|inner_size, event|listen,
+// dialog|message and notification|notify only, the window `capture` window|close only.
+//
+// With --embedded it serves the application's own embedded pages under the real access
+// tables instead, and runs the script CHECKS in the main window's page each time it has loaded.
 //
 // usage: orvane-e2e-host PAGES-FOLDER
+//        orvane-e2e-host --embedded CHECKS
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <boost/json.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "config/embedded_assets.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/run.hpp"
+#include "lib/setup_app.hpp"
 #include "platform/app/app_handle.hpp"
 #include "platform/app/folder_page_source.hpp"
 #include "platform/gtk/embedded.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_window.hpp"
 
 namespace {
 
@@ -132,23 +140,56 @@ bool e2e_handler(orvane::Call& call) {
 
 bool e2e_grants(std::string_view label, std::string_view key) {
   if (label == "capture") return key == "plugin:window|close";
-  return label == "main" && (key == "plugin:window|close" || key == "plugin:dialog|message");
+  return label == "main" && (key == "plugin:window|close" || key == "plugin:window|destroy" ||
+                             key == "plugin:window|inner_size" || key == "plugin:event|listen" ||
+                             key == "plugin:dialog|message" ||
+                             key == "plugin:notification|notify");
+}
+
+std::string checks_script;
+
+void on_main_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  webkit_web_view_evaluate_javascript(view, checks_script.c_str(),
+                                      static_cast<gssize>(checks_script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+// The application's own set-up, then the checks hooked to the main window's page.
+orvane::Result<void> setup_with_checks(orvane::AppHandle& app) {
+  auto done = orvane::setup_app(app);
+  if (!done) return done;
+  auto window = std::dynamic_pointer_cast<orvane::gtk::GtkWebWindow>(app.get_window("main"));
+  if (!window) return orvane::fail("no window main to check");
+  g_signal_connect(window->web_view(), "load-changed", G_CALLBACK(&on_main_loaded), nullptr);
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: orvane-e2e-host PAGES-FOLDER\n";
+  const bool embedded = argc == 3 && std::string_view(argv[1]) == "--embedded";
+  if (argc != 2 && !embedded) {
+    std::cerr << "usage: orvane-e2e-host PAGES-FOLDER | --embedded CHECKS\n";
     return 2;
   }
   orvane::gtk::GtkBackend gtk_backend{std::string(orvane::embedded::bridge_bundle())};
   KeyPrintingBackend backend(gtk_backend);
-  auto options = orvane::default_run_options(orvane::ExecutableResources{
-      orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
-  options.page_source = std::make_shared<orvane::FolderPageSource>(argv[1]);
+  auto options =
+      orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
   options.invoke_handler = &e2e_handler;
-  options.plugin_permission = &e2e_grants;
+  if (embedded) {
+    std::ifstream file(argv[2]);
+    checks_script.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (checks_script.empty()) {
+      std::cerr << "no checks in " << argv[2] << "\n";
+      return 2;
+    }
+    options.setup = &setup_with_checks;
+  } else {
+    options.page_source = std::make_shared<orvane::FolderPageSource>(argv[1]);
+    options.plugin_permission = &e2e_grants;
+  }
   const int status = orvane::run_application(backend, std::move(options), stderr);
   std::cout.flush();
   std::fflush(stderr);

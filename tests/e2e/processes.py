@@ -22,8 +22,9 @@ def children():
     return found
 
 
-def reap_leftovers(seconds=5.0):
-    """Waits for orphans reparented here to end; answers the ones still running then."""
+def reap_leftovers(seconds=5.0, keep=()):
+    """Waits for orphans reparented here to end; answers the ones still running then. The
+    children in keep are the caller's own and are left alone."""
     deadline = time.monotonic() + seconds
     while True:
         while True:
@@ -33,7 +34,7 @@ def reap_leftovers(seconds=5.0):
                 pid = 0
             if pid == 0:
                 break
-        left = children()
+        left = [pid for pid in children() if pid not in keep]
         if not left or time.monotonic() > deadline:
             break
         time.sleep(0.05)

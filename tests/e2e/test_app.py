@@ -3,7 +3,9 @@
 dbus-run-session by scripts/test.d/e2e-app).
 
 orvane-e2e-host is the real start-up, backend, bridge and dispatcher serving the page set in
-tests/e2e/pages; build/orvane is the application itself. Every start gets fresh XDG folders,
+tests/e2e/pages, or, with --embedded, the application's own embedded pages under the real access
+tables with tests/e2e/embedded-checks.js run in them; build/orvane is the application itself;
+orvane-e2e-notifyd stands in for the desktop's notification daemon. Every start gets fresh XDG folders,
 and this process is a child subreaper, so any process an application leaves behind is
 reparented here and found.
 usage: test_app.py BUILD-FOLDER
@@ -27,19 +29,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "build"))
 HOST = os.path.join(BUILD, "orvane-e2e-host")
 APP = os.path.join(BUILD, "orvane")
+NOTIFYD = os.path.join(BUILD, "orvane-e2e-notifyd")
 Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 PR_SET_CHILD_SUBREAPER = 36
 BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
+BLANK_LINK = "https://orvane.invalid/blank-link"  # as in embedded-checks.js
+MAIL_ADDRESS = "mailto:ada@orvane.invalid?subject=e2e"
 
 
 class Start:
     """One start of a program with fresh folders (or those of an earlier start: root); its
     stdout lines are read as JSON while it runs."""
 
-    def __init__(self, program, *args, timeout=40, root=None, env=None):
+    def __init__(self, program, *args, timeout=40, root=None, env=None, prepare=None):
         self.root = root or tempfile.mkdtemp(prefix="orvane-e2e-")
         self.vault = os.path.join(self.root, "vault")
         os.makedirs(self.vault, exist_ok=True)
+        if prepare:
+            prepare(self.root)
         with open(os.path.join(self.vault, "bytes.bin"), "wb") as handle:
             handle.write(BYTES)
         environment = dict(os.environ)
@@ -97,7 +104,7 @@ class Start:
         return self.wait_for(lambda line: line.get("type") == "report" and predicate(line["value"]),
                              seconds, what)["value"]
 
-    def finish(self):
+    def finish(self, keep=()):
         try:
             self.process.wait(timeout=self.timeout)
         except subprocess.TimeoutExpired:
@@ -111,7 +118,7 @@ class Start:
         self.process.stdout.close()
         self.process.stderr.close()
         self.status = self.process.returncode
-        self.leftovers = reap_leftovers()
+        self.leftovers = reap_leftovers(keep=keep)
         return self
 
     def line(self, kind):
@@ -179,6 +186,166 @@ def press(window, keys):
     xdotool("key", keys)
 
 
+def visible_windows(name):
+    """Ids of the visible windows whose title matches the pattern."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           capture_output=True, text=True, timeout=10)
+    return found.stdout.split()
+
+
+def wait_for_new_window(name, known=(), seconds=20):
+    """The first visible window matching the pattern that is not among known."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        fresh = [window for window in visible_windows(name) if window not in known]
+        if fresh:
+            return fresh[0]
+        time.sleep(0.1)
+    raise AssertionError(f"no new window named {name} within {seconds} s")
+
+
+OUTSIDE_SCHEMES = ("https", "mailto")
+
+
+def install_outside_handler(root):
+    """Makes a recorder the desktop's handler of https and mailto addresses in the start's own
+    XDG folders: each address it is given becomes a line of vault/opened.txt."""
+    script = os.path.join(root, "handler.sh")
+    with open(script, "w") as handle:
+        handle.write('#!/bin/sh\nprintf \'%s\\n\' "$1" >> "$ORVANE_E2E_VAULT/opened.txt"\n')
+    os.chmod(script, 0o755)
+    applications = os.path.join(root, "data", "applications")
+    os.makedirs(applications)
+    with open(os.path.join(applications, "orvane-e2e-handler.desktop"), "w") as handle:
+        handle.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
+                     f"Exec={script} %u\n"
+                     "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in OUTSIDE_SCHEMES) + "\n")
+    os.makedirs(os.path.join(root, "config"))
+    with open(os.path.join(root, "config", "mimeapps.list"), "w") as handle:
+        handle.write("[Default Applications]\n" +
+                     "".join(f"x-scheme-handler/{s}=orvane-e2e-handler.desktop\n" for s in OUTSIDE_SCHEMES))
+
+
+def opened_addresses(vault):
+    try:
+        with open(os.path.join(vault, "opened.txt")) as handle:
+            return handle.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def exported_title():
+    """The <title> of the index page the build embedded: the web export's, or the placeholder's."""
+    for folder in (os.path.join(HERE, "..", "..", "web", "out"), os.path.join(HERE, "..", "fixtures", "web-out-min")):
+        index = os.path.join(folder, "index.html")
+        if os.path.exists(index):
+            with open(index, encoding="utf-8") as handle:
+                found = re.search(r"<title>([^<]*)</title>", handle.read())
+            return found.group(1) if found else None, folder.endswith("out")
+    return None, False
+
+
+class EmbeddedPages(unittest.TestCase):
+    """The application's own embedded pages under the real access tables and plugins."""
+
+    @classmethod
+    def setUpClass(cls):
+        # A notification daemon of our own on this session's bus, which records what it shows.
+        daemon = subprocess.Popen([NOTIFYD], stdout=subprocess.PIPE, text=True)
+        if json.loads(daemon.stdout.readline() or "{}").get("type") != "ready":
+            daemon.kill()
+            raise AssertionError("the stand-in notification daemon did not start")
+        cls.run_ = Start(HOST, "--embedded", os.path.join(HERE, "embedded-checks.js"), timeout=60,
+                         prepare=install_outside_handler)
+        try:
+            main = wait_for_new_window("^Orvane$")
+            # A user's click on the page's "_blank" link (it covers the page once it exists).
+            deadline = time.monotonic() + 20
+            while BLANK_LINK not in opened_addresses(cls.run_.vault) and time.monotonic() < deadline:
+                subprocess.run(["xdotool", "mousemove", "--window", main, "80", "80", "click", "1"],
+                               timeout=10)
+                time.sleep(0.3)
+            press(wait_for_new_window("^E2E question$"), "Return")
+            # alert and confirm are native dialogs over the window, titled as it is.
+            press(wait_for_new_window("^Orvane$", known=[main]), "Escape")
+            press(wait_for_new_window("^E2E folder$"), "Escape")
+            press(wait_for_new_window("^E2E save$"), "Return")
+        finally:
+            cls.run_.finish(keep=[daemon.pid])
+            daemon.terminate()
+            cls.notifications = [json.loads(line) for line in daemon.communicate(timeout=10)[0].splitlines()
+                                 if line.startswith("{")]
+        cls.reports = {line["value"]["phase"]: line["value"] for line in cls.run_.lines
+                       if line.get("type") == "report"}
+        if "crashed" in cls.reports:
+            raise AssertionError("the page's checks failed: " + cls.reports["crashed"]["error"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.run_.cleanup()
+
+    def test_the_main_window_shows_the_embedded_index_page(self):
+        page = self.reports["calls"]["page"]
+        self.assertIn(page["href"], ("orvane://localhost/", "orvane://localhost/index.html"))
+        title, is_web_export = exported_title()
+        self.assertEqual(page["title"], title)
+        if is_web_export:
+            self.assertEqual(page["shell"], {"platform": "desktop", "window": "main"})
+
+    def test_a_command_granted_to_main_answers_and_others_are_refused(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["focused"]["ok"], True, calls["focused"])
+        self.assertIsInstance(calls["focused"]["value"], bool)
+        self.assertEqual(calls["version"], {"ok": True, "value": "0.7.0"})
+        self.assertEqual(calls["destroy"]["error"], "Command plugin:window|destroy not allowed by ACL")
+        self.assertEqual(calls["exit"]["error"], "Command plugin:process|exit not allowed by ACL")
+        self.assertEqual(calls["unused"]["error"], "not supported on this platform")
+
+    def test_no_page_starts_a_program_or_opens_a_file_address(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["execute"]["error"], "programs cannot be started from a page")
+        self.assertEqual(calls["openFile"]["error"], "only http, https, mailto and tel addresses can be opened")
+
+    def test_outside_addresses_go_to_the_desktops_handler(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["openMail"], {"ok": True, "value": None})
+        opened = opened_addresses(self.run_.vault)
+        self.assertIn(MAIL_ADDRESS, opened)
+        self.assertIn(BLANK_LINK, opened)
+        # The page stayed where it was.
+        self.assertEqual(self.reports["link"]["href"], self.reports["calls"]["page"]["href"])
+
+    def test_notifications_reach_the_desktop_from_the_plugin_and_the_pages_own_object(self):
+        calls = self.reports["calls"]
+        self.assertEqual(calls["notificationPermission"], "granted")
+        self.assertEqual(calls["notify"], {"ok": True, "value": None})
+        self.assertEqual(calls["webNotification"], "shown")
+        shown = {(n["summary"], n["body"]) for n in self.notifications}
+        self.assertIn(("Orvane", "checks"), shown)
+        self.assertIn(("From the page", "web notification"), shown)
+        self.assertIn({"type": "notification", "app": "Orvane", "summary": "Orvane", "body": "checks"},
+                      self.notifications)
+
+    def test_native_dialogs_answer_the_pressed_button_and_confirm_waits_for_the_user(self):
+        dialogs = self.reports["dialogs"]
+        self.assertEqual(dialogs["message"], {"ok": True, "value": "Yes"})
+        self.assertIs(dialogs["confirmed"], False)
+
+    def test_file_dialogs_answer_null_when_cancelled_and_the_chosen_path(self):
+        dialogs = self.reports["dialogs"]
+        self.assertEqual(dialogs["folder"], {"ok": True, "value": None})
+        self.assertEqual(dialogs["saveAs"], {"ok": True, "value": os.path.join(self.run_.vault, "Export.md")})
+
+    def test_restart_starts_the_application_again_with_a_new_key(self):
+        self.assertNotIn("restart failed", self.reports)
+        self.assertEqual(self.reports["restarted"]["label"], "main")
+        keys = [line["key"] for line in self.run_.lines if line.get("type") == "key"]
+        self.assertEqual(len(keys), 2)
+        self.assertNotEqual(keys[0], keys[1])
+        self.assertEqual(self.run_.status, 0, self.run_.stderr)
+        self.assertEqual(self.run_.leftovers, [])
+
+
 class BridgeEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -216,9 +383,18 @@ class BridgeEndToEnd(unittest.TestCase):
                          "vault but the IPC call used a bytes payload")
         self.assertEqual(self.report["notFound"]["error"], "Command no_such_command not found")
 
+    def test_a_notification_without_a_notification_daemon_is_quietly_dropped(self):
+        self.assertEqual(self.report["notify"], {"ok": True, "value": None})
+
     def test_plugin_calls_need_a_grant(self):
         self.assertEqual(self.report["pluginRefused"]["error"], "Command plugin:dialog|open not allowed by ACL")
         self.assertEqual(self.report["pluginUnsupported"]["error"], "not supported on this platform")
+        self.assertEqual(self.report["pluginBadArgs"]["error"],
+                         "invalid args `message` for command `message`: command message missing required key message")
+
+    def test_a_page_that_takes_the_close_request_decides_when_its_window_ends(self):
+        self.assertEqual(self.report["closeAnswer"], {"ok": True, "value": None})
+        self.assertEqual(self.report["closeHook"], {"heard": True, "payload": None})
 
     def test_calls_without_this_runs_key_are_refused_before_anything_runs(self):
         refusal = {"status": 400, "text": "the call does not carry this run's invoke key"}

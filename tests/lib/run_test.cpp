@@ -115,16 +115,24 @@ TEST(RunApplication, PageCallsGoToTheDispatcherAndPluginCallsAreJudgedByTheAcces
       "error:the call does not carry this run's invoke key");
 }
 
-TEST(RunApplication, GrantedPluginCommandsAnswerNotSupportedForNow) {
+TEST(RunApplication, PluginCommandsThatNeedADesktopAnswerNotSupportedWithoutOne) {
   StartUp s;
   RunOptions options = s.options();
   options.plugin_permission = [](std::string_view, std::string_view) { return true; };
   ASSERT_EQ(run_application(s.backend, std::move(options), s.errors.get()), 0);
   const std::string key = s.backend.definition().invoke_key;
-  for (const char* command :
-       {"plugin:dialog|message", "plugin:shell|open", "plugin:global-shortcut|register",
-        "plugin:notification|notify", "plugin:process|restart", "plugin:updater|check"}) {
-    EXPECT_EQ(text_of(s.backend.page_call(command, boost::json::value(nullptr), key).reply),
+  // The fake backend installs no desktop services: well-formed calls reach their plugin and
+  // find nothing to show or launch.
+  const std::pair<const char*, const char*> calls[] = {
+      {"plugin:dialog|message", R"({"message":"Hello"})"},
+      {"plugin:dialog|open", R"({"options":{"directory":true}})"},
+      {"plugin:shell|open", R"({"path":"https://example.org/"})"},
+      {"plugin:global-shortcut|register", "{}"},
+      {"plugin:notification|notify", R"({"options":{"title":"Done"}})"},
+      {"plugin:process|restart", "{}"},
+  };
+  for (const auto& [command, args] : calls) {
+    EXPECT_EQ(text_of(s.backend.page_call(command, boost::json::parse(args), key).reply),
               "error:not supported on this platform")
         << command;
   }

@@ -11,15 +11,17 @@
 #include <unistd.h>
 
 #include <array>
-#include <boost/json/serialize.hpp>
+#include <boost/json.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/app/builtin_plugins.hpp"
 #include "platform/app/updater/https_client.hpp"
 #include "platform/app/updater/minisign.hpp"
+#include "support/plugin_harness.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -306,6 +308,101 @@ TEST_F(UpdaterTest, NoDowngradeAndNoReinstall) {
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.message(), kNotNewerText);
   expect_nothing_installed();
+}
+
+// The page's road through the updater plugin: the release it checked is named by its id, the
+// progress reaches only the window that downloads, and nothing unverified is installed.
+class UpdaterPluginTest : public UpdaterTest {
+ protected:
+  std::unique_ptr<testing::PluginHarness> harness(const std::string& endpoint) const {
+    boost::json::object updater{{"endpoints", boost::json::array{boost::json::value(endpoint)}},
+                                {"pubkey", base64(dir_->read("ours.pub"))}};
+    return std::make_unique<testing::PluginHarness>(
+        std::vector<std::string>{"main", "main-1", "capture"},
+        UpdaterPluginOverrides{dir_->at("cert.pem"), executable_},
+        boost::json::object{{"updater", std::move(updater)}});
+  }
+
+  static std::string rid_args(std::uint64_t rid, const std::string& more = "") {
+    return R"({"rid":)" + std::to_string(rid) + more + "}";
+  }
+};
+
+TEST_F(UpdaterPluginTest, CheckThenDownloadAndInstallWithProgressToTheCallingWindow) {
+  auto h =
+      harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  const auto checked = boost::json::parse(h->call("plugin:updater|check", "{}", "main-1"));
+  ASSERT_TRUE(checked.is_object()) << checked;
+  const auto& update = checked.as_object();
+  EXPECT_EQ(update.begin()->key(), "rid");
+  EXPECT_EQ(update.at("currentVersion"), "0.7.0");
+  EXPECT_EQ(update.at("version"), "0.8.0");
+  EXPECT_EQ(update.at("body"), "Fixes");
+  const std::uint64_t rid = update.at("rid").to_number<std::uint64_t>();
+
+  EXPECT_EQ(h->call("plugin:updater|install", rid_args(rid)),
+            std::string("error:") + kUpdateNotDownloadedText);
+  EXPECT_EQ(h->call("plugin:updater|download", rid_args(rid + 100)),
+            std::string("error:") + kUnknownUpdateText);
+  EXPECT_EQ(h->call("plugin:updater|download_and_install", rid_args(rid), "capture"),
+            "error:Command plugin:updater|download_and_install not allowed by ACL");
+  expect_nothing_installed();
+
+  EXPECT_EQ(h->call("plugin:updater|download_and_install", rid_args(rid, R"(,"onEvent":"up:1")"),
+                    "main-1"),
+            "null");
+  EXPECT_EQ(testing::read_file(executable_), kNewExecutable);
+  std::vector<std::string> events;
+  std::uint64_t received = 0;
+  for (const auto& event : h->app().events()) {
+    if (event.event != "up:1") continue;
+    EXPECT_EQ(event.target, std::optional<std::string>("main-1"));
+    events.push_back(boost::json::serialize(event.payload));
+    if (const auto* data = event.payload.as_object().if_contains("data")) {
+      if (const auto* chunk = data->as_object().if_contains("chunkLength"))
+        received += chunk->to_number<std::uint64_t>();
+    }
+  }
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front(), R"({"event":"Started","data":{"contentLength":)" +
+                                std::to_string(kNewExecutable.size()) + "}}");
+  EXPECT_EQ(events.back(), R"({"event":"Finished"})");
+  EXPECT_EQ(received, kNewExecutable.size());
+  // An installed update is done with.
+  EXPECT_EQ(h->call("plugin:updater|install", rid_args(rid)),
+            std::string("error:") + kUnknownUpdateText);
+}
+
+TEST_F(UpdaterPluginTest, ADownloadIsKeptForALaterInstall) {
+  auto h =
+      harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  const auto checked = boost::json::parse(h->call("plugin:updater|check", "{}"));
+  const std::uint64_t rid = checked.at("rid").to_number<std::uint64_t>();
+  EXPECT_EQ(h->call("plugin:updater|download", rid_args(rid)), "null");
+  expect_nothing_installed();
+  EXPECT_TRUE(h->app().events().empty());  // no onEvent, no progress
+  EXPECT_EQ(h->call("plugin:updater|install", rid_args(rid)), "null");
+  EXPECT_EQ(testing::read_file(executable_), kNewExecutable);
+}
+
+TEST_F(UpdaterPluginTest, AFailedDownloadLeavesNothingAndMayBeTriedAgain) {
+  auto h =
+      harness(serve_manifest(manifest("0.8.0", https("/app-0.8.0"), sign("app-0.8.0", "theirs"))));
+  const auto checked = boost::json::parse(h->call("plugin:updater|check", "{}"));
+  const std::uint64_t rid = checked.at("rid").to_number<std::uint64_t>();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string answer = h->call("plugin:updater|download_and_install", rid_args(rid));
+    EXPECT_TRUE(answer.starts_with(std::string("error:") + kWrongKeyText)) << answer;
+  }
+  EXPECT_EQ(h->call("plugin:updater|install", rid_args(rid)),
+            std::string("error:") + kUpdateNotDownloadedText);
+  expect_nothing_installed();
+}
+
+TEST_F(UpdaterPluginTest, NoNewerReleaseAnswersNull) {
+  auto h =
+      harness(serve_manifest(manifest("0.7.0", https("/app-0.8.0"), sign("app-0.8.0", "ours"))));
+  EXPECT_EQ(h->call("plugin:updater|check", "{}"), "null");
 }
 
 TEST_F(UpdaterTest, PlainHttpIsRefusedEverywhere) {

@@ -3,6 +3,8 @@
 #include <boost/json.hpp>
 
 #include "platform/app/app_handle.hpp"
+#include "platform/app/page_listeners.hpp"
+#include "platform/app/plugin_args.hpp"
 
 namespace orvane {
 
@@ -34,7 +36,26 @@ json::value payload_member(const Call& call) {
   return value == nullptr ? json::value(nullptr) : *value;
 }
 
+// listen {event} answers the listener's id; unlisten {event, eventId}. The bridge delivers
+// events itself; the registration only tells the application that the page takes its
+// window's close requests.
+void listen_or_unlisten(Call& call) {
+  const PluginArgs args(call);
+  auto event = args.string("event");
+  if (!event) return call.responder.answer(event.error());
+  if (event->empty()) return call.responder.answer(args.invalid("event", kEmptyEventNameReason));
+  PageListeners& listeners = page_listeners(*call.app);
+  if (call.name == "listen") {
+    return call.responder.answer(json::value(listeners.add(call.window_label, *event)));
+  }
+  auto id = args.u64("eventId");
+  if (!id) return call.responder.answer(id.error());
+  listeners.remove(call.window_label, *event, *id);
+  call.responder.answer(json::value(nullptr));
+}
+
 void handle_event(Call& call) {
+  if (call.name == "listen" || call.name == "unlisten") return listen_or_unlisten(call);
   if (call.name == "emit" || call.name == "emit_to") {
     std::string target;
     if (call.name == "emit_to") {
@@ -54,14 +75,28 @@ void handle_event(Call& call) {
   call.responder.answer(CommandError(kNotSupportedText));
 }
 
+void answer_done(Call& call, const Result<void>& done) {
+  if (!done) return call.responder.answer(done.error());
+  call.responder.answer(json::value(nullptr));
+}
+
+// close, destroy and start_dragging act on the calling window; is_focused {label?} asks
+// about the window with that label, the calling one without it.
 void handle_window(Call& call) {
-  if (call.name == "close") {
+  const bool acts = call.name == "close" || call.name == "destroy" || call.name == "start_dragging";
+  if (acts) {
     auto window = call.app->get_window(call.window_label);
-    if (window) {
-      auto closed = window->close();
-      if (!closed) return call.responder.answer(closed.error());
-    }
-    return call.responder.answer(json::value(nullptr));
+    if (!window) return call.responder.answer(json::value(nullptr));
+    if (call.name == "close") return answer_done(call, window->close());
+    if (call.name == "destroy") return answer_done(call, window->destroy());
+    return answer_done(call, window->start_dragging());
+  }
+  if (call.name == "is_focused") {
+    auto label = PluginArgs(call).optional_string("label");
+    if (!label) return call.responder.answer(label.error());
+    auto window = call.app->get_window(label->value_or(call.window_label));
+    if (!window) return call.responder.answer(CommandError(kWindowNotFoundText));
+    return call.responder.answer(json::value(window->is_focused()));
   }
   call.responder.answer(CommandError(kNotSupportedText));
 }

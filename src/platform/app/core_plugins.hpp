@@ -12,9 +12,12 @@ namespace orvane {
 inline constexpr const char* kCoreArgumentPattern =
     "invalid args `{}` for command `{}`: expected a string";
 
+inline constexpr const char* kWindowNotFoundText = "window not found";
+inline constexpr const char* kEmptyEventNameReason = "an event needs a name";
+
 // "event": emit {event, payload} to every window; emit_to {target, event, payload} to the
-// windows labelled target.
-// "window": close the calling window.
+// windows labelled target; listen {event} and unlisten {event, eventId} (page_listeners.hpp).
+// "window": close, destroy and start_dragging of the calling window; is_focused {label?}.
 // "app": name, version, identifier.
 // Plus "webview", "path", "image", "menu", "resources" and "tray", whose commands are not
 // supported yet.

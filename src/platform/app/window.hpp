@@ -68,7 +68,8 @@ class Window {
   virtual Result<void> show() = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> set_focus() = 0;
-  // As the window's close button: the window goes away, and with the last one the application.
+  // As the window's close button: the window goes away, and with the last one the application,
+  // unless its page takes the close request (page_listeners.hpp).
   virtual Result<void> close() = 0;
   // Opens the system's print dialog for the page the window shows, as window.print() would.
   virtual Result<void> print() = 0;
@@ -80,6 +81,12 @@ class Window {
   virtual std::string title() const = 0;
   // The address the window's page shows now.
   virtual std::string url() const = 0;
+
+  // Ends the window at once, without a close request to its page.
+  virtual Result<void> destroy() = 0;
+  // Lets the user move the window with the pointer while its primary button is held down;
+  // does nothing when it is not.
+  virtual Result<void> start_dragging() = 0;
 };
 
 }  // namespace orvane

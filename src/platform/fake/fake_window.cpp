@@ -1,6 +1,7 @@
 #include "platform/fake/fake_window.hpp"
 
 #include "platform/app/app_origin.hpp"
+#include "platform/app/page_listeners.hpp"
 #include "platform/fake/fake_app.hpp"
 
 namespace orvane::fake {
@@ -48,11 +49,23 @@ Result<void> FakeWindow::set_focus() {
 Result<void> FakeWindow::close() {
   auto done = operate("close");
   if (!done) return done;
+  if (hand_close_request_to_page(app_, spec_.label)) return done;
+  end();
+  return done;
+}
+
+Result<void> FakeWindow::destroy() {
+  auto done = operate("destroy");
+  if (done) end();
+  return done;
+}
+
+void FakeWindow::end() {
   open_ = false;
   visible_ = false;
   focused_ = false;
+  page_listeners(app_).forget(spec_.label);
   app_.window_closed(spec_.label);
-  return done;
 }
 
 }  // namespace orvane::fake

@@ -29,8 +29,11 @@ class FakeWindow : public Window {
   bool is_focused() const override { return focused_; }
   std::string title() const override { return spec_.title; }
   std::string url() const override;
+  Result<void> destroy() override;
+  Result<void> start_dragging() override { return operate("start_dragging"); }
 
-  // "show", "unminimize", "focus", "close", "print", in the order they were asked for.
+  // "show", "unminimize", "focus", "close", "print", "destroy", "start_dragging", in the order
+  // they were asked for.
   const std::vector<std::string>& operations() const { return operations_; }
   // The next operation of this name fails with text (and still is logged).
   void fail_operation(std::string name, std::string text);
@@ -38,6 +41,7 @@ class FakeWindow : public Window {
 
  private:
   Result<void> operate(const char* name);
+  void end();
   FakeApp& app_;
   WindowSpec spec_;
   bool open_ = true;

@@ -7,6 +7,7 @@
 #include "platform/app/app_start.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/gtk/gtk_services.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 
 namespace orvane::gtk {
@@ -38,6 +39,8 @@ Result<std::unique_ptr<Application>> GtkBackend::build(AppDefinition definition)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+
+  install_gtk_services(*app);
 
   auto set_up = set_up_plugins(*app, app->router().plugins(), app->settings().plugin_settings);
   if (!set_up) return set_up.error();

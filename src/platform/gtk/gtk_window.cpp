@@ -5,8 +5,12 @@
 #include "platform/app/app_origin.hpp"
 #include "platform/app/bridge_script.hpp"
 #include "platform/app/navigation.hpp"
+#include "platform/app/outside_links.hpp"
+#include "platform/app/page_listeners.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_standard_items.hpp"
+#include "platform/gtk/gtk_url_opener.hpp"
+#include "platform/gtk/gtk_window_plugins.hpp"
 
 namespace orvane::gtk {
 
@@ -19,14 +23,6 @@ GdkPixbuf* pixbuf_of(const RgbaImage& image) {
                                 static_cast<int>(image.height), static_cast<int>(image.width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
-}
-
-void open_with_system_handler(GtkWidget* window, const char* uri) {
-  GError* error = nullptr;
-  if (!gtk_show_uri_on_window(GTK_WINDOW(window), uri, GDK_CURRENT_TIME, &error)) {
-    std::fprintf(stderr, "could not open %s: %s\n", uri, error ? error->message : "unknown error");
-    g_clear_error(&error);
-  }
 }
 
 void javascript_finished(GObject* view, GAsyncResult* result, gpointer) {
@@ -123,6 +119,7 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
                    self.get());
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy),
                    self.get());
+  attach_plugin_hooks(*self, self->window_, self->view_);
 
   if (spec.maximized) gtk_window_maximize(window);
   if (spec.fullscreen) gtk_window_fullscreen(window);
@@ -146,6 +143,7 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
   g_signal_handlers_disconnect_by_data(self->view_, self);
   self->window_ = nullptr;
   self->view_ = nullptr;
+  page_listeners(self->app_).forget(self->spec_.label);
   // May drop the last reference to this window: nothing of it is touched afterwards.
   self->app_.window_destroyed(self->spec_.label);
 }
@@ -214,7 +212,8 @@ gboolean GtkWebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* de
       break;
     case NavigationVerdict::open_outside:
       webkit_policy_decision_ignore(decision);
-      open_with_system_handler(self->window_, url.c_str());
+      // The shell plugin's rule: the four schemes, through GIO.
+      if (checked_outside_url(url)) launch_outside_address(GTK_WINDOW(self->window_), url);
       break;
     case NavigationVerdict::refuse:
       webkit_policy_decision_ignore(decision);

@@ -38,6 +38,8 @@ class GtkWebWindow : public Window {
   bool is_focused() const override;
   std::string title() const override;
   std::string url() const override;
+  Result<void> destroy() override;         // gtk_window_plugins.cpp
+  Result<void> start_dragging() override;  // gtk_window_plugins.cpp
 
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
@@ -46,6 +48,7 @@ class GtkWebWindow : public Window {
   void attach_menu(const Menu& menu);
   // Shows the window as its spec says: visible or not, focused or not.
   void show_as_specified();
+  GtkApp& app() const { return app_; }
   // Hands the event to the page when it shows the app's own origin.
   void deliver_event(const std::string& event, const std::string& payload_json);
 

@@ -63,7 +63,9 @@ async function run() {
   results.bytesPayload = await outcome(bridge.invoke("vault_read", new Uint8Array([1, 2, 3])));
   results.notFound = await outcome(bridge.invoke("no_such_command"));
   results.pluginRefused = await outcome(bridge.invoke("plugin:dialog|open", {}));
-  results.pluginUnsupported = await outcome(bridge.invoke("plugin:dialog|message", {}));
+  results.pluginUnsupported = await outcome(bridge.invoke("plugin:window|inner_size", {}));
+  results.pluginBadArgs = await outcome(bridge.invoke("plugin:dialog|message", {}));
+  results.notify = await outcome(bridge.invoke("plugin:notification|notify", { options: { title: "Nobody listens" } }));
 
   results.wrongKey = await rawCall("vault_write", "0123456789abcdefghij", { vault, path: "wrong-key.md", markdown: "x" });
   results.noKey = await rawCall("vault_write", undefined, { vault, path: "no-key.md", markdown: "x" });
@@ -100,9 +102,18 @@ async function run() {
   await new Promise((resolve) => setTimeout(resolve, 1500));
   results.navigation = { stayed: !navigatedAway && window.location.href.startsWith("orvane://localhost/") };
 
+  // The page takes its window's close requests: closing only tells the page, which ends the
+  // window itself.
+  await bridge.invoke("plugin:event|listen", { event: "window:close-requested" });
+  const requested = waitForEvent("window:close-requested", 5000);
+  results.closeAnswer = await outcome(bridge.invoke("plugin:window|close"));
+  const heard = await requested;
+  // Reported at all: the window is still there after the close.
+  results.closeHook = { heard: !heard.timedOut, payload: heard.payload };
+
   await bridge.invoke("e2e_report", results);
   document.getElementById("state").textContent = "done";
-  await bridge.invoke("plugin:window|close");
+  await bridge.invoke("plugin:window|destroy");
 }
 
 run().catch(async (error) => {
