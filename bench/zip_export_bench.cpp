@@ -37,25 +37,25 @@ std::uint64_t file_size(const std::string& path) {
 }
 
 std::size_t zip_entries(const std::string& archive) {
-  orvane::os::ProcessSpec spec;
-  spec.program = "unzip";
-  spec.arguments = {"-Z1", archive};
-  auto run = orvane::os::run_process(spec);
+  orvane::os::ProcessSpec launch;
+  launch.program = "unzip";
+  launch.arguments = {"-Z1", archive};
+  auto run = orvane::os::run_process(launch);
   if (!run || !run->succeeded()) return 0;
   return static_cast<std::size_t>(std::count(run->out.begin(), run->out.end(), '\n'));
 }
 
 // The sorted (name, CRC-32, size) list of an archive's entries, read by Python's zipfile.
 std::string entry_digest(const std::string& archive) {
-  orvane::os::ProcessSpec spec;
-  spec.program = "python3";
-  spec.arguments = {"-c",
-                    "import hashlib, sys, zipfile\n"
-                    "z = zipfile.ZipFile(sys.argv[1])\n"
-                    "rows = sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())\n"
-                    "print(len(rows), hashlib.sha256(repr(rows).encode()).hexdigest())\n",
-                    archive};
-  auto run = orvane::os::run_process(spec);
+  orvane::os::ProcessSpec launch;
+  launch.program = "python3";
+  launch.arguments = {"-c",
+                      "import hashlib, sys, zipfile\n"
+                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                      "rows = sorted((i.filename, i.CRC, i.file_size) for i in z.infolist())\n"
+                      "print(len(rows), hashlib.sha256(repr(rows).encode()).hexdigest())\n",
+                      archive};
+  auto run = orvane::os::run_process(launch);
   if (!run || !run->succeeded()) return "unreadable";
   return run->out;
 }

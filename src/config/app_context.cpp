@@ -20,16 +20,16 @@ boost::json::object AppConfiguration::plugin_settings() const {
 }
 
 WindowSpec main_window_spec() {
-  WindowSpec spec;
-  spec.label = kMainWindowLabel;
-  spec.page = kMainWindowPage;
-  spec.create_at_start = true;
-  spec.title = kProductName;
-  spec.inner_size = {1100, 720};
-  spec.min_inner_size = LogicalSize{720, 480};
-  spec.title_bar_style = TitleBarStyle::overlay;
-  spec.hidden_title = true;
-  return spec;
+  WindowSpec window_spec;
+  window_spec.label = kMainWindowLabel;
+  window_spec.page = kMainWindowPage;
+  window_spec.create_at_start = true;
+  window_spec.title = kProductName;
+  window_spec.inner_size = {1100, 720};
+  window_spec.min_inner_size = LogicalSize{720, 480};
+  window_spec.title_bar_style = TitleBarStyle::overlay;
+  window_spec.hidden_title = true;
+  return window_spec;
 }
 
 std::optional<RgbaImage> decode_window_icon(std::span<const std::uint8_t> png) {

@@ -7,28 +7,28 @@
 namespace orvane::shell {
 
 WindowSpec main_window_settings(std::string label) {
-  WindowSpec spec = main_window_spec();
-  spec.label = std::move(label);
-  spec.create_at_start = false;
-  spec.title_bar_style = TitleBarStyle::visible;
-  spec.hidden_title = false;
-  return spec;
+  WindowSpec window_spec = main_window_spec();
+  window_spec.label = std::move(label);
+  window_spec.create_at_start = false;
+  window_spec.title_bar_style = TitleBarStyle::visible;
+  window_spec.hidden_title = false;
+  return window_spec;
 }
 
 WindowSpec capture_window_settings() {
-  WindowSpec spec;
-  spec.label = kCaptureWindowLabel;
-  spec.page = kCaptureWindowPage;
-  spec.title = kCaptureWindowTitle;
-  spec.inner_size = {420, 270};
-  spec.min_inner_size = LogicalSize{360, 230};
-  spec.resizable = false;
-  spec.decorations = false;
-  spec.always_on_top = true;
-  spec.skip_taskbar = true;
-  spec.centered = true;
-  spec.app_menu = false;
-  return spec;
+  WindowSpec window_spec;
+  window_spec.label = kCaptureWindowLabel;
+  window_spec.page = kCaptureWindowPage;
+  window_spec.title = kCaptureWindowTitle;
+  window_spec.inner_size = {420, 270};
+  window_spec.min_inner_size = LogicalSize{360, 230};
+  window_spec.resizable = false;
+  window_spec.decorations = false;
+  window_spec.always_on_top = true;
+  window_spec.skip_taskbar = true;
+  window_spec.centered = true;
+  window_spec.app_menu = false;
+  return window_spec;
 }
 
 bool AppWindows::has_window(std::string_view label) { return app_.get_window(label) != nullptr; }

@@ -47,9 +47,9 @@ bool is_existing_absolute_folder(std::string_view vault) {
 }
 
 std::optional<std::string> run_git(std::string_view vault, std::vector<std::string> arguments) {
-  auto spec = git_command(vault);
-  for (auto& argument : arguments) spec.arguments.push_back(std::move(argument));
-  auto run = os::run_process(spec);
+  auto launch = git_command(vault);
+  for (auto& argument : arguments) launch.arguments.push_back(std::move(argument));
+  auto run = os::run_process(launch);
   if (!run || !run->succeeded()) return std::nullopt;
   return std::move(run->out);
 }
@@ -77,14 +77,14 @@ boost::json::value to_json(const GitStatus& status) {
 }
 
 os::ProcessSpec git_command(std::string_view vault) {
-  os::ProcessSpec spec;
-  spec.program = "git";
-  spec.arguments = {"-c", "core.fsmonitor=false",     "-c", "core.untrackedCache=false",
-                    "-c", "core.hooksPath=/dev/null", "-C", std::string(vault)};
-  spec.environment.push_back({"GIT_OPTIONAL_LOCKS", "0"});
-  for (const char* name : kRepositoryVariables) spec.environment.push_back({name, std::nullopt});
-  spec.time_limit = kGitTimeLimit;
-  return spec;
+  os::ProcessSpec launch;
+  launch.program = "git";
+  launch.arguments = {"-c", "core.fsmonitor=false",     "-c", "core.untrackedCache=false",
+                      "-c", "core.hooksPath=/dev/null", "-C", std::string(vault)};
+  launch.environment.push_back({"GIT_OPTIONAL_LOCKS", "0"});
+  for (const char* name : kRepositoryVariables) launch.environment.push_back({name, std::nullopt});
+  launch.time_limit = kGitTimeLimit;
+  return launch;
 }
 
 GitStatus parse_git_status(std::string_view porcelain, std::string_view prefix) {

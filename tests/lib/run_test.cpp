@@ -107,8 +107,9 @@ TEST(RunApplication, PageCallsGoToTheDispatcherAndPluginCallsAreJudgedByTheAcces
     EXPECT_EQ(text_of(s.backend.page_call(command, boost::json::value(nullptr), key).reply),
               std::string("error:Command ") + command + " not allowed by ACL");
   }
-  EXPECT_EQ(text_of(s.backend.page_call("plugin:window|close", boost::json::value(nullptr), key).reply),
-            "null");
+  EXPECT_EQ(
+      text_of(s.backend.page_call("plugin:window|close", boost::json::value(nullptr), key).reply),
+      "null");
   EXPECT_EQ(
       text_of(
           s.backend.page_call("set_default_md_handler", boost::json::value(nullptr), "x").reply),
@@ -208,13 +209,14 @@ TEST(RunApplication, UpdaterSettingsAreCheckedWhenTheApplicationIsBuilt) {
 
 TEST(FakeApp, WindowLabelsAreUniqueAndClosingTheLastEndsTheApplication) {
   fake::FakeApp app;
-  WindowSpec spec = main_window_spec();
-  ASSERT_TRUE(app.build_window(spec).ok());
-  EXPECT_EQ(app.build_window(spec).message(), "a window with the label `main` already exists");
-  spec.label = "bad label";
-  EXPECT_EQ(app.build_window(spec).message(), "`bad label` is not a valid window label");
-  spec.label = "main-1";
-  auto second = app.build_window(spec);
+  WindowSpec window_spec = main_window_spec();
+  ASSERT_TRUE(app.build_window(window_spec).ok());
+  EXPECT_EQ(app.build_window(window_spec).message(),
+            "a window with the label `main` already exists");
+  window_spec.label = "bad label";
+  EXPECT_EQ(app.build_window(window_spec).message(), "`bad label` is not a valid window label");
+  window_spec.label = "main-1";
+  auto second = app.build_window(window_spec);
   ASSERT_TRUE(second.ok());
   EXPECT_EQ((*second)->url(), "orvane://localhost/index.html");
   ASSERT_TRUE(app.get_window("main")->close().ok());

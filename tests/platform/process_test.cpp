@@ -10,8 +10,8 @@
 namespace orvane::os {
 namespace {
 
-ProcessOutput run(ProcessSpec spec) {
-  auto result = run_process(spec);
+ProcessOutput run(ProcessSpec launch) {
+  auto result = run_process(launch);
   if (!result) {
     ADD_FAILURE() << result.message();
     return {};
@@ -20,10 +20,10 @@ ProcessOutput run(ProcessSpec spec) {
 }
 
 ProcessSpec shell(std::string script) {
-  ProcessSpec spec;
-  spec.program = "sh";
-  spec.arguments = {"-c", std::move(script)};
-  return spec;
+  ProcessSpec launch;
+  launch.program = "sh";
+  launch.arguments = {"-c", std::move(script)};
+  return launch;
 }
 
 TEST(BuildEnvironment, AppliesNamedChangesInOrder) {
@@ -43,12 +43,12 @@ TEST(BuildEnvironment, AppliesNamedChangesInOrder) {
 }
 
 TEST(RunProcess, PassesArgumentsAsTheyAreWithNoShell) {
-  ProcessSpec spec;
-  spec.program = "printf";
-  spec.arguments = {"[%s]\\n", "two words", "$(touch pwned)", "a;b", "'q'", "*", ""};
+  ProcessSpec launch;
+  launch.program = "printf";
+  launch.arguments = {"[%s]\\n", "two words", "$(touch pwned)", "a;b", "'q'", "*", ""};
   testing::TempDir dir;
-  spec.working_dir = dir.path();
-  auto output = run(spec);
+  launch.working_dir = dir.path();
+  auto output = run(launch);
   EXPECT_TRUE(output.succeeded());
   EXPECT_EQ(output.out, "[two words]\n[$(touch pwned)]\n[a;b]\n['q']\n[*]\n[]\n");
   EXPECT_FALSE(dir.exists("pwned"));
@@ -67,9 +67,9 @@ TEST(RunProcess, ReadsBothStreamsWithoutStalling) {
 }
 
 TEST(RunProcess, StandardInputIsEmpty) {
-  ProcessSpec spec;
-  spec.program = "cat";
-  auto output = run(spec);
+  ProcessSpec launch;
+  launch.program = "cat";
+  auto output = run(launch);
   EXPECT_TRUE(output.succeeded());
   EXPECT_EQ(output.out, "");
 }
@@ -77,41 +77,41 @@ TEST(RunProcess, StandardInputIsEmpty) {
 TEST(RunProcess, EnvironmentIsInheritedWithTheNamedChanges) {
   ::setenv("ORVANE_TEST_KEPT", "kept", 1);
   ::setenv("ORVANE_TEST_GONE", "still here", 1);
-  auto spec = shell("echo \"$ORVANE_TEST_KEPT|${ORVANE_TEST_GONE-unset}|$ORVANE_TEST_NEW\"");
-  spec.environment = {{"ORVANE_TEST_GONE", std::nullopt}, {"ORVANE_TEST_NEW", "new value"}};
-  EXPECT_EQ(run(spec).out, "kept|unset|new value\n");
+  auto launch = shell("echo \"$ORVANE_TEST_KEPT|${ORVANE_TEST_GONE-unset}|$ORVANE_TEST_NEW\"");
+  launch.environment = {{"ORVANE_TEST_GONE", std::nullopt}, {"ORVANE_TEST_NEW", "new value"}};
+  EXPECT_EQ(run(launch).out, "kept|unset|new value\n");
   ::unsetenv("ORVANE_TEST_KEPT");
   ::unsetenv("ORVANE_TEST_GONE");
 }
 
 TEST(RunProcess, RunsInTheGivenFolder) {
   testing::TempDir dir;
-  auto spec = shell("pwd -P");
-  spec.working_dir = dir.path();
+  auto launch = shell("pwd -P");
+  launch.working_dir = dir.path();
   char resolved[PATH_MAX];
   ASSERT_NE(realpath(dir.path().c_str(), resolved), nullptr);
-  EXPECT_EQ(run(spec).out, std::string(resolved) + "\n");
+  EXPECT_EQ(run(launch).out, std::string(resolved) + "\n");
 }
 
 TEST(RunProcess, AMissingProgramIsAFailureWithTheSystemText) {
-  ProcessSpec spec;
-  spec.program = "orvane-no-such-program";
-  auto result = run_process(spec);
+  ProcessSpec launch;
+  launch.program = "orvane-no-such-program";
+  auto result = run_process(launch);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.message(), "No such file or directory (os error 2)");
 
-  spec.program = "/nonexistent/folder/program";
-  result = run_process(spec);
+  launch.program = "/nonexistent/folder/program";
+  result = run_process(launch);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.message(), "No such file or directory (os error 2)");
 }
 
 TEST(RunProcess, TheTimeLimitEndsTheProgramAndWhatItStarted) {
   // The background sleep inherits the pipes; only ending the whole group lets us finish.
-  auto spec = shell("echo started; sleep 60 & sleep 60");
-  spec.time_limit = std::chrono::milliseconds(300);
+  auto launch = shell("echo started; sleep 60 & sleep 60");
+  launch.time_limit = std::chrono::milliseconds(300);
   const auto start = std::chrono::steady_clock::now();
-  auto output = run(spec);
+  auto output = run(launch);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(output.timed_out);
   EXPECT_FALSE(output.exit_code.has_value());
@@ -121,9 +121,9 @@ TEST(RunProcess, TheTimeLimitEndsTheProgramAndWhatItStarted) {
 }
 
 TEST(RunProcess, AProgramWithinItsLimitIsNotStopped) {
-  auto spec = shell("sleep 0.1; echo done");
-  spec.time_limit = std::chrono::seconds(30);
-  auto output = run(spec);
+  auto launch = shell("sleep 0.1; echo done");
+  launch.time_limit = std::chrono::seconds(30);
+  auto output = run(launch);
   EXPECT_FALSE(output.timed_out);
   EXPECT_TRUE(output.succeeded());
   EXPECT_EQ(output.out, "done\n");

@@ -58,37 +58,38 @@ TEST_F(Windows, MainWindowsHaveTheConfiguredPageAndGeometry) {
   open_main("main");
   open_main("main-1");
   const WindowSpec configured = main_window_spec();
-  for (const auto& spec : app.built_windows()) {
-    SCOPED_TRACE(spec.label);
-    EXPECT_EQ(spec.page, "index.html");
-    EXPECT_EQ(spec.page, configured.page);
-    EXPECT_EQ(spec.title, "Orvane");
-    EXPECT_EQ(spec.inner_size, (LogicalSize{1100, 720}));
-    EXPECT_EQ(spec.min_inner_size, (LogicalSize{720, 480}));
-    EXPECT_TRUE(spec.resizable && spec.decorations && spec.visible && spec.focus);
-    EXPECT_FALSE(spec.always_on_top || spec.skip_taskbar || spec.centered || spec.maximized ||
-                 spec.fullscreen || spec.create_at_start);
-    EXPECT_TRUE(spec.app_menu);
-    EXPECT_EQ(spec.title_bar_style, TitleBarStyle::visible);
+  for (const auto& window_spec : app.built_windows()) {
+    SCOPED_TRACE(window_spec.label);
+    EXPECT_EQ(window_spec.page, "index.html");
+    EXPECT_EQ(window_spec.page, configured.page);
+    EXPECT_EQ(window_spec.title, "Orvane");
+    EXPECT_EQ(window_spec.inner_size, (LogicalSize{1100, 720}));
+    EXPECT_EQ(window_spec.min_inner_size, (LogicalSize{720, 480}));
+    EXPECT_TRUE(window_spec.resizable && window_spec.decorations && window_spec.visible &&
+                window_spec.focus);
+    EXPECT_FALSE(window_spec.always_on_top || window_spec.skip_taskbar || window_spec.centered ||
+                 window_spec.maximized || window_spec.fullscreen || window_spec.create_at_start);
+    EXPECT_TRUE(window_spec.app_menu);
+    EXPECT_EQ(window_spec.title_bar_style, TitleBarStyle::visible);
   }
 }
 
 TEST_F(Windows, TheCaptureWindowIsSmallFixedUndecoratedAboveOthersOffTheTaskbarAndCentred) {
   ASSERT_TRUE(windows->open_capture_window());
   ASSERT_EQ(app.built_windows().size(), 1u);
-  const WindowSpec spec = app.built_windows()[0];
-  EXPECT_EQ(spec.label, "capture");
-  EXPECT_EQ(spec.page, "app/capture.html");
-  EXPECT_EQ(spec.title, "New note");
-  EXPECT_EQ(spec.inner_size, (LogicalSize{420, 270}));
-  EXPECT_EQ(spec.min_inner_size, (LogicalSize{360, 230}));
-  EXPECT_FALSE(spec.resizable);
-  EXPECT_FALSE(spec.decorations);
-  EXPECT_TRUE(spec.always_on_top);
-  EXPECT_TRUE(spec.skip_taskbar);
-  EXPECT_TRUE(spec.centered);
-  EXPECT_FALSE(spec.app_menu);
-  EXPECT_TRUE(spec.visible && spec.focus);
+  const WindowSpec window_spec = app.built_windows()[0];
+  EXPECT_EQ(window_spec.label, "capture");
+  EXPECT_EQ(window_spec.page, "app/capture.html");
+  EXPECT_EQ(window_spec.title, "New note");
+  EXPECT_EQ(window_spec.inner_size, (LogicalSize{420, 270}));
+  EXPECT_EQ(window_spec.min_inner_size, (LogicalSize{360, 230}));
+  EXPECT_FALSE(window_spec.resizable);
+  EXPECT_FALSE(window_spec.decorations);
+  EXPECT_TRUE(window_spec.always_on_top);
+  EXPECT_TRUE(window_spec.skip_taskbar);
+  EXPECT_TRUE(window_spec.centered);
+  EXPECT_FALSE(window_spec.app_menu);
+  EXPECT_TRUE(window_spec.visible && window_spec.focus);
   EXPECT_TRUE(app.fake_window("capture")->is_focused());
 }
 

@@ -25,10 +25,10 @@ PluginHarness::PluginHarness(std::vector<std::string> labels, UpdaterPluginOverr
                              boost::json::object plugin_settings)
     : app_(std::make_shared<fake::FakeApp>()) {
   for (const std::string& label : labels) {
-    WindowSpec spec;
-    spec.label = label;
-    spec.focus = false;
-    if (!app_->build_window(spec)) std::abort();
+    WindowSpec window_spec;
+    window_spec.label = label;
+    window_spec.focus = false;
+    if (!app_->build_window(window_spec)) std::abort();
   }
   services_ = fake::install_fake_services(*app_);
   std::vector<Plugin> plugins = core_plugins();

@@ -8,11 +8,11 @@ namespace orvane {
 namespace {
 
 os::ProcessOutput invoke_export(const std::string& vault, std::vector<os::EnvChange> environment) {
-  os::ProcessSpec spec;
-  spec.program = ORVANE_INVOKE_PATH;
-  spec.arguments = {"vault_export_zip", R"({"vault":")" + vault + R"("})"};
-  spec.environment = std::move(environment);
-  auto run = os::run_process(spec);
+  os::ProcessSpec launch;
+  launch.program = ORVANE_INVOKE_PATH;
+  launch.arguments = {"vault_export_zip", R"({"vault":")" + vault + R"("})"};
+  launch.environment = std::move(environment);
+  auto run = os::run_process(launch);
   if (!run) ADD_FAILURE() << run.message();
   return run ? *run : os::ProcessOutput{};
 }
@@ -44,11 +44,11 @@ TEST(OrvaneInvokeFolders, OtherwiseTheApplicationsOwnFolders) {
 TEST(OrvaneInvokeFolders, TheQuickNoteShortcutIsRememberedInTheConfigurationFolder) {
   testing::TempDir dir;
   auto invoke = [&](std::vector<std::string> arguments) {
-    os::ProcessSpec spec;
-    spec.program = ORVANE_INVOKE_PATH;
-    spec.arguments = std::move(arguments);
-    spec.environment = {{"ORVANE_FOLDER_ROOT", dir.at("root")}};
-    auto run = os::run_process(spec);
+    os::ProcessSpec launch;
+    launch.program = ORVANE_INVOKE_PATH;
+    launch.arguments = std::move(arguments);
+    launch.environment = {{"ORVANE_FOLDER_ROOT", dir.at("root")}};
+    auto run = os::run_process(launch);
     if (!run) ADD_FAILURE() << run.message();
     return run ? *run : os::ProcessOutput{};
   };

@@ -14,12 +14,12 @@ using Paths = std::vector<std::string>;
 
 // git for setting up fixtures, with a fixed identity and branch name.
 void git(const std::string& dir, std::vector<std::string> arguments) {
-  os::ProcessSpec spec;
-  spec.program = "git";
-  spec.arguments = {"-c", "user.name=Test",          "-c", "user.email=test@example.com",
-                    "-c", "init.defaultBranch=main", "-C", dir};
-  for (auto& argument : arguments) spec.arguments.push_back(std::move(argument));
-  auto run = os::run_process(spec);
+  os::ProcessSpec launch;
+  launch.program = "git";
+  launch.arguments = {"-c", "user.name=Test",          "-c", "user.email=test@example.com",
+                      "-c", "init.defaultBranch=main", "-C", dir};
+  for (auto& argument : arguments) launch.arguments.push_back(std::move(argument));
+  auto run = os::run_process(launch);
   ASSERT_TRUE(run.ok()) << run.message();
   ASSERT_TRUE(run->succeeded()) << run->err;
 }

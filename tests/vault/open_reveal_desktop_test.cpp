@@ -27,11 +27,11 @@ constexpr const char* kFileManagerXml =
 class FakeFileManager {
  public:
   bool start() {
-    os::ProcessSpec spec;
-    spec.program = "dbus-daemon";
-    spec.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1"};
-    spec.time_limit = std::chrono::seconds(20);
-    auto run = os::run_process(spec);
+    os::ProcessSpec launch;
+    launch.program = "dbus-daemon";
+    launch.arguments = {"--session", "--fork", "--print-address=1", "--print-pid=1"};
+    launch.time_limit = std::chrono::seconds(20);
+    auto run = os::run_process(launch);
     if (!run || !run->succeeded()) return false;
     const auto newline = run->out.find('\n');
     address_ = run->out.substr(0, newline);

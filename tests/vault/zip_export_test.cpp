@@ -58,10 +58,10 @@ struct Entry {
 // entries in archive order and the report.
 std::vector<Entry> read_back(const std::string& archive, boost::json::object* report_out = nullptr,
                              bool with_content = true) {
-  os::ProcessSpec spec;
-  spec.program = "python3";
-  spec.arguments = {"-c", kReadBack, archive, with_content ? "1" : "0"};
-  auto run = os::run_process(spec);
+  os::ProcessSpec launch;
+  launch.program = "python3";
+  launch.arguments = {"-c", kReadBack, archive, with_content ? "1" : "0"};
+  auto run = os::run_process(launch);
   if (!run || !run->succeeded()) {
     ADD_FAILURE() << "python could not read " << archive << ": "
                   << (run ? run->err : run.message());

@@ -51,17 +51,17 @@ class AppHandle {
   virtual std::shared_ptr<Window> get_window(std::string_view label) = 0;
   virtual std::vector<std::shared_ptr<Window>> windows() = 0;
   // Builds and opens a window; fails when the label is taken or invalid, or the system refuses.
-  virtual Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) = 0;
+  virtual Result<std::shared_ptr<Window>> build_window(const WindowSpec& window_spec) = 0;
 
   // Ends the event loop, and with it the process, with this exit status. Any thread.
   virtual void exit(int status) = 0;
 
-  // The application menu, shown by every window whose spec asks for it (now and later), and
+  // The application menu, shown by every window whose description asks for it (now and later), and
   // the one handler of its items' clicks. On the event-loop thread.
   virtual Result<void> set_menu(const Menu& menu) = 0;
   virtual void on_menu_event(MenuEventHandler handler) = 0;
   // The tray icon with its menu; built once. On the event-loop thread.
-  virtual Result<void> build_tray(const TraySpec& spec) = 0;
+  virtual Result<void> build_tray(const TraySpec& tray_spec) = 0;
   // The system-wide shortcut facility.
   virtual GlobalShortcuts& global_shortcuts() = 0;
 

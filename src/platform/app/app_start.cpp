@@ -19,9 +19,9 @@ Result<void> set_up_plugins(AppHandle& app, const std::vector<Plugin>& plugins,
 
 Result<void> start_application(AppHandle& app, const AppSettings& settings,
                                const SetupHook& setup) {
-  for (const auto& spec : settings.windows) {
-    if (!spec.create_at_start) continue;
-    auto window = app.build_window(spec);
+  for (const auto& window_spec : settings.windows) {
+    if (!window_spec.create_at_start) continue;
+    auto window = app.build_window(window_spec);
     if (!window) return fail_with(kWindowAtStartLead, window.message());
   }
   if (!setup) return {};

@@ -1,4 +1,4 @@
-// Windows as the rest of the program sees them: a label, the spec a window was built from,
+// Windows as the rest of the program sees them: a label, the description a window was built from,
 // and the few operations and queries the shell uses. The backends implement Window.
 #pragma once
 
@@ -63,7 +63,7 @@ class Window {
   virtual ~Window() = default;
 
   virtual const std::string& label() const = 0;
-  virtual const WindowSpec& spec() const = 0;
+  virtual const WindowSpec& window_spec() const = 0;
 
   virtual Result<void> show() = 0;
   virtual Result<void> unminimize() = 0;

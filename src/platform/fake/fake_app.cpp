@@ -62,15 +62,15 @@ std::vector<std::shared_ptr<Window>> FakeApp::windows() {
   return all;
 }
 
-Result<std::shared_ptr<Window>> FakeApp::build_window(const WindowSpec& spec) {
-  if (!is_valid_window_label(spec.label))
-    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
-  if (windows_.contains(spec.label))
-    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+Result<std::shared_ptr<Window>> FakeApp::build_window(const WindowSpec& window_spec) {
+  if (!is_valid_window_label(window_spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, window_spec.label));
+  if (windows_.contains(window_spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, window_spec.label));
   if (refuse_builds_) return fail(*refuse_builds_);
-  auto window = std::make_shared<FakeWindow>(*this, spec);
-  windows_.emplace(spec.label, window);
-  built_.push_back(spec);
+  auto window = std::make_shared<FakeWindow>(*this, window_spec);
+  windows_.emplace(window_spec.label, window);
+  built_.push_back(window_spec);
   if (window_listener_) window_listener_(*window);
   return std::shared_ptr<Window>(window);
 }
@@ -113,9 +113,9 @@ Result<void> FakeApp::set_menu(const Menu& menu) {
   return {};
 }
 
-Result<void> FakeApp::build_tray(const TraySpec& spec) {
+Result<void> FakeApp::build_tray(const TraySpec& window_spec) {
   if (tray_failure_) return fail(*tray_failure_);
-  tray_ = spec;
+  tray_ = window_spec;
   return {};
 }
 

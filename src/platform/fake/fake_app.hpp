@@ -52,10 +52,10 @@ class FakeApp : public AppHandle {
   // Windows. build_window fails with the test's text while refuse_window_builds is set.
   std::shared_ptr<Window> get_window(std::string_view label) override;
   std::vector<std::shared_ptr<Window>> windows() override;
-  Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) override;
+  Result<std::shared_ptr<Window>> build_window(const WindowSpec& window_spec) override;
   void refuse_window_builds(std::optional<std::string> text);
   std::shared_ptr<FakeWindow> fake_window(std::string_view label);
-  // Every spec built, in order, closed windows included.
+  // Every window description built, in order, closed windows included.
   std::vector<WindowSpec> built_windows() const;
   // Called after each window is built.
   void on_window_built(std::function<void(const Window&)> listener) {
@@ -73,7 +73,7 @@ class FakeApp : public AppHandle {
   // Menus and tray: what was set and built, failures a test asks for, and clicks.
   Result<void> set_menu(const Menu& menu) override;
   void on_menu_event(MenuEventHandler handler) override { menu_handler_ = std::move(handler); }
-  Result<void> build_tray(const TraySpec& spec) override;
+  Result<void> build_tray(const TraySpec& window_spec) override;
   void fail_menu(std::string text) { menu_failure_ = std::move(text); }
   void fail_tray(std::string text) { tray_failure_ = std::move(text); }
   const std::optional<Menu>& menu() const { return menu_; }

@@ -6,8 +6,8 @@
 
 namespace orvane::fake {
 
-FakeWindow::FakeWindow(FakeApp& app, WindowSpec spec)
-    : app_(app), spec_(std::move(spec)), visible_(spec_.visible), focused_(spec_.focus) {}
+FakeWindow::FakeWindow(FakeApp& app, WindowSpec window_spec)
+    : app_(app), spec_(std::move(window_spec)), visible_(spec_.visible), focused_(spec_.focus) {}
 
 std::string FakeWindow::url() const { return app_page_url(spec_.page); }
 

@@ -14,10 +14,10 @@ class FakeApp;
 
 class FakeWindow : public Window {
  public:
-  FakeWindow(FakeApp& app, WindowSpec spec);
+  FakeWindow(FakeApp& app, WindowSpec window_spec);
 
   const std::string& label() const override { return spec_.label; }
-  const WindowSpec& spec() const override { return spec_; }
+  const WindowSpec& window_spec() const override { return spec_; }
   Result<void> show() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;

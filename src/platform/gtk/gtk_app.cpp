@@ -69,20 +69,21 @@ std::vector<std::shared_ptr<Window>> GtkApp::windows() {
   return all;
 }
 
-Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowSpec& spec) {
-  if (!is_valid_window_label(spec.label))
-    return fail(fill_placeholder(kWindowLabelInvalidPattern, spec.label));
-  if (windows_.contains(spec.label))
-    return fail(fill_placeholder(kWindowLabelTakenPattern, spec.label));
+Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowSpec& window_spec) {
+  if (!is_valid_window_label(window_spec.label))
+    return fail(fill_placeholder(kWindowLabelInvalidPattern, window_spec.label));
+  if (windows_.contains(window_spec.label))
+    return fail(fill_placeholder(kWindowLabelTakenPattern, window_spec.label));
   std::vector<std::string> plugin_scripts;
   for (const auto& plugin : router_.plugins()) {
     if (!plugin.page_script.empty()) plugin_scripts.push_back(plugin.page_script);
   }
   auto window = GtkWebWindow::create(
-      *this, spec, bridge_user_script(bridge_bundle_, definition_.invoke_key, spec.label),
+      *this, window_spec,
+      bridge_user_script(bridge_bundle_, definition_.invoke_key, window_spec.label),
       plugin_scripts);
   if (!window) return window.error();
-  windows_.emplace(spec.label, *window);
+  windows_.emplace(window_spec.label, *window);
   return std::shared_ptr<Window>(*window);
 }
 
@@ -126,9 +127,9 @@ void GtkApp::menu_item_chosen(const std::string& id) {
   if (handler) handler(*this, id);
 }
 
-Result<void> GtkApp::build_tray(const TraySpec& spec) {
+Result<void> GtkApp::build_tray(const TraySpec& window_spec) {
   if (!folders_.cache) return fail_with(kTrayIconLead, folders_.cache.message());
-  auto tray = GtkTray::create(*this, spec, *folders_.cache + "/tray");
+  auto tray = GtkTray::create(*this, window_spec, *folders_.cache + "/tray");
   if (!tray) return tray.error();
   tray_ = std::move(*tray);
   return {};

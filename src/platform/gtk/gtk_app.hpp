@@ -47,11 +47,11 @@ class GtkApp : public AppHandle, public Application {
   }
   std::shared_ptr<Window> get_window(std::string_view label) override;
   std::vector<std::shared_ptr<Window>> windows() override;
-  Result<std::shared_ptr<Window>> build_window(const WindowSpec& spec) override;
+  Result<std::shared_ptr<Window>> build_window(const WindowSpec& window_spec) override;
   void exit(int status) override;
   Result<void> set_menu(const Menu& menu) override;
   void on_menu_event(MenuEventHandler handler) override;
-  Result<void> build_tray(const TraySpec& spec) override;
+  Result<void> build_tray(const TraySpec& window_spec) override;
   GlobalShortcuts& global_shortcuts() override;
 
   // Application
@@ -68,7 +68,7 @@ class GtkApp : public AppHandle, public Application {
   // While true (the start-up step), new windows wait to be shown until set-up has given them
   // their menu, so none appears and then grows.
   bool holding_windows() const { return holding_windows_; }
-  // The application menu once it is set; windows whose spec asks for it show it.
+  // The application menu once it is set; windows whose description asks for it show it.
   const std::optional<Menu>& app_menu() const { return menu_; }
   // One of the program's own menu items was chosen in some window.
   void menu_item_chosen(const std::string& id);

@@ -42,24 +42,24 @@ Result<void> write_icon(const RgbaImage& icon, const std::string& folder) {
 
 }  // namespace
 
-Result<std::unique_ptr<GtkTray>> GtkTray::create(GtkApp& app, const TraySpec& spec,
+Result<std::unique_ptr<GtkTray>> GtkTray::create(GtkApp& app, const TraySpec& tray_spec,
                                                  const std::string& icon_folder) {
-  auto written = write_icon(spec.icon, icon_folder);
+  auto written = write_icon(tray_spec.icon, icon_folder);
   if (!written) return written.error();
 
   std::unique_ptr<GtkTray> tray(new GtkTray());
-  MenuEventHandler handler = spec.on_menu_event;
+  MenuEventHandler handler = tray_spec.on_menu_event;
   auto action = std::make_shared<const MenuAction>([&app, handler](const MenuTarget& target) {
     if (handler && !target.standard) handler(app, target.id);
   });
-  tray->menu_ = build_popup_menu(spec.menu, action);
+  tray->menu_ = build_popup_menu(tray_spec.menu, action);
   g_object_ref_sink(tray->menu_);
   gtk_widget_show_all(tray->menu_);
 
   tray->indicator_ =
       app_indicator_new_with_path(app.identifier().c_str(), kTrayIconName,
                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_folder.c_str());
-  app_indicator_set_title(tray->indicator_, spec.tooltip.c_str());
+  app_indicator_set_title(tray->indicator_, tray_spec.tooltip.c_str());
   app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
   app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
   return tray;

@@ -26,7 +26,7 @@ inline constexpr const char* kTrayIconName = "orvane-tray";
 class GtkTray {
  public:
   // icon_folder: created when missing; the icon's PNG is replaced there.
-  static Result<std::unique_ptr<GtkTray>> create(GtkApp& app, const TraySpec& spec,
+  static Result<std::unique_ptr<GtkTray>> create(GtkApp& app, const TraySpec& tray_spec,
                                                  const std::string& icon_folder);
   ~GtkTray();
   GtkTray(const GtkTray&) = delete;

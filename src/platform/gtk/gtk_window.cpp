@@ -36,7 +36,8 @@ void javascript_finished(GObject* view, GAsyncResult* result, gpointer) {
 
 }  // namespace
 
-GtkWebWindow::GtkWebWindow(GtkApp& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {}
+GtkWebWindow::GtkWebWindow(GtkApp& app, WindowSpec window_spec)
+    : app_(app), spec_(std::move(window_spec)) {}
 
 GtkWebWindow::~GtkWebWindow() {
   if (window_ != nullptr) {
@@ -47,9 +48,9 @@ GtkWebWindow::~GtkWebWindow() {
 }
 
 Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
-    GtkApp& app, const WindowSpec& spec, const std::string& user_script,
+    GtkApp& app, const WindowSpec& window_spec, const std::string& user_script,
     const std::vector<std::string>& plugin_scripts) {
-  auto self = std::make_shared<GtkWebWindow>(app, spec);
+  auto self = std::make_shared<GtkWebWindow>(app, window_spec);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string allowed_pattern = std::string(kAppOrigin) + "/*";
@@ -75,25 +76,26 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
 
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(self->window_);
-  gtk_window_set_title(window, spec.title.empty() ? kDefaultWindowTitle : spec.title.c_str());
-  gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
-  if (spec.min_inner_size) {
+  gtk_window_set_title(window,
+                       window_spec.title.empty() ? kDefaultWindowTitle : window_spec.title.c_str());
+  gtk_window_set_default_size(window, window_spec.inner_size.width, window_spec.inner_size.height);
+  if (window_spec.min_inner_size) {
     // The webview's own request keeps the window's inside from getting smaller.
-    gtk_widget_set_size_request(view_widget, spec.min_inner_size->width,
-                                spec.min_inner_size->height);
+    gtk_widget_set_size_request(view_widget, window_spec.min_inner_size->width,
+                                window_spec.min_inner_size->height);
   }
-  if (spec.max_inner_size) {
+  if (window_spec.max_inner_size) {
     GdkGeometry geometry{};
-    geometry.max_width = spec.max_inner_size->width;
-    geometry.max_height = spec.max_inner_size->height;
+    geometry.max_width = window_spec.max_inner_size->width;
+    geometry.max_height = window_spec.max_inner_size->height;
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MAX_SIZE);
   }
-  gtk_window_set_resizable(window, spec.resizable);
-  gtk_window_set_decorated(window, spec.decorations);
-  gtk_window_set_keep_above(window, spec.always_on_top);
-  gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+  gtk_window_set_resizable(window, window_spec.resizable);
+  gtk_window_set_decorated(window, window_spec.decorations);
+  gtk_window_set_keep_above(window, window_spec.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, window_spec.skip_taskbar);
   gtk_window_set_accept_focus(window, TRUE);
-  if (spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (window_spec.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (const auto& icon = app.default_window_icon()) {
     GdkPixbuf* pixbuf = pixbuf_of(*icon);
     gtk_window_set_icon(window, pixbuf);
@@ -103,13 +105,15 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   self->box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(self->box_), view_widget, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), self->box_);
-  if (spec.app_menu && app.app_menu()) {
+  if (window_spec.app_menu && app.app_menu()) {
     const int bar_height = self->install_menu_bar(*app.app_menu());
-    gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height + bar_height);
+    gtk_window_set_default_size(window, window_spec.inner_size.width,
+                                window_spec.inner_size.height + bar_height);
   }
-  if (!spec.resizable) {
+  if (!window_spec.resizable) {
     // A window the user cannot resize takes its content's request as its size.
-    gtk_widget_set_size_request(view_widget, spec.inner_size.width, spec.inner_size.height);
+    gtk_widget_set_size_request(view_widget, window_spec.inner_size.width,
+                                window_spec.inner_size.height);
   }
 
   g_signal_connect(self->window_, "destroy", G_CALLBACK(&GtkWebWindow::on_destroy), self.get());
@@ -121,9 +125,9 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
                    self.get());
   attach_plugin_hooks(*self, self->window_, self->view_);
 
-  if (spec.maximized) gtk_window_maximize(window);
-  if (spec.fullscreen) gtk_window_fullscreen(window);
-  webkit_web_view_load_uri(self->view_, app_page_url(spec.page).c_str());
+  if (window_spec.maximized) gtk_window_maximize(window);
+  if (window_spec.fullscreen) gtk_window_fullscreen(window);
+  webkit_web_view_load_uri(self->view_, app_page_url(window_spec.page).c_str());
   if (!app.holding_windows()) self->show_as_specified();
   return self;
 }

@@ -18,15 +18,15 @@ class GtkApp;
 
 class GtkWebWindow : public Window {
  public:
-  // Builds, shows (unless the spec says not to, or the app holds new windows back) and starts
-  // loading the window's page.
+  // Builds, shows (unless its description says not to, or the app holds new windows back) and
+  // starts loading the window's page.
   static Result<std::shared_ptr<GtkWebWindow>> create(
-      GtkApp& app, const WindowSpec& spec, const std::string& user_script,
+      GtkApp& app, const WindowSpec& window_spec, const std::string& user_script,
       const std::vector<std::string>& plugin_scripts);
   ~GtkWebWindow() override;
 
   const std::string& label() const override { return spec_.label; }
-  const WindowSpec& spec() const override { return spec_; }
+  const WindowSpec& window_spec() const override { return spec_; }
   Result<void> show() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
@@ -46,13 +46,13 @@ class GtkWebWindow : public Window {
   // Puts the application menu above the page, growing the window by the menu bar's height
   // so the page keeps its size. A window that has a menu bar keeps it.
   void attach_menu(const Menu& menu);
-  // Shows the window as its spec says: visible or not, focused or not.
+  // Shows the window as its description says: visible or not, focused or not.
   void show_as_specified();
   GtkApp& app() const { return app_; }
   // Hands the event to the page when it shows the app's own origin.
   void deliver_event(const std::string& event, const std::string& payload_json);
 
-  GtkWebWindow(GtkApp& app, WindowSpec spec);
+  GtkWebWindow(GtkApp& app, WindowSpec window_spec);
 
  private:
   static void on_destroy(GtkWidget* widget, gpointer self);

@@ -101,7 +101,7 @@ std::vector<std::string> build_environment(const char* const* base,
   return entries;
 }
 
-Result<ProcessOutput> run_process(const ProcessSpec& spec) {
+Result<ProcessOutput> run_process(const ProcessSpec& launch) {
   UniqueFd out_read, out_write, err_read, err_write;
   if (auto made = make_pipe(out_read, out_write); !made) return made.error();
   if (auto made = make_pipe(err_read, err_write); !made) return made.error();
@@ -121,31 +121,31 @@ Result<ProcessOutput> run_process(const ProcessSpec& spec) {
   posix_spawn_file_actions_adddup2(&setup.actions, out_write.get(), 1);
   posix_spawn_file_actions_adddup2(&setup.actions, err_write.get(), 2);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-  if (!spec.working_dir.empty()) {
-    posix_spawn_file_actions_addchdir_np(&setup.actions, spec.working_dir.c_str());
+  if (!launch.working_dir.empty()) {
+    posix_spawn_file_actions_addchdir_np(&setup.actions, launch.working_dir.c_str());
   }
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const auto& argument : spec.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(const_cast<char*>(launch.program.c_str()));
+  for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const auto environment = build_environment(environ, spec.environment);
+  const auto environment = build_environment(environ, launch.environment);
   std::vector<char*> envp;
   for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
-  const bool search = spec.program.find('/') == std::string::npos;
+  const bool search = launch.program.find('/') == std::string::npos;
   pid_t pid = 0;
-  const int spawned = search ? posix_spawnp(&pid, spec.program.c_str(), &setup.actions, &setup.attr,
-                                            argv.data(), envp.data())
-                             : posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr,
-                                           argv.data(), envp.data());
+  const int spawned = search ? posix_spawnp(&pid, launch.program.c_str(), &setup.actions,
+                                            &setup.attr, argv.data(), envp.data())
+                             : posix_spawn(&pid, launch.program.c_str(), &setup.actions,
+                                           &setup.attr, argv.data(), envp.data());
   if (spawned != 0) return fail(system_error_text(spawned));
   out_write = UniqueFd();
   err_write = UniqueFd();
 
   std::optional<Clock::time_point> deadline;
-  if (spec.time_limit) deadline = Clock::now() + *spec.time_limit;
+  if (launch.time_limit) deadline = Clock::now() + *launch.time_limit;
   ProcessOutput output;
   struct Stream {
     UniqueFd* fd;

@@ -51,6 +51,6 @@ struct ProcessOutput {
 // output streams. Fails only when it cannot be started or waited for; a program that runs
 // and fails is a ProcessOutput with its exit code. The failure is the system's text alone;
 // callers put their own lead in front.
-Result<ProcessOutput> run_process(const ProcessSpec& spec);
+Result<ProcessOutput> run_process(const ProcessSpec& launch);
 
 }  // namespace orvane::os

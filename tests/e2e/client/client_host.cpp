@@ -64,11 +64,11 @@ json::value configuration() {
 }
 
 void open_window(orvane::Call& call) {
-  orvane::WindowSpec spec;
-  spec.label = string_member(call, "label");
-  spec.page = string_member(call, "page");
-  spec.inner_size = {640, 480};
-  auto opened = call.app->build_window(spec);
+  orvane::WindowSpec window_spec;
+  window_spec.label = string_member(call, "label");
+  window_spec.page = string_member(call, "page");
+  window_spec.inner_size = {640, 480};
+  auto opened = call.app->build_window(window_spec);
   if (!opened) return call.responder.answer(opened.error());
   call.responder.answer(json::value(nullptr));
 }

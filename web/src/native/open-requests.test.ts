@@ -60,15 +60,15 @@ describe("openFileRequest", () => {
 /** Windows that share an event bus, each with its own coordinator, as their shells would run. */
 function windows(specs: { label: string; folder: string | null }[]) {
   const fakes = buildFakeWindows(specs.map((s) => ({ windowLabel: s.label, answers: { open_in_new_window: { value: null } } })));
-  return specs.map((spec, i) => {
+  return specs.map((setup, i) => {
     const fake = fakes[i] as FakeBridge;
-    const host = fakeHost({ folder: spec.folder, rootList: spec.folder ? [{ id: `${spec.label}-root`, path: spec.folder }] : [] });
+    const host = fakeHost({ folder: setup.folder, rootList: setup.folder ? [{ id: `${setup.label}-root`, path: setup.folder }] : [] });
     const getBridge = () => fake.bridge;
     const invoke = createInvokeNative(getBridge);
     const listen = createListenNative(getBridge);
     const platform = (): Platform => "desktop";
     const coordinator = createOpenRequestCoordinator({
-      windowLabel: spec.label,
+      windowLabel: setup.label,
       host,
       clock: systemClock,
       emit: createEmitToAll(createInvokePlugin(getBridge)),
