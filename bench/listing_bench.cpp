@@ -20,73 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "vault/listing.hpp"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using orvane::bench::Clock;
+using orvane::bench::ms_since;
+using orvane::bench::Series;
+using orvane::bench::Spawned;
 
 constexpr const char* kDefaultVault = "/tmp/orvane-bench-vault";
 constexpr int kDefaultRuns = 9;
-
-struct Spawned {
-  bool ok = false;
-  std::size_t lines = 0;
-};
-
-// Runs argv with stdout to /dev/null, or counted line by line through a pipe.
-Spawned run(const std::vector<std::string>& argv, bool count_lines) {
-  int fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (count_lines) {
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Spawned result;
-  if (count_lines) {
-    ::close(fds[1]);
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.lines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
-    }
-    ::close(fds[0]);
-  }
-  if (spawned != 0) return {};
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Series {
-  const char* name;
-  std::vector<double> times;
-  double median() const {
-    auto sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
-  double best() const { return *std::min_element(times.begin(), times.end()); }
-};
 
 std::size_t listing_bytes = 0;
 
@@ -126,9 +71,9 @@ int main(int argc, char** argv) {
   if (::stat(vault.c_str(), &info) != 0) {
     std::printf("generating %s ...\n", vault.c_str());
     std::fflush(stdout);
-    if (!run({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py", vault, "--notes",
-              "100000"},
-             false)
+    if (!orvane::bench::run_peer({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py",
+                                  vault, "--notes", "100000"},
+                                 false)
              .ok) {
       std::fprintf(stderr, "could not generate the vault\n");
       return 1;
@@ -149,8 +94,8 @@ int main(int argc, char** argv) {
   }
   std::size_t ignored = 0;
   for (const auto& file : listing->files) ignored += file.ignored ? 1 : 0;
-  const Spawned find_out = run(find_cmd, true);
-  const Spawned rg_out = run(rg_cmd, true);
+  const Spawned find_out = orvane::bench::run_peer(find_cmd, true);
+  const Spawned rg_out = orvane::bench::run_peer(rg_cmd, true);
   if (!find_out.ok || !rg_out.ok) {
     std::fprintf(stderr, "find or rg failed to run\n");
     return 1;
@@ -171,10 +116,10 @@ int main(int argc, char** argv) {
     }
     if (!time_listing(vault, serial, measured ? ours_serial : scratch, nullptr)) return 1;
     auto start = Clock::now();
-    run(find_cmd, false);
+    orvane::bench::run_peer(find_cmd, false);
     (measured ? find : scratch).times.push_back(ms_since(start));
     start = Clock::now();
-    run(rg_cmd, false);
+    orvane::bench::run_peer(rg_cmd, false);
     (measured ? rg : scratch).times.push_back(ms_since(start));
   }
 
@@ -189,7 +134,7 @@ int main(int argc, char** argv) {
               find_out.lines, rg_out.lines);
   std::printf("%-30s %10s %10s\n", "", "median ms", "best ms");
   for (const Series* s : {&ours, &ours_walk, &ours_serial, &find, &rg}) {
-    std::printf("%-30s %10.1f %10.1f\n", s->name, s->median(), s->best());
+    std::printf("%-30s %10.1f %10.1f\n", s->name.c_str(), s->median(), s->best());
   }
   std::printf("\nratios of medians (>1: list_vault is faster)\n");
   std::printf("  find -printf / list_vault + JSON: %.2f\n", find.median() / ours.median());

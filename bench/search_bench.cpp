@@ -20,77 +20,21 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "vault/search.hpp"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using orvane::bench::Clock;
+using orvane::bench::ms_since;
+using orvane::bench::Series;
+using orvane::bench::Spawned;
 
 constexpr const char* kDefaultVault = "/tmp/orvane-bench-vault";
 constexpr int kDefaultRuns = 9;
 // Not one of the generator's words, nor part of any name it makes.
 constexpr const char* kMissingNeedle = "zqxjvwk";
 constexpr const char* kCommonNeedle = "garden";
-
-struct Spawned {
-  bool ok = false;
-  std::size_t lines = 0;
-};
-
-// Runs argv with stdout to /dev/null, or counted line by line through a pipe. Exit status 1
-// (rg found nothing) counts as success.
-Spawned run(const std::vector<std::string>& argv, bool count_lines) {
-  int fds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (count_lines) {
-    if (::pipe(fds) != 0) return {};
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Spawned result;
-  if (count_lines) {
-    ::close(fds[1]);
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-      if (got <= 0) break;
-      result.lines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
-    }
-    ::close(fds[0]);
-  }
-  if (spawned != 0) return {};
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
-  return result;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Series {
-  std::string name;
-  std::vector<double> times;
-  double median() const {
-    auto sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
-  double best() const { return *std::min_element(times.begin(), times.end()); }
-};
 
 struct Needle {
   const char* text;
@@ -136,9 +80,9 @@ int main(int argc, char** argv) {
   if (::stat(vault.c_str(), &info) != 0) {
     std::printf("generating %s ...\n", vault.c_str());
     std::fflush(stdout);
-    if (!run({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py", vault, "--notes",
-              "100000"},
-             false)
+    if (!orvane::bench::run_peer({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py",
+                                  vault, "--notes", "100000"},
+                                 false)
              .ok) {
       std::fprintf(stderr, "could not generate the vault\n");
       return 1;
@@ -163,7 +107,7 @@ int main(int argc, char** argv) {
   // What each one finds, once.
   for (auto& needle : needles) {
     if (!time_search(vault, needle, parallel, nullptr, &needle.hits)) return 1;
-    const Spawned out = run(needle.rg_cmd, true);
+    const Spawned out = orvane::bench::run_peer(needle.rg_cmd, true, {0, 1});
     if (!out.ok) {
       std::fprintf(stderr, "rg failed to run\n");
       return 1;
@@ -182,7 +126,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       const auto start = Clock::now();
-      run(needle.rg_cmd, false);
+      orvane::bench::run_peer(needle.rg_cmd, false, {0, 1});
       if (measured) needle.rg.times.push_back(ms_since(start));
     }
   }
