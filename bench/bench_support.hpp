@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,5 +81,43 @@ struct Series {
   }
   double best() const { return *std::min_element(times.begin(), times.end()); }
 };
+
+// The command line every benchmark takes: [VAULT] [--runs N]. Nothing (after printing the
+// usage) when it is not that.
+struct BenchArgs {
+  std::string vault;
+  int runs = 0;
+};
+
+inline std::optional<BenchArgs> parse_bench_args(int argc, char** argv, const char* program,
+                                                 const char* default_vault, int default_runs) {
+  BenchArgs parsed{default_vault, default_runs};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) {
+      parsed.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (!arg.empty() && arg[0] != '-') {
+      parsed.vault = arg;
+    } else {
+      std::fprintf(stderr, "usage: %s [VAULT] [--runs N]\n", program);
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+// Generates the 100,000-note benchmark vault at vault unless something is there already.
+inline bool ensure_bench_vault(const std::string& vault, const std::string& source_dir) {
+  struct stat info {};
+  if (::stat(vault.c_str(), &info) == 0) return true;
+  std::printf("generating %s ...\n", vault.c_str());
+  std::fflush(stdout);
+  if (run_peer({"python3", source_dir + "/bench/gen_vault.py", vault, "--notes", "100000"}, false)
+          .ok) {
+    return true;
+  }
+  std::fprintf(stderr, "could not generate the vault\n");
+  return false;
+}
 
 }  // namespace orvane::bench

@@ -54,31 +54,12 @@ bool time_listing(const std::string& vault, const orvane::vault::WalkSettings& s
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string vault = kDefaultVault;
-  int runs = kDefaultRuns;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] != '-') {
-      vault = arg;
-    } else {
-      std::fprintf(stderr, "usage: listing_bench [VAULT] [--runs N]\n");
-      return 2;
-    }
-  }
-  struct stat info {};
-  if (::stat(vault.c_str(), &info) != 0) {
-    std::printf("generating %s ...\n", vault.c_str());
-    std::fflush(stdout);
-    if (!orvane::bench::run_peer({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py",
-                                  vault, "--notes", "100000"},
-                                 false)
-             .ok) {
-      std::fprintf(stderr, "could not generate the vault\n");
-      return 1;
-    }
-  }
+  const auto args =
+      orvane::bench::parse_bench_args(argc, argv, "listing_bench", kDefaultVault, kDefaultRuns);
+  if (!args) return 2;
+  const std::string vault = args->vault;
+  const int runs = args->runs;
+  if (!orvane::bench::ensure_bench_vault(vault, ORVANE_SOURCE_DIR)) return 1;
 
   const std::vector<std::string> find_cmd{"find", vault, "-type", "f", "-printf", "%T@ %s %p\n"};
   const std::vector<std::string> rg_cmd{"rg", "--files", vault};

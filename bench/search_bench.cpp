@@ -63,31 +63,12 @@ bool time_search(const std::string& vault, const Needle& needle,
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string vault = kDefaultVault;
-  int runs = kDefaultRuns;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else if (!arg.empty() && arg[0] != '-') {
-      vault = arg;
-    } else {
-      std::fprintf(stderr, "usage: search_bench [VAULT] [--runs N]\n");
-      return 2;
-    }
-  }
-  struct stat info {};
-  if (::stat(vault.c_str(), &info) != 0) {
-    std::printf("generating %s ...\n", vault.c_str());
-    std::fflush(stdout);
-    if (!orvane::bench::run_peer({"python3", std::string(ORVANE_SOURCE_DIR) + "/bench/gen_vault.py",
-                                  vault, "--notes", "100000"},
-                                 false)
-             .ok) {
-      std::fprintf(stderr, "could not generate the vault\n");
-      return 1;
-    }
-  }
+  const auto args =
+      orvane::bench::parse_bench_args(argc, argv, "search_bench", kDefaultVault, kDefaultRuns);
+  if (!args) return 2;
+  const std::string vault = args->vault;
+  const int runs = args->runs;
+  if (!orvane::bench::ensure_bench_vault(vault, ORVANE_SOURCE_DIR)) return 1;
 
   orvane::vault::SearchSettings parallel;
   orvane::vault::SearchSettings serial;
