@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vault/ignore/git_config.hpp"
@@ -132,5 +134,62 @@ inline bool git_available() {
              {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")})
              .status == 0;
 }
+
+// Random trees' names and gitignore rules over them, for the tests that compare against git.
+// Folder and file names come from small sets, so patterns and paths meet often.
+class RandomIgnoreRules {
+ public:
+  RandomIgnoreRules(std::uint32_t seed, std::vector<std::string> file_names)
+      : rng_(seed), file_names_(std::move(file_names)) {
+    segments_ = folder_names_;
+    segments_.insert(segments_.end(), file_names_.begin(), file_names_.end());
+    segments_.insert(segments_.end(),
+                     {"*",     "*.md", "a*",           "*b*",     "?",     "??",    "[ab]",
+                      "[!a]*", "**",   "[a-c]*",       "x*",      "*x",    "b?",    "a**",
+                      "**a",   "\\*",  "[[:alpha:]]*", "a.md\\ ", "**.md", "a/**/", "[]a]*"});
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+  const std::string& folder_name() { return one_of(folder_names_); }
+  const std::string& file_name() { return one_of(file_names_); }
+
+  // One pattern line: maybe negated, maybe anchored, one to three parts, maybe folder-only.
+  std::string pattern() {
+    std::string p;
+    if (pick(0, 3) == 0) p += '!';
+    if (pick(0, 4) == 0) p += '/';
+    const int parts = pick(1, 3);
+    for (int i = 0; i < parts; ++i) {
+      if (i > 0) p += '/';
+      p += one_of(segments_);
+    }
+    if (pick(0, 4) == 0) p += '/';
+    return p;
+  }
+
+  // A .gitignore for the vault folder and for some of the other folders, as (path, text).
+  std::vector<std::pair<std::string, std::string>> gitignore_files(
+      const std::set<std::string>& folders) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& folder : folders) {
+      if (!folder.empty() && pick(0, 9) < 6) continue;
+      std::string text;
+      const int lines = folder.empty() ? pick(1, 5) : pick(1, 3);
+      for (int i = 0; i < lines; ++i) text += pattern() + "\n";
+      files.emplace_back(folder.empty() ? ".gitignore" : folder + "/.gitignore", text);
+    }
+    return files;
+  }
+
+ private:
+  const std::string& one_of(const std::vector<std::string>& names) {
+    return names[static_cast<std::size_t>(pick(0, static_cast<int>(names.size()) - 1))];
+  }
+
+  std::mt19937 rng_;
+  std::vector<std::string> folder_names_{"a", "b", "dir", "x"};
+  std::vector<std::string> file_names_;
+  std::vector<std::string> segments_;
+};
 
 }  // namespace orvane::testing

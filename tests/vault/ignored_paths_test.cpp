@@ -188,62 +188,32 @@ TEST_F(IgnoredPathsOracle, TableAgreesWithGitInsideARepository) {
 // Random rule files and random paths, most of them not on disk.
 class RandomCase {
  public:
-  explicit RandomCase(std::uint32_t seed) : rng_(seed) {}
+  // Folder names and file names never overlap, so no asked path names an existing folder.
+  explicit RandomCase(std::uint32_t seed)
+      : rules_(seed, {"a.md", "b.txt", "ab.md", "x.md", "c", "bx"}) {}
 
   OracleCase make() {
     OracleCase c{"random", {}, {}, {}};
     std::set<std::string> folders{""};
-    const int paths = pick(6, 16);
+    const int paths = rules_.pick(6, 16);
     for (int i = 0; i < paths; ++i) {
       std::string path;
-      const int depth = pick(0, 3);
+      const int depth = rules_.pick(0, 3);
       for (int d = 0; d < depth; ++d) {
-        path += one_of(kFolderNames);
+        path += rules_.folder_name();
         folders.insert(path);
-        path += pick(0, 5) == 0 ? "/./" : "/";
+        path += rules_.pick(0, 5) == 0 ? "/./" : "/";
       }
-      path += one_of(kFileNames);
+      path += rules_.file_name();
       c.paths.push_back(path);
-      if (pick(0, 1) == 0) c.on_disk.push_back(normalized(path));
+      if (rules_.pick(0, 1) == 0) c.on_disk.push_back(normalized(path));
     }
-    for (const auto& folder : folders) {
-      if (!folder.empty() && pick(0, 9) < 6) continue;
-      std::string text;
-      const int lines = folder.empty() ? pick(1, 5) : pick(1, 3);
-      for (int i = 0; i < lines; ++i) text += pattern() + "\n";
-      c.rule_files.emplace_back(folder.empty() ? ".gitignore" : folder + "/.gitignore", text);
-    }
+    for (auto& file : rules_.gitignore_files(folders)) c.rule_files.push_back(std::move(file));
     return c;
   }
 
  private:
-  // Folder names and file names never overlap, so no asked path names an existing folder.
-  static constexpr const char* kFolderNames[] = {"a", "b", "dir", "x"};
-  static constexpr const char* kFileNames[] = {"a.md", "b.txt", "ab.md", "x.md", "c", "bx"};
-  static constexpr const char* kSegments[] = {
-      "a",    "b",  "dir", "x",   "a.md", "b.txt",        "ab.md",   "x.md",  "c",      "*",
-      "*.md", "a*", "*b*", "?",   "??",   "[ab]",         "[!a]*",   "**",    "[a-c]*", "x*",
-      "*x",   "b?", "a**", "**a", "\\*",  "[[:alpha:]]*", "a.md\\ ", "**.md", "a/**/",  "[]a]*"};
-
-  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-  template <std::size_t N>
-  const char* one_of(const char* const (&names)[N]) {
-    return names[static_cast<std::size_t>(pick(0, static_cast<int>(N) - 1))];
-  }
-  std::string pattern() {
-    std::string p;
-    if (pick(0, 3) == 0) p += '!';
-    if (pick(0, 4) == 0) p += '/';
-    const int segments = pick(1, 3);
-    for (int i = 0; i < segments; ++i) {
-      if (i > 0) p += '/';
-      p += one_of(kSegments);
-    }
-    if (pick(0, 4) == 0) p += '/';
-    return p;
-  }
-
-  std::mt19937 rng_;
+  testing::RandomIgnoreRules rules_;
 };
 
 TEST_F(IgnoredPathsOracle, RandomRulesAgreeWithGit) {
