@@ -6,8 +6,8 @@
 namespace orvane {
 
 bool automation_requested(std::span<const std::string> arguments) {
-  return std::ranges::any_of(arguments,
-                             [](const std::string& argument) { return argument == kAutomationFlag; });
+  return std::ranges::any_of(
+      arguments, [](const std::string& argument) { return argument == kAutomationFlag; });
 }
 
 void remove_inspector_variables() {
