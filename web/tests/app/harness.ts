@@ -55,7 +55,7 @@ export interface RunningApp {
   start: string;
   /** Saves `<name>-page.png` (the page, through WebDriver) and `<name>-screen.png` (the X screen). */
   screenshot(name: string): Promise<AppScreenshot>;
-  /** Answers the open GTK folder chooser by keys: Ctrl+L, the path, Return. */
+  /** Answers the open GTK folder chooser by keys: Alt+Home, Ctrl+L, the path, Return. */
   chooseFolder(path: string): Promise<void>;
   /** Ends the session, the app and the driver; fails when a process of theirs is left. */
   stop(): Promise<void>;
@@ -252,16 +252,32 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
           return found.split("\n").filter(Boolean).pop();
         });
         await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
-        await xdotool("key", "--window", window, "--clearmodifiers", "ctrl+l");
+        // Keys go to the focused window through XTEST, as a person's would. The chooser opens on
+        // its recent files, where a typed folder is not taken: Alt+Home goes to the home folder
+        // first, then Ctrl+L opens the location bar.
+        await xdotool("key", "--clearmodifiers", "alt+Home");
+        await sleep(300);
+        await xdotool("key", "--clearmodifiers", "ctrl+l");
         await sleep(200);
-        await xdotool("type", "--window", window, "--delay", "5", path);
+        await xdotool("type", "--delay", "5", path.endsWith("/") ? path : `${path}/`);
         await sleep(300);
         // The location bar may have completed the text with a selected suffix: drop it.
-        await xdotool("key", "--window", window, "Delete");
-        await xdotool("key", "--window", window, "Return");
+        await xdotool("key", "Delete");
+        // The chooser takes the typed folder once it has looked it up; until then Return does
+        // nothing, so it is pressed again, a bounded number of times.
+        const open = async () => (await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "")) !== "";
+        for (let press = 0; press < 10 && (await open()); press++) {
+          await xdotool("key", "Return");
+          await sleep(500);
+        }
         await until("the folder chooser to close", kStartMs, async () => {
           const still = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
           return still === "" ? true : undefined;
+        }).catch(async (error: unknown) => {
+          // What the chooser showed, for the failure's reader.
+          mkdirSync(kResultsDir, { recursive: true });
+          await run("import", ["-window", "root", join(kResultsDir, "folder-chooser-stuck-screen.png")]).catch(() => {});
+          throw error;
         });
       },
       stop,

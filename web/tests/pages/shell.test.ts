@@ -57,15 +57,21 @@ describe("index.html in the window main", () => {
       answers: {
         take_opened_file: { value: "/home/ada/notes/Plan.md" },
         vault_canonical_path: { value: { path: "/home/ada/notes", comparisonKey: "/home/ada/notes" } },
+        vault_read: { error: "read failed: Permission denied (os error 13)" },
       },
     });
     await started(p);
     await expect(shell(p).getAttribute("data-start")).resolves.toBe("normal");
     const calls = await p.calls();
+    // The folder is connected for real: its identity file cannot be read, so nothing is written.
     expect(calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args])).toEqual([
       ["take_opened_file", {}],
       ["vault_canonical_path", { vault: "/home/ada/notes" }],
+      ["vault_canonical_path", { vault: "/home/ada/notes" }],
+      ["vault_read", { vault: "/home/ada/notes", path: ".orvane4/root.json" }],
     ]);
+    await expect(p.page.getByRole("navigation", { name: "Note roots" }).getByRole("alert").textContent()).resolves.toBe("read failed: Permission denied (os error 13)");
+    await expect(p.page.evaluate(() => localStorage.getItem("orvane4:roots"))).resolves.toBeNull();
   });
 
   it("says so in a native message for a handed-over file that cannot be shown as text", async () => {
