@@ -1,7 +1,7 @@
 "use client";
 
 import { useEffect, useRef, useState } from "react";
-import type { RootsView } from "./roots-controller";
+import type { RootsView } from "@/src/roots/window-roots";
 
 export const kAddFolderLabel = "Add folder…";
 

@@ -4,7 +4,7 @@ import { useEffect, useState, useSyncExternalStore } from "react";
 import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
 import { folderRoots } from "@/src/roots";
 import { NoteRoots } from "../roots/NoteRoots";
-import { createRootsController, type RootsController, type RootsView } from "../roots/roots-controller";
+import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
 import { windowHost } from "./window-host";
 
 interface ShellState {

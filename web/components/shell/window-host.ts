@@ -4,7 +4,7 @@
 
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
-import type { RootsController } from "../roots/roots-controller";
+import type { RootsController } from "@/src/roots/window-roots";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";

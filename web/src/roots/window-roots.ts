@@ -1,13 +1,13 @@
 // The window's folder roots until the roots manager and the note list exist: runs the former
 // folder's migration at start, connects folders (from the "Add folder…" item, the menu command
 // and handed-over files), keeps the selected root and lists its files with their folder document
-// ids. Plain TypeScript: the component renders `view` and calls the actions.
+// ids. The folder list component renders `view` and calls the actions.
 
-import { errorText } from "@/src/native/errors";
-import type { VaultFiles } from "@/src/native/vault-client";
-import { isFolderRelativePath, makeFolderDocId } from "@/src/roots/doc-id";
-import type { FolderRoots } from "@/src/roots/folder-roots";
-import type { FolderRoot } from "@/src/roots/registry";
+import { errorText } from "../native/errors";
+import type { VaultFiles } from "../native/vault-client";
+import { isFolderRelativePath, makeFolderDocId } from "./doc-id";
+import type { FolderRoots } from "./folder-roots";
+import type { FolderRoot } from "./registry";
 
 export interface RootFile {
   path: string;
