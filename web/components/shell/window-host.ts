@@ -15,7 +15,7 @@ const unavailable = async (): Promise<never> => {
 
 export function windowHost(roots: RootsController): ShellHost {
   return {
-    roots: () => roots.view().roots,
+    roots: () => roots.registry(),
     currentFolderPath: () => {
       const { roots: list, selectedId } = roots.view();
       return list.find((root) => root.id === selectedId)?.path ?? null;

@@ -83,3 +83,14 @@ describe("the window's folder roots", () => {
     expect(w.storage.getItem("orvane4:roots")).toBeNull();
   });
 });
+
+describe("the registry as the window's hand-offs see it", () => {
+  it("follows a root another window connected", async () => {
+    const { w, roots } = controller();
+    await roots.start();
+    expect(roots.registry()).toEqual([]);
+    await w.page().connectFolder(NOTES);
+    expect(roots.registry()).toMatchObject([{ path: NOTES }]);
+    expect(roots.view().roots).toMatchObject([{ path: NOTES }]);
+  });
+});

@@ -34,6 +34,8 @@ export interface RootsControllerDeps {
 
 export interface RootsController {
   view(): RootsView;
+  /** The registry as stored now (another window may have changed it); the view follows it. */
+  registry(): FolderRoot[];
   subscribe(listener: () => void): () => void;
   start(): Promise<void>;
   /** Connects a folder and selects its root; a failure is shown and raised. */
@@ -78,6 +80,12 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
 
   const controller: RootsController = {
     view: () => view,
+    registry() {
+      if (!deps.desktop) return view.roots;
+      const roots = readRoots();
+      if (JSON.stringify(roots) !== JSON.stringify(view.roots)) update({ roots });
+      return roots;
+    },
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
