@@ -193,7 +193,11 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
   let browser: Browser | undefined;
   let appPid = 0;
 
+  let stopped = false;
   const stop = async () => {
+    // Once only: a second call must not signal pids that may since have been reused.
+    if (stopped) return;
+    stopped = true;
     const tree = [...new Set([appPid, ...descendants(driverPid)].filter((pid) => pid > 0))];
     // The app first and by itself, the way a user quits, so the pages' storage is written out.
     if (appPid > 0) {
