@@ -19,13 +19,14 @@
 namespace orvane::gtk {
 
 GtkApp::GtkApp(AppDefinition definition, std::vector<Plugin> plugins, std::string bridge_bundle,
-               AppFolders folders, WebKitWebContext* context)
+               AppFolders folders, WebKitWebContext* context, bool automation)
     : definition_(std::move(definition)),
       router_(definition_.invoke_key, std::move(plugins), definition_.invoke_handler,
               definition_.plugin_permission),
       bridge_bundle_(std::move(bridge_bundle)),
       folders_(std::move(folders)),
-      context_(context) {}
+      context_(context),
+      automation_(automation) {}
 
 GtkApp::~GtkApp() {
   tray_.reset();
@@ -141,7 +142,27 @@ GlobalShortcuts& GtkApp::global_shortcuts() {
   return *shortcuts_;
 }
 
+WebKitWebView* GtkApp::automation_view() {
+  if (!started_) start();
+  if (quitting_) return nullptr;
+  if (auto found = windows_.find(kAutomationWindowLabel); found != windows_.end())
+    return found->second->web_view();
+  for (const auto& window_spec : definition_.settings.windows) {
+    if (window_spec.label != kAutomationWindowLabel) continue;
+    auto built = build_window(window_spec);
+    if (!built) {
+      std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, built.message().c_str());
+      return nullptr;
+    }
+    return windows_.at(kAutomationWindowLabel)->web_view();
+  }
+  std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, kAutomationNoWindowSpecText);
+  return nullptr;
+}
+
 void GtkApp::start() {
+  if (started_) return;
+  started_ = true;
   holding_windows_ = true;
   auto started = start_application(*this, definition_.settings, definition_.setup);
   holding_windows_ = false;

@@ -22,13 +22,19 @@
 namespace orvane::gtk {
 
 class GtkWebWindow;
+
+// The window whose view every automation session drives first.
+inline constexpr const char* kAutomationWindowLabel = "main";
+inline constexpr const char* kAutomationWindowLead = "automation: no window for the session: ";
+inline constexpr const char* kAutomationNoWindowSpecText =
+    "the configuration describes no window main";
 class GtkTray;
 class KeybinderShortcuts;
 
 class GtkApp : public AppHandle, public Application {
  public:
   GtkApp(AppDefinition definition, std::vector<Plugin> plugins, std::string bridge_bundle,
-         AppFolders folders, WebKitWebContext* context);
+         AppFolders folders, WebKitWebContext* context, bool automation);
   ~GtkApp() override;
 
   // AppHandle
@@ -65,6 +71,12 @@ class GtkApp : public AppHandle, public Application {
   std::string label_of(WebKitWebView* view) const;
   void window_destroyed(const std::string& label);
   WebKitWebContext* web_context() const { return context_; }
+  // Started with the automation flag: every view is made controlled by automation.
+  bool automation() const { return automation_; }
+  // The view a driver session gets: the window `main`'s, built first when there is none (after
+  // the start-up step, which a session that comes early runs first). Null when it cannot be
+  // built.
+  WebKitWebView* automation_view();
   // While true (the start-up step), new windows wait to be shown until set-up has given them
   // their menu, so none appears and then grows.
   bool holding_windows() const { return holding_windows_; }
@@ -96,6 +108,8 @@ class GtkApp : public AppHandle, public Application {
   bool quitting_ = false;
   bool loop_running_ = false;
   bool holding_windows_ = false;
+  bool automation_ = false;
+  bool started_ = false;
 };
 
 }  // namespace orvane::gtk

@@ -5,16 +5,22 @@
 
 #include "platform/app/app_origin.hpp"
 #include "platform/app/app_start.hpp"
+#include "platform/app/automation.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/gtk/gtk_automation.hpp"
 #include "platform/gtk/gtk_services.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 
 namespace orvane::gtk {
 
-GtkBackend::GtkBackend(std::string bridge_bundle) : bridge_bundle_(std::move(bridge_bundle)) {}
+GtkBackend::GtkBackend(std::string bridge_bundle, GtkBackendOptions options)
+    : bridge_bundle_(std::move(bridge_bundle)), options_(options) {}
 
 Result<std::unique_ptr<Application>> GtkBackend::build(AppDefinition definition) {
+  // Before anything of the webview starts: without automation, no inspector port is opened
+  // whatever the environment asks for.
+  if (!options_.automation) remove_inspector_variables();
   if (!gtk_init_check(nullptr, nullptr)) return fail(kNoDisplayText);
 
   AppFolders folders = resolve_app_folders(definition.settings.identifier);
@@ -32,7 +38,8 @@ Result<std::unique_ptr<Application>> GtkBackend::build(AppDefinition definition)
   auto plugins = core_plugins();
   for (const auto& plugin : definition.plugins) plugins.push_back(plugin);
   auto app = std::make_unique<GtkApp>(std::move(definition), std::move(plugins), bridge_bundle_,
-                                      std::move(folders), context);
+                                      std::move(folders), context, options_.automation);
+  if (options_.automation) allow_automation(*app, context);
 
   webkit_web_context_register_uri_scheme(context, kAppScheme, &handle_scheme_request, app.get(),
                                          nullptr);

@@ -65,9 +65,9 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   add_script(user_script);
   for (const auto& source : plugin_scripts) add_script(source);
 
-  GtkWidget* view_widget =
-      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                              "user-content-manager", content, nullptr));
+  GtkWidget* view_widget = GTK_WIDGET(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager", content,
+      "is-controlled-by-automation", app.automation() ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   self->view_ = WEBKIT_WEB_VIEW(view_widget);
   WebKitSettings* settings = webkit_web_view_get_settings(self->view_);

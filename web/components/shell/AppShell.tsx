@@ -1,8 +1,11 @@
 "use client";
 
-import { useEffect, useState } from "react";
-import { detectPlatform, mountShellSession, windowLabel, type Platform, type StartOutcome } from "@/src/native";
-import { placeholderHost } from "./placeholder-host";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
+import { folderRoots } from "@/src/roots";
+import { NoteRoots } from "../roots/NoteRoots";
+import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
+import { windowHost } from "./window-host";
 
 interface ShellState {
   platform: Platform;
@@ -10,25 +13,40 @@ interface ShellState {
   start: StartOutcome | "starting";
 }
 
+const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, files: null, error: null };
+const noController = { subscribe: () => () => {}, view: () => kNoRoots };
+
 /**
- * The application shell of a window. For now it only runs the window's native session (event
- * subscriptions and the opened-file hand-off) and shows where it runs.
+ * The application shell of a window: runs the window's native session (event subscriptions and
+ * the opened-file hand-off), migrates the former folder once at start, and shows the folder
+ * roots.
  */
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
+  const [roots, setRoots] = useState<RootsController | null>(null);
+  const source = roots ?? noController;
+  const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
 
   useEffect(() => {
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
-    const session = mountShellSession(placeholderHost());
+    const controller = createRootsController({ roots: folderRoots, vaultList, pickVaultDialog, desktop: platform === "desktop" });
+    setRoots(controller);
     let live = true;
-    void session.start.then((start) => {
-      if (live) setState({ platform, label, start });
+    let dispose = () => {};
+    // The registry is in place before a handed-over file looks for its root.
+    void controller.start().then(() => {
+      if (!live) return;
+      const session = mountShellSession(windowHost(controller));
+      dispose = () => session.dispose();
+      void session.start.then((start) => {
+        if (live) setState({ platform, label, start });
+      });
     });
     return () => {
       live = false;
-      session.dispose();
+      dispose();
     };
   }, []);
 
@@ -41,6 +59,14 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-start={state?.start}
     >
       <h1>Orvane</h1>
+      {roots && view.ready && (
+        <NoteRoots
+          view={view}
+          desktop={state?.platform === "desktop"}
+          onSelect={(rootId) => roots.select(rootId)}
+          onAddFolder={() => void roots.addFolderByDialog()}
+        />
+      )}
     </main>
   );
 }

@@ -57,15 +57,21 @@ describe("index.html in the window main", () => {
       answers: {
         take_opened_file: { value: "/home/ada/notes/Plan.md" },
         vault_canonical_path: { value: { path: "/home/ada/notes", comparisonKey: "/home/ada/notes" } },
+        vault_read: { error: "read failed: Permission denied (os error 13)" },
       },
     });
     await started(p);
     await expect(shell(p).getAttribute("data-start")).resolves.toBe("normal");
     const calls = await p.calls();
+    // The folder is connected for real: its identity file cannot be read, so nothing is written.
     expect(calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args])).toEqual([
       ["take_opened_file", {}],
       ["vault_canonical_path", { vault: "/home/ada/notes" }],
+      ["vault_canonical_path", { vault: "/home/ada/notes" }],
+      ["vault_read", { vault: "/home/ada/notes", path: ".orvane4/root.json" }],
     ]);
+    await expect(p.page.getByRole("navigation", { name: "Note roots" }).getByRole("alert").textContent()).resolves.toBe("read failed: Permission denied (os error 13)");
+    await expect(p.page.evaluate(() => localStorage.getItem("orvane4:roots"))).resolves.toBeNull();
   });
 
   it("says so in a native message for a handed-over file that cannot be shown as text", async () => {
@@ -142,6 +148,26 @@ describe("other places", () => {
     await started(p);
     await expect(shell(p).getAttribute("data-platform")).resolves.toBe("web");
     await expect(p.page.evaluate(() => "__ORVANE__" in window)).resolves.toBe(false);
+    // Folders are a desktop matter: the list holds the account's own notes and no "Add" menu.
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    await expect(roots.getByRole("button", { name: "Orvane" }).getAttribute("aria-current")).resolves.toBe("true");
+    await expect(roots.getByRole("button", { name: "Add" }).count()).resolves.toBe(0);
+  });
+
+  it("opens the Add menu of the folder list and puts the focus on its one item", async () => {
+    const p = await load("/index.html", { windowLabel: "main", answers: { take_opened_file: { value: null } } });
+    await started(p);
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    await roots.getByRole("button", { name: "Add" }).click();
+    const item = roots.getByRole("menuitem", { name: "Add folder…" });
+    await expect(item.evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    await p.page.keyboard.press("Escape");
+    await expect(roots.getByRole("menu").count()).resolves.toBe(0);
+    await expect(roots.getByRole("button", { name: "Add" }).evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    await roots.getByRole("button", { name: "Add" }).click();
+    await expect(roots.getByRole("menu").count()).resolves.toBe(1);
+    await roots.getByRole("button", { name: "Orvane" }).click();
+    await expect(roots.getByRole("menu").count()).resolves.toBe(0);
   });
 
   it("a phone shell is mobile and takes no desktop path", async () => {

@@ -1,0 +1,118 @@
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+/** A folder of notes, one of them in a sub-folder, inside a parent that holds nothing else. */
+function notesFolder(): { parent: string; folder: string; sub: string } {
+  const parent = mkdtempSync(join(tmpdir(), "orvane-notes-"));
+  const folder = join(parent, "Field notes");
+  const sub = join(folder, "trips");
+  mkdirSync(sub, { recursive: true });
+  writeFileSync(join(folder, "Ideas.md"), "# Ideas\n");
+  writeFileSync(join(sub, "Lisbon.md"), "# Lisbon\n");
+  return { parent, folder, sub };
+}
+
+async function addFolder(running: RunningApp, path: string, shot?: string) {
+  const { browser } = running;
+  await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+  const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
+  await item.waitForDisplayed({ timeout: 5_000 });
+  if (shot) await running.screenshot(shot);
+  await item.click();
+  await running.chooseFolder(path);
+}
+
+const registry = (browser: Browser) => browser.execute(() => localStorage.getItem("orvane4:roots"));
+
+async function rootEntries(browser: Browser): Promise<{ id: string; name: string }[]> {
+  return browser.execute(() =>
+    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map((entry) => ({
+      id: entry.getAttribute("data-root-id") ?? "",
+      name: entry.textContent ?? "",
+    })),
+  );
+}
+
+async function listedIds(browser: Browser): Promise<string[]> {
+  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, { timeout: 15_000 });
+  return browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+}
+
+async function alertText(browser: Browser): Promise<string> {
+  const alert = await browser.$("nav[aria-label='Note roots'] [role='alert']");
+  await alert.waitForExist({ timeout: 15_000 });
+  return alert.getText();
+}
+
+describe("connecting a folder in the real application", () => {
+  it("connects through the GTK chooser, refuses folders around and inside it, and keeps the root across a restart", async () => {
+    const { parent, folder, sub } = notesFolder();
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await app.screenshot("folders-empty");
+
+    await addFolder(app, folder, "folders-add-menu");
+    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
+    const identityText = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
+    expect(identityText).toMatch(/^\{"rootId":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","createdAt":\d+\}$/);
+    const { rootId } = JSON.parse(identityText) as { rootId: string };
+    expect(await rootEntries(browser)).toEqual([{ id: rootId, name: "Field notes" }]);
+
+    const expectedIds = [`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`];
+    expect(await listedIds(browser)).toEqual(expectedIds);
+    const shown = await (await browser.$(`[data-doc-id="fr:${rootId}/trips/Lisbon.md"]`)).getText();
+    expect(shown).toContain(`fr:${rootId}/trips/Lisbon.md`);
+    await app.screenshot("folders-connected");
+
+    const before = await registry(browser);
+    for (const refused of [parent, sub]) {
+      await addFolder(app, refused);
+      expect(await alertText(browser)).toBe("Folder already connected");
+      expect(await registry(browser)).toBe(before);
+    }
+    await app.screenshot("folders-refused");
+
+    await addFolder(app, folder);
+    await browser.waitUntil(async () => !(await (await browser.$("nav[aria-label='Note roots'] [role='alert']")).isExisting()), { timeout: 15_000 });
+    expect(await registry(browser)).toBe(before);
+    expect(await rootEntries(browser)).toEqual([{ id: rootId, name: "Field notes" }]);
+
+    const home = app.home;
+    await app.stop();
+    app = await startApp({ home });
+    const again = app.browser;
+    await again.waitUntil(async () => (await rootEntries(again)).length === 1, { timeout: 15_000 });
+    expect(await rootEntries(again)).toEqual([{ id: rootId, name: "Field notes" }]);
+    expect(await registry(again)).toBe(before);
+    await (await again.$(`[data-root-id="${rootId}"] button`)).click();
+    expect(await listedIds(again)).toEqual(expectedIds);
+    expect(readFileSync(join(folder, ".orvane4/root.json"), "utf8")).toBe(identityText);
+    await app.screenshot("folders-after-restart");
+  });
+
+  it("connects a folder from the menu command Open Folder… (Ctrl+Shift+O)", async () => {
+    const { folder } = notesFolder();
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    const window = await until("the main window", 15_000, async () =>
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean).pop(),
+    );
+    await xdotool("windowfocus", "--sync", window);
+    await xdotool("key", "--clearmodifiers", "ctrl+shift+o");
+    await app.chooseFolder(folder);
+    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
+    const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as { rootId: string };
+    expect(await listedIds(browser)).toEqual([`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`]);
+  });
+});

@@ -1,0 +1,295 @@
+// The real application driven through WebDriver: WebKitWebDriver (Debian's webkit2gtk-driver)
+// starts build/orvane with the automation flag, and webdriverio speaks WebDriver Classic to it.
+// Nothing is downloaded: the driver is the system's, and webdriverio connects to it by host and
+// port. Run under a display (xvfb-run) and a D-Bus session (dbus-run-session); see
+// scripts/test.d/e2e-web.
+//
+// Each start gets a fresh HOME with its own XDG folders, so the pages' storage, the settings
+// file and the folder chooser's history start empty; pass the `home` of an earlier start to
+// start again on the same storage. `stop()` ends the session, the app and the driver by pid,
+// within a bound, and fails when any of their processes is left.
+
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { remote } from "webdriverio";
+
+const run = promisify(execFile);
+
+export const kRepoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+export const kAppBinary = process.env.ORVANE_APP_BINARY ?? join(kRepoRoot, "build/orvane");
+export const kDriverBinary = process.env.ORVANE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
+/** Screenshots land here, one page image and one screen image per name. */
+export const kResultsDir = join(kRepoRoot, "web/test-results");
+export const kFolderChooserTitle = "Choose your Orvane vault folder";
+
+const kDriverReadyMs = 10_000;
+const kStartMs = 30_000;
+const kStopMs = 10_000;
+
+export type Browser = WebdriverIO.Browser;
+
+export interface StartOptions {
+  /** The HOME of an earlier start, to start again on its storage; a fresh one by default. */
+  home?: string;
+  /** Arguments after the automation flag. */
+  args?: string[];
+}
+
+export interface AppScreenshot {
+  page: string;
+  screen: string;
+}
+
+export interface RunningApp {
+  browser: Browser;
+  /** This start's HOME (its XDG folders are inside it). */
+  home: string;
+  driverPid: number;
+  appPid: number;
+  /** The shell's `data-start` once the window's start settled ("normal" or "opened"). */
+  start: string;
+  /** Saves `<name>-page.png` (the page, through WebDriver) and `<name>-screen.png` (the X screen). */
+  screenshot(name: string): Promise<AppScreenshot>;
+  /** Answers the open GTK folder chooser by keys: Alt+Home, Ctrl+L, the path, Return. */
+  chooseFolder(path: string): Promise<void>;
+  /** Ends the session, the app and the driver; fails when a process of theirs is left. */
+  stop(): Promise<void>;
+}
+
+export function freshHome(): string {
+  return mkdtempSync(join(tmpdir(), "orvane-app-"));
+}
+
+/** The environment of one start: HOME and XDG folders inside it, a private runtime folder. */
+export function appEnvironment(home: string, runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"))): NodeJS.ProcessEnv {
+  const folders = {
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_STATE_HOME: join(home, ".local/state"),
+  };
+  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true });
+  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, ...folders, XDG_RUNTIME_DIR: runtime };
+  // The driver adds its own inspector address; one left over from outside must not count.
+  delete env.WEBKIT_INSPECTOR_SERVER;
+  delete env.WEBKIT_INSPECTOR_HTTP_SERVER;
+  delete env.WAYLAND_DISPLAY;
+  env.GDK_BACKEND = "x11";
+  env.NO_AT_BRIDGE = "1";
+  return env;
+}
+
+export function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const address = server.address();
+      server.close(() => (typeof address === "object" && address ? resolvePort(address.port) : reject(new Error("no port"))));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+export async function until<T>(what: string, timeoutMs: number, probe: () => Promise<T | undefined> | T | undefined): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  let lastError: unknown;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value !== undefined) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ""}`);
+    await sleep(100);
+  }
+}
+
+/** Parent pid and state of a process, or undefined when it is gone. */
+function processStat(pid: number): { ppid: number; state: string; name: string } | undefined {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const close = stat.lastIndexOf(")");
+    const fields = stat.slice(close + 2).split(" ");
+    return { ppid: Number(fields[1]), state: fields[0] ?? "", name: stat.slice(stat.indexOf("(") + 1, close) };
+  } catch {
+    return undefined;
+  }
+}
+
+function isRunning(pid: number): boolean {
+  const stat = processStat(pid);
+  return stat !== undefined && stat.state !== "Z" && stat.state !== "X";
+}
+
+/** Every live process below `root`, children before grandchildren. */
+function descendants(root: number): number[] {
+  const byParent = new Map<number, number[]>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = processStat(Number(entry));
+    if (!stat) continue;
+    byParent.set(stat.ppid, [...(byParent.get(stat.ppid) ?? []), Number(entry)]);
+  }
+  const found: number[] = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    for (const child of byParent.get(queue.shift()!) ?? []) {
+      found.push(child);
+      queue.push(child);
+    }
+  }
+  return found.filter(isRunning);
+}
+
+function signal(pid: number, name: NodeJS.Signals) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // Already gone.
+  }
+}
+
+async function endWithin(pids: number[], ms: number): Promise<number[]> {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline && pids.some(isRunning)) await sleep(50);
+  return pids.filter(isRunning);
+}
+
+export async function xdotool(...args: string[]): Promise<string> {
+  const { stdout } = await run("xdotool", args, { timeout: 20_000 });
+  return stdout.trim();
+}
+
+async function startDriver(env: NodeJS.ProcessEnv): Promise<{ driver: ChildProcess; port: number; output: string[] }> {
+  const port = await freePort();
+  const driver = spawn(kDriverBinary, ["--host=local", `--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const output: string[] = [];
+  const keep = (chunk: Buffer) => output.push(chunk.toString());
+  driver.stdout?.on("data", keep);
+  driver.stderr?.on("data", keep);
+  await until(`WebKitWebDriver on port ${port}`, kDriverReadyMs, async () => {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${output.join("")}`);
+    const answer = await fetch(`http://127.0.0.1:${port}/status`).catch(() => undefined);
+    return answer?.ok ? true : undefined;
+  });
+  return { driver, port, output };
+}
+
+/** Starts the application under WebDriver and waits until its window's start has settled. */
+export async function startApp(options: StartOptions = {}): Promise<RunningApp> {
+  const home = options.home ?? freshHome();
+  const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
+  const env = appEnvironment(home, runtime);
+  const { driver, port, output } = await startDriver(env);
+  const driverPid = driver.pid!;
+  let browser: Browser | undefined;
+  let appPid = 0;
+
+  let stopped = false;
+  const stop = async () => {
+    // Once only: a second call must not signal pids that may since have been reused.
+    if (stopped) return;
+    stopped = true;
+    const tree = [...new Set([appPid, ...descendants(driverPid)].filter((pid) => pid > 0))];
+    // The app first and by itself, the way a user quits, so the pages' storage is written out.
+    if (appPid > 0) {
+      signal(appPid, "SIGTERM");
+      if ((await endWithin([appPid], kStopMs)).length > 0) signal(appPid, "SIGKILL");
+    }
+    if (browser) await Promise.race([browser.deleteSession().catch(() => {}), sleep(kStopMs)]);
+    const driverEnded = new Promise<void>((done) => (driver.exitCode !== null || driver.signalCode !== null ? done() : driver.once("exit", () => done())));
+    signal(driverPid, "SIGTERM");
+    if ((await endWithin([driverPid], kStopMs)).length > 0) signal(driverPid, "SIGKILL");
+    // Reaped, so its pid is really free when stop answers.
+    await Promise.race([driverEnded, sleep(kStopMs)]);
+    const left = await endWithin([driverPid, ...tree], kStopMs);
+    for (const pid of left) signal(pid, "SIGKILL");
+    // The runtime folder belongs to this start only; HOME stays for a restart.
+    rmSync(runtime, { recursive: true, force: true });
+    if (left.length > 0) {
+      throw new Error(`processes left after stop: ${left.map((pid) => `${pid} ${processStat(pid)?.name ?? "?"}`).join(", ")}`);
+    }
+  };
+
+  try {
+    browser = await remote({
+      hostname: "127.0.0.1",
+      port,
+      logLevel: "warn",
+      connectionRetryCount: 0,
+      capabilities: {
+        "wdio:enforceWebDriverClassic": true,
+        "webkitgtk:browserOptions": { binary: kAppBinary, args: ["--automation", ...(options.args ?? [])] },
+      } as WebdriverIO.Capabilities,
+    });
+    appPid = await until("the application's process", kStartMs, () =>
+      descendants(driverPid).find((pid) => processStat(pid)?.name === "orvane"),
+    );
+    const start = await until("the shell's start", kStartMs, async () => {
+      const value = await browser!.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") ?? null);
+      return value && value !== "starting" ? value : undefined;
+    });
+    const session = browser;
+    return {
+      browser: session,
+      home,
+      driverPid,
+      appPid,
+      start,
+      async screenshot(name) {
+        mkdirSync(kResultsDir, { recursive: true });
+        const page = join(kResultsDir, `${name}-page.png`);
+        const screen = join(kResultsDir, `${name}-screen.png`);
+        await session.saveScreenshot(page);
+        await run("import", ["-window", "root", screen], { timeout: 20_000 });
+        return { page, screen };
+      },
+      async chooseFolder(path) {
+        const window = await until(`the window "${kFolderChooserTitle}"`, kStartMs, async () => {
+          const found = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
+          return found.split("\n").filter(Boolean).pop();
+        });
+        await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+        // Keys go to the focused window through XTEST, as a person's would. The chooser opens on
+        // its recent files, where a typed folder is not taken: Alt+Home goes to the home folder
+        // first, then Ctrl+L opens the location bar.
+        await xdotool("key", "--clearmodifiers", "alt+Home");
+        await sleep(300);
+        await xdotool("key", "--clearmodifiers", "ctrl+l");
+        await sleep(200);
+        await xdotool("type", "--delay", "5", path.endsWith("/") ? path : `${path}/`);
+        await sleep(300);
+        // The location bar may have completed the text with a selected suffix: drop it.
+        await xdotool("key", "Delete");
+        // The chooser takes the typed folder once it has looked it up; until then Return does
+        // nothing, so it is pressed again, a bounded number of times.
+        const open = async () => (await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "")) !== "";
+        for (let press = 0; press < 10 && (await open()); press++) {
+          await xdotool("key", "Return");
+          await sleep(500);
+        }
+        await until("the folder chooser to close", kStartMs, async () => {
+          const still = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
+          return still === "" ? true : undefined;
+        }).catch(async (error: unknown) => {
+          // What the chooser showed, for the failure's reader.
+          mkdirSync(kResultsDir, { recursive: true });
+          await run("import", ["-window", "root", join(kResultsDir, "folder-chooser-stuck-screen.png")]).catch(() => {});
+          throw error;
+        });
+      },
+      stop,
+    };
+  } catch (error) {
+    await stop().catch(() => {});
+    throw new Error(`${error instanceof Error ? error.message : String(error)}\n-- driver output:\n${output.join("")}`);
+  }
+}
