@@ -168,6 +168,13 @@ struct State {
     if (move.folder) forget_tree(move.path);
   }
 
+  bool has_expired_move() const {
+    const auto now = Clock::now();
+    for (const auto& move : pending)
+      if (move.deadline <= now) return true;
+    return false;
+  }
+
   void flush_pending(bool all) {
     const auto now = Clock::now();
     for (auto it = pending.begin(); it != pending.end();) {
@@ -299,7 +306,11 @@ struct State {
       const int ready = ::poll(fds, count, timeout);
       if (ready < 0 && errno != EINTR) break;
       if (stopping.load() || (fds[0].revents & POLLIN)) break;
-      if (count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP))) {
+      const bool readable = count == 2 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP));
+      // A move's second half may have been queued while this thread was not running (a busy
+      // machine can hold it off for longer than the partner wait): read what is there before
+      // any waiting half is given up as a move out.
+      if (readable || (inotify.valid() && has_expired_move())) {
         if (!drain()) {
           inotify = UniqueFd();
           folders.clear();
