@@ -1,7 +1,10 @@
 "use client";
 
 import { useEffect, useState } from "react";
+import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
+import { createPdfOpening } from "@/components/pdf/pdf-opening";
 import { detectPlatform, mountShellSession, windowLabel, type Platform, type StartOutcome } from "@/src/native";
+import type { OpenedPdf } from "@/src/pdf";
 import { placeholderHost } from "./placeholder-host";
 
 interface ShellState {
@@ -11,17 +14,31 @@ interface ShellState {
 }
 
 /**
- * The application shell of a window. For now it only runs the window's native session (event
- * subscriptions and the opened-file hand-off) and shows where it runs.
+ * The application shell of a window. For now it runs the window's native session (event
+ * subscriptions and the opened-file hand-off), shows where it runs, and shows an opened PDF.
  */
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
+  const [pdf, setPdf] = useState<OpenedPdf | null>(null);
+  const [status, setStatus] = useState<string | null>(null);
 
   useEffect(() => {
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
-    const session = mountShellSession(placeholderHost());
+    const opening = createPdfOpening(
+      (next) => {
+        setStatus(null);
+        setPdf(next);
+      },
+      setStatus,
+    );
+    const session = mountShellSession(
+      placeholderHost({
+        openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
+        runMenuCommand: (id) => void opening.runMenuCommand(id),
+      }),
+    );
     let live = true;
     void session.start.then((start) => {
       if (live) setState({ platform, label, start });
@@ -41,6 +58,8 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-start={state?.start}
     >
       <h1>Orvane</h1>
+      {status ? <p role="status">{status}</p> : null}
+      {pdf ? <OpenedPdfView pdf={pdf} onClose={() => setPdf(null)} /> : null}
     </main>
   );
 }

@@ -1,5 +1,6 @@
 // The window's side of the hand-offs until the folder roots, the note list and the editor exist:
-// no roots are registered, nothing is unsaved, and connecting a folder is not possible yet.
+// no roots are registered, nothing is unsaved, and connecting a folder is not possible yet. The
+// parts that already exist (the PDF viewer) hand in their own entries.
 
 import type { ShellHost } from "@/src/native";
 
@@ -9,7 +10,7 @@ const unavailable = async (): Promise<never> => {
   throw new Error(kFoldersUnavailableText);
 };
 
-export function placeholderHost(): ShellHost {
+export function placeholderHost(own: Partial<Pick<ShellHost, "openPdf" | "runMenuCommand">> = {}): ShellHost {
   return {
     roots: () => [],
     currentFolderPath: () => null,
@@ -20,12 +21,12 @@ export function placeholderHost(): ShellHost {
     },
     selectRoot: () => {},
     openWhenListed: () => {},
-    openPdf: unavailable,
+    openPdf: own.openPdf ?? unavailable,
     loadIntoNoteList: unavailable,
     openNoteInNewTab: unavailable,
     closeSidebar: () => {},
-    // No menu command is known yet; unknown ids are ignored.
-    runMenuCommand: () => {},
+    // Unknown ids are ignored.
+    runMenuCommand: own.runMenuCommand ?? (() => {}),
     openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),
   };
 }
