@@ -31,6 +31,8 @@ export const kFullClass = "pdf-full";
 const kRelayoutAfterResizeMs = 180;
 const kRelayoutAfterImmersiveMs = 60;
 const kResizeStep = 8;
+/** Room around the column of pages (the column's padding): the top leaves the bar clear. */
+const kPageGutter = { x: 24, y: 68 };
 
 const kToolLabels: Readonly<Record<InkTool, string>> = { pen: "Pen", marker: "Highlighter", eraser: "Eraser" };
 
@@ -119,7 +121,7 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     void doc.getPage(1).then((first) => {
       if (!live) return;
       const { width, height } = first.getViewport({ scale: 1 });
-      const viewport: Size = { width: scroller.clientWidth, height: scroller.clientHeight };
+      const viewport: Size = { width: scroller.clientWidth - kPageGutter.x, height: scroller.clientHeight - kPageGutter.y };
       const { fit, zoom } = stateRef.current;
       const position = scroller.scrollHeight > 0 ? scroller.scrollTop / scroller.scrollHeight : 0;
       pagesRef.current?.destroy();
