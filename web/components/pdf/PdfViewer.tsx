@@ -92,10 +92,13 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     let cancel: (() => void) | null = null;
     setDoc(null);
     setError(null);
+    // The worker starts while the library loads; whoever ends up not using it ends it.
+    const worker = pageWorkerStarter()().catch(() => null);
+    const dropWorker = () => void worker.then((w) => w?.terminate());
     import("pdfjs-dist")
       .then((lib) => {
-        if (!live) return;
-        const load = loadPdf(lib as unknown as PdfLib<PDFDocumentProxy>, bytes, window.location.href, pageWorkerStarter());
+        if (!live) return dropWorker();
+        const load = loadPdf(lib as unknown as PdfLib<PDFDocumentProxy>, bytes, window.location.href, () => worker);
         cancel = load.cancel;
         return load.result.then((result) => {
           if (!live) return;
@@ -104,11 +107,13 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
         });
       })
       .catch((failure: unknown) => {
+        dropWorker();
         if (live) setError(`${kOpenFailedLead}${failure instanceof Error ? failure.message : String(failure)}`);
       });
     return () => {
       live = false;
-      cancel?.();
+      if (cancel) cancel();
+      else dropWorker();
     };
   }, [bytes]);
 

@@ -1,15 +1,15 @@
 // pdf.js's own viewer on the same bytes, for the benchmark's comparison: the library's
 // PDFViewer with its event bus and link service, fitted to the page width like ours.
 
-import * as pdfjs from "pdfjs-dist";
 import "pdfjs-dist/web/pdf_viewer.css";
 
-// The viewer module reads the library from this global when it loads.
-(globalThis as { pdfjsLib?: unknown }).pdfjsLib = pdfjs;
-
-pdfjs.GlobalWorkerOptions.workerSrc = new URL("/pdfjs/pdf.worker.min.mjs", location.href).href;
-
+// Like our viewer, the library is loaded when the first document is shown, inside the measured
+// time; the viewer module reads the library from a global when it loads.
 async function show(bytes: ArrayBuffer) {
+  document.body.dataset.start = String(performance.now());
+  const pdfjs = await import("pdfjs-dist");
+  (globalThis as { pdfjsLib?: unknown }).pdfjsLib = pdfjs;
+  pdfjs.GlobalWorkerOptions.workerSrc = new URL("/pdfjs/pdf.worker.min.mjs", location.href).href;
   const { EventBus, PDFLinkService, PDFViewer } = await import("pdfjs-dist/web/pdf_viewer.mjs");
   const container = document.getElementById("container") as HTMLDivElement;
   const eventBus = new EventBus();

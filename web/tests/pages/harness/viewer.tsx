@@ -24,8 +24,15 @@ function close() {
   marks.closed = "true";
 }
 
-/** The viewer alone on bytes already in hand (the benchmark). */
+/** The viewer alone on bytes already in hand (the benchmark); marks when page 1 is drawn. */
 function show(bytes: ArrayBuffer) {
+  marks.start = String(performance.now());
+  const drawn = new MutationObserver(() => {
+    if (!document.querySelector('[data-page="1"][data-rendered]')) return;
+    marks.firstPage = String(performance.now());
+    drawn.disconnect();
+  });
+  drawn.observe(document.body, { subtree: true, attributes: true, attributeFilter: ["data-rendered"] });
   root.render(<PdfViewer bytes={bytes} fileName="bench.pdf" strokes={[]} onSave={() => {}} onClose={close} />);
 }
 
