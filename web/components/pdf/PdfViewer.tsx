@@ -394,7 +394,7 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
         <div ref={columnRef} className={styles.column} />
       </div>
 
-      {pill ? <div className={`${styles.pill} ${chrome ? "" : styles.hidden}`} aria-live="polite">{pill}</div> : null}
+      {pill ? <div className={styles.pill} aria-live="polite">{pill}</div> : null}
 
       {drawing ? (
         <div className={`${styles.inkBar} ${chrome ? "" : styles.hidden}`} data-ink-bar="" role="toolbar" aria-label="Ink">

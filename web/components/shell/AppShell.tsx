@@ -2,9 +2,9 @@
 
 import { useEffect, useState } from "react";
 import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
-import { createPdfOpening } from "@/components/pdf/pdf-opening";
 import { detectPlatform, mountShellSession, windowLabel, type Platform, type StartOutcome } from "@/src/native";
-import type { OpenedPdf } from "@/src/pdf";
+import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
+import { createPdfOpening } from "@/src/pdf/pdf-opening";
 import { placeholderHost } from "./placeholder-host";
 
 interface ShellState {
@@ -26,13 +26,15 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
-    const opening = createPdfOpening(
-      (next) => {
+    const opening = createPdfOpening({
+      read: openPdfForViewer,
+      flush: flushInkSaves,
+      show: (next) => {
         setStatus(null);
         setPdf(next);
       },
-      setStatus,
-    );
+      fail: setStatus,
+    });
     const session = mountShellSession(
       placeholderHost({
         openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
@@ -57,7 +59,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-window={state?.label}
       data-start={state?.start}
     >
-      <h1>Orvane</h1>
+      <h1 className="app-chrome">Orvane</h1>
       {status ? <p role="status">{status}</p> : null}
       {pdf ? <OpenedPdfView pdf={pdf} onClose={() => setPdf(null)} /> : null}
     </main>

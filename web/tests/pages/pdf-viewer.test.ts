@@ -147,6 +147,22 @@ describe("pages and the bar", () => {
     await p.page.screenshot({ path: join(shots, "bar-not-immersive.png") });
   });
 
+  it("the bars hide 2.6 s after the last activity, not while drawing, and a key brings them back", async () => {
+    const p = await openPdf(standardFontPdf());
+    await firstPageDrawn(p.page);
+    const bar = p.page.locator("header");
+    expect(await bar.getAttribute("data-chrome")).toBe("true");
+    await p.page.waitForTimeout(2000);
+    expect(await bar.getAttribute("data-chrome")).toBe("true");
+    await expect.poll(() => bar.getAttribute("data-chrome"), { timeout: 2000 }).toBe("false");
+    await p.page.keyboard.press("=");
+    expect(await bar.getAttribute("data-chrome")).toBe("true");
+    expect(await p.page.getByTitle("Reset zoom (0)").textContent()).toBe("120%");
+    await p.page.getByTitle("Annotate with pencil").click();
+    await p.page.waitForTimeout(3000);
+    expect(await bar.getAttribute("data-chrome")).toBe("true");
+  });
+
   it("a 300-page file keeps a bounded number of canvases while scrolling, and shows the current page", async () => {
     const p = await openPdf(manyPagesPdf(300));
     await firstPageDrawn(p.page);
