@@ -315,13 +315,23 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
       }
       down = null;
     };
-    // A stylus never scrolls the pages while drawing; fingers still do.
+    // A stylus never scrolls the pages while drawing; fingers still do. Pens hover before they
+    // touch, which is the moment to turn panning off (a touch's panning is settled when it
+    // starts); WebKit also marks a stylus's touches, which are kept from scrolling.
+    const onPenOver = (event: PointerEvent) => {
+      if (event.pointerType === "pen") scroller.style.touchAction = stateRef.current.drawing ? "none" : "";
+    };
+    const onPenLeave = (event: PointerEvent) => {
+      if (event.pointerType === "pen" && !penDown) scroller.style.touchAction = "";
+    };
     const onTouch = (event: TouchEvent) => {
       if (!stateRef.current.drawing) return;
       const stylus = Array.from(event.touches).some((t) => (t as Touch & { touchType?: string }).touchType === "stylus");
       if (stylus || penDown) event.preventDefault();
     };
 
+    scroller.addEventListener("pointerover", onPenOver);
+    scroller.addEventListener("pointerleave", onPenLeave);
     scroller.addEventListener("pointerdown", onDown);
     scroller.addEventListener("pointermove", onMove);
     window.addEventListener("pointerup", onUp);
@@ -329,6 +339,8 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     scroller.addEventListener("touchstart", onTouch, { passive: false });
     scroller.addEventListener("touchmove", onTouch, { passive: false });
     return () => {
+      scroller.removeEventListener("pointerover", onPenOver);
+      scroller.removeEventListener("pointerleave", onPenLeave);
       scroller.removeEventListener("pointerdown", onDown);
       scroller.removeEventListener("pointermove", onMove);
       window.removeEventListener("pointerup", onUp);
@@ -338,6 +350,11 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
       cancelAnimationFrame(frame);
     };
   }, [changeStrokes, activity]);
+
+  // Out of drawing mode a pen scrolls again.
+  useEffect(() => {
+    if (!state.drawing && scrollerRef.current) scrollerRef.current.style.touchAction = "";
+  }, [state.drawing]);
 
   const undo = () => {
     const last = strokesRef.current.at(-1);

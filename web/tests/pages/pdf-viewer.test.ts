@@ -239,6 +239,29 @@ describe("ink", () => {
     expect((await inkedPixels(p.page, 1, 1)).count).toBe(0);
   });
 
+  it.each([
+    ["a pen pressing lightly", 0.1, 0.3],
+    ["a pen reporting no pressure", 0, 1],
+  ])("%s (force %s) draws with width factor %s", async (_name, force, p) => {
+    const page = await openPdf(standardFontPdf());
+    await firstPageDrawn(page.page);
+    await page.page.getByTitle("Annotate with pencil").click();
+    const box = (await page.page.locator('[data-page="1"]').boundingBox())!;
+    const cdp = await page.context.newCDPSession(page.page);
+    const pen = (type: string, fx: number) =>
+      cdp.send("Input.dispatchMouseEvent", { type, x: box.x + box.width * fx, y: box.y + box.height * 0.25, button: "left", buttons: type === "mouseReleased" ? 0 : 1, clickCount: 1, pointerType: "pen", force } as never);
+    await pen("mousePressed", 0.2);
+    for (const fx of [0.3, 0.4, 0.5]) await pen("mouseMoved", fx);
+    await pen("mouseReleased", 0.5);
+    await page.page.getByTitle("Done annotating").first().click();
+    await page.page.keyboard.press("Escape");
+    await page.page.keyboard.press("Escape");
+    await expect.poll(() => writes(page), { timeout: 3000 }).toHaveLength(1);
+    const [stroke] = JSON.parse((await writes(page))[0]!.markdown);
+    expect(stroke.pts.length).toBeGreaterThanOrEqual(2);
+    for (const pt of stroke.pts) expect(pt.p).toBeCloseTo(p, 5);
+  });
+
   it("Escape stops drawing, leaves full screen and closes; a stroke drawn just before is saved at once", async () => {
     const p = await openPdf(standardFontPdf());
     await firstPageDrawn(p.page);
