@@ -185,6 +185,28 @@ describe("pages and the bar", () => {
     expect(await p.page.locator("[aria-live=polite]").textContent()).toBe("300 / 300");
   });
 
+  it("lays out again 180 ms after the width changes", async () => {
+    const p = await openPdf(manyPagesPdf(2));
+    await firstPageDrawn(p.page);
+    const width = () => p.page.locator('[data-page="1"]').evaluate((box) => (box as HTMLElement).offsetWidth);
+    const before = await width();
+    await p.page.setViewportSize({ width: 800, height: 720 });
+    await p.page.waitForTimeout(60);
+    expect(await width()).toBe(before);
+    await expect.poll(width, { timeout: 2000 }).toBeLessThan(before - 200);
+    await p.page.waitForSelector('[data-page="1"][data-rendered] canvas', { state: "attached" });
+  });
+
+  it("a document opened over another replaces it and leaves one worker", async () => {
+    const p = await openPdf(manyPagesPdf(40));
+    await expect.poll(() => p.page.workers().length).toBe(1);
+    await p.page.evaluate((vault) => (window as unknown as Harness).pdfHarness.open(vault, "Papers/doc.pdf"), kVault);
+    await firstPageDrawn(p.page);
+    await p.page.waitForTimeout(300);
+    expect(p.page.workers().length).toBe(1);
+    expect(await p.page.locator("section").count()).toBe(1);
+  });
+
   it("closing ends the worker and removes the full-screen class", async () => {
     const p = await openPdf(manyPagesPdf(3));
     await firstPageDrawn(p.page);
