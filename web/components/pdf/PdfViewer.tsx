@@ -295,7 +295,11 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
         if (next.length !== strokesRef.current.length) changeStrokes(next, page);
         return;
       }
-      scroller.setPointerCapture?.(event.pointerId);
+      try {
+        scroller.setPointerCapture(event.pointerId);
+      } catch {
+        // A pointer that is already gone cannot be captured; the stroke still ends on its up.
+      }
       active = { id: event.pointerId, canvas, stroke: newStroke(page, tool, colour, point) };
       drawActive();
     };
