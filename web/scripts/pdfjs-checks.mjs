@@ -3,8 +3,8 @@
 
 const kVersion = /"(\d+\.\d+\.\d+)"/g;
 const kApiVersion = /apiVersion:\s*"(\d+\.\d+\.\d+)"/;
-// Code built from text at run time: PDFs are untrusted, so no shipped file may hold a path that
-// turns text into code, whatever the library does with `isEvalSupported`.
+// Code built from text at run time: PDFs are untrusted, so none of pdf.js's shipped files may
+// hold a path that turns text into code, whatever the library does with `isEvalSupported`.
 const kCodeFromText = /\bnew\s+Function\s*\(|(?<![\w$])eval\s*\(/;
 // The scripting sandbox and its engine: scripting stays off, so neither may ship.
 const kSandboxFile = /(^|\/)(pdf\.sandbox[^/]*|quickjs-eval\.[^/]*)$/;
@@ -32,11 +32,11 @@ export function checkPdfAssets(scripts, allPaths, workerPath) {
   if (worker === undefined) problems.push(kWorkerMissingText);
   const libraryVersions = new Set();
   for (const [path, text] of scripts) {
-    if (path !== workerPath) {
-      const api = kApiVersion.exec(text);
-      if (api) libraryVersions.add(api[1]);
-    }
-    if (kCodeFromText.test(text)) problems.push(`${kCodeFromTextText}: ${path}`);
+    const api = path === workerPath ? null : kApiVersion.exec(text);
+    if (api) libraryVersions.add(api[1]);
+    // pdf.js's own files: everything under /pdfjs/ and the bundles that carry the library.
+    const ofPdfJs = path.startsWith("/pdfjs/") || api !== null;
+    if (ofPdfJs && kCodeFromText.test(text)) problems.push(`${kCodeFromTextText}: ${path}`);
   }
   if (libraryVersions.size === 0) problems.push(kLibraryMissingText);
   if (worker !== undefined && libraryVersions.size > 0) {

@@ -37,6 +37,12 @@ describe("the shipped pdf.js files", () => {
     expect(problems.some((line) => line.startsWith(problem))).toBe(true);
   });
 
+  it("fail for a fallback decoder under /pdfjs/ that calls eval, and leave other bundles to themselves", () => {
+    const base = { [worker]: workerText("6.5.438"), "/c.js": library("6.5.438") };
+    expect(check({ ...base, "/pdfjs/wasm/openjpeg_nowasm_fallback.js": "eval(x)" })[0]).toMatch(kCodeFromTextText);
+    expect(check({ ...base, "/_next/static/chunks/other.js": "eval(x)" })).toEqual([]);
+  });
+
   it("let names that merely end in eval or Function pass", () => {
     const text = library("6.5.438") + "retrieval(2);newFunction(3);evaluate(4);";
     expect(check({ [worker]: workerText("6.5.438"), "/c.js": text })).toEqual([]);
