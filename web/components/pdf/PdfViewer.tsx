@@ -143,6 +143,7 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
       });
       scroller.dataset.layoutWidth = String(scroller.clientWidth);
       scroller.scrollTop = position * scroller.scrollHeight;
+      pagesRef.current.prime();
     });
     return () => {
       live = false;

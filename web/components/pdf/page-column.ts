@@ -4,6 +4,8 @@
 // Every box starts at page 1's size; a box that comes within one and a half screens of the
 // visible area gets its own size, a page canvas and an ink canvas on top, and loses both again
 // when it leaves that range, so the number of live canvases stays bounded whatever the length.
+// Pages are drawn one at a time, the one nearest the middle of the view first: drawing them all
+// at once makes each of them, the visible one included, wait for the others.
 
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
 import { redrawPageInk, type InkContext } from "@/src/pdf/draw-stroke";
@@ -35,6 +37,8 @@ export interface PageColumnOptions {
 }
 
 export interface PageColumn {
+  /** Queues the pages in range now, without waiting for the first intersection report. */
+  prime(): void;
   /** Each box's top within the scroller, in page order. */
   tops(): number[];
   /** The ink canvas of a drawn page, or null. */
@@ -118,17 +122,46 @@ export function createPageColumn(options: PageColumnOptions): PageColumn {
     }
   };
 
+  const queued = new Set<Slot>();
+  let busy: Slot | null = null;
+  const distance = (slot: Slot) => {
+    const middle = scroller.scrollTop + scroller.clientHeight / 2;
+    return Math.abs(slot.box.offsetTop + slot.box.offsetHeight / 2 - middle);
+  };
+  const pump = () => {
+    if (busy || queued.size === 0) return;
+    let next: Slot | null = null;
+    for (const slot of queued) if (!next || distance(slot) < distance(next)) next = slot;
+    queued.delete(next!);
+    const slot = (busy = next!);
+    void render(slot).finally(() => {
+      if (busy === slot) busy = null;
+      pump();
+    });
+  };
+  const want = (slot: Slot) => {
+    if (slot.state !== "idle" || queued.has(slot)) return;
+    queued.add(slot);
+    pump();
+  };
+  const drop = (slot: Slot) => {
+    queued.delete(slot);
+    if (slot.state === "idle") return;
+    delete slot.box.dataset.rendered;
+    reset(slot);
+    if (busy === slot) {
+      busy = null;
+      pump();
+    }
+  };
+
   const observer = new IntersectionObserver(
     (entries) => {
       for (const entry of entries) {
         const slot = slots[Number((entry.target as HTMLElement).dataset.page) - 1];
         if (!slot) continue;
-        if (entry.isIntersecting) {
-          if (slot.state === "idle") void render(slot);
-        } else if (slot.state !== "idle") {
-          delete slot.box.dataset.rendered;
-          reset(slot);
-        }
+        if (entry.isIntersecting) want(slot);
+        else drop(slot);
       }
     },
     { root: scroller, rootMargin: kRenderMargin },
@@ -136,6 +169,16 @@ export function createPageColumn(options: PageColumnOptions): PageColumn {
   for (const slot of slots) observer.observe(slot.box);
 
   return {
+    prime() {
+      const margin = scroller.clientHeight * 1.5;
+      const top = scroller.scrollTop - margin;
+      const bottom = scroller.scrollTop + scroller.clientHeight + margin;
+      for (const slot of slots) {
+        const boxTop = slot.box.offsetTop;
+        if (boxTop > bottom) break;
+        if (boxTop + slot.box.offsetHeight >= top) want(slot);
+      }
+    },
     tops: () => slots.map((slot) => slot.box.offsetTop),
     inkCanvas: (page) => {
       const slot = slots[page - 1];
@@ -148,6 +191,8 @@ export function createPageColumn(options: PageColumnOptions): PageColumn {
     },
     destroy() {
       observer.disconnect();
+      queued.clear();
+      busy = null;
       for (const slot of slots) reset(slot);
       column.replaceChildren();
     },
