@@ -1,7 +1,10 @@
 "use client";
 
 import { useEffect, useState, useSyncExternalStore } from "react";
+import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
 import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
+import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
+import { createPdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
 import { NoteRoots } from "../roots/NoteRoots";
 import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
@@ -9,7 +12,7 @@ import { windowHost } from "./window-host";
 
 interface ShellState {
   platform: Platform;
-  label: string;
+  label: string | null;
   start: StartOutcome | "starting";
 }
 
@@ -18,12 +21,14 @@ const noController = { subscribe: () => () => {}, view: () => kNoRoots };
 
 /**
  * The application shell of a window: runs the window's native session (event subscriptions and
- * the opened-file hand-off), migrates the former folder once at start, and shows the folder
- * roots.
+ * the opened-file hand-off), migrates the former folder once at start, shows the folder roots
+ * and an opened PDF.
  */
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
   const [roots, setRoots] = useState<RootsController | null>(null);
+  const [pdf, setPdf] = useState<OpenedPdf | null>(null);
+  const [status, setStatus] = useState<string | null>(null);
   const source = roots ?? noController;
   const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
 
@@ -33,12 +38,26 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     setState({ platform, label, start: "starting" });
     const controller = createRootsController({ roots: folderRoots, vaultList, pickVaultDialog, desktop: platform === "desktop" });
     setRoots(controller);
+    const opening = createPdfOpening({
+      read: openPdfForViewer,
+      flush: flushInkSaves,
+      show: (next) => {
+        setStatus(null);
+        setPdf(next);
+      },
+      fail: setStatus,
+    });
     let live = true;
     let dispose = () => {};
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
-      const session = mountShellSession(windowHost(controller));
+      const session = mountShellSession(
+        windowHost(controller, {
+          openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
+          runMenuCommand: (id) => void opening.runMenuCommand(id),
+        }),
+      );
       dispose = () => session.dispose();
       void session.start.then((start) => {
         if (live) setState({ platform, label, start });
@@ -58,7 +77,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-window={state?.label}
       data-start={state?.start}
     >
-      <h1>Orvane</h1>
+      <h1 className="app-chrome">Orvane</h1>
       {roots && view.ready && (
         <NoteRoots
           view={view}
@@ -67,6 +86,8 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
           onAddFolder={() => void roots.addFolderByDialog()}
         />
       )}
+      {status ? <p role="status">{status}</p> : null}
+      {pdf ? <OpenedPdfView pdf={pdf} onClose={() => setPdf(null)} /> : null}
     </main>
   );
 }

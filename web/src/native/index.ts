@@ -44,6 +44,7 @@ const vault = createVaultClient({ invoke: invokeNative, listen: listenNative, pl
 export const {
   vaultList,
   vaultRead,
+  vaultReadBytes,
   vaultWrite,
   vaultNew,
   vaultRename,

@@ -36,6 +36,8 @@ export interface VaultClientDeps {
 export interface VaultClient {
   vaultList(vault: string): Promise<VaultFiles>;
   vaultRead(vault: string, path: string): Promise<NoteContent>;
+  /** The file's raw bytes (a PDF), not text. */
+  vaultReadBytes(vault: string, path: string): Promise<ArrayBuffer>;
   vaultWrite(vault: string, path: string, markdown: string, expectedMtime?: number | null): Promise<number>;
   vaultNew(vault: string, suggestedTitle: string): Promise<string>;
   vaultRename(vault: string, path: string, newTitle: string): Promise<string>;
@@ -75,6 +77,7 @@ export function createVaultClient({ invoke, listen, platform }: VaultClientDeps)
       return filesOf(await invoke("vault_list", { vault }));
     },
     vaultRead: (vault, path) => invoke("vault_read", { vault, path }),
+    vaultReadBytes: (vault, path) => invoke("vault_read_bytes", { vault, path }),
     // The key is always sent: null is what tells the native side to skip the conflict test.
     vaultWrite: (vault, path, markdown, expectedMtime) =>
       invoke("vault_write", { vault, path, markdown, expectedMtime: expectedMtime ?? null }),

@@ -9,6 +9,7 @@ import { extname, join, normalize, sep } from "node:path";
 const kTypes: Record<string, string> = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
   ".css": "text/css; charset=utf-8",
   ".txt": "text/plain; charset=utf-8",
   ".json": "application/json",
@@ -24,18 +25,20 @@ export interface StaticServer {
   close(): Promise<void>;
 }
 
-export async function serveStatic(root: string): Promise<StaticServer> {
-  const base = normalize(root) + sep;
+/** Serves the first of the folders that holds the requested path. */
+export async function serveStatic(...roots: string[]): Promise<StaticServer> {
+  const bases = roots.map((root) => normalize(root) + sep);
+  const isFile = (file: string, base: string) => {
+    try {
+      return file.startsWith(base) && statSync(file).isFile();
+    } catch {
+      return false;
+    }
+  };
   const server: Server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const file = normalize(join(base, pathname === "/" ? "index.html" : pathname));
-    let isFile = false;
-    try {
-      isFile = file.startsWith(base) && statSync(file).isFile();
-    } catch {
-      isFile = false;
-    }
-    if (!isFile) {
+    const file = bases.map((base) => normalize(join(base, pathname === "/" ? "index.html" : pathname))).find((candidate, i) => isFile(candidate, bases[i]!));
+    if (!file) {
       response.writeHead(404, { "content-type": "text/plain" }).end("not found");
       return;
     }

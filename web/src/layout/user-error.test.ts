@@ -1,0 +1,48 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { classifyUserError, userErrorMessage } from "./user-error";
+
+describe("classifyUserError", () => {
+  it.each([
+    ["QuotaExceededError", "storage"],
+    ["The quota has been exceeded", "storage"],
+    ["exceeded the storage limit", "storage"],
+    ["Storage is full", "storage"],
+    ["TypeError: Failed to fetch", "offline"],
+    ["network down", "offline"],
+    ["Request timeout", "offline"],
+    ["ECONNREFUSED", "offline"],
+    ["Load failed", "offline"],
+    ["JWT expired", "auth"],
+    ["status 401", "auth"],
+    ["new row violates row-level security", "auth"],
+    ["Permission denied (os error 13)", "auth"],
+    ["404 page", "not-found"],
+    ["note not found", "not-found"],
+    ["missing", "not-found"],
+    // Order matters: a storage failure that also mentions the network is a storage failure.
+    ["quota exceeded during network sync", "storage"],
+    ["read failed: Is a directory (os error 21)", "unknown"],
+    ["", "unknown"],
+  ])("%s → %s", (text, kind) => expect(classifyUserError(new Error(text))).toBe(kind));
+
+  it("reads plain texts and other values too", () => {
+    expect(classifyUserError("Failed to fetch")).toBe("offline");
+    expect(classifyUserError(404)).toBe("not-found");
+  });
+});
+
+describe("userErrorMessage", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ["Failed to fetch", "Couldn't open the PDF — check your connection and try again."],
+    ["401", "Couldn't open the PDF — sign in and try again."],
+    ["quota", "Couldn't open the PDF — your browser storage is full. Free up space and try again."],
+    ["not found", "Couldn't open the PDF — it may have been removed on another device."],
+    ["boom", "Couldn't open the PDF — something went wrong. Try again."],
+  ])("%s", (text, sentence) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    expect(userErrorMessage("open the PDF", text)).toBe(sentence);
+    expect(warn).toHaveBeenCalledWith("[user-error]", "open the PDF", text);
+  });
+});

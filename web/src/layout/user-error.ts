@@ -1,0 +1,36 @@
+// The one wording of failures shown to the user: "Couldn't <action> — <reason>", the reason
+// chosen by what the failure's text says. The application layout owns this formatter; every
+// part that shows a failure words it here.
+
+import { errorText } from "../native/errors";
+
+export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "unknown";
+
+// Tested in this order: the first kind whose pattern matches wins.
+const kPatterns: readonly [UserErrorKind, RegExp][] = [
+  ["storage", /quota|exceeded.*storage|storage.*full/],
+  ["offline", /fetch|network|timeout|econn|failed to fetch|load failed|offline/],
+  ["auth", /jwt|401|403|unauthorized|permission|row-level|rls|signed out|not signed/],
+  ["not-found", /404|not found|no rows|missing/],
+];
+
+export const kUserErrorReasons: Readonly<Record<UserErrorKind, string>> = {
+  offline: "check your connection and try again.",
+  auth: "sign in and try again.",
+  storage: "your browser storage is full. Free up space and try again.",
+  "not-found": "it may have been removed on another device.",
+  unknown: "something went wrong. Try again.",
+};
+
+export const kUserErrorTag = "[user-error]";
+
+export function classifyUserError(error: unknown): UserErrorKind {
+  const text = errorText(error).toLowerCase();
+  return kPatterns.find(([, pattern]) => pattern.test(text))?.[0] ?? "unknown";
+}
+
+/** The sentence shown for a failed action; the failure itself goes to the console. */
+export function userErrorMessage(action: string, error: unknown): string {
+  console.warn(kUserErrorTag, action, error);
+  return `Couldn't ${action} — ${kUserErrorReasons[classifyUserError(error)]}`;
+}
