@@ -1,5 +1,6 @@
 #include "vault/notes/file_identity.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orvane::vault {
@@ -33,6 +34,19 @@ bool same_entry(const std::string& a, const std::string& b) {
   struct stat first {};
   struct stat second {};
   return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+         same_identity(first, second);
+}
+
+bool entry_exists_at(int folder, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool same_entry_at(int folder, const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstatat(folder, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstatat(folder, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
          same_identity(first, second);
 }
 

@@ -20,6 +20,10 @@ bool same_file(const std::string& a, const std::string& b);
 // case of the same name on a case-insensitive folder.
 bool same_entry(const std::string& a, const std::string& b);
 
+// The same two tests for names in a folder already open.
+bool entry_exists_at(int folder, const std::string& name);
+bool same_entry_at(int folder, const std::string& a, const std::string& b);
+
 // path names a folder, links followed.
 bool is_folder(const std::string& path);
 

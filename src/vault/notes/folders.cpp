@@ -15,17 +15,19 @@
 #include "vault/notes/file_identity.hpp"
 #include "vault/notes/names.hpp"
 #include "vault/notes/note_files.hpp"
+#include "vault/notes/notes.hpp"
 #include "vault/paths/path_guard.hpp"
+#include "vault/paths/vault_access.hpp"
 
 namespace orvane::vault {
 
 Result<std::string> make_folder(std::string_view vault, std::string_view name) {
   const std::string stem = fit_stem_to_name_limit(title_to_file_stem(name), 0);
   if (stem == kUntitledStem && trim_white_space(name).empty()) return fail(kEmptyFolderNameText);
-  auto folder = guard_vault_path(vault, stem);
-  if (!folder) return folder.error();
-  auto made = os::create_folders(*folder);
-  if (!made) return mkdir_failed_error(made.message());
+  auto guarded = guard_and_open(vault, stem);
+  if (!guarded) return guarded.error();
+  os::Opened made = guarded->root.make_folders(guarded->relative, O_PATH);
+  if (!made.ok()) return access_error(kMkdirFailedLead, made.error);
   return stem;
 }
 

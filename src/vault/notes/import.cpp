@@ -14,6 +14,7 @@
 #include "vault/notes/names.hpp"
 #include "vault/notes/note_files.hpp"
 #include "vault/paths/path_guard.hpp"
+#include "vault/paths/vault_access.hpp"
 
 namespace orvane::vault {
 
@@ -91,6 +92,10 @@ CommandError copy_failed_error(std::string_view detail) {
 }
 
 CopyResult copy_regular_file(const std::string& source, const std::string& destination) {
+  return copy_regular_file_at(source, AT_FDCWD, destination);
+}
+
+CopyResult copy_regular_file_at(const std::string& source, int folder, const std::string& name) {
   // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; regular files ignore it.
   os::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!in.valid()) return {CopyOutcome::failed, os::last_error_text()};
@@ -99,7 +104,7 @@ CopyResult copy_regular_file(const std::string& source, const std::string& desti
   if (!S_ISREG(info.st_mode)) return {CopyOutcome::failed, os::kNotRegularFileText};
 
   os::UniqueFd out(
-      ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.valid()) {
     if (errno == EEXIST) return {CopyOutcome::destination_taken, ""};
     return {CopyOutcome::failed, os::last_error_text()};
@@ -107,7 +112,7 @@ CopyResult copy_regular_file(const std::string& source, const std::string& desti
   auto finished = finish_copy(in.get(), out, info);
   if (!finished) {
     (void)out.close();
-    ::unlink(destination.c_str());
+    ::unlinkat(folder, name.c_str(), 0);
     return {CopyOutcome::failed, finished.message()};
   }
   return {CopyOutcome::copied, ""};
@@ -143,13 +148,24 @@ Result<std::string> import_file(std::string_view vault, std::string_view src) {
   auto made = os::create_folders(std::string(vault));
   if (!made) return mkdir_failed_error(made.message());
 
+  struct stat source_info {};
+  const bool source_known = ::stat(source.c_str(), &source_info) == 0;
   for (int n = 1; n <= kLastImportCandidate; ++n) {
     std::string candidate = import_candidate(split, n);
-    auto destination = guard_vault_path(vault, candidate);
-    if (!destination) return destination.error();
-    if (same_file(*destination, source)) return candidate;
-    if (path_exists(*destination)) continue;
-    auto copied = copy_regular_file(source, *destination);
+    auto guarded = guard_and_open(vault, candidate);
+    if (!guarded) return guarded.error();
+    // What the name leads to inside the vault: the source itself is answered as it is.
+    if (os::Opened there = guarded->root.open(guarded->relative, O_PATH); there.ok()) {
+      struct stat info {};
+      if (source_known && ::fstat(there.fd.get(), &info) == 0 &&
+          info.st_dev == source_info.st_dev && info.st_ino == source_info.st_ino) {
+        return candidate;
+      }
+      continue;
+    } else if (there.error == os::kEscapeErrno) {
+      return fail(kEscapesText);
+    }
+    auto copied = copy_regular_file_at(source, guarded->root.fd(), guarded->relative);
     if (copied.outcome == CopyOutcome::copied) return candidate;
     // Something took the name after it was judged free.
     if (copied.outcome == CopyOutcome::destination_taken) continue;

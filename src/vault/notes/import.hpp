@@ -37,5 +37,7 @@ struct CopyResult {
 // and modification times. A FIFO, device or folder fails with "not a regular file"; a
 // failed copy leaves nothing behind.
 CopyResult copy_regular_file(const std::string& source, const std::string& destination);
+// The same with the destination a name in a folder already open.
+CopyResult copy_regular_file_at(const std::string& source, int folder, const std::string& name);
 
 }  // namespace orvane::vault

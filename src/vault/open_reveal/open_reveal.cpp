@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "common/utf8.hpp"
+#include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
 #include "vault/paths/path_guard.hpp"
+#include "vault/paths/vault_access.hpp"
 
 namespace orvane::vault {
 
@@ -26,12 +28,6 @@ constexpr std::string_view kRiskyExtensions[] = {
     "scpt",     "scptd",       "action", "bundle", "command", "desktop", "terminal", "workflow",
     "appimage", "applescript", "deb",    "rpm",
 };
-
-Result<std::string> canonical_path(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return fail(os::last_error_text());
-  return std::string(resolved.get());
-}
 
 }  // namespace
 
@@ -58,13 +54,17 @@ bool is_risky_extension(std::string_view extension) {
 bool starts_like_program(const std::string& path) {
   os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd.valid()) return false;
+  return starts_like_program_fd(fd.get());
+}
+
+bool starts_like_program_fd(int fd_number) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(fd_number, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return false;
   std::array<char, 4> head{};
   ssize_t got = 0;
   do {
-    got = ::read(fd.get(), head.data(), head.size());
+    got = ::pread(fd_number, head.data(), head.size(), 0);
   } while (got < 0 && errno == EINTR);
   if (got >= 2 && head[0] == '#' && head[1] == '!') return true;
   return got == 4 && head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
@@ -85,23 +85,38 @@ Result<void> reveal_item(FileLauncher& launcher, const std::string& path) {
 
 Result<void> open_vault_file(std::string_view vault, std::string_view path,
                              FileLauncher& launcher) {
-  auto resolved = guard_vault_path(vault, path);
-  if (!resolved) return resolved.error();
-  auto canonical = canonical_path(*resolved);
-  if (!canonical) return fail_with(kFileUnavailableLead, canonical.message());
-  if (is_risky_file(*canonical)) return reveal_item(launcher, *canonical);
-  return launcher.open(*canonical);
+  auto guarded = guard_and_open(vault, path);
+  if (!guarded) return guarded.error();
+  // What the desktop is handed is what was opened here, read back from the descriptor: the
+  // page's path is not looked up again.
+  os::Opened opened = guarded->root.open(guarded->relative, O_PATH);
+  if (!opened.ok()) return access_error(kFileUnavailableLead, opened.error);
+  auto checked = os::descriptor_path(opened.fd.get());
+  if (!checked) return fail_with(kFileUnavailableLead, checked.message());
+  const auto extension = file_extension(*checked);
+  bool risky = extension && is_risky_extension(*extension);
+  if (!risky) {
+    // O_PATH cannot read: the same file is opened again through its descriptor's entry.
+    const std::string self = "/proc/self/fd/" + std::to_string(opened.fd.get());
+    os::UniqueFd readable(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    risky = readable.valid() && starts_like_program_fd(readable.get());
+  }
+  if (risky) return reveal_item(launcher, *checked);
+  return launcher.open(*checked);
 }
 
 Result<void> reveal_vault_folder(std::string_view vault, FileLauncher& launcher) {
   if (vault.find('\0') != std::string_view::npos) {
     return fail_with(kFolderUnavailableLead, os::system_error_text(EINVAL));
   }
-  auto canonical = canonical_path(std::string(vault));
-  if (!canonical) return fail_with(kFolderUnavailableLead, canonical.message());
-  auto info = os::stat_path(*canonical);
-  if (!info || !S_ISDIR(info->st_mode)) return fail(kNotAFolderText);
-  return reveal_item(launcher, *canonical);
+  os::UniqueFd folder(::open(std::string(vault).c_str(), O_PATH | O_CLOEXEC));
+  if (!folder.valid()) return fail_with(kFolderUnavailableLead, os::last_error_text());
+  struct stat info {};
+  if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return fail(kNotAFolderText);
+  // The folder that was checked, read back from its descriptor.
+  auto checked = os::descriptor_path(folder.get());
+  if (!checked) return fail_with(kFolderUnavailableLead, checked.message());
+  return reveal_item(launcher, *checked);
 }
 
 }  // namespace orvane::vault

@@ -37,6 +37,7 @@ bool is_risky_extension(std::string_view extension);
 
 // A file with an execute bit whose first bytes mark a program: an ELF header or "#!".
 bool starts_like_program(const std::string& path);
+bool starts_like_program_fd(int fd);
 
 // What would run a program when opened: a risky extension or an executable program file.
 bool is_risky_file(const std::string& canonical_path);

@@ -81,12 +81,12 @@ bool parent_of(std::string& path) {
 
 }  // namespace
 
-Result<std::string> resolve_vault_path(std::string_view vault, std::string_view path) {
+Result<std::string> checked_relative_path(std::string_view path) {
   if (path.empty()) return fail(kEmptyPathText);
   if (path.find('\0') != std::string_view::npos) return fail(kNulInPathText);
   if (has_prefix_and_root(path)) return fail(kAbsolutePathText);
 
-  std::vector<std::string_view> names;
+  std::string relative;
   std::size_t start = 0;
   bool first = true;
   for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -100,14 +100,19 @@ Result<std::string> resolve_vault_path(std::string_view vault, std::string_view 
     }
     if (part.empty() || part == ".") continue;
     if (part == "..") return fail(kTraversalText);
-    names.push_back(part);
+    if (!relative.empty()) relative += '/';
+    relative += part;
   }
+  return relative;
+}
 
+Result<std::string> resolve_vault_path(std::string_view vault, std::string_view path) {
+  auto relative = checked_relative_path(path);
+  if (!relative) return relative;
   std::string resolved(vault);
-  for (const auto name : names) {
-    if (resolved.empty() || resolved.back() != '/') resolved += '/';
-    resolved += name;
-  }
+  if (relative->empty()) return resolved;
+  if (resolved.empty() || resolved.back() != '/') resolved += '/';
+  resolved += *relative;
   return resolved;
 }
 

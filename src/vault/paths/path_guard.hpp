@@ -19,6 +19,9 @@ inline constexpr const char* kVaultUnavailableLead = "vault unavailable: ";
 inline constexpr const char* kPathUnavailableLead = "path unavailable: ";
 inline constexpr const char* kEscapesText = "path escapes vault";
 
+// The lexical check alone: the path's names joined by '/', "" for a path of only '.' parts.
+Result<std::string> checked_relative_path(std::string_view path);
+
 // Lexical check of a page path (both '/' and '\' separate, on every platform), then the
 // join: the vault string, a '/', and the path's components joined with '/'. A path of only
 // '.' components resolves to the vault string itself.

@@ -1,5 +1,6 @@
 #include "vault/notes/note_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/files.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/as_nobody.hpp"
 #include "vault/notes/rename_path.hpp"
@@ -180,7 +182,8 @@ TEST_F(NoteFiles, RenameGivesUpAfterTheLastCandidate) {
 TEST_F(NoteFiles, RenameThroughTemporaryMovesTheFileAndLeavesNoTemporary) {
   dir.write("plan.md", "P");
   dir.write("plan.md.ntmp", "stale");
-  EXPECT_EQ(rename_through_temporary(dir.at("plan.md"), dir.at("Plan.md")), 0);
+  const os::UniqueFd folder(::open(vault().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(rename_through_temporary(folder.get(), "plan.md", "Plan.md"), 0);
   EXPECT_EQ(dir.read("Plan.md"), "P");
   EXPECT_EQ(dir.read("plan.md.ntmp"), "stale");
   EXPECT_EQ(entries(vault()), (std::vector<std::string>{"Plan.md", "plan.md.ntmp"}));
@@ -189,7 +192,8 @@ TEST_F(NoteFiles, RenameThroughTemporaryMovesTheFileAndLeavesNoTemporary) {
 TEST_F(NoteFiles, RenameThroughTemporaryPutsTheFileBackWhenTheLastStepFails) {
   dir.write("a.md", "A");
   dir.write("b.md", "B");
-  EXPECT_EQ(rename_through_temporary(dir.at("a.md"), dir.at("b.md")), EEXIST);
+  const os::UniqueFd folder(::open(vault().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(rename_through_temporary(folder.get(), "a.md", "b.md"), EEXIST);
   EXPECT_EQ(dir.read("a.md"), "A");
   EXPECT_EQ(dir.read("b.md"), "B");
   EXPECT_EQ(entries(vault()), (std::vector<std::string>{"a.md", "b.md"}));
