@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/utf8.hpp"
+#include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
 #include "vault/export/zip_export_walk.hpp"
@@ -38,39 +39,58 @@ struct FileId {
   ino_t inode;
 };
 
-enum class Prepared { kReady, kSkipped, kTooLarge };
+// Files from this size on are not read whole by the threads but streamed through the
+// compressor by the writer in pieces, so the export's memory stays bounded whatever the sizes.
+constexpr std::uint64_t kStreamedFileBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kStreamPieceBytes = std::size_t{1} << 20;
+
+enum class Prepared { kReady, kSkipped, kTooLarge, kStreamed };
 
 struct PreparedEntry {
   Prepared state = Prepared::kSkipped;
   DeflatedEntry entry;
 };
 
-// Reads the whole file, or answers why not. A file that cannot be read is skipped, as is
-// the archive being written (when the cache folder lies inside the vault).
-Prepared read_whole_file(const ExportFile& file, const std::vector<FileId>& own_files,
-                         std::string& bytes) {
-  // No link is followed here: the walk already chose what a link may stand for.
-  os::UniqueFd fd(
-      ::open(file.read_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return Prepared::kSkipped;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Prepared::kSkipped;
+// The file opened for reading beneath the vault: through a link only when the walk took it as
+// one, else with no link followed at all.
+os::Opened open_export_file(const os::ConfinedRoot& root, const ExportFile& file) {
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+  return file.via_link ? root.open(file.relative, kFlags)
+                       : root.open_no_links(file.relative, kFlags);
+}
+
+bool is_own_file(const struct stat& info, const std::vector<FileId>& own_files) {
   for (const auto& own : own_files) {
-    if (own.device == info.st_dev && own.inode == info.st_ino) return Prepared::kSkipped;
+    if (own.device == info.st_dev && own.inode == info.st_ino) return true;
   }
-  if (static_cast<std::uint64_t>(info.st_size) >= kMaxEntrySize) return Prepared::kTooLarge;
-  bytes.resize(static_cast<std::size_t>(info.st_size));
+  return false;
+}
+
+// Reads the whole file, or answers why not. A file that cannot be read is skipped, as is
+// the archive being written (when the cache folder lies inside the vault); a large one is
+// left for the writer to stream.
+Prepared read_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
+                         const std::vector<FileId>& own_files, std::string& bytes) {
+  os::Opened opened = open_export_file(root, file);
+  if (!opened.ok()) return Prepared::kSkipped;
+  const int fd = opened.fd.get();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Prepared::kSkipped;
+  if (is_own_file(info, own_files)) return Prepared::kSkipped;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size >= kMaxEntrySize) return Prepared::kTooLarge;
+  if (size >= kStreamedFileBytes) return Prepared::kStreamed;
+  // One allocation of the size fstat gives; what is appended meanwhile is not read.
+  bytes.resize(static_cast<std::size_t>(size));
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);  // it grew meanwhile
-    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Prepared::kSkipped;
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
-    if (filled >= kMaxEntrySize) return Prepared::kTooLarge;
   }
   bytes.resize(filled);
   return Prepared::kReady;
@@ -86,8 +106,9 @@ Prepared read_whole_file(const ExportFile& file, const std::vector<FileId>& own_
 // a lock and a wake-up are paid only when a side actually has to sleep.
 class ParallelDeflate {
  public:
-  ParallelDeflate(const std::vector<ExportFile>& files, std::vector<FileId> own_files)
-      : files_(files), own_files_(std::move(own_files)) {
+  ParallelDeflate(const os::ConfinedRoot& root, const std::vector<ExportFile>& files,
+                  std::vector<FileId> own_files)
+      : root_(root), files_(files), own_files_(std::move(own_files)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(
         std::min(cores, kMaxThreads), std::max<std::size_t>(1, files.size())));
@@ -157,7 +178,7 @@ class ParallelDeflate {
       }
       if (stopping_.load()) return;
       PreparedEntry prepared;
-      prepared.state = read_whole_file(files_[index], own_files_, bytes);
+      prepared.state = read_whole_file(root_, files_[index], own_files_, bytes);
       if (prepared.state == Prepared::kReady) prepared.entry = deflater.deflate(bytes);
       bytes_in_flight_.fetch_add(prepared.entry.data.size());
       Slot& slot = slots_[index % window_];
@@ -170,6 +191,7 @@ class ParallelDeflate {
     }
   }
 
+  const os::ConfinedRoot& root_;
   const std::vector<ExportFile>& files_;
   const std::vector<FileId> own_files_;
   std::size_t window_ = 1;
@@ -210,21 +232,62 @@ std::optional<FileId> file_id(const std::string& path) {
   return FileId{info.st_dev, info.st_ino};
 }
 
+// Streams a large file into the entry already started, a piece at a time.
+Result<void> stream_entry(ZipWriter& zip, StreamDeflater& deflater, int fd) {
+  std::string piece(kStreamPieceBytes, '\0');
+  deflater.reset();
+  for (;;) {
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail_with(kZipWriteFailedLead, os::last_error_text());
+    }
+    const bool last = got == 0;
+    if (deflater.size() + static_cast<std::uint64_t>(got) >= kMaxEntrySize) {
+      return fail_with(kZipWriteFailedLead, kEntryTooLargeText);  // it grew meanwhile
+    }
+    const std::string_view out =
+        deflater.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)), last);
+    if (auto wrote = zip.write_raw(out); !wrote) {
+      return fail_with(kZipWriteFailedLead, wrote.message());
+    }
+    if (last) break;
+  }
+  if (auto closed = zip.close_entry(deflater.size(), deflater.crc32()); !closed) {
+    return fail_with(kZipWriteFailedLead, closed.message());
+  }
+  return {};
+}
+
 // Writes every file of the walk that can be read; answers how many went in.
-Result<std::size_t> write_entries(ZipWriter& zip, const std::vector<ExportFile>& files,
-                                  std::vector<FileId> own_files) {
-  ParallelDeflate deflate(files, std::move(own_files));
+Result<std::size_t> write_entries(ZipWriter& zip, const os::ConfinedRoot& root,
+                                  const std::vector<ExportFile>& files,
+                                  const std::vector<FileId>& own_files) {
+  ParallelDeflate deflate(root, files, own_files);
+  StreamDeflater streamer;
   std::size_t count = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     PreparedEntry prepared = deflate.take(i);
     if (prepared.state == Prepared::kSkipped) continue;
+    os::Opened streamed;
+    if (prepared.state == Prepared::kStreamed) {
+      // Opened again here; gone or changed meanwhile, it is passed over like any unreadable file.
+      streamed = open_export_file(root, files[i]);
+      struct stat info {};
+      if (!streamed.ok() || ::fstat(streamed.fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          is_own_file(info, own_files)) {
+        continue;
+      }
+    }
     if (auto started = zip.start_entry(files[i].entry_name); !started) {
       return fail_with(kZipFailedLead, started.message());
     }
     if (prepared.state == Prepared::kTooLarge) {
       return fail_with(kZipWriteFailedLead, kEntryTooLargeText);
     }
-    if (auto wrote = zip.write_entry(prepared.entry); !wrote) {
+    if (prepared.state == Prepared::kStreamed) {
+      if (auto wrote = stream_entry(zip, streamer, streamed.fd.get()); !wrote) return wrote.error();
+    } else if (auto wrote = zip.write_entry(prepared.entry); !wrote) {
       return fail_with(kZipWriteFailedLead, wrote.message());
     }
     ++count;
@@ -275,8 +338,13 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
     discard();
     return fail_with(kExportCreateFailedLead, opened.message());
   }
-  const auto files = collect_export_files(vault);
-  auto count = write_entries(zip, files, std::move(own_files));
+  auto root = os::ConfinedRoot::open(vault);
+  if (!root) {
+    discard();
+    return fail_with(kExportNotDirectoryLead, vault);
+  }
+  const auto files = collect_export_files(*root);
+  auto count = write_entries(zip, *root, files, own_files);
   if (!count) {
     discard();
     return count.error();

@@ -154,6 +154,50 @@ DeflatedEntry EntryDeflater::deflate(std::string_view bytes) {
   return entry;
 }
 
+struct StreamDeflater::Stream {
+  z_stream z{};
+};
+
+StreamDeflater::StreamDeflater() : stream_(new Stream) {
+  if (deflateInit2(&stream_->z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    std::abort();  // only fails for bad parameters or no memory
+  }
+}
+
+StreamDeflater::~StreamDeflater() {
+  deflateEnd(&stream_->z);
+  delete stream_;
+}
+
+void StreamDeflater::reset() {
+  deflateReset(&stream_->z);
+  crc_ = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
+  size_ = 0;
+}
+
+std::string_view StreamDeflater::feed(std::string_view piece, bool last) {
+  z_stream& z = stream_->z;
+  crc_ = static_cast<std::uint32_t>(
+      crc32_z(crc_, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+  size_ += piece.size();
+  const std::size_t bound = deflateBound(&z, static_cast<uLong>(piece.size())) + 64;
+  if (out_.size() < bound) out_.resize(bound);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+  z.avail_in = static_cast<uInt>(piece.size());
+  std::size_t written = 0;
+  for (;;) {
+    if (written == out_.size()) out_.resize(out_.size() * 2);
+    z.next_out = reinterpret_cast<Bytef*>(out_.data() + written);
+    z.avail_out = static_cast<uInt>(out_.size() - written);
+    const uInt room = z.avail_out;
+    const int status = ::deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    if (status == Z_STREAM_ERROR) std::abort();  // only a broken stream state gives this
+    written += room - z.avail_out;
+    if (last ? status == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+  }
+  return std::string_view(out_.data(), written);
+}
+
 ZipWriter::~ZipWriter() {
   if (zip_ != nullptr) zipClose(static_cast<zipFile>(zip_), nullptr);
 }
@@ -182,16 +226,25 @@ Result<void> ZipWriter::start_entry(const std::string& name) {
 }
 
 Result<void> ZipWriter::write_entry(const DeflatedEntry& entry) {
+  if (auto wrote = write_raw(entry.data); !wrote) return wrote;
+  return close_entry(entry.size, entry.crc32);
+}
+
+Result<void> ZipWriter::write_raw(std::string_view data) {
   auto* zip = static_cast<zipFile>(zip_);
   errno = 0;
-  std::string_view data = entry.data;
   while (!data.empty()) {
     const auto piece = static_cast<unsigned>(std::min<std::size_t>(data.size(), 1u << 30));
     const int code = zipWriteInFileInZip(zip, data.data(), piece);
     if (code != ZIP_OK) return fail(zip_error_text(code));
     data.remove_prefix(piece);
   }
-  const int code = zipCloseFileInZipRaw64(zip, entry.size, entry.crc32);
+  return {};
+}
+
+Result<void> ZipWriter::close_entry(std::uint64_t size, std::uint32_t crc32) {
+  errno = 0;
+  const int code = zipCloseFileInZipRaw64(static_cast<zipFile>(zip_), size, crc32);
   if (code != ZIP_OK) return fail(zip_error_text(code));
   ++entries_;
   return {};

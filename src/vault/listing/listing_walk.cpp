@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "vault/ignore/ignore_files.hpp"
 #include "vault/ignore/walk_rules.hpp"
@@ -58,27 +60,6 @@ std::string joined(std::string_view folder, std::string_view name) {
   return path;
 }
 
-// A folder below the open vault folder. Past the system's path length limit it is opened
-// one component at a time, so depth alone never makes a folder unreadable.
-int open_below(int root_fd, const std::string& relative) {
-  const int fd = ::openat(root_fd, relative.c_str(), kFolderFlags);
-  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
-  int current = ::dup(root_fd);
-  std::size_t start = 0;
-  while (current >= 0 && start < relative.size()) {
-    const auto slash = relative.find('/', start);
-    const std::size_t end = slash == std::string::npos ? relative.size() : slash;
-    const std::string name = relative.substr(start, end - start);
-    const int next = ::openat(current, name.c_str(), kFolderFlags);
-    const int saved = errno;
-    ::close(current);
-    errno = saved;
-    current = next;
-    start = end + 1;
-  }
-  return current;
-}
-
 class Walk {
  public:
   Walk(std::string_view vault, const WalkSettings& settings)
@@ -98,6 +79,10 @@ class Walk {
       root_fd_ = ::open(vault_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     }
     summary.root_readable = root_fd_ >= 0;
+    if (root_fd_ >= 0) {
+      confined_.emplace(
+          os::ConfinedRoot::adopt(os::UniqueFd(::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0))));
+    }
     root_case_ =
         root_fd_ >= 0 ? probe_case_sensitivity_fd(root_fd_) : probe_case_sensitivity(vault_);
     summary.case_sensitivity = root_case_;
@@ -142,19 +127,31 @@ class Walk {
       pending_.pop_back();
       ++busy_;
       lock.unlock();
-      std::vector<Folder*> children;
-      read_folder(*folder, children);
-      lock.lock();
-      --busy_;
-      // Pushed last-first, so the first sub-folder is read next: the walk stays near depth first.
-      pending_.insert(pending_.end(), children.rbegin(), children.rend());
-      changed_.notify_all();
-      if (may_start_helpers && !helpers_started_ && threads_ > 1 && pending_.size() >= 2) {
-        helpers_started_ = true;
-        lock.unlock();
-        start_helpers();
+      // A thread goes on into the first sub-folder of the folder it read, opened from that
+      // folder's own descriptor: a deep chain of folders costs one open per level.
+      int folder_fd = -1;
+      for (;;) {
+        std::vector<Folder*> children;
+        const int first_child_fd = read_folder(*folder, folder_fd, children);
         lock.lock();
+        const std::size_t kept = first_child_fd >= 0 ? 1 : 0;
+        // Pushed last-first, so the first sub-folder is read next: the walk stays near depth
+        // first.
+        pending_.insert(pending_.end(), children.rbegin(), children.rend() - kept);
+        changed_.notify_all();
+        if (may_start_helpers && !helpers_started_ && threads_ > 1 && pending_.size() >= 2) {
+          helpers_started_ = true;
+          lock.unlock();
+          start_helpers();
+          lock.lock();
+        }
+        if (kept == 0) break;
+        lock.unlock();
+        folder = children.front();
+        folder_fd = first_child_fd;
       }
+      --busy_;
+      changed_.notify_all();
     }
   }
 
@@ -185,23 +182,24 @@ class Walk {
     unsigned char type;
   };
 
-  void read_folder(Folder& folder, std::vector<Folder*>& children) {
-    int fd = -1;
+  // Reads one folder (through fd when its parent opened it, else from the vault folder with
+  // no link followed on the way) and answers the first sub-folder opened from it, or -1.
+  int read_folder(Folder& folder, int fd, std::vector<Folder*>& children) {
     if (&folder == root_) {
       fd = ::dup(root_fd_);  // the vault folder stays open: every other folder opens below it
     } else {
-      fd = open_below(root_fd_, folder.path);
+      if (fd < 0) fd = confined_->open_no_links(folder.path, kFolderFlags).fd.release();
       probe(fd, folder);
     }
     if (fd < 0) {
       folder.unreadable = true;
-      return;
+      return -1;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
       ::close(fd);
       folder.unreadable = true;
-      return;
+      return -1;
     }
     std::vector<Name> names;
     std::string pool;
@@ -287,7 +285,14 @@ class Walk {
       folder.entries.push_back(std::move(item));
     }
     if (on_folder_files_) report_files(dir_fd, folder);
+    int first_child_fd = -1;
+    if (!children.empty()) {
+      const std::string& path = children.front()->path;
+      const std::string name = path.substr(path.rfind('/') + 1);
+      first_child_fd = ::openat(dir_fd, name.c_str(), kFolderFlags);
+    }
     ::closedir(dir);
+    return first_child_fd;
   }
 
   void report_files(int dir_fd, const Folder& folder) {
@@ -333,6 +338,7 @@ class Walk {
   unsigned threads_;
   const FolderFilesHook& on_folder_files_;
   int root_fd_ = -1;
+  std::optional<os::ConfinedRoot> confined_;  // the vault folder, for folders opened by path
   Folder* root_ = nullptr;
   CaseSensitivity root_case_ = CaseSensitivity::undetermined;
   std::atomic<bool> probes_differ_{false};

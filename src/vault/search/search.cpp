@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "vault/listing/listing.hpp"
 #include "vault/search/search_text.hpp"
@@ -36,27 +37,8 @@ bool is_candidate(bool ignored, std::uint64_t size) {
   return !ignored && size <= kMaxSearchedFileBytes;
 }
 
-constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-
-// A file below an open folder. Past the system's path length limit it is reached one folder
-// at a time, as the walk reached it, so depth alone never hides a file from the search.
-int open_below(int folder_fd, const char* path) {
-  const int fd = ::openat(folder_fd, path, kFileFlags);
-  if (fd >= 0 || errno != ENAMETOOLONG) return fd;
-  const std::string_view rest = path;
-  const auto last_slash = rest.rfind('/');
-  if (last_slash == std::string_view::npos) return -1;
-  os::UniqueFd current(::dup(folder_fd));
-  std::size_t start = 0;
-  while (current.valid() && start < last_slash) {
-    const auto slash = rest.find('/', start);
-    const std::string name(rest.substr(start, slash - start));
-    current = os::UniqueFd(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    start = slash + 1;
-  }
-  if (!current.valid()) return -1;
-  return ::openat(current.get(), path + last_slash + 1, kFileFlags);
-}
+// No link is followed: the listing never lists one, so a link met now is not the listed file.
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 
 // Reads whole files into storage that is kept from one file to the next.
 class FileReader {
@@ -64,8 +46,7 @@ class FileReader {
   // The file's bytes, or nothing when it cannot be opened or read, or has grown past the
   // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
   // file's place never blocks the search; the size cap bounds whatever else took its place.
-  std::optional<std::string_view> read(int folder_fd, const char* path, std::uint64_t listed_size) {
-    os::UniqueFd fd(open_below(folder_fd, path));
+  std::optional<std::string_view> read(os::UniqueFd fd, std::uint64_t listed_size) {
     if (!fd.valid()) return std::nullopt;
     // One byte more than the size, so a file read whole ends with a read that answers nothing.
     const std::size_t expected = static_cast<std::size_t>(listed_size) + 1;
@@ -115,7 +96,8 @@ class EarlyReading {
       if (!is_candidate(file.ignored, file.size)) continue;
       if (abandoned_.load(std::memory_order_relaxed)) break;
       ++tested;
-      const auto text = tester->reader.read(folder_fd, file.name.data(), file.size);
+      const auto text = tester->reader.read(
+          os::UniqueFd(::openat(folder_fd, file.name.data(), kFileFlags)), file.size);
       if (!text) continue;
       auto hit = tester->matcher.match(file.name, *text);
       if (!hit) continue;
@@ -186,10 +168,10 @@ class EarlyReading {
 // Tests the files in listing order on several threads and keeps the first 50 hits.
 class OrderedSearch {
  public:
-  OrderedSearch(const std::vector<const VaultFileEntry*>& files, int folder_fd,
+  OrderedSearch(const std::vector<const VaultFileEntry*>& files, const os::ConfinedRoot& root,
                 const std::string& needle)
       : files_(files),
-        folder_fd_(folder_fd),
+        root_(root),
         needle_(needle),
         runs_((files.size() + kRunFiles - 1) / kRunFiles) {}
 
@@ -237,7 +219,8 @@ class OrderedSearch {
         // Every run not yet finished lies after the 50 hits already found.
         if (enough_.load(std::memory_order_relaxed)) return;
         const VaultFileEntry& file = *files_[i];
-        const auto text = tester.reader.read(folder_fd_, file.path.c_str(), file.size);
+        const auto text =
+            tester.reader.read(std::move(root_.open_no_links(file.path, kFileFlags).fd), file.size);
         if (!text) continue;
         auto hit = tester.matcher.match(file_name_of(file.path), *text);
         if (hit) hits.emplace_back(i, std::move(*hit));
@@ -258,7 +241,7 @@ class OrderedSearch {
   }
 
   const std::vector<const VaultFileEntry*>& files_;
-  int folder_fd_;
+  const os::ConfinedRoot& root_;
   const std::string& needle_;
   std::vector<Run> runs_;
   std::atomic<std::size_t> next_run_{0};
@@ -309,9 +292,9 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
   }
 
   // Files are opened below the vault folder itself; O_PATH needs no right to read it.
-  os::UniqueFd folder(::open(std::string(vault).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid() || candidates.empty()) return std::vector<SearchHit>{};
-  OrderedSearch search(candidates, folder.get(), needle);
+  auto root = os::ConfinedRoot::open(vault);
+  if (!root || candidates.empty()) return std::vector<SearchHit>{};
+  OrderedSearch search(candidates, *root, needle);
   return search.run(reader_count(settings.threads));
 }
 
