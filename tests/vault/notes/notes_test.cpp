@@ -176,3 +176,64 @@ TEST_F(Notes, MkdirFailureIsReported) {
 
 }  // namespace
 }  // namespace orvane::vault
+
+namespace orvane::vault {
+namespace {
+
+// A note larger than any answer can hold, made sparse so it takes no disk space.
+TEST_F(Notes, AFileTooLargeForItsAnswerIsAnErrorNotTheEndOfTheProcess) {
+  constexpr off_t kSize = 2200000000;
+  const std::string path = dir.write("huge.md", "");
+  ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+  const std::string expected = "read failed: file too large (2200000000 bytes)";
+  EXPECT_EQ(read_note(dir.path(), "huge.md").message(), expected);
+  EXPECT_EQ(read_vault_bytes(dir.path(), "huge.md").message(), expected);
+  // The largest answered size still reads, in one piece.
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kMaxReadBytes) + 1), 0);
+  EXPECT_EQ(read_vault_bytes(dir.path(), "huge.md").message(),
+            "read failed: file too large (1073741825 bytes)");
+}
+
+// Two processes (two instances of the application) saving one note at once: every answer is
+// true, the note ends as one save's whole text, and no temporary file is left.
+TEST_F(Notes, TwoProcessesSavingOneNoteNeverLoseOrMisreportASave) {
+  constexpr int kSaves = 200;
+  dir.write("shared/n.md", "start");
+  const std::string vault = dir.path();
+  pid_t children[2];
+  for (int who = 0; who < 2; ++who) {
+    children[who] = fork();
+    ASSERT_GE(children[who], 0);
+    if (children[who] == 0) {
+      int status = 0;
+      for (int i = 0; i < kSaves && status == 0; ++i) {
+        const std::string text = "writer " + std::to_string(who) + " save " + std::to_string(i);
+        auto saved = write_note(vault, "shared/n.md", text, std::nullopt);
+        if (!saved) {
+          status = 10;  // a save that failed (its temporary file taken by the other writer)
+          break;
+        }
+        // Right after a success the note holds this text or a later save of the other writer.
+        auto read = read_note(vault, "shared/n.md");
+        if (!read)
+          status = 11;
+        else if (read->markdown != text &&
+                 !read->markdown.starts_with("writer " + std::to_string(1 - who)))
+          status = 12;
+      }
+      _exit(status);
+    }
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  const std::string final_text = dir.read("shared/n.md");
+  EXPECT_TRUE(final_text == "writer 0 save 199" || final_text == "writer 1 save 199") << final_text;
+  EXPECT_FALSE(dir.exists("shared/n.md.ntmp"));
+}
+
+}  // namespace
+}  // namespace orvane::vault
