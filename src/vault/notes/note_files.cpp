@@ -68,7 +68,7 @@ CommandError rename_failed_error(std::string_view detail) {
 
 Result<std::string> new_note(std::string_view vault, std::string_view suggested_title) {
   auto root = os::ConfinedRoot::open(vault);
-  if (!root) return fail_with(kVaultNotFoundLead, vault);
+  if (!root) return fail_with(kNewNoteVaultNotFoundLead, vault);
   const std::string stem = fit_stem_to_name_limit(title_to_file_stem(suggested_title),
                                                   candidate_suffix_bytes(kDefaultNoteExtension));
   for (int n = 1; n <= kLastNoteCandidate; ++n) {

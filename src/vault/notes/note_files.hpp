@@ -10,7 +10,7 @@
 
 namespace orvane::vault {
 
-inline constexpr const char* kVaultNotFoundLead = "vault not found: ";
+inline constexpr const char* kNewNoteVaultNotFoundLead = "vault not found: ";
 inline constexpr const char* kCreateFailedLead = "create failed: ";
 inline constexpr const char* kTooManyCollisionsText = "too many collisions";
 inline constexpr const char* kSourceNotFoundLead = "source not found: ";

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/os/process.hpp"
@@ -182,6 +185,12 @@ TEST_F(ZipExport, TakesTheWalkWithFixedDatesModesAndCrcs) {
   note("draft.md.ntmp", "left out");
   note("bad\xFF.md", "a name that is not UTF-8 is left out");
   note("folder\xFF/inside.md", "a folder that is not UTF-8 is entered");
+  note("back\\slash.md", "no page path names it: left out as the listing leaves it out");
+  note("dir\\..\\..\\x/in.md", "a folder no page path names is not entered");
+  std::string streamed;
+  for (int i = 0; streamed.size() < (std::size_t{5} << 20); ++i)
+    streamed += std::to_string(i) + ",";
+  note("Sub/large.csv", streamed);  // above the size read whole: streamed in pieces
   root.write("outside/secret.key", "must not travel");
   ASSERT_EQ(::symlink("Sub/b.md", (vault_path() + "/link-in.md").c_str()), 0);
   ASSERT_EQ(
@@ -207,6 +216,7 @@ TEST_F(ZipExport, TakesTheWalkWithFixedDatesModesAndCrcs) {
       {"pic.bin", std::string("\x89PNG\0\x01\xFF", 7)},
       {"folder\xEF\xBF\xBD/inside.md", "a folder that is not UTF-8 is entered"},
       {"link-in.md", "bee"},
+      {"Sub/large.csv", streamed},
   };
   EXPECT_EQ(got, expected);
   EXPECT_EQ(entries.size(), expected.size()) << "an entry came twice";
@@ -228,6 +238,48 @@ TEST_F(ZipExport, TakesTheWalkWithFixedDatesModesAndCrcs) {
     }
   }
   EXPECT_EQ(folder_names(cache()), std::vector<std::string>{"Notes notes.zip"});
+}
+
+// Three 1 GiB files (sparse, so they take no disk space) go through the compressor in pieces:
+// the export's peak memory stays far below their size.
+TEST_F(ZipExport, LargeFilesExportInBoundedMemory) {
+  constexpr off_t kGibibyte = off_t{1} << 30;
+  for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+    ASSERT_EQ(::truncate(note(name, "").c_str(), kGibibyte), 0);
+  }
+  note("small.md", "small");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(export_now().ok() ? 0 : 1);
+  int status = -1;
+  struct rusage usage {};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(usage.ru_maxrss, 300L * 1024) << "peak resident memory in KiB";
+
+  // The recorded sizes and CRCs, against the CRC of a gibibyte of zeros. (Streamed content is
+  // read back whole in the test above; inflating 3 GiB here would only cost time.)
+  os::ProcessSpec launch;
+  launch.program = "python3";
+  launch.arguments = {"-c", R"PY(
+import sys, zipfile, zlib
+zeros, crc = bytes(1 << 24), 0
+for _ in range(64):
+    crc = zlib.crc32(zeros, crc)
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(info.filename, info.file_size, info.CRC == (crc if info.file_size == 1 << 30 else zlib.crc32(b"small")))
+)PY",
+                      archive()};
+  auto run = os::run_process(launch);
+  ASSERT_TRUE(run && run->succeeded()) << (run ? run->err : run.message());
+  std::vector<std::string> lines;
+  std::istringstream out(run->out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"one.bin 1073741824 True", "small.md 5 True",
+                                      "three.bin 1073741824 True", "two.bin 1073741824 True"}));
 }
 
 TEST_F(ZipExport, AHiddenVaultFolderIsExportedUnderItsOwnName) {
