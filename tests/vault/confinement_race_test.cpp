@@ -16,6 +16,7 @@
 
 #include "support/temp_dir.hpp"
 #include "vault/export/zip_export.hpp"
+#include "vault/ignore/ignored_paths.hpp"
 #include "vault/listing/listing.hpp"
 #include "vault/notes/note_files.hpp"
 #include "vault/notes/notes.hpp"
@@ -79,6 +80,8 @@ TEST(ConfinementRace, ASwappedFolderNeverLeadsAnyOperationOutside) {
     dir.write(std::string("outside/") + name, std::string(kSecret) + " " + name);
   }
   dir.write(std::string("outside/") + kOutsideOnlyName, kSecret);
+  // Rules that would mark the vault's notes ignored if they were ever read.
+  dir.write("outside/.gitignore", "*.md\n");
   dir.write("vault/top.md", "top");
   fs::create_symlink("../outside", dir.at("vault/link"));
   const auto outside_before = snapshot(outside);
@@ -108,6 +111,9 @@ TEST(ConfinementRace, ASwappedFolderNeverLeadsAnyOperationOutside) {
       (void)rename_note(vault, *renamed, "r");
     }
     (void)new_note(vault, "fresh");
+    if (auto ignored = filter_ignored_paths(vault, {"dir/note.md", "dir/sub/x.md"})) {
+      EXPECT_TRUE(ignored->empty()) << "outside rules were read";
+    }
     (void)open_vault_file(vault, "dir/open.md", launcher);
     if (rounds % 8 == 0) {
       if (auto listing = list_vault(vault)) {

@@ -1,11 +1,14 @@
 #include "vault/ignore/ignored_paths.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
+#include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
 #include "vault/ignore/ignore_files.hpp"
@@ -18,23 +21,29 @@ namespace {
 
 using RulesEntry = std::variant<ignore::RuleSet, CommandError>;
 
-std::string joined(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-RulesEntry load_rules(const std::string& folder) {
-  const std::string file = joined(folder, ignore::kGitignoreName);
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
+// The rules of one folder's .gitignore, read beneath the vault folder: a folder swapped for a
+// link to somewhere outside has no rules of the vault's.
+RulesEntry load_rules(const os::ConfinedRoot& root, const std::string& relative) {
+  const std::string file = relative.empty() ? std::string(ignore::kGitignoreName)
+                                            : relative + "/" + ignore::kGitignoreName;
+  os::Opened found = root.open(file, O_PATH);
+  if (!found.ok()) {
     // Missing, or a part of the way is missing or is a file: the folder has no rules.
-    if (errno == ENOENT || errno == ENOTDIR) return ignore::RuleSet();
+    if (found.error == ENOENT || found.error == ENOTDIR || found.error == os::kEscapeErrno) {
+      return ignore::RuleSet();
+    }
+    return fail_with(kIgnoreRulesUnavailableLead, os::system_error_text(found.error));
+  }
+  struct stat info {};
+  if (::fstat(found.fd.get(), &info) != 0) {
     return fail_with(kIgnoreRulesUnavailableLead, os::last_error_text());
   }
   if (S_ISDIR(info.st_mode)) return ignore::RuleSet();
-  auto text = os::read_regular_file(file);
+  os::Opened readable = root.open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!readable.ok()) {
+    return fail_with(kIgnoreRulesFailedLead, os::system_error_text(readable.error));
+  }
+  auto text = os::read_open_file(readable.fd.get(), std::numeric_limits<std::uint64_t>::max());
   if (!text) return fail_with(kIgnoreRulesFailedLead, text.message());
   // Every line git accepts parses; a line whose pattern can never match only matches nothing.
   return ignore::RuleSet::parse(*text);
@@ -61,11 +70,26 @@ std::string relative_components(std::string_view root, std::string_view resolved
 
 const RulesEntry& IgnoreRulesCache::rules_of(const std::string& relative) {
   auto found = by_folder_.find(relative);
-  if (found == by_folder_.end()) {
-    const std::string folder = relative.empty() ? root_ : joined(root_, relative);
-    found = by_folder_.emplace(relative, load_rules(folder)).first;
+  if (found != by_folder_.end()) return found->second;
+  if (!confined_ && !root_error_) {
+    // A NUL would cut the path short and name some other folder.
+    os::UniqueFd folder(root_.find('\0') == std::string::npos
+                            ? ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                            : (errno = EINVAL, -1));
+    if (folder.valid()) {
+      confined_.emplace(os::ConfinedRoot::adopt(std::move(folder)));
+    } else {
+      root_error_ = errno;
+    }
   }
-  return found->second;
+  RulesEntry entry = ignore::RuleSet();
+  if (confined_) {
+    entry = load_rules(*confined_, relative);
+  } else if (root_error_ != ENOENT && root_error_ != ENOTDIR) {
+    // A vault folder that is missing has no rules; one that cannot be opened has unknown ones.
+    entry = fail_with(kIgnoreRulesUnavailableLead, os::system_error_text(root_error_));
+  }
+  return by_folder_.emplace(relative, std::move(entry)).first->second;
 }
 
 Result<bool> is_path_ignored(IgnoreRulesCache& cache, std::string_view path) {

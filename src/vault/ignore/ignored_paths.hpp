@@ -3,6 +3,7 @@
 // Narrower than the listing's `ignored` flag: no .ignore files, no exclude files, no hidden rule.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "platform/os/confined_root.hpp"
 #include "vault/ignore/rule_set.hpp"
 
 namespace orvane::vault {
@@ -18,8 +20,8 @@ inline constexpr const char* kIgnoreRulesUnavailableLead = "ignore rules unavail
 inline constexpr const char* kIgnoreRulesFailedLead = "ignore rules failed: ";
 
 // The .gitignore rules of the folders one caller passes through, each folder's file read at
-// most once. Made for one call (or one snapshot pass) and then dropped, so edits to the files
-// take effect at the next one.
+// most once, beneath the root folder without following a link out of it. Made for one call (or one
+// snapshot pass) and then dropped, so edits to the files take effect at the next one.
 class IgnoreRulesCache {
  public:
   explicit IgnoreRulesCache(std::string root) : root_(std::move(root)) {}
@@ -30,6 +32,8 @@ class IgnoreRulesCache {
 
  private:
   std::string root_;
+  std::optional<os::ConfinedRoot> confined_;  // root_, opened at the first folder asked for
+  int root_error_ = 0;                        // why it could not be
   // Keyed by the folder's path relative to root: equal to hashing full paths, one root each.
   std::unordered_map<std::string, std::variant<ignore::RuleSet, CommandError>> by_folder_;
 };
