@@ -166,6 +166,21 @@ TEST_P(ConfinedRootTest, PathsBeyondTheSystemLimitAreWalked) {
   EXPECT_EQ(read_all(again.fd.get()), "D");
 }
 
+TEST_P(ConfinedRootTest, AbsoluteLinksThroughThePathTheRootWasOpenedByStayInside) {
+  // The vault reached through a linked folder, as under a linked home folder.
+  fs::create_symlink(vault(), dir.at("alias"));
+  link(dir.at("alias") + "/notes", "vault/by_alias");
+  link(dir.at("alias") + "/../outside", "vault/by_alias_up");
+  auto through_alias = ConfinedRoot::open(dir.at("alias"), GetParam());
+  ASSERT_TRUE(through_alias);
+  Opened opened = through_alias->open("by_alias/a.md", O_RDONLY);
+  ASSERT_TRUE(opened.ok()) << opened.error;
+  EXPECT_EQ(read_all(opened.fd.get()), "A");
+  EXPECT_EQ(through_alias->open("by_alias_up/secret.md", O_RDONLY).error, EXDEV);
+  // Opened by its real path, the alias is just some outside path.
+  EXPECT_EQ(root->open("by_alias/a.md", O_RDONLY).error, EXDEV);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothResolvers, ConfinedRootTest,
                          ::testing::Values(Resolver::kernel, Resolver::component_walk),
                          [](const auto& info) {

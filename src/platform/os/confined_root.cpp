@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -60,8 +61,8 @@ bool read_link(int dir, const std::string& name, std::string& text) {
 // `current`, so ".." is a step back along them and never above the root.
 class Walk {
  public:
-  Walk(int root, const std::string& root_real_path, bool follow_links)
-      : root_(root), root_real_path_(root_real_path), follow_links_(follow_links) {}
+  Walk(int root, const std::vector<std::string>& root_paths, bool follow_links)
+      : root_(root), root_paths_(root_paths), follow_links_(follow_links) {}
 
   Opened run(std::string_view relative, int flags, mode_t mode) {
     current_ = duplicate(root_);
@@ -126,18 +127,26 @@ class Walk {
     if (++links_ > kMaxLinksFollowed) return ELOOP;
     auto parts = split(text);
     if (!text.empty() && text.front() == '/') {
-      // Absolute: it must lie under the root's real path, and goes on from the root.
-      const auto root_parts = split(root_real_path_);
-      if (root_real_path_.empty() || parts.size() < root_parts.size()) return kEscapeErrno;
-      for (std::size_t i = 0; i < root_parts.size(); ++i) {
-        if (parts[i] != root_parts[i]) return kEscapeErrno;
-      }
-      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()));
+      // Absolute: it must lie under one of the root's own paths, and goes on from the root.
+      const std::size_t prefix = matching_root_prefix(parts);
+      if (prefix == 0) return kEscapeErrno;
+      parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(prefix));
       names_.clear();
       current_ = duplicate(root_);
       if (!current_.valid()) return errno;
     }
     todo_.insert(todo_.begin(), parts.begin(), parts.end());
+    return 0;
+  }
+
+  // How many leading names of an absolute link's text spell one of the root's paths (its real
+  // path, or the path it was opened by); 0 for none.
+  std::size_t matching_root_prefix(const std::vector<std::string>& parts) const {
+    for (const auto& root_path : root_paths_) {
+      const auto root_parts = split(root_path);
+      if (root_parts.empty() || parts.size() < root_parts.size()) continue;
+      if (std::equal(root_parts.begin(), root_parts.end(), parts.begin())) return root_parts.size();
+    }
     return 0;
   }
 
@@ -152,7 +161,7 @@ class Walk {
   }
 
   int root_;
-  const std::string& root_real_path_;
+  const std::vector<std::string>& root_paths_;
   bool follow_links_;
   UniqueFd current_;
   std::vector<std::string> names_;
@@ -179,10 +188,19 @@ std::string_view relative_name(std::string_view relative) {
   return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
 }
 
-ConfinedRoot::ConfinedRoot(UniqueFd fd, Resolver resolver)
+ConfinedRoot::ConfinedRoot(UniqueFd fd, Resolver resolver, std::string_view opened_as)
     : fd_(std::move(fd)), resolver_(resolver) {
   auto real = descriptor_path(fd_.get());
-  if (real) real_path_ = std::move(*real);
+  if (real) {
+    real_path_ = std::move(*real);
+    root_paths_.push_back(real_path_);
+  }
+  // The path the root was opened by may reach it through a link (a vault under a linked home
+  // folder); an absolute link written with that path names the same folder. Judged by its text
+  // alone, it is read beneath the root all the same.
+  if (!opened_as.empty() && opened_as.front() == '/' && opened_as != real_path_) {
+    root_paths_.emplace_back(opened_as);
+  }
 }
 
 Result<ConfinedRoot> ConfinedRoot::open(std::string_view folder, Resolver resolver) {
@@ -190,11 +208,11 @@ Result<ConfinedRoot> ConfinedRoot::open(std::string_view folder, Resolver resolv
   if (folder.find('\0') != std::string_view::npos) return fail(system_error_text(EINVAL));
   UniqueFd fd(::open(std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return fail(last_error_text());
-  return ConfinedRoot(std::move(fd), resolver);
+  return ConfinedRoot(std::move(fd), resolver, folder);
 }
 
 ConfinedRoot ConfinedRoot::adopt(UniqueFd folder, Resolver resolver) {
-  return ConfinedRoot(std::move(folder), resolver);
+  return ConfinedRoot(std::move(folder), resolver, "");
 }
 
 Opened ConfinedRoot::resolve(std::string_view relative, int flags, mode_t mode,
@@ -218,7 +236,7 @@ Opened ConfinedRoot::resolve(std::string_view relative, int flags, mode_t mode,
 
 Opened ConfinedRoot::walk(std::string_view relative, int flags, mode_t mode,
                           bool follow_links) const {
-  Walk lookup(fd_.get(), real_path_, follow_links);
+  Walk lookup(fd_.get(), root_paths_, follow_links);
   return lookup.run(relative, flags, mode);
 }
 

@@ -11,7 +11,8 @@
 // old kernels (ENOSYS); a path longer than the system's limit cannot be given to it at all. In
 // those cases the path is resolved here one component at a time, each opened with O_NOFOLLOW
 // from the folder before it, and each link's text judged against the root: an absolute one
-// must lie under the root's real path, and ".." never climbs above the root.
+// must lie under the root's real path (or the path it was opened by), and ".." never climbs
+// above the root.
 //
 // A hard link to an outside file is a name inside the root like any other and is served: the
 // file system records no direction for it.
@@ -21,6 +22,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.hpp"
 #include "platform/os/files.hpp"
@@ -79,13 +81,14 @@ class ConfinedRoot {
   Opened make_folders(std::string_view relative, int folder_flags) const;
 
  private:
-  ConfinedRoot(UniqueFd fd, Resolver resolver);
+  ConfinedRoot(UniqueFd fd, Resolver resolver, std::string_view opened_as);
   Opened resolve(std::string_view relative, int flags, mode_t mode, bool follow_links) const;
   Opened walk(std::string_view relative, int flags, mode_t mode, bool follow_links) const;
 
   UniqueFd fd_;
   Resolver resolver_ = Resolver::kernel;
   std::string real_path_;
+  std::vector<std::string> root_paths_;  // the real path, and the absolute path opened by
 };
 
 // The path a descriptor stands for, read back from the kernel.
