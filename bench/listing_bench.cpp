@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "vault/listing.hpp"
+#include "vault/listing/listing.hpp"
 
 namespace {
 

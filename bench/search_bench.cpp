@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "vault/search.hpp"
+#include "vault/search/search.hpp"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/files.hpp"
-#include "vault/listing.hpp"
-#include "vault/notes.hpp"
+#include "vault/listing/listing.hpp"
+#include "vault/notes/notes.hpp"
 #include "watcher/change_batch.hpp"
 #include "watcher/snapshot.hpp"
 #include "watcher/start_watcher.hpp"

@@ -20,8 +20,8 @@
 
 #include "platform/os/known_folders.hpp"
 #include "platform/os/process.hpp"
-#include "vault/zip_export.hpp"
-#include "vault/zip_export_walk.hpp"
+#include "vault/export/zip_export.hpp"
+#include "vault/export/zip_export_walk.hpp"
 
 namespace {
 

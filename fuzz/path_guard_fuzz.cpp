@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "vault/path_guard.hpp"
+#include "vault/paths/path_guard.hpp"
 
 namespace {
 

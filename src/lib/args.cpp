@@ -33,14 +33,22 @@ CommandError invalid(const Call& call, std::string_view key, std::string_view re
 // How the reader names a value it did not expect, as in "invalid type: integer `-1`".
 std::string describe(const json::value& value) {
   switch (value.kind()) {
-    case json::kind::null: return "null";
-    case json::kind::bool_: return std::string("boolean `") + (value.get_bool() ? "true" : "false") + "`";
-    case json::kind::int64: return "integer `" + std::to_string(value.get_int64()) + "`";
-    case json::kind::uint64: return "integer `" + std::to_string(value.get_uint64()) + "`";
-    case json::kind::double_: return "floating point `" + json::serialize(value) + "`";
-    case json::kind::string: return "string " + json::serialize(value);
-    case json::kind::array: return "sequence";
-    case json::kind::object: return "map";
+    case json::kind::null:
+      return "null";
+    case json::kind::bool_:
+      return std::string("boolean `") + (value.get_bool() ? "true" : "false") + "`";
+    case json::kind::int64:
+      return "integer `" + std::to_string(value.get_int64()) + "`";
+    case json::kind::uint64:
+      return "integer `" + std::to_string(value.get_uint64()) + "`";
+    case json::kind::double_:
+      return "floating point `" + json::serialize(value) + "`";
+    case json::kind::string:
+      return "string " + json::serialize(value);
+    case json::kind::array:
+      return "sequence";
+    case json::kind::object:
+      return "map";
   }
   return "value";
 }
@@ -69,7 +77,8 @@ Result<const json::value*> required(const Call& call, std::string_view key) {
 
 std::optional<std::uint64_t> as_u64(const json::value& value) {
   if (value.is_uint64()) return value.get_uint64();
-  if (value.is_int64() && value.get_int64() >= 0) return static_cast<std::uint64_t>(value.get_int64());
+  if (value.is_int64() && value.get_int64() >= 0)
+    return static_cast<std::uint64_t>(value.get_int64());
   return std::nullopt;
 }
 
@@ -83,7 +92,22 @@ Result<std::string> string_arg(const Call& call, std::string_view key) {
   return std::string(value.get_string());
 }
 
+namespace {
+
+// An optional key of a payload that is no object at all: refused like a missing required key
+// is, rather than read as absent.
+Result<void> payload_is_object(const Call& call, std::string_view key) {
+  if (const auto* payload = std::get_if<json::value>(&call.payload);
+      payload && !payload->is_object()) {
+    return invalid(call, key, type_error(*payload, "a map"));
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> optional_string_arg(const Call& call, std::string_view key) {
+  if (auto object = payload_is_object(call, key); !object) return object.error();
   auto found = lookup(call, key);
   if (!found) return found.error();
   if (*found == nullptr || (*found)->is_null()) return std::optional<std::string>();
@@ -93,6 +117,7 @@ Result<std::optional<std::string>> optional_string_arg(const Call& call, std::st
 }
 
 Result<std::optional<std::uint64_t>> optional_u64_arg(const Call& call, std::string_view key) {
+  if (auto object = payload_is_object(call, key); !object) return object.error();
   auto found = lookup(call, key);
   if (!found) return found.error();
   if (*found == nullptr || (*found)->is_null()) return std::optional<std::uint64_t>();
@@ -129,10 +154,12 @@ Result<Bytes> byte_array_arg(const Call& call, std::string_view key) {
   for (const auto& item : value.get_array()) {
     auto number = as_u64(item);
     if (!number) {
-      if (item.is_int64()) return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
+      if (item.is_int64())
+        return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
       return invalid(call, key, type_error(item, "u8"));
     }
-    if (*number > 255) return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
+    if (*number > 255)
+      return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
     bytes.push_back(static_cast<std::uint8_t>(*number));
   }
   return bytes;

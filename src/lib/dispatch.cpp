@@ -1,6 +1,8 @@
 #include "lib/dispatch.hpp"
 
 #include <array>
+#include <exception>
+#include <optional>
 #include <vector>
 
 #include "platform/app/runtime.hpp"
@@ -25,9 +27,18 @@ const std::array<std::vector<const CommandRow*>, kLongestName + 1>& rows_by_leng
   return *index;
 }
 
+CommandReply failed_with(const std::exception& error) {
+  return fail_with(kCommandFailedLead, error.what());
+}
+
 boost::asio::awaitable<void> run_task(Call call, TaskCommand command) {
-  CommandReply reply = co_await command(call);
-  call.responder.answer(std::move(reply));
+  std::optional<CommandReply> reply;
+  try {
+    reply.emplace(co_await command(call));
+  } catch (const std::exception& error) {
+    reply.emplace(failed_with(error));
+  }
+  call.responder.answer(std::move(*reply));
 }
 
 }  // namespace
@@ -43,8 +54,13 @@ const CommandRow* find_command(std::string_view name) {
 
 void run_command(const CommandRow& row, Call&& call) {
   if (const auto* inline_command = std::get_if<InlineCommand>(&row.run)) {
-    CommandReply reply = (*inline_command)(call);
-    call.responder.answer(std::move(reply));
+    std::optional<CommandReply> reply;
+    try {
+      reply.emplace((*inline_command)(call));
+    } catch (const std::exception& error) {
+      reply.emplace(failed_with(error));
+    }
+    call.responder.answer(std::move(*reply));
     return;
   }
   // The whole call moves into the task; no argument is looked at on this thread.

@@ -9,6 +9,10 @@
 
 namespace orvane {
 
+// The answer of a command that ended with an exception (a library's length or allocation
+// failure): "command failed: " and its text. No exception leaves a command.
+inline constexpr const char* kCommandFailedLead = "command failed: ";
+
 // Finds the command by its exact name. Answers false, leaving the call untouched, when no
 // command has that name; otherwise the command owns the call and answers it, at once for an
 // inline command, later from the runtime for a task.

@@ -4,7 +4,7 @@
 #include "shell/note_id.hpp"
 #include "shell/string_slot.hpp"
 #include "shell/window_actions.hpp"
-#include "vault/notes.hpp"
+#include "vault/notes/notes.hpp"
 
 namespace orvane::shell {
 

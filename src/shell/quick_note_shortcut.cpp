@@ -3,7 +3,7 @@
 #include "platform/app/app_handle.hpp"
 #include "shell/shortcut_settings.hpp"
 #include "shell/window_actions.hpp"
-#include "vault/names.hpp"
+#include "vault/notes/names.hpp"
 
 namespace orvane::shell {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/os/files.hpp"
-#include "vault/ignored_paths.hpp"
-#include "vault/listing.hpp"
+#include "vault/ignore/ignored_paths.hpp"
+#include "vault/listing/listing.hpp"
 
 namespace orvane::watcher {
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "lib/args.hpp"
@@ -77,8 +78,7 @@ TEST(DispatchCommand, ArgumentErrorsOfVaultWrite) {
       {R"({"vault":V,"path":"a.md","markdown":"x","expectedMtime":null})", nullptr},
       {R"({"vault":V,"path":"a.md","markdown":"x"})", nullptr},
       {R"({"vault":V,"path":"a.md","markdown":"x","extra":[1,2],"more":{}})", nullptr},
-      {R"({"vault":V,"path":"a.md","markdown":"x","expectedMtime":18446744073709551615})",
-       nullptr},
+      {R"({"vault":V,"path":"a.md","markdown":"x","expectedMtime":18446744073709551615})", nullptr},
   };
   for (const auto& c : cases) {
     std::string json = c.json;
@@ -92,7 +92,8 @@ TEST(DispatchCommand, ArgumentErrorsOfVaultWrite) {
       EXPECT_EQ(error_of(outcome.reply), c.error);
       EXPECT_FALSE(dir.exists("a.md")) << "a refused call must write nothing";
     } else {
-      EXPECT_TRUE(std::holds_alternative<boost::json::value>(outcome.reply)) << text_of(outcome.reply);
+      EXPECT_TRUE(std::holds_alternative<boost::json::value>(outcome.reply))
+          << text_of(outcome.reply);
       EXPECT_EQ(dir.read("a.md"), "x");
     }
   }
@@ -125,8 +126,9 @@ TEST(DispatchCommand, NoteRoundTripWithConflict) {
   ASSERT_TRUE(std::holds_alternative<boost::json::value>(first.reply)) << text_of(first.reply);
   const auto mtime = std::get<boost::json::value>(first.reply).to_number<std::uint64_t>();
 
-  auto read = call(app, "vault_read", boost::json::serialize(boost::json::object{
-                                          {"vault", dir.path()}, {"path", "n.md"}}));
+  auto read =
+      call(app, "vault_read",
+           boost::json::serialize(boost::json::object{{"vault", dir.path()}, {"path", "n.md"}}));
   EXPECT_EQ(text_of(read.reply),
             "{\"path\":\"n.md\",\"markdown\":\"one\",\"modified\":" + std::to_string(mtime) + "}");
 
@@ -174,6 +176,33 @@ TEST(RunCommand, TaskArgumentErrorsComeFromTheTask) {
             "required key name");
 }
 
+// What a library throws deep inside a command: a string past its largest size.
+CommandReply throwing_inline(Call&) {
+  boost::json::string text;
+  text.resize(text.max_size() + 1);
+  return boost::json::value(std::move(text));
+}
+
+boost::asio::awaitable<CommandReply> throwing_task(Call&) {
+  auto job = [] { return 1; };
+  (void)co_await runtime::run_blocking(job);
+  throw std::length_error("string too large");
+}
+
+TEST(RunCommand, AnExceptionInACommandBecomesItsErrorAnswer) {
+  const CommandRow inline_row{"throws", InlineCommand{&throwing_inline}};
+  std::string inline_reply;
+  run_command(inline_row, Call{"throws", boost::json::parse("{}"), "main", nullptr,
+                               Responder([&](CommandReply r) { inline_reply = text_of(r); })});
+  EXPECT_TRUE(inline_reply.starts_with("error:command failed: ")) << inline_reply;
+
+  const CommandRow task_row{"throws", TaskCommand{&throwing_task}};
+  std::promise<std::string> task_reply;
+  run_command(task_row, Call{"throws", boost::json::parse("{}"), "main", nullptr,
+                             Responder([&](CommandReply r) { task_reply.set_value(text_of(r)); })});
+  EXPECT_EQ(task_reply.get_future().get(), "error:command failed: string too large");
+}
+
 TEST(RunCommand, ManyTasksWaitingOnBlockingWorkAllAnswer) {
   const CommandRow row{"slow_task", TaskCommand{&slow_task}};
   constexpr int kCalls = 64;  // more than there are workers: waiting must not hold one
@@ -197,18 +226,33 @@ namespace {
 TEST(CommandTable, HoldsTheThirtyThreeCommandsWithTheirWayOfRunning) {
   // The slow ones run as tasks on the runtime; every other command runs on the event loop.
   const std::set<std::string_view> tasks = {
-      "convert_to",       "vault_list",       "vault_search",      "vault_open",
-      "vault_reveal",     "vault_export_zip", "vault_git_status",  "vault_watch_start",
-      "vault_ignored_paths"};
-  const std::set<std::string_view> inline_commands = {
-      "save_file",          "vault_new",           "print_note",
-      "vault_read",         "vault_move",          "vault_write",
-      "vault_delete",       "vault_rename",        "vault_subdirs",
-      "vault_make_dir",     "take_opened_url",     "open_quick_note",
-      "take_opened_file",   "focus_window_now",    "vault_read_bytes",
-      "vault_watch_stop",   "show_capture_note",   "take_capture_note",
-      "vault_import_file",  "open_in_new_window",  "vault_canonical_path",
-      "set_default_md_handler", "set_quick_note_shortcut", "get_quick_note_shortcut"};
+      "convert_to",       "vault_list",        "vault_search",
+      "vault_open",       "vault_reveal",      "vault_export_zip",
+      "vault_git_status", "vault_watch_start", "vault_ignored_paths"};
+  const std::set<std::string_view> inline_commands = {"save_file",
+                                                      "vault_new",
+                                                      "print_note",
+                                                      "vault_read",
+                                                      "vault_move",
+                                                      "vault_write",
+                                                      "vault_delete",
+                                                      "vault_rename",
+                                                      "vault_subdirs",
+                                                      "vault_make_dir",
+                                                      "take_opened_url",
+                                                      "open_quick_note",
+                                                      "take_opened_file",
+                                                      "focus_window_now",
+                                                      "vault_read_bytes",
+                                                      "vault_watch_stop",
+                                                      "show_capture_note",
+                                                      "take_capture_note",
+                                                      "vault_import_file",
+                                                      "open_in_new_window",
+                                                      "vault_canonical_path",
+                                                      "set_default_md_handler",
+                                                      "set_quick_note_shortcut",
+                                                      "get_quick_note_shortcut"};
   ASSERT_EQ(command_table().size(), 33u);
   for (const auto& row : command_table()) {
     SCOPED_TRACE(std::string(row.name));

@@ -158,6 +158,25 @@ TEST_F(QuickNoteShortcut, TextsOutsideTheBoundsOrThatDoNotParseChangeNothing) {
             "integer `5`, expected a string");
 }
 
+TEST_F(QuickNoteShortcut, APayloadThatIsNoObjectIsRefusedAndKeepsTheShortcut) {
+  start();
+  const std::pair<const char*, const char*> cases[] = {
+      {"[]", "sequence"},
+      {R"("s")", R"(string "s")"},
+      {"1", "integer `1`"},
+      {"null", "null"},
+  };
+  for (const auto& [payload, described] : cases) {
+    SCOPED_TRACE(payload);
+    EXPECT_EQ(set(payload), std::string("error:invalid args `shortcut` for command "
+                                        "`set_quick_note_shortcut`: invalid type: ") +
+                                described + ", expected a map");
+  }
+  EXPECT_EQ(get(), R"("Ctrl+Alt+N")");
+  EXPECT_EQ(grabbed(), (std::set<std::string>{"Ctrl+Alt+KeyN"}));
+  EXPECT_FALSE(settings_exist());
+}
+
 TEST_F(QuickNoteShortcut, NullOrNoShortcutReleasesItAndWritesNull) {
   start();
   EXPECT_EQ(set(R"({"shortcut":null})"), "null");

@@ -2,7 +2,7 @@
 
 #include "lib/args.hpp"
 #include "lib/task_reply.hpp"
-#include "vault/git_status.hpp"
+#include "vault/git/git_status.hpp"
 
 namespace orvane::commands {
 

@@ -4,7 +4,7 @@
 
 #include "lib/args.hpp"
 #include "lib/task_reply.hpp"
-#include "vault/ignored_paths.hpp"
+#include "vault/ignore/ignored_paths.hpp"
 
 namespace orvane::commands {
 

@@ -5,7 +5,7 @@
 
 #include "platform/app/call.hpp"
 #include "platform/app/runtime.hpp"
-#include "vault/listing.hpp"
+#include "vault/listing/listing.hpp"
 
 namespace orvane::commands {
 

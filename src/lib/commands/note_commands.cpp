@@ -1,7 +1,7 @@
 #include "lib/commands/note_commands.hpp"
 
 #include "lib/args.hpp"
-#include "vault/notes.hpp"
+#include "vault/notes/notes.hpp"
 
 namespace orvane::commands {
 

@@ -1,8 +1,8 @@
 #include "lib/commands/note_file_commands.hpp"
 
 #include "lib/args.hpp"
-#include "vault/folders.hpp"
-#include "vault/note_files.hpp"
+#include "vault/notes/folders.hpp"
+#include "vault/notes/note_files.hpp"
 
 namespace orvane::commands {
 

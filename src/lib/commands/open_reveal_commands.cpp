@@ -5,8 +5,8 @@
 #include "lib/args.hpp"
 #include "lib/task_reply.hpp"
 #include "platform/app/app_handle.hpp"
-#include "vault/open_reveal.hpp"
-#include "vault/open_reveal_desktop.hpp"
+#include "vault/open_reveal/open_reveal.hpp"
+#include "vault/open_reveal/open_reveal_desktop.hpp"
 
 namespace orvane::commands {
 

@@ -2,7 +2,7 @@
 
 #include "lib/args.hpp"
 #include "lib/task_reply.hpp"
-#include "vault/search.hpp"
+#include "vault/search/search.hpp"
 
 namespace orvane::commands {
 

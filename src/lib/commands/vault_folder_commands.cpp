@@ -3,9 +3,9 @@
 #include <boost/json/array.hpp>
 
 #include "lib/args.hpp"
-#include "vault/canonical_path.hpp"
-#include "vault/folders.hpp"
-#include "vault/import.hpp"
+#include "vault/notes/folders.hpp"
+#include "vault/notes/import.hpp"
+#include "vault/paths/canonical_path.hpp"
 
 namespace orvane::commands {
 

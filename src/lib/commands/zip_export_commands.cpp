@@ -5,7 +5,7 @@
 #include "lib/args.hpp"
 #include "lib/task_reply.hpp"
 #include "platform/app/app_handle.hpp"
-#include "vault/zip_export.hpp"
+#include "vault/export/zip_export.hpp"
 
 namespace orvane::commands {
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
+#include <new>
 
 #include "platform/os/sys_error.hpp"
 
@@ -30,26 +32,40 @@ Result<void> UniqueFd::close() {
 
 void use_own_descriptor_table() { ::unshare(CLONE_FILES); }
 
+std::string file_too_large_text(std::uint64_t size) {
+  std::string text = kFileTooLargePattern;
+  text.replace(text.find("{}"), 2, std::to_string(size));
+  return text;
+}
+
 Result<std::string> read_regular_file(const std::string& path) {
   // O_NONBLOCK keeps open() of a FIFO from waiting for a writer; regular files ignore it.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) return fail(last_error_text());
+  return read_open_file(fd.get(), std::numeric_limits<std::uint64_t>::max());
+}
+
+Result<std::string> read_open_file(int fd, std::uint64_t max_bytes) {
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return fail(last_error_text());
+  if (fstat(fd, &info) != 0) return fail(last_error_text());
   if (S_ISDIR(info.st_mode)) return fail(system_error_text(EISDIR));
   if (!S_ISREG(info.st_mode)) return fail(kNotRegularFileText);
-
+  const auto size = static_cast<std::uint64_t>(info.st_size);
   std::string content;
-  content.resize(static_cast<std::size_t>(info.st_size));
+  if (size > max_bytes || size > content.max_size()) return fail(file_too_large_text(size));
+  try {
+    content.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return fail(file_too_large_text(size));
+  }
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == content.size()) content.resize(content.size() + 65536);
-    const ssize_t got = ::read(fd.get(), content.data() + filled, content.size() - filled);
+  while (filled < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + filled, content.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail(last_error_text());
     }
-    if (got == 0) break;
+    if (got == 0) break;  // it shrank meanwhile
     filled += static_cast<std::size_t>(got);
   }
   content.resize(filled);

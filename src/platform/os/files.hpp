@@ -13,10 +13,20 @@
 namespace orvane::os {
 
 inline constexpr const char* kNotRegularFileText = "not a regular file";
+// "file too large (<n> bytes)": a file beyond what the caller can hold.
+inline constexpr const char* kFileTooLargePattern = "file too large ({} bytes)";
+
+std::string file_too_large_text(std::uint64_t size);
 
 // Reads a whole regular file, links followed. A folder fails with the system's EISDIR text;
 // a FIFO, socket or device fails with kNotRegularFileText instead of blocking the thread.
 Result<std::string> read_regular_file(const std::string& path);
+
+// Reads a whole regular file from an open descriptor in one allocation of the size fstat
+// gives (what a writer appends meanwhile is not read). Larger than max_bytes fails with
+// file_too_large_text, and so does a size the process cannot allocate. The same refusals as
+// read_regular_file for folders and other kinds of file.
+Result<std::string> read_open_file(int fd, std::uint64_t max_bytes);
 
 // stat (links followed) or lstat, with the system's text on failure.
 Result<struct stat> stat_path(const std::string& path);

@@ -1,0 +1,46 @@
+// The vault listing: every file the pages can show, the places that could not be read, and
+// whether the vault's folders treat names case-sensitively.
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "vault/listing/listing_walk.hpp"
+
+namespace orvane::vault {
+
+inline constexpr const char* kVaultNotFoundLead = "vault not found: ";
+inline constexpr const char* kVaultNotDirectoryLead = "vault is not a directory: ";
+inline constexpr const char* kUntitledTitle = "Untitled";
+
+struct VaultFileEntry {
+  std::string path;   // vault-relative, '/'-separated
+  std::string title;  // the file's name, extension included
+  std::uint64_t modified = 0;
+  std::uint64_t size = 0;
+  bool ignored = false;  // the ignore rules exclude it
+};
+
+struct VaultListing {
+  std::vector<VaultFileEntry> files;    // newest first; equal times in walk order
+  std::vector<std::string> unreadable;  // ascending bytes, no repeats; "" is the vault folder
+  std::optional<bool> case_sensitive;   // nothing when undetermined or when folders disagree
+  bool root_readable = false;
+};
+
+// Lists the vault folder (the text the page sent, used unchanged). Fails only when that path
+// names nothing ("vault not found: " + vault) or not a folder ("vault is not a directory: "
+// + vault); every other trouble lands in `unreadable`.
+Result<VaultListing> list_vault(std::string_view vault);
+Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& settings);
+
+// {"files":[{"path","title","modified","size","ignored"}...],"unreadable":[...],
+//  "caseSensitive":true|false|null,"rootReadable":bool}
+boost::json::value to_json(const VaultListing& listing);
+
+}  // namespace orvane::vault

@@ -1,0 +1,314 @@
+#include "vault/search/search.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/os/confined_root.hpp"
+#include "platform/os/files.hpp"
+#include "vault/listing/listing.hpp"
+#include "vault/search/search_text.hpp"
+
+namespace orvane::vault {
+
+namespace {
+
+// Files per run a reader takes at a time: small, so a search that ends after a few dozen
+// files reads few more than that.
+constexpr std::size_t kRunFiles = 16;
+
+std::string_view file_name_of(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+bool is_candidate(bool ignored, std::uint64_t size) {
+  return !ignored && size <= kMaxSearchedFileBytes;
+}
+
+// No link is followed: the listing never lists one, so a link met now is not the listed file.
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+
+// Reads whole files into storage that is kept from one file to the next.
+class FileReader {
+ public:
+  // The file's bytes, or nothing when it cannot be opened or read, or has grown past the
+  // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
+  // file's place never blocks the search; the size cap bounds whatever else took its place.
+  std::optional<std::string_view> read(os::UniqueFd fd, std::uint64_t listed_size) {
+    if (!fd.valid()) return std::nullopt;
+    // One byte more than the size, so a file read whole ends with a read that answers nothing.
+    const std::size_t expected = static_cast<std::size_t>(listed_size) + 1;
+    if (storage_.size() < expected) storage_.resize(std::max(expected, storage_.size() * 2));
+    std::size_t filled = 0;
+    for (;;) {
+      if (filled == storage_.size()) {
+        if (filled > kMaxSearchedFileBytes) return std::nullopt;
+        storage_.resize(std::min<std::size_t>(storage_.size() * 2, kMaxSearchedFileBytes + 1));
+      }
+      const ssize_t got = ::read(fd.get(), storage_.data() + filled, storage_.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (filled > kMaxSearchedFileBytes) return std::nullopt;
+    return std::string_view(storage_.data(), filled);
+  }
+
+ private:
+  std::vector<char> storage_ = std::vector<char>(4096);
+};
+
+// What one thread needs to test files: kept between files and handed from thread to thread.
+struct Tester {
+  explicit Tester(const std::string& needle) : matcher(needle) {}
+  TextMatcher matcher;
+  FileReader reader;
+};
+
+// Tests files while the walk is still finding them, each through its open folder. Most
+// searches for a rare word read every file, and this way that reading overlaps the walk. Once
+// 50 hits turn up here the needle is common: the early reading stops, and the files are tested
+// again in listing order, where the search stops after the first 50.
+class EarlyReading {
+ public:
+  explicit EarlyReading(const std::string& needle) : needle_(needle) {}
+
+  void folder(int folder_fd, std::span<const FoundFile> files) {
+    if (abandoned_.load(std::memory_order_relaxed)) return;
+    std::unique_ptr<Tester> tester = take_tester();
+    std::size_t tested = 0;
+    for (const FoundFile& file : files) {
+      if (!is_candidate(file.ignored, file.size)) continue;
+      if (abandoned_.load(std::memory_order_relaxed)) break;
+      ++tested;
+      const auto text = tester->reader.read(
+          os::UniqueFd(::openat(folder_fd, file.name.data(), kFileFlags)), file.size);
+      if (!text) continue;
+      auto hit = tester->matcher.match(file.name, *text);
+      if (!hit) continue;
+      std::lock_guard lock(mutex_);
+      hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
+      if (hits_.size() >= kMaxSearchHits) abandoned_.store(true, std::memory_order_relaxed);
+    }
+    tested_.fetch_add(tested, std::memory_order_relaxed);
+    give_back(std::move(tester));
+  }
+
+  // The answer, when every candidate was tested here; nothing when the early reading stopped.
+  std::optional<std::vector<SearchHit>> answer(
+      const std::vector<const VaultFileEntry*>& candidates) {
+    if (abandoned_.load() || tested_.load() != candidates.size()) return std::nullopt;
+    // Fewer than 50 hits: all of them, in listing order. Only files listed with the time of a
+    // hit can be one, which spares a path lookup for nearly every file.
+    std::unordered_set<std::uint64_t> times;
+    std::unordered_map<std::string_view, Found*> by_path;
+    for (auto& found : hits_) {
+      times.insert(found.modified);
+      by_path.emplace(found.path, &found);
+    }
+    std::vector<SearchHit> hits;
+    for (const VaultFileEntry* file : candidates) {
+      if (hits.size() == hits_.size()) break;
+      if (times.count(file->modified) == 0) continue;
+      const auto at = by_path.find(file->path);
+      if (at == by_path.end()) continue;
+      hits.push_back(SearchHit{file->path, std::move(at->second->hit.title),
+                               std::move(at->second->hit.snippet)});
+    }
+    return hits;
+  }
+
+ private:
+  struct Found {
+    std::string path;
+    std::uint64_t modified;
+    TextHit hit;
+  };
+
+  std::unique_ptr<Tester> take_tester() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        auto tester = std::move(idle_.back());
+        idle_.pop_back();
+        return tester;
+      }
+    }
+    return std::make_unique<Tester>(needle_);
+  }
+
+  void give_back(std::unique_ptr<Tester> tester) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(tester));
+  }
+
+  const std::string& needle_;
+  std::atomic<bool> abandoned_{false};
+  std::atomic<std::size_t> tested_{0};
+  std::mutex mutex_;
+  std::vector<Found> hits_;
+  std::vector<std::unique_ptr<Tester>> idle_;
+};
+
+// Tests the files in listing order on several threads and keeps the first 50 hits.
+class OrderedSearch {
+ public:
+  OrderedSearch(const std::vector<const VaultFileEntry*>& files, const os::ConfinedRoot& root,
+                const std::string& needle)
+      : files_(files),
+        root_(root),
+        needle_(needle),
+        runs_((files.size() + kRunFiles - 1) / kRunFiles) {}
+
+  std::vector<SearchHit> run(unsigned threads) {
+    std::vector<std::thread> helpers;
+    const auto wanted = static_cast<unsigned>(std::min<std::size_t>(threads, runs_.size()));
+    for (unsigned i = 1; i < wanted; ++i) {
+      try {
+        helpers.emplace_back([this] {
+          os::use_own_descriptor_table();
+          work();
+        });
+      } catch (const std::system_error&) {
+        break;  // fewer readers only make the search slower
+      }
+    }
+    work();
+    for (auto& helper : helpers) helper.join();
+
+    std::vector<SearchHit> hits;
+    for (auto& run : runs_) {
+      for (auto& [index, hit] : run.hits) {
+        if (hits.size() == kMaxSearchHits) return hits;
+        hits.push_back(
+            SearchHit{files_[index]->path, std::move(hit.title), std::move(hit.snippet)});
+      }
+    }
+    return hits;
+  }
+
+ private:
+  struct Run {
+    std::vector<std::pair<std::size_t, TextHit>> hits;
+    bool done = false;
+  };
+
+  void work() {
+    Tester tester(needle_);
+    for (;;) {
+      const std::size_t run_index = next_run_.fetch_add(1);
+      if (run_index >= runs_.size() || enough_.load(std::memory_order_relaxed)) return;
+      std::vector<std::pair<std::size_t, TextHit>> hits;
+      const std::size_t end = std::min(files_.size(), (run_index + 1) * kRunFiles);
+      for (std::size_t i = run_index * kRunFiles; i < end; ++i) {
+        // Every run not yet finished lies after the 50 hits already found.
+        if (enough_.load(std::memory_order_relaxed)) return;
+        const VaultFileEntry& file = *files_[i];
+        const auto text =
+            tester.reader.read(std::move(root_.open_no_links(file.path, kFileFlags).fd), file.size);
+        if (!text) continue;
+        auto hit = tester.matcher.match(file_name_of(file.path), *text);
+        if (hit) hits.emplace_back(i, std::move(*hit));
+      }
+      finish(run_index, std::move(hits));
+    }
+  }
+
+  void finish(std::size_t run_index, std::vector<std::pair<std::size_t, TextHit>> hits) {
+    std::lock_guard lock(mutex_);
+    runs_[run_index].hits = std::move(hits);
+    runs_[run_index].done = true;
+    while (finished_runs_ < runs_.size() && runs_[finished_runs_].done) {
+      hits_in_finished_ += runs_[finished_runs_].hits.size();
+      ++finished_runs_;
+    }
+    if (hits_in_finished_ >= kMaxSearchHits) enough_.store(true, std::memory_order_relaxed);
+  }
+
+  const std::vector<const VaultFileEntry*>& files_;
+  const os::ConfinedRoot& root_;
+  const std::string& needle_;
+  std::vector<Run> runs_;
+  std::atomic<std::size_t> next_run_{0};
+  std::atomic<bool> enough_{false};
+  std::mutex mutex_;
+  std::size_t finished_runs_ = 0;  // runs done from the start of the list, without a gap
+  std::size_t hits_in_finished_ = 0;
+};
+
+unsigned reader_count(unsigned asked) {
+  if (asked != 0) return asked;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkThreads);
+}
+
+}  // namespace
+
+Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_view query) {
+  return search_vault(vault, query, SearchSettings{});
+}
+
+Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_view query,
+                                            const SearchSettings& settings) {
+  // A NUL would cut the path short and name some other folder.
+  struct stat info {};
+  if (vault.find('\0') != std::string_view::npos ||
+      ::stat(std::string(vault).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return fail_with(kVaultNotDirectoryLead, vault);
+  }
+  const std::string needle = search_needle(query);
+  if (needle.empty()) return std::vector<SearchHit>{};
+
+  EarlyReading early(needle);
+  WalkSettings walk = settings.walk;
+  if (settings.read_while_walking) {
+    walk.on_folder_files = [&early](int folder_fd, std::span<const FoundFile> files) {
+      early.folder(folder_fd, files);
+    };
+  }
+  auto listing = list_vault(vault, walk);
+  if (!listing) return listing.error();
+  std::vector<const VaultFileEntry*> candidates;
+  candidates.reserve(listing->files.size());
+  for (const auto& file : listing->files) {
+    if (is_candidate(file.ignored, file.size)) candidates.push_back(&file);
+  }
+  if (settings.read_while_walking) {
+    if (auto answer = early.answer(candidates)) return std::move(*answer);
+  }
+
+  // Files are opened below the vault folder itself; O_PATH needs no right to read it.
+  auto root = os::ConfinedRoot::open(vault);
+  if (!root || candidates.empty()) return std::vector<SearchHit>{};
+  OrderedSearch search(candidates, *root, needle);
+  return search.run(reader_count(settings.threads));
+}
+
+boost::json::value to_json(const std::vector<SearchHit>& hits) {
+  boost::json::array array;
+  array.reserve(hits.size());
+  for (const auto& hit : hits) {
+    boost::json::object& object = array.emplace_back(boost::json::object_kind).get_object();
+    object.reserve(3);
+    object.emplace("path", hit.path);
+    object.emplace("title", hit.title);
+    object.emplace("snippet", hit.snippet);
+  }
+  return array;
+}
+
+}  // namespace orvane::vault
