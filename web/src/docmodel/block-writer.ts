@@ -82,10 +82,16 @@ function paragraph(block: Block, options: ToMarkdownOptions): string {
   return text;
 }
 
-function codeFence(code: string): string {
+/**
+ * Backticks, one more than the longest run of three or more opening a code line. An info text
+ * holding a backtick would run into a backtick fence, so that block gets a "~" fence instead.
+ */
+function codeFence(code: string, language: string): string {
+  const mark = language.includes("`") ? "~" : "`";
+  const opening = mark === "`" ? /^ *(`{3,})/gm : /^ *(~{3,})/gm;
   let longest = 0;
-  for (const match of code.matchAll(/^ *(`{3,})/gm)) longest = Math.max(longest, match[1]!.length);
-  return "`".repeat(Math.max(3, longest + 1));
+  for (const match of code.matchAll(opening)) longest = Math.max(longest, match[1]!.length);
+  return mark.repeat(Math.max(3, longest + 1));
 }
 
 function cellText(cell: unknown): string {
@@ -175,8 +181,11 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
       return `$$\n${textOf(block)}\n$$`;
     case "codeBlock": {
       const code = textOf(block);
-      const fence = codeFence(code);
-      return `${fence}${String(prop<string>(block, "language") ?? "")}\n${code}\n${fence}`;
+      const language = String(prop<string>(block, "language") ?? "");
+      const fence = codeFence(code, language);
+      // After a "~" fence a space keeps an info text that starts with "~" apart from the fence.
+      const info = fence.startsWith("~") ? " " + language : language;
+      return `${fence}${info}\n${code}\n${fence}`;
     }
     case "table":
       return table(block);

@@ -1,7 +1,7 @@
 // Reading inline text into text, link and mention nodes. Left to right; every closer comes from
 // the tables of InlineScan, so each character is looked at a bounded number of times.
 
-import { InlineScan } from "./inline-scan";
+import { InlineScan, type Closers } from "./inline-scan";
 import { kDateId } from "./keep-markers";
 import { kMaxDepth } from "./limits";
 import type { InlineNode, MentionKind, TextNode, TextStyles } from "./types";
@@ -52,15 +52,19 @@ function withStyle(styles: TextStyles | undefined, flag: StyleFlag): TextStyles 
 
 /** Inline text to nodes. Never fails; what matches no rule stays literal text. */
 export function readInline(text: string): InlineNode[] {
-  if (text === "") return [];
-  const scan = new InlineScan(text);
+  return text === "" ? [] : readInlineWith(new InlineScan(text));
+}
+
+/** The reader over any closer search; tests run it over a plain rescanning one too. */
+export function readInlineWith(scan: Closers): InlineNode[] {
+  const text = scan.text;
   const out = new Output();
   readRange(scan, 0, text.length, 0, undefined, out);
   return out.nodes;
 }
 
 function readRange(
-  scan: InlineScan,
+  scan: Closers,
   from: number,
   to: number,
   depth: number,
@@ -173,7 +177,7 @@ function readRange(
 }
 
 /** "[[kind:id|label]]" at `at`; answers where reading goes on, or -1. */
-function mention(scan: InlineScan, at: number, to: number, out: Output, flush: (end: number) => void): number {
+function mention(scan: Closers, at: number, to: number, out: Output, flush: (end: number) => void): number {
   const text = scan.text;
   const close = scan.next("]]", at + 2, to);
   if (close < 0) return -1;
@@ -191,7 +195,7 @@ function mention(scan: InlineScan, at: number, to: number, out: Output, flush: (
 
 /** "[content](target)" at `at`; answers where reading goes on, or -1. */
 function link(
-  scan: InlineScan,
+  scan: Closers,
   at: number,
   to: number,
   depth: number,

@@ -7,7 +7,18 @@ export type Delimiter = "**" | "__" | "~~" | "*" | "_" | "]]" | "</u>" | ">)" | 
 
 const kDelimiters: readonly Delimiter[] = ["**", "__", "~~", "*", "_", "]]", "</u>", ">)", "|"];
 
-export class InlineScan {
+/** Where closers sit in one inline text. */
+export interface Closers {
+  readonly text: string;
+  /** The partner of the unescaped "[" or "(" at `open`, or -1. */
+  partnerOf(open: number): number;
+  /** First unescaped `delimiter` starting at or after `from` that ends by `to`, or -1. */
+  next(delimiter: Delimiter, from: number, to: number): number;
+  /** Start of the first backtick run of exactly `length` at or after `from` that ends by `to`. */
+  nextRun(length: number, from: number, to: number): number;
+}
+
+export class InlineScan implements Closers {
   readonly text: string;
   private readonly partner: Int32Array;
   private readonly positions = new Map<Delimiter, number[]>();

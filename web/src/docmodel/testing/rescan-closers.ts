@@ -1,0 +1,43 @@
+// A plainly quadratic closer search for the inline reader: every question scans forward from
+// where it is asked. Slow on purpose; the property tests hold the fast tables to it.
+
+import type { Closers, Delimiter } from "../inline-scan";
+
+export class RescanClosers implements Closers {
+  constructor(readonly text: string) {}
+
+  partnerOf(open: number): number {
+    const opener = this.text[open];
+    const closer = opener === "[" ? "]" : ")";
+    let depth = 0;
+    for (let j = open + 1; j < this.text.length; j++) {
+      const c = this.text[j];
+      if (c === "\\") j++;
+      else if (c === opener) depth++;
+      else if (c === closer) {
+        if (depth === 0) return j;
+        depth--;
+      }
+    }
+    return -1;
+  }
+
+  next(delimiter: Delimiter, from: number, to: number): number {
+    for (let j = from; j + delimiter.length <= to; j++) {
+      if (this.text[j] === "\\") j++;
+      else if (this.text.startsWith(delimiter, j)) return j;
+    }
+    return -1;
+  }
+
+  nextRun(length: number, from: number, to: number): number {
+    for (let j = from; j < to; j++) {
+      if (this.text[j] !== "`" || this.text[j - 1] === "`") continue;
+      let k = j;
+      while (this.text[k] === "`") k++;
+      if (k - j === length && k <= to) return j;
+      j = k - 1;
+    }
+    return -1;
+  }
+}
