@@ -1,6 +1,7 @@
 "use client";
 
 import { useEffect, useState } from "react";
+import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { detectPlatform, mountShellSession, windowLabel, type Platform, type StartOutcome } from "@/src/native";
 import { placeholderHost } from "./placeholder-host";
 
@@ -18,6 +19,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
 
   useEffect(() => {
+    exposeDocModel(window);
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });

@@ -158,7 +158,7 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
         j++;
       }
       const first = stripped[0]!;
-      const callout = kCalloutHead.exec(first.trim());
+      const callout = kCalloutHead.exec(trimInlineLine(first));
       const block: Block = callout
         ? {
             id: ids.next(),
@@ -233,7 +233,9 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
       lastCode = next.charCodeAt(next.length - 1);
       j++;
     }
-    blocks.push({ id: ids.next(), type: "paragraph", content: readInline(parts.join("")) });
+    // Text that reads as nothing (an empty "****", say) makes no paragraph.
+    const content = readInline(parts.join(""));
+    if (content.length > 0) blocks.push({ id: ids.next(), type: "paragraph", content });
     i = j;
   }
   return blocks;

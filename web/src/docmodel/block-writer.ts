@@ -4,7 +4,7 @@
 // quadratically in their prefixes.
 
 import { keepMarker } from "./keep-markers";
-import { escapeMarkdownText, writeInline, writeLineText, writeTarget } from "./inline-writer";
+import { escapeMarkdownText, writeInline, writeLineText, writeMediaTarget } from "./inline-writer";
 import { kMaxDepth } from "./limits";
 import type { Block, BlockDocument, ToMarkdownOptions } from "./types";
 
@@ -118,7 +118,7 @@ function mediaTarget(block: Block, options: ToMarkdownOptions): string {
 }
 
 function media(block: Block, options: ToMarkdownOptions): string {
-  const target = writeTarget(mediaTarget(block, options));
+  const target = writeMediaTarget(mediaTarget(block, options));
   const name = prop<string>(block, "name");
   const caption = prop<string>(block, "caption");
   if (block.type === "image") return `![${escapeMarkdownText(caption || name || "")}](${target}) ${keepMarker(block.id)}`;
@@ -197,7 +197,7 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
     case "embed": {
       const url = String(prop<string>(block, "url") ?? "");
       const title = prop<string>(block, "title") || url;
-      return `[${escapeMarkdownText(title)}](${writeTarget(url)}) ${keepMarker(block.id)}`;
+      return `[${escapeMarkdownText(title)}](${writeMediaTarget(url)}) ${keepMarker(block.id)}`;
     }
     case "database":
       return `<!-- db:${block.id} --> ${keepMarker(block.id)}`;

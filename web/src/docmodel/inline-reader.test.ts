@@ -16,6 +16,7 @@ const kCases: [name: string, input: string, read: string][] = [
   ["3 angle target up to >)", "[t](<a b)c>)", "<t>(a b)c)"],
   ["3 escaped ) does not balance", "[t](a\\)b)", "<t>(a\\)b)"],
   ["3 link content is flattened, styles kept", "[**b** [[note:n|L]] [in](x)](y)", "<*b* L in>(y)"],
+  ["3 a ] shown as code does not close the link text", "[a `]` b](c) [`]`", "<a `]` b>(c) [`]`"],
   ["3 ] not followed by ( is literal", "[a] (b)", "[a] (b)"],
   ["3 unbalanced target is literal", "[a](b", "[a](b"],
   ["4 code span", "`a*b*`", "`a*b*`"],

@@ -29,7 +29,6 @@ export class InlineScan implements Closers {
     const n = text.length;
     this.partner = new Int32Array(n).fill(-1);
     for (const d of kDelimiters) this.positions.set(d, []);
-    const brackets: number[] = [];
     const parens: number[] = [];
     let escaped = false;
     for (let i = 0; i < n; i++) {
@@ -54,15 +53,9 @@ export class InlineScan implements Closers {
         case 92 /* \ */:
           escaped = true;
           break;
-        case 91 /* [ */:
-          brackets.push(i);
-          break;
-        case 93 /* ] */: {
-          const open = brackets.pop();
-          if (open !== undefined) this.partner[open] = i;
+        case 93 /* ] */:
           if (text.charCodeAt(i + 1) === 93) this.positions.get("]]")!.push(i);
           break;
-        }
         case 40 /* ( */:
           parens.push(i);
           break;
@@ -91,6 +84,33 @@ export class InlineScan implements Closers {
         case 124 /* | */:
           this.positions.get("|")!.push(i);
           break;
+      }
+    }
+    this.pairBrackets();
+  }
+
+  /**
+   * Brackets pair up outside code spans: a "]" shown as code does not close a link's text. Code
+   * spans are taken as the reader meets them from the text's start.
+   */
+  private pairBrackets(): void {
+    const text = this.text;
+    const n = text.length;
+    const brackets: number[] = [];
+    for (let i = 0; i < n; i++) {
+      const c = text.charCodeAt(i);
+      if (c === 92 /* \ */) {
+        i++;
+      } else if (c === 96 /* ` */) {
+        let j = i;
+        while (j < n && text.charCodeAt(j) === 96) j++;
+        const close = this.nextRun(j - i, j, n);
+        i = close < 0 ? j - 1 : close + (j - i) - 1;
+      } else if (c === 91 /* [ */) {
+        brackets.push(i);
+      } else if (c === 93 /* ] */) {
+        const open = brackets.pop();
+        if (open !== undefined) this.partner[open] = i;
       }
     }
   }

@@ -9,6 +9,10 @@ import { inlineText, markdownText } from "./testing/markdown-arbitrary";
 import { RescanClosers } from "./testing/rescan-closers";
 import type { Block } from "./types";
 
+// One seed, so a run in CI checks the same cases every time; set FC_SEED (and FC_RUNS) to explore.
+const kSeed = Number(process.env.FC_SEED ?? 20261216);
+const runs = (count: number) => ({ seed: kSeed, numRuns: Number(process.env.FC_RUNS ?? count) });
+
 /**
  * Blocks as the round trip promises to keep them: reader-made ids are renumbered, so only
  * keep-marked blocks' ids count. (The other documented losses concern blocks the reader never
@@ -28,7 +32,7 @@ test("reader-made blocks written and read again are the same blocks", () => {
       const blocks = fromMarkdown(markdown).blocks;
       expect(comparable(fromMarkdown(toMarkdown({ version: 1, blocks })).blocks)).toEqual(comparable(blocks));
     }),
-    { numRuns: 3000 },
+    runs(3000),
   );
 });
 
@@ -38,7 +42,7 @@ test("text read and written once is a fixed point", () => {
       const once = toMarkdown(fromMarkdown(markdown));
       expect(toMarkdown(fromMarkdown(once))).toBe(once);
     }),
-    { numRuns: 3000 },
+    runs(3000),
   );
 });
 
@@ -57,6 +61,6 @@ test("the closer tables answer what a plain rescan answers", () => {
     fc.property(inlineText, (text) => {
       expect(readInline(text)).toEqual(readInlineWith(new RescanClosers(text)));
     }),
-    { numRuns: 5000 },
+    runs(5000),
   );
 });
