@@ -22,6 +22,7 @@ type Hook = {
     toHtml(markdown: string, options?: { breaks?: boolean }): Promise<string>;
     fromMarkdown(markdown: string): { blocks: unknown[] };
     buildDocTree(records: unknown[], sort: boolean): { files: { id: string }[] };
+    normalize(text: string, options?: { fromHtml?: boolean }): Promise<{ markdown: string; findings: { message: string }[] }>;
   }>;
   state(): string;
 };
@@ -42,15 +43,21 @@ it("loads the document model on first use, renders in a module worker and sorts 
         ["fr:r/b.md", "fr:r/Ä.md", "fr:r/a.md", "fr:r/z.md"].map((id) => ({ id, title: id, markdown: "", createdAt: 0, updatedAt: 0, rev: 1 })),
         true,
       );
-      return { html, state: hook.state(), blocks: model.fromMarkdown("# t\n\n- a").blocks.length, files: tree.files.map((f) => f.id), ran: "ran" in window };
+      const pasted = await model.normalize('<h3>T</h3><img src="/never.png" onerror="window.ran = 1"><script>window.ran = 1</script>', { fromHtml: true });
+      return { html, pasted, state: hook.state(), blocks: model.fromMarkdown("# t\n\n- a").blocks.length, files: tree.files.map((f) => f.id), ran: "ran" in window };
     });
     expect(result.state).toBe("loaded");
     expect(result.html).toBe('<p><a>x</a> <a href="/ok">y</a></p>\n<p>a<br>\nb</p>');
+    expect(result.pasted.markdown).toBe("# T\n\n![](/never.png)\n");
+    expect(result.pasted.findings.map((f) => f.message)).toContain("Converted HTML clipboard to Markdown.");
     expect(result.ran).toBe(false);
     expect(result.blocks).toBe(2);
     expect(result.files).toEqual(["fr:r/a.md", "fr:r/Ä.md", "fr:r/b.md", "fr:r/z.md"]);
 
     const after = await scripts();
+    // Pasted HTML was read as a tree: its image was never fetched.
+    const resources = await p.page.evaluate(() => performance.getEntriesByType("resource").map((e) => e.name));
+    expect(resources.some((name) => name.includes("never.png"))).toBe(false);
     const fetched = after.filter((name) => !before.includes(name));
     expect(fetched.length).toBeGreaterThan(0); // the model's chunk came only now
     // The pipeline ran in a module worker: its script was fetched as a resource of its own.
