@@ -4,7 +4,7 @@
 // quadratically in their prefixes.
 
 import { keepMarker } from "./keep-markers";
-import { escapeMarkdownText, writeInline, writeLineText, writeMediaTarget } from "./inline-writer";
+import { escapeMarkdownText, writeLineText, writeMediaTarget } from "./inline-writer";
 import { kMaxDepth } from "./limits";
 import type { Block, BlockDocument, ToMarkdownOptions } from "./types";
 
@@ -214,4 +214,3 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
   }
 }
 
-export { writeInline };

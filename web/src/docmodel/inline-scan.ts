@@ -90,29 +90,12 @@ export class InlineScan implements Closers {
   }
 
   /**
-   * Brackets pair up outside code spans: a "]" shown as code does not close a link's text. Code
-   * spans are taken as the reader meets them from the text's start.
+   * Brackets pair up outside code spans, the way the reader meets them from the text's start: a
+   * "]" shown as code does not close a link's text, and a link's target is raw text, so a
+   * backtick in it opens no code.
    */
   private pairBrackets(): void {
-    const text = this.text;
-    const n = text.length;
-    const brackets: number[] = [];
-    for (let i = 0; i < n; i++) {
-      const c = text.charCodeAt(i);
-      if (c === 92 /* \ */) {
-        i++;
-      } else if (c === 96 /* ` */) {
-        let j = i;
-        while (j < n && text.charCodeAt(j) === 96) j++;
-        const close = this.nextRun(j - i, j, n);
-        i = close < 0 ? j - 1 : close + (j - i) - 1;
-      } else if (c === 91 /* [ */) {
-        brackets.push(i);
-      } else if (c === 93 /* ] */) {
-        const open = brackets.pop();
-        if (open !== undefined) this.partner[open] = i;
-      }
-    }
+    pairBrackets(this.text, this.partner, this);
   }
 
   /** The partner of the unescaped "[" or "(" at `open`, or -1. */
@@ -142,4 +125,41 @@ function firstWithin(sorted: number[], from: number, lastStart: number): number 
   }
   const found = sorted[lo];
   return found !== undefined && found <= lastStart ? found : -1;
+}
+
+/**
+ * The bracket pass over any closer search: `partner` receives each "[" partner; parentheses'
+ * partners must already be in `closers`.
+ */
+export function pairBrackets(text: string, partner: Int32Array | Map<number, number>, closers: Closers): void {
+  const n = text.length;
+  const set = (open: number, close: number) =>
+    partner instanceof Map ? partner.set(open, close) : (partner[open] = close);
+  const brackets: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 92 /* \ */) {
+      i++;
+    } else if (c === 96 /* ` */) {
+      let j = i;
+      while (j < n && text.charCodeAt(j) === 96) j++;
+      const close = closers.nextRun(j - i, j, n);
+      i = close < 0 ? j - 1 : close + (j - i) - 1;
+    } else if (c === 91 /* [ */) {
+      brackets.push(i);
+    } else if (c === 93 /* ] */) {
+      const open = brackets.pop();
+      if (open === undefined) continue;
+      set(open, i);
+      if (text.charCodeAt(i + 1) !== 40 /* ( */) continue;
+      // Skip the target as the link reader takes it: "<...>)" first, else the balancing ")".
+      let end = -1;
+      if (text.charCodeAt(i + 2) === 60 /* < */) {
+        const angle = closers.next(">)", i + 3, n);
+        if (angle >= 0) end = angle + 1;
+      }
+      if (end < 0) end = closers.partnerOf(i + 1);
+      if (end >= 0) i = end;
+    }
+  }
 }

@@ -1,51 +1,37 @@
 // A plainly quadratic closer search for the inline reader: every question scans forward from
 // where it is asked. Slow on purpose; the property tests hold the fast tables to it.
 
-import type { Closers, Delimiter } from "../inline-scan";
+import { pairBrackets, type Closers, type Delimiter } from "../inline-scan";
 
 export class RescanClosers implements Closers {
   constructor(readonly text: string) {}
 
-  /** Where code spans sit, taken as a reader meets them from the start: [start, end) pairs. */
-  private codeSpans(): [number, number][] {
-    const spans: [number, number][] = [];
-    for (let i = 0; i < this.text.length; i++) {
-      if (this.text[i] === "\\") {
-        i++;
-      } else if (this.text[i] === "`") {
-        let j = i;
-        while (this.text[j] === "`") j++;
-        const close = this.nextRun(j - i, j, this.text.length);
-        if (close >= 0) {
-          spans.push([i, close + (j - i)]);
-          i = close + (j - i) - 1;
-        } else {
-          i = j - 1;
-        }
-      }
-    }
-    return spans;
-  }
+  private brackets: Map<number, number> | null = null;
 
-  partnerOf(open: number): number {
-    const opener = this.text[open];
-    const closer = opener === "[" ? "]" : ")";
-    // Brackets shown as code do not count; parentheses of a target are raw text.
-    const spans = opener === "[" ? this.codeSpans() : [];
-    if (spans.some(([start, end]) => open >= start && open < end)) return -1;
+  /** A parenthesis partner by scanning forward from it. */
+  private parenPartner(open: number): number {
     let depth = 0;
     for (let j = open + 1; j < this.text.length; j++) {
       const c = this.text[j];
-      const span = spans.find(([start]) => start === j);
-      if (span) j = span[1] - 1;
-      else if (c === "\\") j++;
-      else if (c === opener) depth++;
-      else if (c === closer) {
+      if (c === "\\") j++;
+      else if (c === "(") depth++;
+      else if (c === ")") {
         if (depth === 0) return j;
         depth--;
       }
     }
     return -1;
+  }
+
+  partnerOf(open: number): number {
+    if (this.text[open] === "(") return this.parenPartner(open);
+    // Bracket pairs depend on the code spans and link targets met from the text's start, so
+    // they come from the same pass as the fast tables', asking this class's own scans.
+    if (!this.brackets) {
+      this.brackets = new Map();
+      pairBrackets(this.text, this.brackets, this);
+    }
+    return this.brackets.get(open) ?? -1;
   }
 
   next(delimiter: Delimiter, from: number, to: number): number {
