@@ -146,7 +146,10 @@ export function pairBrackets(text: string, partner: Int32Array | Map<number, num
       const close = closers.nextRun(j - i, j, n);
       i = close < 0 ? j - 1 : close + (j - i) - 1;
     } else if (c === 91 /* [ */) {
-      brackets.push(i);
+      // A mention is taken whole before any link, so its brackets pair with nothing outside.
+      const mentionEnd = text.charCodeAt(i + 1) === 91 ? mentionClose(text, i, closers) : -1;
+      if (mentionEnd >= 0) i = mentionEnd + 1;
+      else brackets.push(i);
     } else if (c === 93 /* ] */) {
       const open = brackets.pop();
       if (open === undefined) continue;
@@ -162,4 +165,17 @@ export function pairBrackets(text: string, partner: Int32Array | Map<number, num
       if (end >= 0) i = end;
     }
   }
+}
+
+export const kMentionKinds = ["note", "object", "date"] as const;
+
+/** Start of the "]]" closing a well-formed mention that opens at `at`, or -1. */
+export function mentionClose(text: string, at: number, closers: Closers): number {
+  const close = closers.next("]]", at + 2, text.length);
+  if (close < 0) return -1;
+  const kind = kMentionKinds.find((k) => text.startsWith(k + ":", at + 2) && at + 3 + k.length <= close);
+  if (!kind) return -1;
+  const idStart = at + 3 + kind.length;
+  const bar = closers.next("|", idStart, close);
+  return (bar < 0 ? close : bar) > idStart ? close : -1;
 }

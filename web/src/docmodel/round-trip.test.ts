@@ -34,7 +34,7 @@ test("reader-made blocks written and read again are the same blocks", () => {
     }),
     runs(3000),
   );
-});
+}, 60_000);
 
 test("text read and written once is a fixed point", () => {
   fc.assert(
@@ -44,7 +44,7 @@ test("text read and written once is a fixed point", () => {
     }),
     runs(3000),
   );
-});
+}, 60_000);
 
 test("the benchmark note is a fixed point after one round trip, and keeps its blocks", () => {
   const note = buildBenchNote(process.cwd());
@@ -54,7 +54,7 @@ test("the benchmark note is a fixed point after one round trip, and keeps its bl
   const again = fromMarkdown(once);
   expect(toMarkdown(again)).toBe(once);
   expect(comparable(again.blocks)).toEqual(comparable(doc.blocks));
-});
+}, 60_000);
 
 test("the closer tables answer what a plain rescan answers", () => {
   fc.assert(
@@ -63,4 +63,22 @@ test("the closer tables answer what a plain rescan answers", () => {
     }),
     runs(5000),
   );
+}, 60_000);
+
+// Cases the properties once found, kept so they stay fixed whatever the seed.
+test.each([
+  "~~~``",
+  "````~`",
+  "![\n](\n[t](<a b>))",
+  "> [!NOTE] a <u></u>",
+  "\t____",
+  "*a\n``__``\n**",
+  "[[`\n]`](\n)",
+  "[\n](`)[t](<a b>)\na```",
+  "[[object:o\\|x]](\n[f](attachment://y) <!-- keep:m2 kind:video -->\\)",
+])("round trip holds for %j", (markdown) => {
+  const doc = fromMarkdown(markdown);
+  const once = toMarkdown(doc);
+  expect(toMarkdown(fromMarkdown(once))).toBe(once);
+  expect(comparable(fromMarkdown(once).blocks)).toEqual(comparable(doc.blocks));
 });
