@@ -18,8 +18,11 @@ const kDetailsClose = /^ {0,3}<\/details>$/;
 const kDelimiterCell = /^:?-+:?$/;
 const kLeadingWhite = /^[ \t]*/;
 
+const kNonWhite = /\S/;
+
+/** Only white space (the set `trim` removes); asks no copy of the line. */
 export function isBlank(line: string): boolean {
-  return line.trim() === "";
+  return !kNonWhite.test(line);
 }
 
 export function leadingWhite(line: string): number {
