@@ -258,10 +258,24 @@ function listItem(line: string, ids: Ids): Block | null {
   return null;
 }
 
-/** Child lines lose the leading white space they all share, counted in characters. */
+/**
+ * Child lines lose the leading white space they all share, counted in characters. Each line is
+ * scanned only as far as the smallest indentation so far, so deep indentation costs nothing at
+ * every level it passes through.
+ */
 function dedent(lines: string[]): string[] {
   let common = Infinity;
-  for (const line of lines) if (!isBlank(line)) common = Math.min(common, leadingWhite(line));
+  for (const line of lines) {
+    if (isBlank(line)) continue;
+    const cap = Math.min(common, line.length);
+    let k = 0;
+    while (k < cap) {
+      const c = line.charCodeAt(k);
+      if (c !== 32 && c !== 9) break;
+      k++;
+    }
+    common = k;
+  }
   return common === Infinity || common === 0 ? lines : lines.map((line) => line.slice(common));
 }
 
