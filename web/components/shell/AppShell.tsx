@@ -2,6 +2,7 @@
 
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
+import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
 import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
 import { createPdfOpening } from "@/src/pdf/pdf-opening";
@@ -33,6 +34,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
 
   useEffect(() => {
+    exposeDocModel(window);
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
