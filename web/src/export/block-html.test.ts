@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import type { Block, InlineNode } from "../docmodel";
+import type { Block, InlineNode, TextNode } from "../docmodel";
 import { blockDocumentHtml, inlineHtml, renderBlocks } from "./block-html";
 import { isSafeAddress } from "./safe-address";
 
-const t = (text: string, styles?: Record<string, unknown>): InlineNode => ({ type: "text", text, ...(styles ? { styles } : {}) });
+const t = (text: string, styles?: Record<string, unknown>): TextNode => ({ type: "text", text, ...(styles ? { styles } : {}) });
 const p = (id: string, ...content: InlineNode[]): Block => ({ id, type: "paragraph", content });
 
 describe("safe addresses", () => {

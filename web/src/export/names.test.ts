@@ -27,7 +27,7 @@ describe("slug", () => {
     const out = slug(input);
     expect(out).toBe(expected);
     expect(out.length).toBeLessThanOrEqual(81);
-    expect(out.isWellFormed?.() ?? true).toBe(true);
+    expect(out).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
   });
 });
 

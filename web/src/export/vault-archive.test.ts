@@ -1,28 +1,8 @@
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Block } from "../docmodel";
 import type { AttachmentSource, ExportItem } from "./sources";
 import { archiveName, buildVaultArchive, extractTags } from "./vault-archive";
-
-/** The archive read back by Python's zipfile: every entry's name, method and text (or size). */
-async function readBack(blob: Blob): Promise<{ name: string; deflated: boolean; text: string; size: number }[]> {
-  const path = join(mkdtempSync(join(tmpdir(), "orvane-vault-")), "vault.zip");
-  writeFileSync(path, new Uint8Array(await blob.arrayBuffer()));
-  const script = `
-import json, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z:
-    assert z.testzip() is None
-    out = []
-    for info in z.infolist():
-        data = z.read(info)
-        out.append({"name": info.filename, "deflated": info.compress_type == zipfile.ZIP_DEFLATED,
-                    "text": data.decode("utf-8", "replace") if info.filename.endswith((".md", ".json")) else "", "size": len(data)})
-print(json.dumps(out))`;
-  return JSON.parse(execFileSync("python3", ["-c", script, path], { encoding: "utf8" }));
-}
+import { readBack } from "./zip-readback";
 
 const text = (value: string, styles?: { code?: boolean }) => ({ type: "text" as const, text: value, ...(styles ? { styles } : {}) });
 const para = (...content: Block["content"] & object): Block => ({ id: "p", type: "paragraph", content });
