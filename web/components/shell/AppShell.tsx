@@ -5,6 +5,8 @@ import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLa
 import { folderRoots } from "@/src/roots";
 import { NoteRoots } from "../roots/NoteRoots";
 import { createRootsController, type RootsController, type RootsView } from "../roots/roots-controller";
+import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
+import { ExportSurface } from "../export/ExportSurface";
 import { windowHost } from "./window-host";
 
 interface ShellState {
@@ -24,6 +26,7 @@ const noController = { subscribe: () => () => {}, view: () => kNoRoots };
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
   const [roots, setRoots] = useState<RootsController | null>(null);
+  const [exports, setExports] = useState<ExportSurfaceState | null>(null);
   const source = roots ?? noController;
   const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
 
@@ -33,12 +36,14 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     setState({ platform, label, start: "starting" });
     const controller = createRootsController({ roots: folderRoots, vaultList, pickVaultDialog, desktop: platform === "desktop" });
     setRoots(controller);
+    const exportSurface = createExportSurface(() => platform === "desktop");
+    setExports(exportSurface);
     let live = true;
     let dispose = () => {};
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
-      const session = mountShellSession(windowHost(controller));
+      const session = mountShellSession(windowHost(controller, exportSurface.commands));
       dispose = () => session.dispose();
       void session.start.then((start) => {
         if (live) setState({ platform, label, start });
@@ -67,6 +72,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
           onAddFolder={() => void roots.addFolderByDialog()}
         />
       )}
+      {exports && !hidden && <ExportSurface surface={exports} desktop={state?.platform === "desktop"} />}
     </main>
   );
 }

@@ -5,6 +5,7 @@
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "../roots/roots-controller";
+import type { ExportCommands } from "../export/export-commands";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";
@@ -13,7 +14,7 @@ const unavailable = async (): Promise<never> => {
   throw new Error(kFoldersUnavailableText);
 };
 
-export function windowHost(roots: RootsController): ShellHost {
+export function windowHost(roots: RootsController, exports?: Pick<ExportCommands, "runMenuCommand">): ShellHost {
   return {
     roots: () => roots.view().roots,
     currentFolderPath: () => {
@@ -30,6 +31,7 @@ export function windowHost(roots: RootsController): ShellHost {
     openNoteInNewTab: unavailable,
     closeSidebar: () => {},
     runMenuCommand: (id) => {
+      if (exports?.runMenuCommand(id)) return;
       if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
     },
     openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),
