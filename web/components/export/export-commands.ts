@@ -8,7 +8,7 @@ import type { ExportFormat, ExportScope } from "@/src/export/formats";
 import { saveAsFormatOf } from "@/src/export/formats";
 import { pdfChoiceName, runExport, type ExportOutcome, type ExportRequest } from "@/src/export/export-run";
 import { printInFrame } from "@/src/export/pdf-frame";
-import { createPrinter } from "@/src/export/print";
+import { createDocumentPrinter, createPrinter } from "@/src/export/print";
 import { createSaveAs, type SaveAs } from "@/src/export/save-as";
 import type { AccountCheck, AttachmentSource, DocxService, ExportNoteStore, OpenNoteSource, StatusLine, ToHtml } from "@/src/export/sources";
 import { confirmPrompt, invokeNative, saveFileDialog } from "@/src/native";
@@ -41,7 +41,10 @@ export interface ExportCommands extends SaveAs {
   runDialog(request: ExportRequest, progress: (label: string, done: number, total: number) => void, alive: () => boolean, accountToken: string | null): Promise<ExportOutcome>;
 }
 
-const toHtml: ToHtml = async (markdown, options) => (await loadDocModel()).toHtml(markdown, options);
+// In place rather than through the document model's worker: the worker module is not yet emitted
+// as script by the static export, so in the shell it never answers and each print would wait out
+// the worker's 30 s bound. One note renders in a few milliseconds on the page's thread.
+const toHtml: ToHtml = async (markdown, options) => (await import("@/src/docmodel/pipeline")).toHtmlNow(markdown, options);
 
 const timers = {
   setTimeout: (run: () => void, ms: number) => window.setTimeout(run, ms),
@@ -70,6 +73,9 @@ export function createExportCommands(win: ExportWindow): ExportCommands {
     status: win.status,
     ...timers,
   });
+
+  const printNative = async () => void (await invokeNative("print_note"));
+  const printDocument = createDocumentPrinter({ document, printNative, ...timers });
 
   const commands: ExportCommands = {
     ...saveAs,
@@ -102,7 +108,8 @@ export function createExportCommands(win: ExportWindow): ExportCommands {
       return runExport(request, {
         collect: (scope, subfolders) => collectExportItems(scope, subfolders, { note: win.note, store: win.store, fromMarkdown: model.fromMarkdown }),
         download: downloadFile,
-        printHtml: (html) => printInFrame(html, { document, ...timers }),
+        // A frame prints itself in a browser; the shell's webview ignores a page's print().
+        printHtml: (html) => (win.desktop() ? printDocument(html) : printInFrame(html, { document, ...timers })),
         pdfChoice: pdfChoiceName(navigator.userAgent),
         account: accountToken ? { kind: "signed-in", accessToken: accountToken } : { kind: "signed-out" },
         docx: win.docx,

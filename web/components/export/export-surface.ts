@@ -1,19 +1,16 @@
 // The export paths of one window: the commands, the status line they report to, and the export
-// dialog's open state. Until the editor, the note store and the online account join, the window
-// has no open note, no store and no account: Save As then offers an empty "Untitled" note, the
-// quick exports say there is nothing to export, and the dialog finds nothing in its scope.
+// dialog's open state. Until the editor, the note store and the online account join, the open
+// note is the note file handed to the window (see handed-note.ts), and there is no store and no
+// account: without a handed note Save As offers an empty "Untitled" note, the quick exports say
+// there is nothing to export, and the dialog finds nothing in its scope.
 
 import type { ExportRequest } from "@/src/export/export-run";
 import type { OpenNoteSource } from "@/src/export/sources";
+import { vaultRead, type FolderRootRef } from "@/src/native";
+import { createHandedNoteSource } from "./handed-note";
 import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";
 import { createExportCommands, type ExportCommands, type ExportDialogPreset, type ExportWindow } from "./export-commands";
 
-export const kNoOpenNote: OpenNoteSource = {
-  openNote: () => null,
-  currentText: () => "",
-  flushPendingSave: async () => {},
-  focusEditor: () => {},
-};
 
 export interface DialogState {
   open: boolean;
@@ -29,6 +26,8 @@ export interface ExportSurface {
   closeDialog(): void;
   subscribe(listener: () => void): () => void;
   run: ExportCommands["runDialog"];
+  /** Makes a note file handed to the window the open note. */
+  openHandedNote(root: FolderRootRef, relativePath: string, docId: string): Promise<void>;
 }
 
 export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {}): ExportSurface {
@@ -42,9 +41,10 @@ export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<
   const changed = () => {
     for (const listener of Array.from(listeners)) listener();
   };
+  const handed = createHandedNoteSource(vaultRead);
   const win: ExportWindow = {
     desktop,
-    note: joins.note ?? kNoOpenNote,
+    note: joins.note ?? handed,
     store: joins.store ?? null,
     status,
     busy: (on) => {
@@ -75,5 +75,6 @@ export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<
       return () => listeners.delete(listener);
     },
     run: (request: ExportRequest, progress, alive, token) => commands.runDialog(request, progress, alive, token),
+    openHandedNote: (root, relativePath, docId) => handed.open(root, relativePath, docId),
   };
 }

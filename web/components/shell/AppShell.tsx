@@ -43,7 +43,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
-      const session = mountShellSession(windowHost(controller, exportSurface.commands));
+      const session = mountShellSession(windowHost(controller, exportSurface));
       dispose = () => session.dispose();
       void session.start.then((start) => {
         if (live) setState({ platform, label, start });

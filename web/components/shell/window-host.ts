@@ -5,7 +5,7 @@
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "../roots/roots-controller";
-import type { ExportCommands } from "../export/export-commands";
+import type { ExportSurface } from "../export/export-surface";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";
@@ -14,7 +14,7 @@ const unavailable = async (): Promise<never> => {
   throw new Error(kFoldersUnavailableText);
 };
 
-export function windowHost(roots: RootsController, exports?: Pick<ExportCommands, "runMenuCommand">): ShellHost {
+export function windowHost(roots: RootsController, exports?: Pick<ExportSurface, "commands" | "openHandedNote">): ShellHost {
   return {
     roots: () => roots.view().roots,
     currentFolderPath: () => {
@@ -27,11 +27,12 @@ export function windowHost(roots: RootsController, exports?: Pick<ExportCommands
     selectRoot: (rootId) => roots.select(rootId),
     openWhenListed: () => {},
     openPdf: unavailable,
-    loadIntoNoteList: unavailable,
+    // Until the note list joins, a handed-over note becomes the open note of the export paths.
+    loadIntoNoteList: exports ? (root, relativePath, docId) => exports.openHandedNote(root, relativePath, docId) : unavailable,
     openNoteInNewTab: unavailable,
     closeSidebar: () => {},
     runMenuCommand: (id) => {
-      if (exports?.runMenuCommand(id)) return;
+      if (exports?.commands.runMenuCommand(id)) return;
       if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
     },
     openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createPrinter, kPrintElementId } from "./print";
+import { blockDocumentHtml } from "./block-html";
+import { createDocumentPrinter, createPrinter, kPrintElementId } from "./print";
 import { openNoteSource, recordingStatus } from "./testing";
 
 // The test DOM loads no images; here they stay pending, as one from a dead address does.
@@ -88,5 +89,23 @@ describe("printing the open note", () => {
     await t.print();
     expect(t.status.shown.map((s) => s.text)).toEqual(["Couldn't print — something went wrong. Try again."]);
     expect(t.note.focused).toBe(1);
+  });
+});
+
+describe("printing a whole document in the shell", () => {
+  it("moves its body into the print element with its style for print only", async () => {
+    const printed: string[] = [];
+    const printDocument = createDocumentPrinter({
+      document,
+      printNative: async () => void printed.push(document.getElementById(kPrintElementId)!.innerHTML),
+      setTimeout: (run, ms) => setTimeout(run, ms),
+      clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    });
+    document.body.insertAdjacentHTML("beforeend", `<div id="${kPrintElementId}">an older print</div>`);
+    await printDocument(blockDocumentHtml([{ id: "1", type: "paragraph", content: [{ type: "text", text: "<b>x</b>" }] }], "T", { print: true }));
+    expect(document.querySelectorAll(`#${kPrintElementId}`)).toHaveLength(1);
+    expect(printed).toHaveLength(1);
+    expect(printed[0]).toMatch(/^<style>@media print \{\n+:root\{color-scheme:light dark\}[\s\S]*@page\{margin:20mm\}[\s\S]*\n+\}<\/style><div class="export-document">\n<p>&lt;b&gt;x&lt;\/b&gt;<\/p>\n+<\/div>$/);
+    expect(document.getElementById("app")).not.toBeNull();
   });
 });
