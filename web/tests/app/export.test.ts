@@ -3,11 +3,11 @@
 // one), which makes it that window's open note.
 
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, until, xdotool, type RunningApp } from "./harness";
+import { kResultsDir, startApp, until, xdotool, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -67,6 +67,8 @@ async function printToFile(running: RunningApp, dialog: string, shot: string): P
   await xdotool("key", "--clearmodifiers", "alt+p");
   await until("the printed file", 30_000, () => (existsSync(kPrintToFile) && readFileSync(kPrintToFile).subarray(-8).includes("EOF") ? true : undefined));
   const text = execFileSync("pdftotext", [kPrintToFile, "-"], { encoding: "utf8" });
+  // Kept beside the screenshots, to look at what went on paper.
+  copyFileSync(kPrintToFile, join(kResultsDir, `${shot}.pdf`));
   rmSync(kPrintToFile, { force: true });
   return text;
 }
