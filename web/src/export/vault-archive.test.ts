@@ -52,16 +52,16 @@ describe("the vault archive", () => {
     expect(labels).toEqual(["Fetching attachments 1/3", "Fetching attachments 2/3", "Fetching attachments 3/3"]);
     const entries = await readBack(result.blob);
     expect(entries.map((e) => e.name)).toEqual([
-      "Work/Q1-Goals/Plan.md",
-      "Ideas.md",
       "attachments/photo-(1).png",
       "attachments/my#doc.pdf",
+      "Work/Q1-Goals/Plan.md",
+      "Ideas.md",
       "manifest.json",
     ]);
     expect(entries.every((e) => e.deflated)).toBe(true);
-    expect(entries.map((e) => e.size).slice(2, 4)).toEqual([3, 5]);
+    expect(entries.map((e) => e.size).slice(0, 2)).toEqual([3, 5]);
 
-    const plan = entries[0]!.text;
+    const plan = entries[2]!.text;
     expect(plan.split("\n").slice(0, 8)).toEqual([
       "---",
       'id: "n1"',
@@ -78,7 +78,7 @@ describe("the vault archive", () => {
     expect(plan).toContain("](../../attachments/my%23doc.pdf)");
     expect(plan).toContain("(attachment://a3)");
 
-    const ideas = entries[1]!.text;
+    const ideas = entries[3]!.text;
     expect(ideas).toContain(`created: ${exportedAt.toISOString()}\nupdated: ${exportedAt.toISOString()}\n---\n`);
     expect(ideas).not.toContain("orvane.folder");
     expect(ideas).toContain("@2026-03-01");
@@ -119,7 +119,7 @@ describe("the vault archive", () => {
     const attachments = source({ a: { name: "a.dat", size: 600 }, b: { name: "b.dat", size: 500 }, c: { name: "c.dat", size: 400 } });
     const result = await buildVaultArchive([item("n", "N", [], blocks)], { exportedAt, includeAttachments: true, attachments, budgetBytes: 1000 });
     if (!result.ok) throw new Error(result.error);
-    expect((await readBack(result.blob)).map((e) => e.name)).toEqual(["N.md", "attachments/a.dat", "attachments/c.dat", "manifest.json"]);
+    expect((await readBack(result.blob)).map((e) => e.name)).toEqual(["attachments/a.dat", "attachments/c.dat", "N.md", "manifest.json"]);
     expect(result.warnings[0]).toBe("1 attachment(s) (0.0 MB) skipped — over the 1 GiB export budget.");
     expect(result.manifest.counts.missingAttachments).toBe(1);
   });

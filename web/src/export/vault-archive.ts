@@ -1,7 +1,9 @@
 // The vault archive: one zip that another Markdown application opens as a vault. Each note is a
 // Markdown file with front matter under its folders, note mentions become [[wiki links]] by file
 // name, attachments sit under attachments/ with relative links, and manifest.json lists it all.
-// The archive is only written here, never read back.
+// The archive is only written here, never read back. Attachments are fetched first (links need
+// their names) and written into the zip as they arrive, so the archive holds them before the
+// notes; the manifest lists the notes first.
 
 import { toMarkdown } from "../docmodel/block-writer";
 import { escapeWikiText } from "../docmodel/inline-writer";
@@ -9,7 +11,7 @@ import type { Block, BlockDocument, InlineNode, MentionNode } from "../docmodel"
 import { isValidDate } from "./block-html";
 import { slug, UniqueNames, wellFormed } from "./names";
 import type { AttachmentSource, ExportItem } from "./sources";
-import { zipBundle, type BundleFile } from "./zip-bundle";
+import { ZipWriter } from "./zip-bundle";
 
 export const kAttachmentBudgetBytes = 1_073_741_824;
 
@@ -135,7 +137,9 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
   const pause = options.pause ?? (async () => {});
   const budget = options.budgetBytes ?? kAttachmentBudgetBytes;
   const warnings: string[] = [];
-  const fetched = new Map<string, { path: string; bytes: Uint8Array }>();
+  // Attachments go into the archive as they arrive and are let go, so at most one is held.
+  const zip = new ZipWriter();
+  const fetched = new Map<string, string>();
   const allAttachmentIds = attachmentIds(items);
 
   if (options.includeAttachments && options.attachments) {
@@ -168,7 +172,10 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
       const name = names.take(stem, id, extension);
       if (!name.ok) return { ok: false, error: name.error };
       total += size;
-      fetched.set(id, { path: "attachments/" + name.name, bytes: answer.bytes });
+      const path = "attachments/" + name.name;
+      const fault = zip.add({ path, bytes: answer.bytes });
+      if (fault) return { ok: false, error: fault };
+      fetched.set(id, path);
       await pause();
     }
     if (skipped > 0) warnings.push(kVaultTexts.overBudget(skipped, (skippedBytes / 1_048_576).toFixed(1)));
@@ -205,7 +212,9 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
   let objects = 0;
   let missing = 0;
   let notIncludedLinks = 0;
-  const files: BundleFile[] = [];
+  const notePaths: string[] = [];
+  const taken = new Set<string>();
+  const attachmentPaths = new Set(fetched.values());
   const manifestNotes: VaultManifest["notes"] = [];
   for (const { item, folders, path } of placed) {
     const up = "../".repeat(folders.length);
@@ -225,7 +234,7 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
     };
     const attachmentHref = (id: string): string | null => {
       const file = fetched.get(id);
-      if (file) return encodeLink(up + file.path);
+      if (file) return encodeLink(up + file);
       if (options.includeAttachments) missing++;
       else notIncludedLinks++;
       return null;
@@ -239,7 +248,11 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
     const folderNames = item.folder ?? [];
     if (folderNames.length > 0) front.push(`orvane.folder: [${folderNames.map((name) => JSON.stringify(name)).join(", ")}]`);
     front.push("---", "");
-    files.push({ path, bytes: encoder.encode(wellFormed(front.join("\n") + body)) });
+    if (attachmentPaths.has(path) || taken.has(path)) return { ok: false, error: kVaultTexts.duplicatePath(path) };
+    const fault = zip.add({ path, bytes: encoder.encode(wellFormed(front.join("\n") + body)) });
+    if (fault) return { ok: false, error: fault };
+    notePaths.push(path);
+    taken.add(path);
     manifestNotes.push({ id: item.id, path, title: item.title ?? "", created, updated, folder: [...folderNames] });
   }
 
@@ -248,15 +261,14 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
   if (missing > 0) warnings.push(kVaultTexts.missing(missing));
   if (!options.includeAttachments && allAttachmentIds.length > 0) warnings.push(kVaultTexts.notIncluded(notIncludedLinks));
 
-  const attachmentFiles = [...fetched.entries()].map(([id, file]) => ({ id, ...file }));
-  for (const file of attachmentFiles) files.push({ path: file.path, bytes: file.bytes });
+  const attachmentFiles = [...fetched.entries()].map(([id, path]) => ({ id, path }));
   const manifest: VaultManifest = {
     schema: "orvane.vault",
     schemaVersion: 1,
     exportedAt: options.exportedAt.toISOString(),
     notes: manifestNotes,
     attachments: attachmentFiles.map(({ id, path }) => ({ id, path })),
-    files: files.map((file) => file.path),
+    files: [...notePaths, ...attachmentFiles.map((file) => file.path)],
     counts: {
       notes: manifestNotes.length,
       attachments: attachmentFiles.length,
@@ -265,14 +277,11 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
       missingAttachments: missing,
     },
   };
-  files.push({ path: "manifest.json", bytes: encoder.encode(JSON.stringify(manifest, null, 2) + "\n") });
-
-  const seenPaths = new Set<string>();
-  for (const file of files) {
-    if (seenPaths.has(file.path)) return { ok: false, error: kVaultTexts.duplicatePath(file.path) };
-    seenPaths.add(file.path);
-  }
-  const zipped = await zipBundle(files, pause);
+  const manifestPath = "manifest.json";
+  if (attachmentPaths.has(manifestPath) || taken.has(manifestPath)) return { ok: false, error: kVaultTexts.duplicatePath(manifestPath) };
+  const fault = zip.add({ path: manifestPath, bytes: encoder.encode(JSON.stringify(manifest, null, 2) + "\n") });
+  if (fault) return { ok: false, error: fault };
+  const zipped = zip.finish();
   if (!zipped.ok) return zipped;
   return {
     ok: true,
