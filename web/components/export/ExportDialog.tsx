@@ -53,6 +53,17 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
   const close = () => {
     if (!running) onClose();
   };
+  const closeRef = useRef(close);
+  closeRef.current = close;
+
+  // Escape closes the dialog wherever the focus is, as long as no run is working.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") closeRef.current();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
 
   const start = async () => {
     setOutcome(null);
@@ -77,7 +88,6 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
         aria-modal="true"
         aria-label={kDialogTexts.title}
         className="export-dialog"
-        onKeyDown={(event) => event.key === "Escape" && close()}
       >
         <h2>{kDialogTexts.heading}</h2>
         <fieldset className="export-scopes" disabled={running}>
