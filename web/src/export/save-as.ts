@@ -75,8 +75,11 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
       after: kSaveAsTexts.notAvailableAfter,
     });
 
-  const converted = async (markdown: string, target: "word" | "pdf") =>
-    byteArray(new Uint8Array(await invoke("convert_to", { markdown, target })));
+  // The converter answers the bytes as an array of numbers already: passed on as they came.
+  const converted = async (markdown: string, target: "word" | "pdf"): Promise<number[]> => {
+    const reply = await invoke("convert_to", { markdown, target });
+    return Array.isArray(reply) ? reply : byteArray(new Uint8Array(reply as ArrayLike<number>));
+  };
 
   async function contentBytes(format: SaveAsFormat, markdown: string): Promise<number[]> {
     switch (format) {
