@@ -5,7 +5,6 @@
 // there is nothing to export, and the dialog finds nothing in its scope.
 
 import type { ExportRequest } from "@/src/export/export-run";
-import type { OpenNoteSource } from "@/src/export/sources";
 import { vaultRead, type FolderRootRef } from "@/src/native";
 import { createHandedNoteSource } from "./handed-note";
 import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";

@@ -164,7 +164,7 @@ describe("saving and exporting a note in the real application", () => {
     await focusWindow(main);
     before = await visibleWindows(app.appPid);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+s");
-    const again = await newWindow(app, before, "the Save As dialog again");
+    await newWindow(app, before, "the Save As dialog again");
     before = await visibleWindows(app.appPid);
     await answerSaveDialog(join(out, "notes"));
     const asked = await question(app, before, "the replace question");
