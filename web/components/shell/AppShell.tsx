@@ -9,6 +9,8 @@ import { createPdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
 import { NoteRoots } from "../roots/NoteRoots";
 import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
+import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
+import { ExportSurface } from "../export/ExportSurface";
 import { windowHost } from "./window-host";
 
 interface ShellState {
@@ -30,6 +32,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [roots, setRoots] = useState<RootsController | null>(null);
   const [pdf, setPdf] = useState<OpenedPdf | null>(null);
   const [status, setStatus] = useState<string | null>(null);
+  const [exports, setExports] = useState<ExportSurfaceState | null>(null);
   const source = roots ?? noController;
   const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
 
@@ -49,16 +52,22 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       },
       fail: setStatus,
     });
+    const exportSurface = createExportSurface(() => platform === "desktop");
+    setExports(exportSurface);
     let live = true;
     let dispose = () => {};
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
       const session = mountShellSession(
-        windowHost(controller, {
-          openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
-          runMenuCommand: (id) => void opening.runMenuCommand(id),
-        }),
+        windowHost(
+          controller,
+          {
+            openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
+            runMenuCommand: (id) => void opening.runMenuCommand(id),
+          },
+          exportSurface,
+        ),
       );
       dispose = () => session.dispose();
       void session.start.then((start) => {
@@ -90,6 +99,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       )}
       {status ? <p role="status">{status}</p> : null}
       {pdf ? <OpenedPdfView pdf={pdf} onClose={() => setPdf(null)} /> : null}
+      {exports && !hidden && <ExportSurface surface={exports} desktop={state?.platform === "desktop"} />}
     </main>
   );
 }

@@ -6,6 +6,7 @@
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "@/src/roots/window-roots";
+import type { ExportSurface } from "../export/export-surface";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";
@@ -17,6 +18,7 @@ const unavailable = async (): Promise<never> => {
 export function windowHost(
   roots: RootsController,
   own: Partial<Pick<ShellHost, "openPdf" | "runMenuCommand">> = {},
+  exports?: Pick<ExportSurface, "commands" | "openHandedNote">,
 ): ShellHost {
   return {
     roots: () => roots.registry(),
@@ -30,10 +32,12 @@ export function windowHost(
     selectRoot: (rootId) => roots.select(rootId),
     openWhenListed: () => {},
     openPdf: own.openPdf ?? unavailable,
-    loadIntoNoteList: unavailable,
+    // Until the note list joins, a handed-over note becomes the open note of the export paths.
+    loadIntoNoteList: exports ? (root, relativePath, docId) => exports.openHandedNote(root, relativePath, docId) : unavailable,
     openNoteInNewTab: unavailable,
     closeSidebar: () => {},
     runMenuCommand: (id) => {
+      if (exports?.commands.runMenuCommand(id)) return;
       if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
       else own.runMenuCommand?.(id);
     },

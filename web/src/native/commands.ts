@@ -15,7 +15,9 @@ interface ArgKindValue {
   "optional string": string | null;
   "optional unsigned integer": number | null;
   "array of strings": readonly string[];
-  "array of byte values": readonly number[] | Uint8Array;
+  // Plain numbers only: JSON.stringify writes a Uint8Array as {"0":…}, which the native side
+  // refuses. `byteArray` (bytes.ts) is the one conversion.
+  "array of byte values": readonly number[];
 }
 
 // Records the native side answers with (JSON members in the order the native side writes them).

@@ -3,7 +3,7 @@
 // prompts stand in.
 
 import type { InvokePlugin } from "./invoke";
-import type { DialogKind, MessageButtons } from "./plugin-commands";
+import type { DialogKind, MessageButtons, SaveDialogOptions } from "./plugin-commands";
 
 export const kVaultPickerTitle = "Choose your Orvane vault folder";
 
@@ -31,6 +31,8 @@ export interface Dialogs {
   messagePrompt(text: string, options?: MessageOptions): Promise<void>;
   /** The chosen vault folder, or null on cancel and outside the shell. */
   pickVaultDialog(): Promise<string | null>;
+  /** The path chosen in the native save dialog, or null on cancel and outside the shell. */
+  saveFileDialog(options: SaveDialogOptions): Promise<string | null>;
 }
 
 export interface DialogDeps {
@@ -76,6 +78,11 @@ export function createDialogs({ invokePlugin, isNativeShell, browser }: DialogDe
       if (typeof answer === "string") return answer;
       if (Array.isArray(answer) && typeof answer[0] === "string") return answer[0];
       return null;
+    },
+    async saveFileDialog(options) {
+      if (!isNativeShell()) return null;
+      const answer = await invokePlugin("plugin:dialog|save", { options });
+      return typeof answer === "string" && answer !== "" ? answer : null;
     },
   };
 }

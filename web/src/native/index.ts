@@ -23,6 +23,7 @@ export type { ShellSession } from "./shell-session";
 export type { StartOutcome } from "./window-start";
 export type { VaultFiles, StopWatching } from "./vault-client";
 export { errorText, isMissingFileError, parseVaultConflict } from "./errors";
+export { byteArray } from "./bytes";
 export { kFoldersDesktopOnlyText } from "./vault-client";
 export { kShortcutsDesktopOnlyText } from "./shortcut";
 export { kNotOpenableAsTextText } from "./outside-file";
@@ -68,7 +69,7 @@ export const { getVaultPath, setVaultPath } = createLegacyVaultPath(
   () => (globalThis as { localStorage?: KeyValueStorage }).localStorage as KeyValueStorage,
 );
 
-export const { confirmPrompt, messagePrompt, pickVaultDialog } = createDialogs({
+export const { confirmPrompt, messagePrompt, pickVaultDialog, saveFileDialog } = createDialogs({
   invokePlugin,
   isNativeShell,
   browser: () => {

@@ -24,11 +24,26 @@ export interface OpenDialogOptions {
   defaultPath?: string;
 }
 
+export interface DialogFilter {
+  name: string;
+  /** Extensions without the dot. */
+  extensions: string[];
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  /** A file name, or a full path whose folder the dialog opens in. */
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
 interface PluginCommands {
   /** A native message dialog; with two buttons it is the yes/no confirmation. */
   "plugin:dialog|message": { args: MessageDialogArgs; reply: string };
   /** The file or folder picker: a path, a list of paths, or null on cancel. */
   "plugin:dialog|open": { args: { options: OpenDialogOptions }; reply: string | string[] | null };
+  /** The save-as chooser: the chosen path, or null on cancel. */
+  "plugin:dialog|save": { args: { options: SaveDialogOptions }; reply: string | null };
   /** Sends an event with a JSON payload to every window, this one included. */
   "plugin:event|emit": { args: { event: string; payload: unknown }; reply: null };
   /** Whether the window with that label has the input focus. */
