@@ -125,8 +125,7 @@ TEST(Isolation, NoOperationReachesAnotherAccountsRows) {
   // Bob's own copy under the same note id is his alone.
   auto bobs = api.table(bob, "documents", "select", {{"columns", {"id", "markdown"}}});
   ASSERT_EQ(bobs.status, 200);
-  EXPECT_EQ(json::serialize(bobs.json()),
-            json::serialize(json::value({{{"id", w.note_id}, {"markdown", "bob wrote this"}}})));
+  EXPECT_EQ(bobs.json(), json::value({{{"id", w.note_id}, {"markdown", "bob wrote this"}}}));
   // Bob connecting a root with Alice's root id gets a root of his own, not "elsewhere".
   auto own = api.rpc(bob, "connect_folder_root", {{"p_root_id", w.root_id}, {"p_name", "Mine"}});
   ASSERT_EQ(own.status, 200);
