@@ -3,6 +3,7 @@
 #include "auth_api.hpp"
 #include "crypto.hpp"
 #include "data_api.hpp"
+#include "storage_api.hpp"
 #include "test_hooks.hpp"
 
 namespace orvane::service {
@@ -16,6 +17,8 @@ constexpr const char* kNoRoute = "No such route";
 HttpResponse route(ServiceContext& context, const HttpRequest& request) {
   const std::string& path = request.path;
   if (path == "/health") return json_response(200, json::value({{"ok", true}}));
+  // A signed read carries its own token and no key: a page's media element sends neither.
+  if (is_signed_read(request)) return handle_storage_request(context, request, path.substr(19));
   if (!equal_constant_time(request.header("apikey"), context.config.publishable_key)) {
     return error_response(api_error(401, "invalid_api_key", kInvalidApiKey));
   }
@@ -38,6 +41,9 @@ HttpResponse route(ServiceContext& context, const HttpRequest& request) {
     if (!name.empty() && name.find('/') == std::string::npos) {
       return handle_procedure_call(context, request, name);
     }
+  }
+  if (path.starts_with("/storage/v1/object/")) {
+    return handle_storage_request(context, request, path.substr(19));
   }
   if (context.config.test_hooks && path.starts_with("/__test/")) {
     return handle_test_hook(context, request, path.substr(8));
