@@ -169,8 +169,7 @@ Outcome<json::value> commit_with(RequestTx& tx, Outcome<json::value> answer) {
 Outcome<json::value> in_auth(ServiceContext& context,
                              const std::function<Outcome<json::value>(RequestTx&)>& work) {
   return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
-    if (auto role = tx.become_auth(); !role) return role.error();
-    return commit_with(tx, work(tx));
+    return commit_with(tx, work(tx));  // a request transaction starts as orvane_auth
   });
 }
 

@@ -46,6 +46,8 @@ Outcome<std::unique_ptr<PgConnection>> PgConnection::open(const std::string& con
     PQfinish(connection);
     return error;
   }
+  // Notices (such as "already exists, skipping") are not errors and not ours to print.
+  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
   return std::unique_ptr<PgConnection>(new PgConnection(connection));
 }
 

@@ -37,7 +37,10 @@ Outcome<RequestTx> RequestTx::begin(PgConnection& connection, const ServiceConfi
     }
     if (offset->rows() == 1) now += std::stoll(offset->text(0, 0));
   }
-  auto set = connection.exec("SELECT set_config('orvane.now_ms', $1, true)", {std::to_string(now)});
+  // The clock and the first role in one round trip: set_config('role') is SET LOCAL ROLE.
+  auto set = connection.exec(
+      "SELECT set_config('orvane.now_ms', $1, true), set_config('role', 'orvane_auth', true)",
+      {std::to_string(now)});
   if (!set) {
     (void)connection.exec_script("ROLLBACK");
     return set.error();
@@ -61,7 +64,6 @@ Outcome<Done> RequestTx::become_auth() {
 }
 
 Outcome<std::string> RequestTx::authenticate(const std::string& bearer) {
-  if (auto role = become_auth(); !role) return role.error();
   auto found = connection_->exec(
       "SELECT a.user_id FROM auth.access_tokens a JOIN auth.sessions s ON s.id = a.session_id"
       " WHERE a.token_hash = $1::bytea AND a.expires_at_ms > $2::bigint"
@@ -73,18 +75,26 @@ Outcome<std::string> RequestTx::authenticate(const std::string& bearer) {
 }
 
 Outcome<Done> RequestTx::become_caller(const std::string& user_id) {
-  if (auto set = connection_->exec_script("SET LOCAL ROLE orvane_app"); !set) return set.error();
-  auto uid = connection_->exec("SELECT set_config('orvane.uid', $1, true)", {user_id});
+  auto uid = connection_->exec(
+      "SELECT set_config('role', 'orvane_app', true), set_config('orvane.uid', $1, true)", {user_id});
   if (!uid) return uid.error();
   return Done{};
 }
 
 Outcome<bool> RequestTx::switched_off(const std::string& kind, const std::string& name) {
   if (!hooks_) return false;
+  // Read as the service's own login role, which the hook tables belong to.
+  if (auto own = become_service(); !own) return own.error();
   auto found = connection_->exec(
       "SELECT 1 FROM app.test_switched_off WHERE kind = $1 AND name = $2", {kind, name});
   if (!found) return found.error();
+  if (auto back = become_auth(); !back) return back.error();
   return found->rows() > 0;
+}
+
+Outcome<Done> RequestTx::become_service() {
+  if (auto set = connection_->exec_script("SET LOCAL ROLE NONE"); !set) return set.error();
+  return Done{};
 }
 
 Outcome<Done> RequestTx::commit() {

@@ -1,5 +1,5 @@
-// One request, one transaction. The transaction starts as the service's login role (which
-// reads only the test clock), becomes `orvane_auth` to resolve a bearer token or to run a
+// One request, one transaction. The transaction starts as `orvane_auth` (after the login
+// role read the test clock, with test hooks), which resolves a bearer token or runs a
 // sign-in operation, and becomes `orvane_app` with the caller's id in the transaction-local
 // setting `orvane.uid` for everything a caller may touch. Anything not committed is rolled
 // back when the object goes away.
@@ -30,6 +30,8 @@ class RequestTx {
   PgConnection& db() { return *connection_; }
 
   Outcome<Done> become_auth();
+  // Back to the service's login role: only the test hooks' own tables are read as it.
+  Outcome<Done> become_service();
   // The user id of a valid access token (answers 401 otherwise); leaves the role orvane_auth.
   Outcome<std::string> authenticate(const std::string& bearer);
   Outcome<Done> become_caller(const std::string& user_id);

@@ -9,10 +9,16 @@ namespace {
 constexpr const char* kUnknownHook = "No such test hook";
 constexpr const char* kBadHook = "The test hook request is not valid";
 
-Outcome<json::value> committed(RequestTx& tx, Outcome<json::value> answer) {
-  if (!answer) return answer;
-  if (auto done = tx.commit(); !done) return done.error();
-  return answer;
+// The hooks' tables belong to the service's login role: the work runs as it, then commits.
+Outcome<json::value> as_service(ServiceContext& context,
+                                const std::function<Outcome<json::value>(RequestTx&)>& work) {
+  return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    if (auto own = tx.become_service(); !own) return own.error();
+    auto answer = work(tx);
+    if (!answer) return answer;
+    if (auto done = tx.commit(); !done) return done.error();
+    return answer;
+  });
 }
 
 }  // namespace
@@ -23,14 +29,14 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
   if (!body) return error_response(body.error());
   if (path == "mail" && request.method == "GET") {
     std::string email = request.query_value("email").value_or("");
-    return outcome_response(context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(
           "SELECT coalesce(jsonb_agg(jsonb_build_object('kind', kind, 'link', link,"
           " 'createdAt', created_at) ORDER BY id), '[]')::text FROM auth.test_outbox"
           " WHERE lower(email) = lower($1)",
           {email});
       if (!rows) return rows.error();
-      return committed(tx, json::parse(rows->at(0, 0)));
+      return (json::parse(rows->at(0, 0)));
     }));
   }
   if (path == "clock" && request.method == "POST") {
@@ -45,10 +51,10 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
                                " DO UPDATE SET offset_ms = app.test_clock.offset_ms + EXCLUDED.offset_ms"
                                " RETURNING offset_ms";
     std::string value = std::to_string(offset ? offset->as_int64() : advance->as_int64());
-    return outcome_response(context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(sql, {value});
       if (!rows) return rows.error();
-      return committed(tx, json::value({{"offsetMs", std::stoll(rows->text(0, 0))}}));
+      return (json::value({{"offsetMs", std::stoll(rows->text(0, 0))}}));
     }));
   }
   if (path == "switch" && request.method == "POST") {
@@ -62,10 +68,10 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
                           ? "INSERT INTO app.test_switched_off VALUES ($1, $2) ON CONFLICT DO NOTHING"
                           : "DELETE FROM app.test_switched_off WHERE kind = $1 AND name = $2";
     std::vector<Param> params = {std::string(kind->as_string()), std::string(name->as_string())};
-    return outcome_response(context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(sql, params);
       if (!rows) return rows.error();
-      return committed(tx, json::value({{"off", off->as_bool()}}));
+      return (json::value({{"off", off->as_bool()}}));
     }));
   }
   if (path == "oauth-clients" && request.method == "POST") {
@@ -77,14 +83,14 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
     }
     std::vector<Param> params = {std::string(id->as_string()), std::string(name->as_string()),
                                  json::serialize(*uris)};
-    return outcome_response(context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(
           "INSERT INTO auth.oauth_clients (id, name, redirect_uris) VALUES ($1, $2,"
           " ARRAY(SELECT jsonb_array_elements_text($3::jsonb))) ON CONFLICT (id) DO UPDATE"
           " SET name = EXCLUDED.name, redirect_uris = EXCLUDED.redirect_uris",
           params);
       if (!rows) return rows.error();
-      return committed(tx, json::value({{"id", params[0].value()}}));
+      return (json::value({{"id", params[0].value()}}));
     }));
   }
   return error_response(api_error(404, "not_found", kUnknownHook));
