@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     long long n = 0;
     const char* v = nullptr;
-    if (arg == "--test-hooks") {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--test-hooks") {
       options.config.test_hooks = true;
     } else if (arg == "--autoconfirm") {
       options.config.autoconfirm = true;
