@@ -157,6 +157,18 @@ void HttpListener::State::accept_loop() {
 
 Outcome<std::unique_ptr<HttpListener>> HttpListener::start(const ListenerOptions& options,
                                                            HttpHandler handler) {
+  auto listener = bind(options, std::move(handler));
+  if (listener) (*listener)->serve();
+  return listener;
+}
+
+void HttpListener::serve() {
+  if (state_->accept_thread.joinable() || state_->stopping) return;
+  state_->accept_thread = std::thread([raw = state_.get()] { raw->accept_loop(); });
+}
+
+Outcome<std::unique_ptr<HttpListener>> HttpListener::bind(const ListenerOptions& options,
+                                                          HttpHandler handler) {
   auto state = std::make_shared<State>();
   state->handler = std::move(handler);
   state->options = options;
@@ -170,7 +182,6 @@ Outcome<std::unique_ptr<HttpListener>> HttpListener::start(const ListenerOptions
   if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return api_error(500, "listen_failed", ec.message(), options.address);
   uint16_t port = state->acceptor.local_endpoint().port();
-  state->accept_thread = std::thread([raw = state.get()] { raw->accept_loop(); });
   return std::unique_ptr<HttpListener>(new HttpListener(state, port));
 }
 

@@ -52,6 +52,11 @@ class HttpListener {
  public:
   static Outcome<std::unique_ptr<HttpListener>> start(const ListenerOptions& options,
                                                       HttpHandler handler);
+  // Binds the port without accepting yet (so the port can be known before the handler's
+  // settings are complete); serve() starts accepting.
+  static Outcome<std::unique_ptr<HttpListener>> bind(const ListenerOptions& options,
+                                                     HttpHandler handler);
+  void serve();
   ~HttpListener();
   uint16_t port() const { return port_; }
   // Stops accepting, ends open connections and waits for their threads.

@@ -47,7 +47,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
     web_options.address = options.host;
     web_options.port = options.web_port;
     auto* web = running->web.get();
-    auto listener = HttpListener::start(
+    auto listener = HttpListener::bind(
         web_options, logged([web](const HttpRequest& r) { return handle_web_request(*web, r); },
                             options.log_requests, "web"));
     if (!listener) return listener.error();
@@ -60,7 +60,10 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   origins.push_back(kDesktopPageOrigin);
   if (!options.config.website_origin.empty()) origins.push_back(options.config.website_origin);
   running->cors = std::make_unique<CorsPolicy>(origins);
-  if (running->web) running->web->cors = *running->cors;
+  if (running->web) {
+    running->web->cors = *running->cors;  // complete before the first request is accepted
+    running->web_listener->serve();
+  }
 
   running->context = std::make_unique<ServiceContext>(options.config, std::move(*catalogue));
   ListenerOptions api_options;
