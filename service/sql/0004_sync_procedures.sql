@@ -78,15 +78,28 @@ BEGIN
   IF jsonb_typeof(doc) IS DISTINCT FROM 'object' THEN
     RAISE EXCEPTION 'each document must be an object' USING ERRCODE = '22023';
   END IF;
-  doc_id := app.field(doc, 'id', 'string') #>> '{}';
-  in_rev := (app.field(doc, 'rev', 'number') #>> '{}')::integer;
-  in_title := coalesce(app.field(doc, 'title', 'string', false) #>> '{}', '');
-  in_markdown := coalesce(app.field(doc, 'markdown', 'string', false) #>> '{}', '');
-  in_deleted := coalesce((app.field(doc, 'deleted', 'boolean', false) #>> '{}')::boolean, false);
-  in_locked := coalesce((app.field(doc, 'locked', 'boolean', false) #>> '{}')::boolean, false);
-  in_updated := (app.field(doc, 'updatedAt', 'number') #>> '{}')::numeric::bigint;
-  in_created := coalesce((app.field(doc, 'createdAt', 'number', false) #>> '{}')::numeric::bigint,
-                         in_updated);
+  -- One test for the usual, well-formed note; field by field only to name what is wrong.
+  IF jsonb_typeof(doc -> 'id') IS DISTINCT FROM 'string'
+     OR jsonb_typeof(doc -> 'rev') IS DISTINCT FROM 'number'
+     OR jsonb_typeof(doc -> 'updatedAt') IS DISTINCT FROM 'number'
+     OR coalesce(jsonb_typeof(doc -> 'title'), 'null') NOT IN ('string', 'null')
+     OR coalesce(jsonb_typeof(doc -> 'markdown'), 'null') NOT IN ('string', 'null')
+     OR coalesce(jsonb_typeof(doc -> 'deleted'), 'null') NOT IN ('boolean', 'null')
+     OR coalesce(jsonb_typeof(doc -> 'locked'), 'null') NOT IN ('boolean', 'null')
+     OR coalesce(jsonb_typeof(doc -> 'createdAt'), 'null') NOT IN ('number', 'null') THEN
+    PERFORM app.field(doc, 'id', 'string'), app.field(doc, 'rev', 'number'),
+            app.field(doc, 'updatedAt', 'number'), app.field(doc, 'title', 'string', false),
+            app.field(doc, 'markdown', 'string', false), app.field(doc, 'deleted', 'boolean', false),
+            app.field(doc, 'locked', 'boolean', false), app.field(doc, 'createdAt', 'number', false);
+  END IF;
+  doc_id := doc ->> 'id';
+  in_rev := (doc ->> 'rev')::integer;
+  in_title := coalesce(doc ->> 'title', '');
+  in_markdown := coalesce(doc ->> 'markdown', '');
+  in_deleted := coalesce((doc ->> 'deleted')::boolean, false);
+  in_locked := coalesce((doc ->> 'locked')::boolean, false);
+  in_updated := (doc ->> 'updatedAt')::numeric::bigint;
+  in_created := coalesce((doc ->> 'createdAt')::numeric::bigint, in_updated);
   IF in_deleted THEN
     in_markdown := '';
   END IF;
