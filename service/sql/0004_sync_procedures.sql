@@ -45,6 +45,14 @@ BEGIN
 END
 $$;
 
+-- Takes the caller's clock row first, before any document row: every document write of one
+-- user then waits at the same place, so two pushes naming the same notes in another order
+-- queue up instead of deadlocking.
+CREATE FUNCTION app.lock_user_clock(caller uuid) RETURNS void LANGUAGE sql AS $$
+  INSERT INTO data.user_clocks AS c (user_id, max_ms) VALUES (caller, 0)
+  ON CONFLICT (user_id) DO UPDATE SET max_ms = c.max_ms
+$$;
+
 CREATE FUNCTION app.document_result(doc_id text, applied boolean, reason text,
                                     stored data.documents) RETURNS jsonb
 LANGUAGE sql IMMUTABLE AS $$
@@ -186,6 +194,7 @@ BEGIN
   IF jsonb_array_length(docs) > 1000 THEN
     RAISE EXCEPTION 'at most 1000 documents per push' USING ERRCODE = '22023';
   END IF;
+  PERFORM app.lock_user_clock(caller);
   FOR doc IN SELECT value FROM jsonb_array_elements(docs) LOOP
     results := results || jsonb_build_array(app.write_document(caller, doc, root));
   END LOOP;
@@ -314,6 +323,7 @@ BEGIN
   IF old_id = new_id THEN
     RAISE EXCEPTION 'old and new document ids are the same' USING ERRCODE = '22023';
   END IF;
+  PERFORM app.lock_user_clock(caller);
   SELECT * INTO old_doc FROM data.documents d
    WHERE d.user_id = caller AND d.id = old_id AND NOT d.deleted FOR UPDATE;
   IF NOT FOUND THEN
@@ -442,6 +452,7 @@ BEGIN
   IF p_resolution IS DISTINCT FROM 'keep_server' THEN
     RAISE EXCEPTION 'unsupported resolution "%"', p_resolution USING ERRCODE = '22023';
   END IF;
+  PERFORM app.lock_user_clock(caller);
   SELECT * INTO r FROM data.document_sync_reconciliations x
    WHERE x.user_id = caller AND x.conflict_id = p_conflict_id AND x.status = 'open' FOR UPDATE;
   IF NOT FOUND THEN

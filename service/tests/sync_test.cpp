@@ -3,6 +3,9 @@
 // and the pull cursor across devices whose clocks disagree.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "crypto.hpp"
 #include "pg.hpp"
 #include "service_fixture.hpp"
@@ -270,6 +273,31 @@ TEST(Sync, APullAcrossDevicesWhoseClocksDifferByAnHourMissesNothing) {
   EXPECT_GT(a_sees[0].at("updated_at_ms").as_int64(), cursor_a);
   auto b_next = pull(api, user, cursor_b);
   EXPECT_EQ(b_next.size(), 2u);
+}
+
+TEST(Sync, ConcurrentPushesOfTheSameNotesInOtherOrdersNeverDeadlock) {
+  Api setup;
+  User user = setup.new_user("concurrent");
+  std::atomic<int> failures{0};
+  auto pusher = [&](bool reversed) {
+    Api api;
+    for (int round = 1; round <= 25; ++round) {
+      json::array docs = {note("p", round * 2 + reversed, "x", 100 + round), note("q", round * 2 + reversed, "y", 100 + round)};
+      if (reversed) std::swap(docs[0], docs[1]);
+      auto reply = api.rpc(user, "push_documents", {{"docs", docs}});
+      if (reply.status != 200) {
+        ++failures;
+        ADD_FAILURE() << reply.body;
+      }
+    }
+  };
+  std::thread a(pusher, false), b(pusher, true);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures, 0);
+  auto stored = pull(setup, user, 0);
+  ASSERT_EQ(stored.size(), 2u);
+  for (const auto& row : stored) EXPECT_EQ(row.at("rev").as_int64(), 51);
 }
 
 TEST(Sync, ReconciliationsResolveKeepingTheStoredVersion) {
