@@ -51,8 +51,9 @@ Server start_server(const std::string& conninfo, const std::string& key) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> argv = {ORVANE_SERVICE_BINARY, "--db", conninfo, "--publishable-key", key,
-                                   "--no-web", "--autoconfirm", "--pool", "24"};
+  std::vector<std::string> argv = {ORVANE_SERVICE_BINARY, "--db",   conninfo,
+                                   "--publishable-key",   key,      "--no-web",
+                                   "--autoconfirm",       "--pool", "24"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -109,20 +110,28 @@ int main(int argc, char** argv) {
   bool kill_midway = true;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    auto next = [&](int max) { return i + 1 < argc ? std::clamp(std::atoi(argv[++i]), 1, max) : 1; };
-    if (arg == "--clients") clients = next(kMaxClients);
-    else if (arg == "--notes") notes = next(kMaxNotes);
-    else if (arg == "--seconds") seconds = next(kMaxSeconds);
-    else if (arg == "--no-kill") kill_midway = false;
+    auto next = [&](int max) {
+      return i + 1 < argc ? std::clamp(std::atoi(argv[++i]), 1, max) : 1;
+    };
+    if (arg == "--clients")
+      clients = next(kMaxClients);
+    else if (arg == "--notes")
+      notes = next(kMaxNotes);
+    else if (arg == "--seconds")
+      seconds = next(kMaxSeconds);
+    else if (arg == "--no-kill")
+      kill_midway = false;
     else {
-      std::fprintf(stderr, "usage: service_bench [--clients N] [--notes N] [--seconds N] [--no-kill]\n");
+      std::fprintf(stderr,
+                   "usage: service_bench [--clients N] [--notes N] [--seconds N] [--no-kill]\n");
       return 2;
     }
   }
   signal(SIGPIPE, SIG_IGN);
   auto cluster = PgCluster::start(/*durable=*/true);
   if (!cluster) {
-    std::fprintf(stderr, "cluster: %s %s\n", cluster.error().message.c_str(), cluster.error().details.c_str());
+    std::fprintf(stderr, "cluster: %s %s\n", cluster.error().message.c_str(),
+                 cluster.error().details.c_str());
     return 1;
   }
   auto db = (*cluster)->create_database("orvane_bench");
@@ -134,8 +143,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::atomic<unsigned short> port{server.port};
-  std::printf("service_bench: %d clients x %d notes per cycle, %d s, PostgreSQL with fsync, %u cores\n",
-              clients, notes, seconds, std::thread::hardware_concurrency());
+  std::printf(
+      "service_bench: %d clients x %d notes per cycle, %d s, PostgreSQL with fsync, %u cores\n",
+      clients, notes, seconds, std::thread::hardware_concurrency());
 
   std::vector<ClientState> states(clients);
   {
@@ -145,8 +155,9 @@ int main(int argc, char** argv) {
         HttpClient http("127.0.0.1", port);
         auto& s = states[c];
         s.prefix = "c" + std::to_string(c) + "-";
-        std::string body = json::serialize(json::value(
-            {{"email", "bench-" + std::to_string(c) + "@example.test"}, {"password", "bench-password"}}));
+        std::string body =
+            json::serialize(json::value({{"email", "bench-" + std::to_string(c) + "@example.test"},
+                                         {"password", "bench-password"}}));
         auto reply = http.send("POST", "/auth/v1/signup", body, {{"apikey", key}});
         auto value = reply.json();
         if (value.is_object() && value.at("session").is_object()) {
@@ -175,8 +186,10 @@ int main(int argc, char** argv) {
       auto http = std::make_unique<HttpClient>("127.0.0.1", current);
       int64_t cursor = 0;
       int rev = 0;
-      std::map<std::string, std::string> headers = {{"apikey", key}, {"authorization", "Bearer " + s.token}};
-      auto request = [&](const std::string& path, const std::string& body, std::vector<double>& times) {
+      std::map<std::string, std::string> headers = {{"apikey", key},
+                                                    {"authorization", "Bearer " + s.token}};
+      auto request = [&](const std::string& path, const std::string& body,
+                         std::vector<double>& times) {
         while (Clock::now() < deadline) {
           if (port != current) {
             current = port;
@@ -185,7 +198,8 @@ int main(int argc, char** argv) {
           auto begin = Clock::now();
           auto reply = http->send("POST", path, body, headers);
           if (reply.status == 200) {
-            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            times.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
             return reply;
           }
           ++s.failures;  // the server is down or restarting: try again shortly
@@ -197,7 +211,8 @@ int main(int argc, char** argv) {
         ++rev;
         json::array docs;
         int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
         for (int n = 0; n < notes; ++n) {
           json::object doc;
           doc["id"] = s.prefix + "n" + std::to_string(n);
@@ -216,7 +231,8 @@ int main(int argc, char** argv) {
         auto results = pushed.json();
         for (const auto& result : results.as_array()) {
           if (result.at("applied").as_bool()) {
-            s.acknowledged[std::string(result.at("id").as_string())] = static_cast<int>(result.at("rev").as_int64());
+            s.acknowledged[std::string(result.at("id").as_string())] =
+                static_cast<int>(result.at("rev").as_int64());
           }
         }
         auto pulled = request("/rest/v1/documents/select", pull_body(cursor), s.pull_ms);
@@ -280,16 +296,20 @@ int main(int argc, char** argv) {
   std::printf("  cycles: %d (%.0f/s), requests: %zu (%.0f/s), notes pushed: %.0f/s\n", cycles,
               cycles / elapsed, all.size(), all.size() / elapsed,
               static_cast<double>(push.size()) * notes / elapsed);
-  std::printf("  push latency: p50 %.1f ms, p99 %.1f ms\n", percentile(push, 0.5), percentile(push, 0.99));
-  std::printf("  pull latency: p50 %.1f ms, p99 %.1f ms\n", percentile(pull, 0.5), percentile(pull, 0.99));
+  std::printf("  push latency: p50 %.1f ms, p99 %.1f ms\n", percentile(push, 0.5),
+              percentile(push, 0.99));
+  std::printf("  pull latency: p50 %.1f ms, p99 %.1f ms\n", percentile(pull, 0.5),
+              percentile(pull, 0.99));
   std::printf("  all requests: p50 %.1f ms, p99 %.1f ms (target p99 under 50 ms)\n",
               percentile(all, 0.5), percentile(all, 0.99));
   if (restarted) {
     std::printf("  kill -9 and restart of the server: %.0f ms down, %d requests retried\n",
                 downtime_ms, failures);
   }
-  std::printf("  after the run: %d acknowledged notes checked, %d missing, %d rows seen by the wrong user\n",
-              checked, missing, foreign);
+  std::printf(
+      "  after the run: %d acknowledged notes checked, %d missing, %d rows seen by the wrong "
+      "user\n",
+      checked, missing, foreign);
   kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
   return missing == 0 && foreign == 0 ? 0 : 1;

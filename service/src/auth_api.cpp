@@ -23,9 +23,11 @@ constexpr const char* kUserJson =
     " 'id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email,"
     " 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at,"
     " 'created_at', u.created_at, 'updated_at', u.updated_at, 'user_metadata', u.user_metadata,"
-    " 'app_metadata', jsonb_build_object('provider', 'email', 'providers', jsonb_build_array('email')),"
+    " 'app_metadata', jsonb_build_object('provider', 'email', 'providers', "
+    "jsonb_build_array('email')),"
     " 'identities', jsonb_build_array(jsonb_build_object('provider', 'email', 'id', u.id,"
-    "   'user_id', u.id, 'identity_data', jsonb_build_object('email', u.email, 'sub', u.id))))::text"
+    "   'user_id', u.id, 'identity_data', jsonb_build_object('email', u.email, 'sub', "
+    "u.id))))::text"
     " FROM auth.users u WHERE u.id = $1::uuid";
 
 std::string lower(std::string text) {
@@ -87,10 +89,10 @@ Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
       !stored) {
     return stored.error();
   }
-  if (auto stored = tx.db().exec(
-          "INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
-          " VALUES ($1::bytea, $2::uuid, $3::bigint)",
-          {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())});
+  if (auto stored =
+          tx.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
+                       " VALUES ($1::bytea, $2::uuid, $3::bigint)",
+                       {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())});
       !stored) {
     return stored.error();
   }
@@ -109,7 +111,8 @@ Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
 Outcome<json::value> open_session(ServiceContext& context, RequestTx& tx,
                                   const std::string& user_id) {
   auto session = tx.db().exec(
-      "INSERT INTO auth.sessions (user_id, created_at_ms) VALUES ($1::uuid, $2::bigint) RETURNING id",
+      "INSERT INTO auth.sessions (user_id, created_at_ms) VALUES ($1::uuid, $2::bigint) RETURNING "
+      "id",
       {user_id, std::to_string(tx.now_ms())});
   if (!session) return session.error();
   return new_tokens(context, tx, session->text(0, 0), user_id);
@@ -117,25 +120,26 @@ Outcome<json::value> open_session(ServiceContext& context, RequestTx& tx,
 
 // Stores a one-time link secret for the user and, with test hooks, keeps the mail's link.
 Outcome<Done> send_link(ServiceContext& context, RequestTx& tx, const std::string& user_id,
-                        const std::string& email, const std::string& kind,
-                        const json::object& body, const std::string& default_path) {
+                        const std::string& email, const std::string& kind, const json::object& body,
+                        const std::string& default_path) {
   std::string secret = random_token();
   std::string challenge = string_field(body, "code_challenge");
   std::string method = lower(string_field(body, "code_challenge_method"));
   if (!challenge.empty() && method != "s256" && method != "plain") method = "s256";
   if (auto stored = tx.db().exec(
           "INSERT INTO auth.one_time_tokens (token_hash, user_id, kind, code_challenge,"
-          " code_challenge_method, created_at_ms) VALUES ($1::bytea, $2::uuid, $3, $4, $5, $6::bigint)",
+          " code_challenge_method, created_at_ms) VALUES ($1::bytea, $2::uuid, $3, $4, $5, "
+          "$6::bigint)",
           {token_digest_param(secret), user_id, kind,
-           challenge.empty() ? Param() : Param(challenge), challenge.empty() ? Param() : Param(method),
-           std::to_string(tx.now_ms())});
+           challenge.empty() ? Param() : Param(challenge),
+           challenge.empty() ? Param() : Param(method), std::to_string(tx.now_ms())});
       !stored) {
     return stored.error();
   }
   std::string column = kind == "recovery" ? "recovery_sent_at_ms" : "confirmation_sent_at_ms";
-  if (auto marked = tx.db().exec("UPDATE auth.users SET " + column +
-                                     " = $2::bigint WHERE id = $1::uuid",
-                                 {user_id, std::to_string(tx.now_ms())});
+  if (auto marked =
+          tx.db().exec("UPDATE auth.users SET " + column + " = $2::bigint WHERE id = $1::uuid",
+                       {user_id, std::to_string(tx.now_ms())});
       !marked) {
     return marked.error();
   }
@@ -151,9 +155,9 @@ Outcome<Done> send_link(ServiceContext& context, RequestTx& tx, const std::strin
   }
   std::string link = redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
   link += challenge.empty() ? "token_hash=" + secret + "&type=" + kind : "code=" + secret;
-  if (auto kept = tx.db().exec(
-          "INSERT INTO auth.test_outbox (email, kind, link) VALUES ($1, $2, $3)",
-          {email, kind, link});
+  if (auto kept =
+          tx.db().exec("INSERT INTO auth.test_outbox (email, kind, link) VALUES ($1, $2, $3)",
+                       {email, kind, link});
       !kept) {
     return kept.error();
   }
@@ -232,7 +236,8 @@ Outcome<json::value> sign_up(ServiceContext& context, const json::object& body) 
       json::value user = session->at("user");
       return json::value({{"user", user}, {"session", *session}});
     }
-    if (auto sent = send_link(context, tx, user_id, email, "signup", body, "/auth/callback"); !sent) {
+    if (auto sent = send_link(context, tx, user_id, email, "signup", body, "/auth/callback");
+        !sent) {
       return sent.error();
     }
     auto user = user_json(tx, user_id);
@@ -285,9 +290,9 @@ Outcome<json::value> refresh_grant(ServiceContext& context, const json::object& 
     if (!found->is_null(0, 1)) {
       int64_t used = std::stoll(found->text(0, 1));
       if (tx.now_ms() - used > context.config.refresh_grace_ms) {
-        auto revoked = tx.db().exec(
-            "UPDATE auth.sessions SET revoked_at_ms = $2::bigint WHERE id = $1::uuid",
-            {session_id, std::to_string(tx.now_ms())});
+        auto revoked =
+            tx.db().exec("UPDATE auth.sessions SET revoked_at_ms = $2::bigint WHERE id = $1::uuid",
+                         {session_id, std::to_string(tx.now_ms())});
         if (!revoked) return revoked.error();
         auto dropped = tx.db().exec("DELETE FROM auth.access_tokens WHERE session_id = $1::uuid",
                                     {session_id});
@@ -398,8 +403,9 @@ Outcome<json::value> mail_again(ServiceContext& context, const json::object& bod
 }
 
 // Runs `work` with the user of the request's access token, as orvane_auth.
-Outcome<json::value> with_user(ServiceContext& context, const HttpRequest& request,
-                               const std::function<Outcome<json::value>(RequestTx&, const std::string&)>& work) {
+Outcome<json::value> with_user(
+    ServiceContext& context, const HttpRequest& request,
+    const std::function<Outcome<json::value>(RequestTx&, const std::string&)>& work) {
   auto bearer = bearer_token(request.header("authorization"));
   if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
   return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
@@ -424,31 +430,35 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
     if (!data->is_object()) return api_error(400, "validation_failed", "data must be an object");
     metadata = json::serialize(*data);
   }
-  return with_user(context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-    auto updated = tx.db().exec(
-        "UPDATE auth.users SET password_hash = coalesce($2, password_hash),"
-        " user_metadata = user_metadata || coalesce($3::jsonb, '{}'::jsonb), updated_at = now()"
-        " WHERE id = $1::uuid",
-        {uid, hash, metadata});
-    if (!updated) return updated.error();
-    return user_json(tx, uid);
-  });
+  return with_user(
+      context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        auto updated = tx.db().exec(
+            "UPDATE auth.users SET password_hash = coalesce($2, password_hash),"
+            " user_metadata = user_metadata || coalesce($3::jsonb, '{}'::jsonb), updated_at = now()"
+            " WHERE id = $1::uuid",
+            {uid, hash, metadata});
+        if (!updated) return updated.error();
+        return user_json(tx, uid);
+      });
 }
 
 Outcome<json::value> sign_out(ServiceContext& context, const HttpRequest& request) {
   auto bearer = bearer_token(request.header("authorization"));
   std::string scope = request.query_value("scope").value_or("local");
-  return with_user(context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-    std::string which =
-        scope == "global" ? "user_id = $1::uuid"
-        : scope == "others"
-            ? "user_id = $1::uuid AND id <> (SELECT session_id FROM auth.access_tokens WHERE token_hash = $2::bytea)"
-            : "id = (SELECT session_id FROM auth.access_tokens WHERE token_hash = $2::bytea) AND $1::uuid IS NOT NULL";
-    auto revoked = tx.db().exec("UPDATE auth.sessions SET revoked_at_ms = $3::bigint WHERE " + which,
-                                {uid, token_digest_param(*bearer), std::to_string(tx.now_ms())});
-    if (!revoked) return revoked.error();
-    return json::value(nullptr);
-  });
+  return with_user(
+      context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        std::string which = scope == "global" ? "user_id = $1::uuid"
+                            : scope == "others"
+                                ? "user_id = $1::uuid AND id <> (SELECT session_id FROM "
+                                  "auth.access_tokens WHERE token_hash = $2::bytea)"
+                                : "id = (SELECT session_id FROM auth.access_tokens WHERE "
+                                  "token_hash = $2::bytea) AND $1::uuid IS NOT NULL";
+        auto revoked =
+            tx.db().exec("UPDATE auth.sessions SET revoked_at_ms = $3::bigint WHERE " + which,
+                         {uid, token_digest_param(*bearer), std::to_string(tx.now_ms())});
+        if (!revoked) return revoked.error();
+        return json::value(nullptr);
+      });
 }
 
 std::string with_query(const std::string& url, const std::string& query) {
@@ -476,55 +486,57 @@ HttpResponse oauth_authorize(ServiceContext& context, const HttpRequest& request
   std::string client = request.query_value("client_id").value_or("");
   std::string redirect = request.query_value("redirect_uri").value_or("");
   auto made = in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
-    auto known = tx.db().exec(
-        "SELECT 1 FROM auth.oauth_clients WHERE id = $1 AND $2 = ANY (redirect_uris)",
-        {client, redirect});
+    auto known =
+        tx.db().exec("SELECT 1 FROM auth.oauth_clients WHERE id = $1 AND $2 = ANY (redirect_uris)",
+                     {client, redirect});
     if (!known) return known.error();
     if (known->rows() != 1) return api_error(400, "invalid_client", kUnknownClient);
     auto stored = tx.db().exec(
         "INSERT INTO auth.oauth_authorizations (client_id, redirect_uri, scope, state,"
         " code_challenge, created_at_ms) VALUES ($1, $2, $3, $4, $5, $6::bigint) RETURNING id",
-        {client, redirect, request.query_value("scope").value_or(""),
-         request.query_value("state"), request.query_value("code_challenge"),
-         std::to_string(tx.now_ms())});
+        {client, redirect, request.query_value("scope").value_or(""), request.query_value("state"),
+         request.query_value("code_challenge"), std::to_string(tx.now_ms())});
     if (!stored) return stored.error();
     return json::value(stored->text(0, 0));
   });
   if (!made) return error_response(made.error());
   HttpResponse response{302, "", {}, ""};
   response.headers.emplace_back(
-      "Location", context.config.website_origin + "/oauth/consent?authorization_id=" +
-                      std::string(made->as_string()));
+      "Location", context.config.website_origin +
+                      "/oauth/consent?authorization_id=" + std::string(made->as_string()));
   return response;
 }
 
 Outcome<json::value> oauth_details(ServiceContext& context, const HttpRequest& request,
                                    const std::string& id) {
-  return with_user(context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-    // The first signed-in viewer claims the request; nobody else sees it afterwards.
-    auto found = tx.db().exec(
-        "UPDATE auth.oauth_authorizations a SET user_id = coalesce(a.user_id, $2::uuid)"
-        " FROM auth.oauth_clients c, auth.users u"
-        " WHERE a.id = $1::uuid AND c.id = a.client_id AND u.id = $2::uuid AND a.status = 'pending'"
-        " AND a.created_at_ms > $3::bigint AND coalesce(a.user_id, $2::uuid) = $2::uuid"
-        " RETURNING a.redirect_uri, a.scope, c.id, c.name, u.email,"
-        " EXISTS (SELECT 1 FROM auth.oauth_consents k WHERE k.user_id = $2::uuid"
-        "         AND k.client_id = a.client_id AND k.scope = a.scope)",
-        {id, uid, std::to_string(tx.now_ms() - kAuthorizationMs)});
-    if (!found) {
-      if (found.error().code == "22P02") return api_error(404, "not_found", kAuthorizationUnknown);
-      return found.error();
-    }
-    if (found->rows() != 1) return api_error(404, "not_found", kAuthorizationUnknown);
-    json::object answer;
-    answer["authorization_id"] = id;
-    answer["redirect_uri"] = found->text(0, 0);
-    answer["scope"] = found->text(0, 1);
-    answer["client"] = json::object{{"id", found->text(0, 2)}, {"name", found->text(0, 3)}};
-    answer["user"] = json::object{{"id", uid}, {"email", found->text(0, 4)}};
-    answer["consent_required"] = found->at(0, 5) != "t";
-    return json::value(std::move(answer));
-  });
+  return with_user(
+      context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        // The first signed-in viewer claims the request; nobody else sees it afterwards.
+        auto found = tx.db().exec(
+            "UPDATE auth.oauth_authorizations a SET user_id = coalesce(a.user_id, $2::uuid)"
+            " FROM auth.oauth_clients c, auth.users u"
+            " WHERE a.id = $1::uuid AND c.id = a.client_id AND u.id = $2::uuid AND a.status = "
+            "'pending'"
+            " AND a.created_at_ms > $3::bigint AND coalesce(a.user_id, $2::uuid) = $2::uuid"
+            " RETURNING a.redirect_uri, a.scope, c.id, c.name, u.email,"
+            " EXISTS (SELECT 1 FROM auth.oauth_consents k WHERE k.user_id = $2::uuid"
+            "         AND k.client_id = a.client_id AND k.scope = a.scope)",
+            {id, uid, std::to_string(tx.now_ms() - kAuthorizationMs)});
+        if (!found) {
+          if (found.error().code == "22P02")
+            return api_error(404, "not_found", kAuthorizationUnknown);
+          return found.error();
+        }
+        if (found->rows() != 1) return api_error(404, "not_found", kAuthorizationUnknown);
+        json::object answer;
+        answer["authorization_id"] = id;
+        answer["redirect_uri"] = found->text(0, 0);
+        answer["scope"] = found->text(0, 1);
+        answer["client"] = json::object{{"id", found->text(0, 2)}, {"name", found->text(0, 3)}};
+        answer["user"] = json::object{{"id", uid}, {"email", found->text(0, 4)}};
+        answer["consent_required"] = found->at(0, 5) != "t";
+        return json::value(std::move(answer));
+      });
 }
 
 Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& request,
@@ -533,34 +545,39 @@ Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& r
   if (action != "approve" && action != "deny") {
     return api_error(400, "validation_failed", "action must be approve or deny");
   }
-  return with_user(context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-    std::string code = random_token();
-    auto found = tx.db().exec(
-        "UPDATE auth.oauth_authorizations SET status = $3,"
-        " code_hash = CASE WHEN $3 = 'approved' THEN $4::bytea END"
-        " WHERE id = $1::uuid AND user_id = $2::uuid AND status = 'pending' AND created_at_ms > $5::bigint"
-        " RETURNING redirect_uri, state, client_id, scope",
-        {id, uid, action == "approve" ? "approved" : "denied", token_digest_param(code),
-         std::to_string(tx.now_ms() - kAuthorizationMs)});
-    if (!found) {
-      if (found.error().code == "22P02") return api_error(404, "not_found", kAuthorizationUnknown);
-      return found.error();
-    }
-    if (found->rows() != 1) return api_error(404, "not_found", kAuthorizationUnknown);
-    std::string state = found->is_null(0, 1) ? "" : "&state=" + percent_encode(found->text(0, 1));
-    std::string redirect;
-    if (action == "approve") {
-      auto consent = tx.db().exec(
-          "INSERT INTO auth.oauth_consents (user_id, client_id, scope) VALUES ($1::uuid, $2, $3)"
-          " ON CONFLICT (user_id, client_id) DO UPDATE SET scope = EXCLUDED.scope",
-          {uid, found->text(0, 2), found->text(0, 3)});
-      if (!consent) return consent.error();
-      redirect = with_query(found->text(0, 0), "code=" + code + state);
-    } else {
-      redirect = with_query(found->text(0, 0), "error=access_denied" + state);
-    }
-    return json::value({{"redirect_url", redirect}});
-  });
+  return with_user(
+      context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        std::string code = random_token();
+        auto found = tx.db().exec(
+            "UPDATE auth.oauth_authorizations SET status = $3,"
+            " code_hash = CASE WHEN $3 = 'approved' THEN $4::bytea END"
+            " WHERE id = $1::uuid AND user_id = $2::uuid AND status = 'pending' AND created_at_ms "
+            "> $5::bigint"
+            " RETURNING redirect_uri, state, client_id, scope",
+            {id, uid, action == "approve" ? "approved" : "denied", token_digest_param(code),
+             std::to_string(tx.now_ms() - kAuthorizationMs)});
+        if (!found) {
+          if (found.error().code == "22P02")
+            return api_error(404, "not_found", kAuthorizationUnknown);
+          return found.error();
+        }
+        if (found->rows() != 1) return api_error(404, "not_found", kAuthorizationUnknown);
+        std::string state =
+            found->is_null(0, 1) ? "" : "&state=" + percent_encode(found->text(0, 1));
+        std::string redirect;
+        if (action == "approve") {
+          auto consent = tx.db().exec(
+              "INSERT INTO auth.oauth_consents (user_id, client_id, scope) VALUES ($1::uuid, $2, "
+              "$3)"
+              " ON CONFLICT (user_id, client_id) DO UPDATE SET scope = EXCLUDED.scope",
+              {uid, found->text(0, 2), found->text(0, 3)});
+          if (!consent) return consent.error();
+          redirect = with_query(found->text(0, 0), "code=" + code + state);
+        } else {
+          redirect = with_query(found->text(0, 0), "error=access_denied" + state);
+        }
+        return json::value({{"redirect_url", redirect}});
+      });
 }
 
 }  // namespace
@@ -593,7 +610,8 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
   if (path == "verify" && method == "POST") return outcome_response(verify(context, *body));
   if (path == "resend" && method == "POST") {
     std::string type = string_field(*body, "type");
-    if (type != "signup") return error_response(api_error(400, "validation_failed", "Unsupported resend type"));
+    if (type != "signup")
+      return error_response(api_error(400, "validation_failed", "Unsupported resend type"));
     return outcome_response(mail_again(context, *body, "signup"));
   }
   if (path == "recover" && method == "POST") {
@@ -604,7 +622,8 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
       return user_json(tx, uid);
     }));
   }
-  if (path == "user" && method == "PUT") return outcome_response(update_user(context, request, *body));
+  if (path == "user" && method == "PUT")
+    return outcome_response(update_user(context, request, *body));
   if (path == "logout" && method == "POST") {
     auto done = sign_out(context, request);
     if (!done) return error_response(done.error());

@@ -119,13 +119,15 @@ HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& r
     call += quote_identifier(arg.name) + " => $" + std::to_string(params.size()) + "::" + arg.type;
   }
   if (!given.empty()) return error_response(procedure_missing(name, *args));
-  std::string sql = "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
+  std::string sql =
+      "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
 
   auto result = as_caller(context, request, "procedure", name,
                           [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
                             auto rows = tx.db().exec(sql, params);
                             if (!rows) return rows.error();
-                            if (rows->rows() != 1 || rows->is_null(0, 0)) return json::value(nullptr);
+                            if (rows->rows() != 1 || rows->is_null(0, 0))
+                              return json::value(nullptr);
                             return json::parse(rows->at(0, 0));
                           });
   return outcome_response(result);

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
     }
   }
   if (options.config.conninfo.empty() || options.config.publishable_key.size() < 16) {
-    std::fputs("orvane-service: --db and a --publishable-key of at least 16 characters are needed\n",
-               stderr);
+    std::fputs(
+        "orvane-service: --db and a --publishable-key of at least 16 characters are needed\n",
+        stderr);
     std::fputs(kUsage, stderr);
     return 2;
   }

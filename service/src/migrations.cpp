@@ -33,13 +33,13 @@ Outcome<bool> apply_one(PgConnection& connection, const Migration& migration) {
   }
   if (auto ran = connection.exec_script(migration.sql); !ran) {
     ApiError error = ran.error();
-    error.details = "migration " + migration.version + (error.details.empty() ? "" : ": ") +
-                    error.details;
+    error.details =
+        "migration " + migration.version + (error.details.empty() ? "" : ": ") + error.details;
     (void)rollback_with(connection, error);
     return error;
   }
-  if (auto recorded = connection.exec(
-          "INSERT INTO service.schema_versions (version) VALUES ($1)", {migration.version});
+  if (auto recorded = connection.exec("INSERT INTO service.schema_versions (version) VALUES ($1)",
+                                      {migration.version});
       !recorded) {
     (void)rollback_with(connection, recorded.error());
     return recorded.error();

@@ -47,7 +47,8 @@ Outcome<std::unique_ptr<PgConnection>> PgConnection::open(const std::string& con
     return error;
   }
   // Notices (such as "already exists, skipping") are not errors and not ours to print.
-  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
   return std::unique_ptr<PgConnection>(new PgConnection(connection));
 }
 
@@ -90,7 +91,8 @@ bool PgConnection::in_transaction() const {
   return status != PQTRANS_IDLE;
 }
 
-PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), unopened_(size) {}
+PgPool::PgPool(std::string conninfo, size_t size)
+    : conninfo_(std::move(conninfo)), unopened_(size) {}
 
 PgPool::Lease::~Lease() {
   if (pool_ && connection_) pool_->give_back(std::move(connection_));

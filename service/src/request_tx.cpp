@@ -49,7 +49,9 @@ Outcome<RequestTx> RequestTx::begin(PgConnection& connection, const ServiceConfi
 }
 
 RequestTx::RequestTx(RequestTx&& other) noexcept
-    : connection_(other.connection_), now_ms_(other.now_ms_), hooks_(other.hooks_),
+    : connection_(other.connection_),
+      now_ms_(other.now_ms_),
+      hooks_(other.hooks_),
       open_(other.open_) {
   other.open_ = false;
 }
@@ -76,7 +78,8 @@ Outcome<std::string> RequestTx::authenticate(const std::string& bearer) {
 
 Outcome<Done> RequestTx::become_caller(const std::string& user_id) {
   auto uid = connection_->exec(
-      "SELECT set_config('role', 'orvane_app', true), set_config('orvane.uid', $1, true)", {user_id});
+      "SELECT set_config('role', 'orvane_app', true), set_config('orvane.uid', $1, true)",
+      {user_id});
   if (!uid) return uid.error();
   return Done{};
 }

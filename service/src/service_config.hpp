@@ -9,9 +9,9 @@
 namespace orvane::service {
 
 struct ServiceConfig {
-  std::string conninfo;         // libpq connection string of the database
-  std::string publishable_key;  // the key every page request carries in `apikey`
-  std::string website_origin;   // where mail links and the consent page point
+  std::string conninfo;                      // libpq connection string of the database
+  std::string publishable_key;               // the key every page request carries in `apikey`
+  std::string website_origin;                // where mail links and the consent page point
   std::vector<std::string> allowed_origins;  // CORS allow-list (never "*")
   int64_t access_token_seconds = 3600;
   int64_t refresh_grace_ms = 10000;

@@ -11,7 +11,9 @@ constexpr const char* kBodyNotJson = "The request body is not a JSON object";
 }
 
 ServiceContext::ServiceContext(ServiceConfig c, Catalogue cat)
-    : config(std::move(c)), catalogue(std::move(cat)), pool(config.conninfo, config.pool_size),
+    : config(std::move(c)),
+      catalogue(std::move(cat)),
+      pool(config.conninfo, config.pool_size),
       dummy_password_hash(hash_password(random_hex(16))) {}
 
 Outcome<json::value> ServiceContext::in_transaction(

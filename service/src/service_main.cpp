@@ -52,8 +52,8 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
                             options.log_requests, "web"));
     if (!listener) return listener.error();
     running->web_listener = std::move(*listener);
-    running->web_origin = "http://" + options.host + ":" +
-                          std::to_string(running->web_listener->port());
+    running->web_origin =
+        "http://" + options.host + ":" + std::to_string(running->web_listener->port());
   }
   if (options.config.website_origin.empty()) options.config.website_origin = running->web_origin;
   std::vector<std::string> origins = options.config.allowed_origins;
@@ -72,12 +72,14 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   auto* context = running->context.get();
   auto* cors = running->cors.get();
   auto listener = HttpListener::start(
-      api_options, logged([context, cors](const HttpRequest& r) {
-        return handle_service_request(*context, *cors, r);
-      }, options.log_requests, "service"));
+      api_options,
+      logged([context,
+              cors](const HttpRequest& r) { return handle_service_request(*context, *cors, r); },
+             options.log_requests, "service"));
   if (!listener) return listener.error();
   running->api_listener = std::move(*listener);
-  running->api_origin = "http://" + options.host + ":" + std::to_string(running->api_listener->port());
+  running->api_origin =
+      "http://" + options.host + ":" + std::to_string(running->api_listener->port());
   return running;
 }
 

@@ -28,7 +28,8 @@ std::optional<ObjectName> object_name(const std::string& rest) {
   size_t slash = rest.find('/');
   if (slash == std::string::npos) return std::nullopt;
   ObjectName name{rest.substr(0, slash), rest.substr(slash + 1)};
-  if (!valid_bucket(name.bucket) || name.path.empty() || name.path.size() > 1024) return std::nullopt;
+  if (!valid_bucket(name.bucket) || name.path.empty() || name.path.size() > 1024)
+    return std::nullopt;
   size_t start = 0;
   while (true) {
     size_t end = name.path.find('/', start);
@@ -127,20 +128,22 @@ HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& 
       return error_response(api_error(400, "22023", "expiresIn is out of range"));
     }
     std::string token = random_token();
-    auto made = as_caller(context, request, "table", "storage_objects",
-                          [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-      auto exists = read_object(tx, *name);
-      if (!exists) return exists.error();
-      if (auto role = tx.become_auth(); !role) return role.error();
-      auto stored = tx.db().exec(
-          "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, expires_at_ms)"
-          " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
-          {token_digest_param(token), uid, name->bucket, name->path,
-           std::to_string(tx.now_ms() + seconds * 1000)});
-      if (!stored) return stored.error();
-      return json::value({{"signedURL", "/storage/v1/object/sign/" + name->bucket + "/" +
-                                            name->path + "?token=" + token}});
-    });
+    auto made =
+        as_caller(context, request, "table", "storage_objects",
+                  [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+                    auto exists = read_object(tx, *name);
+                    if (!exists) return exists.error();
+                    if (auto role = tx.become_auth(); !role) return role.error();
+                    auto stored = tx.db().exec(
+                        "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, "
+                        "expires_at_ms)"
+                        " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
+                        {token_digest_param(token), uid, name->bucket, name->path,
+                         std::to_string(tx.now_ms() + seconds * 1000)});
+                    if (!stored) return stored.error();
+                    return json::value({{"signedURL", "/storage/v1/object/sign/" + name->bucket +
+                                                          "/" + name->path + "?token=" + token}});
+                  });
     return outcome_response(made);
   }
 
@@ -160,8 +163,9 @@ HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& 
         "INSERT INTO data.storage_objects (bucket, path, content, content_type)"
         " VALUES ($1, $2, $3::bytea, $4)";
     if (request.method == "PUT") {
-      sql += " ON CONFLICT (user_id, bucket, path) DO UPDATE SET content = EXCLUDED.content,"
-             " content_type = EXCLUDED.content_type, updated_at = now()";
+      sql +=
+          " ON CONFLICT (user_id, bucket, path) DO UPDATE SET content = EXCLUDED.content,"
+          " content_type = EXCLUDED.content_type, updated_at = now()";
     }
     auto stored = tx.db().exec(sql, {name->bucket, name->path, hex_of(request.body), type});
     if (!stored) return stored.error();

@@ -15,11 +15,13 @@ constexpr const char* kBadRequest = "The table request is not valid";
 constexpr const char* kFilterNeeded = "An update or delete needs at least one filter";
 constexpr const char* kRowsDiffer = "Every inserted row must name the same columns";
 
-ApiError bad(std::string details) { return api_error(400, "22023", kBadRequest, std::move(details)); }
+ApiError bad(std::string details) {
+  return api_error(400, "22023", kBadRequest, std::move(details));
+}
 
 ApiError unknown_column(const TableInfo& table, const std::string& column) {
-  return api_error(400, "42703", kUnknownColumn, "column \"" + column + "\" of table \"" +
-                                                      table.name + "\" is not available");
+  return api_error(400, "42703", kUnknownColumn,
+                   "column \"" + column + "\" of table \"" + table.name + "\" is not available");
 }
 
 struct Builder {

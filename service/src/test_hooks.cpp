@@ -42,14 +42,16 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
   if (path == "clock" && request.method == "POST") {
     const auto* advance = body->if_contains("advanceMs");
     const auto* offset = body->if_contains("offsetMs");
-    if ((advance && !advance->is_int64()) || (offset && !offset->is_int64()) || (!advance && !offset)) {
+    if ((advance && !advance->is_int64()) || (offset && !offset->is_int64()) ||
+        (!advance && !offset)) {
       return error_response(api_error(400, "22023", kBadHook, "give advanceMs or offsetMs"));
     }
-    std::string sql = offset ? "INSERT INTO app.test_clock VALUES (1, $1::bigint) ON CONFLICT (id)"
-                               " DO UPDATE SET offset_ms = EXCLUDED.offset_ms RETURNING offset_ms"
-                             : "INSERT INTO app.test_clock VALUES (1, $1::bigint) ON CONFLICT (id)"
-                               " DO UPDATE SET offset_ms = app.test_clock.offset_ms + EXCLUDED.offset_ms"
-                               " RETURNING offset_ms";
+    std::string sql =
+        offset ? "INSERT INTO app.test_clock VALUES (1, $1::bigint) ON CONFLICT (id)"
+                 " DO UPDATE SET offset_ms = EXCLUDED.offset_ms RETURNING offset_ms"
+               : "INSERT INTO app.test_clock VALUES (1, $1::bigint) ON CONFLICT (id)"
+                 " DO UPDATE SET offset_ms = app.test_clock.offset_ms + EXCLUDED.offset_ms"
+                 " RETURNING offset_ms";
     std::string value = std::to_string(offset ? offset->as_int64() : advance->as_int64());
     return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(sql, {value});
@@ -64,9 +66,9 @@ HttpResponse handle_test_hook(ServiceContext& context, const HttpRequest& reques
     if (!kind || !kind->is_string() || !name || !name->is_string() || !off || !off->is_bool()) {
       return error_response(api_error(400, "22023", kBadHook, "give kind, name and off"));
     }
-    std::string sql = off->as_bool()
-                          ? "INSERT INTO app.test_switched_off VALUES ($1, $2) ON CONFLICT DO NOTHING"
-                          : "DELETE FROM app.test_switched_off WHERE kind = $1 AND name = $2";
+    std::string sql =
+        off->as_bool() ? "INSERT INTO app.test_switched_off VALUES ($1, $2) ON CONFLICT DO NOTHING"
+                       : "DELETE FROM app.test_switched_off WHERE kind = $1 AND name = $2";
     std::vector<Param> params = {std::string(kind->as_string()), std::string(name->as_string())};
     return outcome_response(as_service(context, [&](RequestTx& tx) -> Outcome<json::value> {
       auto rows = tx.db().exec(sql, params);

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNotFound = "{\"status\":404,\"code\":\"not_found\",\"message\":\"Not found\",\"details\":\"\"}";
+constexpr const char* kNotFound =
+    "{\"status\":404,\"code\":\"not_found\",\"message\":\"Not found\",\"details\":\"\"}";
 constexpr const char* kSignupPath = "/auth";
 
 std::string percent_encode(const std::string& text) {
@@ -35,13 +36,23 @@ std::string percent_encode(const std::string& text) {
 
 std::string content_type_for(const fs::path& file) {
   static const std::map<std::string, std::string> types = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-      {".ico", "image/x-icon"}, {".woff2", "font/woff2"}, {".woff", "font/woff"},
-      {".txt", "text/plain; charset=utf-8"}, {".wasm", "application/wasm"},
-      {".map", "application/json"}, {".pdf", "application/pdf"}, {".jpg", "image/jpeg"},
-      {".webp", "image/webp"}, {".bcmap", "application/octet-stream"}};
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".map", "application/json"},
+      {".pdf", "application/pdf"},
+      {".jpg", "image/jpeg"},
+      {".webp", "image/webp"},
+      {".bcmap", "application/octet-stream"}};
   auto found = types.find(file.extension().string());
   return found == types.end() ? "application/octet-stream" : found->second;
 }
@@ -128,8 +139,9 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
     response = HttpResponse{302, "", {{"Cache-Control", "no-store"}}, ""};
     response.headers.emplace_back("Location", referral_destination(request.query_value("next")));
     if (auto ref = request.query_value("ref"); ref && is_referral_code(*ref)) {
-      response.headers.emplace_back("Set-Cookie", std::string(kReferralCookie) + "=" + *ref +
-                                                      "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
+      response.headers.emplace_back("Set-Cookie",
+                                    std::string(kReferralCookie) + "=" + *ref +
+                                        "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
     }
   } else if (request.path.starts_with("/api/")) {
     response = not_found();

@@ -29,11 +29,13 @@ std::string HttpReply::header(const std::string& name) const {
   return found == headers.end() ? std::string() : found->second;
 }
 
-HttpClient::HttpClient(std::string host, unsigned short port) : host_(std::move(host)), port_(port) {}
+HttpClient::HttpClient(std::string host, unsigned short port)
+    : host_(std::move(host)), port_(port) {}
 HttpClient::~HttpClient() = default;
 
 HttpReply HttpClient::send(const std::string& method, const std::string& target,
-                           const std::string& body, const std::map<std::string, std::string>& headers) {
+                           const std::string& body,
+                           const std::map<std::string, std::string>& headers) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     beast::error_code ec;
     if (!connection_) {

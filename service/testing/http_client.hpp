@@ -10,7 +10,7 @@
 namespace orvane::service::testing {
 
 struct HttpReply {
-  int status = 0;  // 0: no answer (connection failed)
+  int status = 0;                              // 0: no answer (connection failed)
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   boost::json::value json() const;

@@ -26,8 +26,8 @@ constexpr const char* kStartFailed = "the PostgreSQL server did not start";
 
 std::string pg_bin(const std::string& program) {
   if (const char* dir = std::getenv("ORVANE_PG_BIN")) return std::string(dir) + "/" + program;
-  for (const char* dir : {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin",
-                          "/usr/local/bin", "/usr/bin"}) {
+  for (const char* dir :
+       {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin", "/usr/local/bin", "/usr/bin"}) {
     std::string path = std::string(dir) + "/" + program;
     if (access(path.c_str(), X_OK) == 0) return path;
   }
@@ -109,9 +109,8 @@ Outcome<std::string> PgCluster::create_database(const std::string& name) {
 
 PgCluster::~PgCluster() {
   if (running_) {
-    (void)run_program(as_owner({pg_bin("pg_ctl"), "-D", folder_ + "/data", "-m", "immediate",
-                                "-w", "stop"}),
-                      "");
+    (void)run_program(
+        as_owner({pg_bin("pg_ctl"), "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}), "");
   }
   std::error_code ec;
   fs::remove_all(folder_, ec);

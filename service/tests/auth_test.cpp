@@ -13,7 +13,8 @@ namespace json = boost::json;
 
 std::string text_of(const HttpReply& reply, const char* key) {
   auto value = reply.json();
-  if (!value.is_object() || !value.as_object().contains(key) || !value.at(key).is_string()) return {};
+  if (!value.is_object() || !value.as_object().contains(key) || !value.at(key).is_string())
+    return {};
   return std::string(value.at(key).as_string());
 }
 
@@ -32,7 +33,9 @@ TEST(Auth, PasswordSignInRefusals) {
   Api api;
   User user = api.new_user("refusal");
   std::string unconfirmed = unique_email("unconfirmed");
-  ASSERT_EQ(api.send("POST", "/auth/v1/signup", {{"email", unconfirmed}, {"password", "abcdef"}}).status, 200);
+  ASSERT_EQ(
+      api.send("POST", "/auth/v1/signup", {{"email", unconfirmed}, {"password", "abcdef"}}).status,
+      200);
   struct Case {
     std::string email, password;
     int status;
@@ -67,19 +70,23 @@ TEST(Auth, SignUpChecksAndNeverTellsWhetherAnAddressHasAnAccount) {
       {unique_email("short"), "abc", 422, kWeakPassword},
   };
   for (const auto& c : cases) {
-    auto reply = api.send("POST", "/auth/v1/signup", {{"email", c.email}, {"password", c.password}});
+    auto reply =
+        api.send("POST", "/auth/v1/signup", {{"email", c.email}, {"password", c.password}});
     EXPECT_EQ(reply.status, c.status) << c.email;
     EXPECT_EQ(text_of(reply, "message"), c.message) << c.email;
   }
   User user = api.new_user("taken");
-  auto again = api.send("POST", "/auth/v1/signup", {{"email", user.email}, {"password", "other-pass"}});
+  auto again =
+      api.send("POST", "/auth/v1/signup", {{"email", user.email}, {"password", "other-pass"}});
   ASSERT_EQ(again.status, 200) << again.body;
   EXPECT_TRUE(again.json().at("session").is_null());
   EXPECT_NE(again.json().at("user").at("id").as_string(), user.id);
   EXPECT_TRUE(again.json().at("user").at("identities").as_array().empty());
   // The existing password still works and the new one does not.
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=password",
-                     {{"email", user.email}, {"password", "other-pass"}}).status, 400);
+                     {{"email", user.email}, {"password", "other-pass"}})
+                .status,
+            400);
 }
 
 TEST(Auth, RefreshRotatesWithAGraceThenRevokesTheSessionOnReuse) {
@@ -95,7 +102,8 @@ TEST(Auth, RefreshRotatesWithAGraceThenRevokesTheSessionOnReuse) {
   // A second window refreshing with the same token within the grace period gets a pair too.
   auto sibling = refresh(user.refresh_token);
   ASSERT_EQ(sibling.status, 200) << sibling.body;
-  EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, text_of(sibling, "access_token")).status, 200);
+  EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, text_of(sibling, "access_token")).status,
+            200);
 
   // After the grace period a reuse means a copy is loose: the whole session ends.
   ASSERT_EQ(api.send("POST", "/__test/clock", {{"advanceMs", 11000}}).status, 200);
@@ -120,7 +128,8 @@ TEST(Auth, AccessTokensExpire) {
   auto renewed = api.send("POST", "/auth/v1/token?grant_type=refresh_token",
                           {{"refresh_token", user.refresh_token}});
   ASSERT_EQ(renewed.status, 200);
-  EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, text_of(renewed, "access_token")).status, 200);
+  EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, text_of(renewed, "access_token")).status,
+            200);
 }
 
 TEST(Auth, AResetLinkWorksOnceAndSetsANewPassword) {
@@ -144,14 +153,19 @@ TEST(Auth, AResetLinkWorksOnceAndSetsANewPassword) {
   ASSERT_EQ(changed.status, 200) << changed.body;
   EXPECT_EQ(changed.json().at("user_metadata").at("name").as_string(), "Ada");
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=password",
-                     {{"email", user.email}, {"password", user.password}}).status, 400);
+                     {{"email", user.email}, {"password", user.password}})
+                .status,
+            400);
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=password",
-                     {{"email", user.email}, {"password", "brand-new-pass"}}).status, 200);
+                     {{"email", user.email}, {"password", "brand-new-pass"}})
+                .status,
+            200);
   // A recovery link does not confirm a sign-up, nor the other way round.
   ASSERT_EQ(api.send("POST", "/__test/clock", {{"advanceMs", 61000}}).status, 200);
   ASSERT_EQ(api.send("POST", "/auth/v1/recover", {{"email", user.email}}).status, 200);
   std::string other = query_value(api.last_link(user.email), "token_hash");
-  EXPECT_EQ(api.send("POST", "/auth/v1/verify", {{"type", "signup"}, {"token_hash", other}}).status, 403);
+  EXPECT_EQ(api.send("POST", "/auth/v1/verify", {{"type", "signup"}, {"token_hash", other}}).status,
+            403);
 }
 
 TEST(Auth, ThePkceCodeNeedsItsVerifier) {
@@ -159,7 +173,8 @@ TEST(Auth, ThePkceCodeNeedsItsVerifier) {
   std::string email = unique_email("pkce");
   std::string verifier = random_token() + random_token();
   ASSERT_EQ(api.send("POST", "/auth/v1/signup",
-                     {{"email", email}, {"password", "pkce-pass"},
+                     {{"email", email},
+                      {"password", "pkce-pass"},
                       {"code_challenge", sha256_base64url(verifier)},
                       {"code_challenge_method", "s256"},
                       {"redirect_to", suite().service->web_origin + "/auth/callback?next=%2Fapp"}})
@@ -178,17 +193,23 @@ TEST(Auth, ThePkceCodeNeedsItsVerifier) {
   ASSERT_EQ(right.status, 200) << right.body;
   EXPECT_EQ(right.json().at("user").at("email").as_string(), email);
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=pkce",
-                     {{"auth_code", code}, {"code_verifier", verifier}}).status, 403);
+                     {{"auth_code", code}, {"code_verifier", verifier}})
+                .status,
+            403);
   // The code form is not a token hash.
-  EXPECT_EQ(api.send("POST", "/auth/v1/verify", {{"type", "signup"}, {"token_hash", code}}).status, 403);
+  EXPECT_EQ(api.send("POST", "/auth/v1/verify", {{"type", "signup"}, {"token_hash", code}}).status,
+            403);
 }
 
 TEST(Auth, MailLinksPointOnlyAtAllowedOrigins) {
   Api api;
   std::string email = unique_email("redirect");
   ASSERT_EQ(api.send("POST", "/auth/v1/signup",
-                     {{"email", email}, {"password", "abcdef"},
-                      {"redirect_to", "https://evil.example/auth/callback"}}).status, 200);
+                     {{"email", email},
+                      {"password", "abcdef"},
+                      {"redirect_to", "https://evil.example/auth/callback"}})
+                .status,
+            200);
   std::string link = api.last_link(email);
   EXPECT_TRUE(link.starts_with(suite().service->web_origin + "/auth/callback?token_hash=")) << link;
 }
@@ -196,16 +217,19 @@ TEST(Auth, MailLinksPointOnlyAtAllowedOrigins) {
 TEST(Auth, ResendWaitsAMinuteAndAnswersTheSameForUnknownAddresses) {
   Api api;
   std::string email = unique_email("resend");
-  ASSERT_EQ(api.send("POST", "/auth/v1/signup", {{"email", email}, {"password", "abcdef"}}).status, 200);
+  ASSERT_EQ(api.send("POST", "/auth/v1/signup", {{"email", email}, {"password", "abcdef"}}).status,
+            200);
   auto early = api.send("POST", "/auth/v1/resend", {{"type", "signup"}, {"email", email}});
   EXPECT_EQ(early.status, 429);
   EXPECT_NE(text_of(early, "message").find("after"), std::string::npos);
   EXPECT_NE(text_of(early, "message").find("seconds"), std::string::npos);
   ASSERT_EQ(api.send("POST", "/__test/clock", {{"advanceMs", 61000}}).status, 200);
   std::string before = api.last_link(email);
-  EXPECT_EQ(api.send("POST", "/auth/v1/resend", {{"type", "signup"}, {"email", email}}).status, 200);
+  EXPECT_EQ(api.send("POST", "/auth/v1/resend", {{"type", "signup"}, {"email", email}}).status,
+            200);
   EXPECT_NE(api.last_link(email), before);
-  auto unknown = api.send("POST", "/auth/v1/resend", {{"type", "signup"}, {"email", unique_email("ghost")}});
+  auto unknown =
+      api.send("POST", "/auth/v1/resend", {{"type", "signup"}, {"email", unique_email("ghost")}});
   EXPECT_EQ(unknown.status, 200);
 }
 
@@ -215,7 +239,9 @@ TEST(Auth, SignOutEndsTheSession) {
   EXPECT_EQ(api.send("POST", "/auth/v1/logout", nullptr, user.access_token).status, 204);
   EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, user.access_token).status, 401);
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=refresh_token",
-                     {{"refresh_token", user.refresh_token}}).status, 400);
+                     {{"refresh_token", user.refresh_token}})
+                .status,
+            400);
 }
 
 TEST(Auth, OAuthSignInAnswersProviderNotEnabled) {
@@ -242,29 +268,37 @@ TEST(Auth, ConsentForAnOutsideApp) {
   std::string client = "tool-" + random_hex(4);
   std::string back = "http://127.0.0.1:9/callback";
   ASSERT_EQ(api.send("POST", "/__test/oauth-clients",
-                     {{"id", client}, {"name", "Notes Tool"}, {"redirect_uris", {back}}}).status, 200);
+                     {{"id", client}, {"name", "Notes Tool"}, {"redirect_uris", {back}}})
+                .status,
+            200);
   auto refused = api.send("GET", "/auth/v1/oauth/authorize?client_id=" + client +
                                      "&redirect_uri=https%3A%2F%2Fevil.example%2Fcb");
   EXPECT_EQ(refused.status, 400);
   EXPECT_TRUE(refused.header("location").empty());
 
   auto start = [&] {
-    auto reply = api.send("GET", "/auth/v1/oauth/authorize?client_id=" + client +
-                                     "&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcallback&scope=read&state=s1");
+    auto reply = api.send(
+        "GET", "/auth/v1/oauth/authorize?client_id=" + client +
+                   "&redirect_uri=http%3A%2F%2F127.0.0.1%3A9%2Fcallback&scope=read&state=s1");
     EXPECT_EQ(reply.status, 302);
     return query_value(reply.header("location"), "authorization_id");
   };
   User owner = api.new_user("consent");
   User other = api.new_user("consent-other");
   std::string id = start();
-  auto details = api.send("GET", "/auth/v1/oauth/authorizations/" + id, nullptr, owner.access_token);
+  auto details =
+      api.send("GET", "/auth/v1/oauth/authorizations/" + id, nullptr, owner.access_token);
   ASSERT_EQ(details.status, 200) << details.body;
   EXPECT_EQ(details.json().at("client").at("name").as_string(), "Notes Tool");
   EXPECT_EQ(details.json().at("redirect_uri").as_string(), back);
   // Claimed by its first viewer: another account sees nothing.
-  EXPECT_EQ(api.send("GET", "/auth/v1/oauth/authorizations/" + id, nullptr, other.access_token).status, 404);
+  EXPECT_EQ(
+      api.send("GET", "/auth/v1/oauth/authorizations/" + id, nullptr, other.access_token).status,
+      404);
   EXPECT_EQ(api.send("POST", "/auth/v1/oauth/authorizations/" + id + "/consent",
-                     {{"action", "approve"}}, other.access_token).status, 404);
+                     {{"action", "approve"}}, other.access_token)
+                .status,
+            404);
   auto approved = api.send("POST", "/auth/v1/oauth/authorizations/" + id + "/consent",
                            {{"action", "approve"}}, owner.access_token);
   ASSERT_EQ(approved.status, 200) << approved.body;
@@ -272,15 +306,22 @@ TEST(Auth, ConsentForAnOutsideApp) {
   EXPECT_TRUE(redirect.starts_with(back + "?code=")) << redirect;
   EXPECT_EQ(query_value(redirect, "state"), "s1");
   EXPECT_EQ(api.send("POST", "/auth/v1/oauth/authorizations/" + id + "/consent",
-                     {{"action", "deny"}}, owner.access_token).status, 404);
+                     {{"action", "deny"}}, owner.access_token)
+                .status,
+            404);
 
   std::string denied_id = start();
-  ASSERT_EQ(api.send("GET", "/auth/v1/oauth/authorizations/" + denied_id, nullptr, other.access_token).status, 200);
+  ASSERT_EQ(
+      api.send("GET", "/auth/v1/oauth/authorizations/" + denied_id, nullptr, other.access_token)
+          .status,
+      200);
   auto denied = api.send("POST", "/auth/v1/oauth/authorizations/" + denied_id + "/consent",
                          {{"action", "deny"}}, other.access_token);
   ASSERT_EQ(denied.status, 200);
   EXPECT_EQ(query_value(text_of(denied, "redirect_url"), "error"), "access_denied");
-  EXPECT_EQ(api.send("GET", "/auth/v1/oauth/authorizations/not-a-uuid", nullptr, owner.access_token).status, 404);
+  EXPECT_EQ(api.send("GET", "/auth/v1/oauth/authorizations/not-a-uuid", nullptr, owner.access_token)
+                .status,
+            404);
 }
 
 }  // namespace

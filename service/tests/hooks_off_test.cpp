@@ -18,8 +18,9 @@ TEST(TestHooks, ExistOnlyWhenTheServerStartsWithThem) {
   HttpClient client("127.0.0.1", (*running)->api_listener->port());
   std::map<std::string, std::string> key = {{"apikey", options.config.publishable_key}};
   for (std::string hook : {"/__test/mail?email=a@b.test", "/__test/clock", "/__test/switch"}) {
-    auto reply = client.send(hook.find('?') == std::string::npos ? "POST" : "GET", hook,
-                             R"({"advanceMs":1000000,"kind":"table","name":"workspaces","off":true})", key);
+    auto reply =
+        client.send(hook.find('?') == std::string::npos ? "POST" : "GET", hook,
+                    R"({"advanceMs":1000000,"kind":"table","name":"workspaces","off":true})", key);
     EXPECT_EQ(reply.status, 404) << hook;
   }
   std::string email = unique_email("no-hooks");

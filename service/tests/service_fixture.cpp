@@ -106,7 +106,8 @@ User Api::new_user(const std::string& label) {
   User user;
   user.email = unique_email(label);
   user.password = "secret-" + random_hex(6);
-  auto signup = send("POST", "/auth/v1/signup", {{"email", user.email}, {"password", user.password}});
+  auto signup =
+      send("POST", "/auth/v1/signup", {{"email", user.email}, {"password", user.password}});
   EXPECT_EQ(signup.status, 200) << signup.body;
   std::string link = last_link(user.email);
   auto verified = send("POST", "/auth/v1/verify",

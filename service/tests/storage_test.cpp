@@ -18,7 +18,8 @@ TEST(Storage, OwnersUploadReplaceReadAndSign) {
   auto send = [&](const User& user, const std::string& method, const std::string& path,
                   const std::string& body = "", std::string type = "audio/webm") {
     return raw.send(method, "/storage/v1/object/" + path, body,
-                    {{"apikey", suite().key}, {"authorization", "Bearer " + user.access_token},
+                    {{"apikey", suite().key},
+                     {"authorization", "Bearer " + user.access_token},
                      {"content-type", type}});
   };
   const std::string audio("\x00\x01\xff binary \x00 bytes", 18);
@@ -35,12 +36,16 @@ TEST(Storage, OwnersUploadReplaceReadAndSign) {
 
   EXPECT_EQ(send(other, "GET", "voice/2026/take.webm").status, 404);
   EXPECT_EQ(send(other, "DELETE", "voice/2026/take.webm").status, 404);
-  EXPECT_EQ(send(other, "POST", "sign/voice/2026/take.webm", R"({"expiresIn":60})", "application/json").status, 404);
+  EXPECT_EQ(
+      send(other, "POST", "sign/voice/2026/take.webm", R"({"expiresIn":60})", "application/json")
+          .status,
+      404);
   for (std::string bad : {"voice/../x", "voice//x", "Voice/x", "voice", "voice/./x"}) {
     EXPECT_EQ(send(owner, "POST", bad, "x").status, 400) << bad;
   }
 
-  auto signed_reply = send(owner, "POST", "sign/voice/2026/take.webm", R"({"expiresIn":60})", "application/json");
+  auto signed_reply =
+      send(owner, "POST", "sign/voice/2026/take.webm", R"({"expiresIn":60})", "application/json");
   ASSERT_EQ(signed_reply.status, 200) << signed_reply.body;
   std::string address = std::string(signed_reply.json().at("signedURL").as_string());
   auto fetched = raw.send("GET", address);  // no key, no session

@@ -44,15 +44,18 @@ TEST(TableApi, FilterValuesAreDataWhateverTheyHold) {
     EXPECT_EQ(found.json().at(0).at("name").as_string(), name);
   }
   // "%" is a wildcard only where a pattern is asked for.
-  auto pattern = api.table(user, "workspaces", "select",
-                           {{"filters", {{{"column", "name"}, {"op", "like"}, {"value", "%sure"}}}}});
+  auto pattern =
+      api.table(user, "workspaces", "select",
+                {{"filters", {{{"column", "name"}, {"op", "like"}, {"value", "%sure"}}}}});
   EXPECT_EQ(pattern.json().as_array().size(), 1u);
   auto literal = api.table(user, "workspaces", "select",
                            {{"filters", {{{"column", "name"}, {"op", "eq"}, {"value", "%"}}}}});
   EXPECT_TRUE(literal.json().as_array().empty());
-  auto in_list = api.table(user, "workspaces", "select",
-                           {{"filters", {{{"column", "name"}, {"op", "in"}, {"value", {"plain", "it's quoted", "nope"}}}}},
-                            {"order", {{{"column", "name"}, {"ascending", false}}}}});
+  auto in_list = api.table(
+      user, "workspaces", "select",
+      {{"filters",
+        {{{"column", "name"}, {"op", "in"}, {"value", {"plain", "it's quoted", "nope"}}}}},
+       {"order", {{{"column", "name"}, {"ascending", false}}}}});
   ASSERT_EQ(in_list.json().as_array().size(), 2u);
   EXPECT_EQ(in_list.json().at(0).at("name").as_string(), "plain");
   auto all = api.table(user, "workspaces", "select", json::object());
@@ -73,25 +76,38 @@ TEST(TableApi, NamesOutsideTheCatalogueAreRefusedBeforeAnySqlRuns) {
       {"/rest/v1/pg_authid/select", json::object(), 404, "42P01"},
       {"/rest/v1/documents;drop/select", json::object(), 404, "42P01"},
       {"/rest/v1/workspaces/select", {{"columns", {"name", "password"}}}, 400, "42703"},
-      {"/rest/v1/workspaces/select", {{"filters", {{{"column", "name\" OR true --"}, {"op", "eq"}, {"value", "x"}}}}}, 400, "42703"},
+      {"/rest/v1/workspaces/select",
+       {{"filters", {{{"column", "name\" OR true --"}, {"op", "eq"}, {"value", "x"}}}}},
+       400,
+       "42703"},
       {"/rest/v1/workspaces/select", {{"order", {{{"column", "1; select 1"}}}}}, 400, "42703"},
       {"/rest/v1/folder_roots/select", {{"columns", {"writer_hash"}}}, 400, "42703"},
       {"/rest/v1/workspaces/insert", {{"rows", {{{"nam", "x"}}}}}, 400, "42703"},
-      {"/rest/v1/workspaces/select", {{"filters", {{{"column", "name"}, {"op", "; DROP"}, {"value", "x"}}}}}, 400, "22023"},
+      {"/rest/v1/workspaces/select",
+       {{"filters", {{{"column", "name"}, {"op", "; DROP"}, {"value", "x"}}}}},
+       400,
+       "22023"},
       {"/rest/v1/workspaces/delete", json::object(), 400, "22023"},
       {"/rest/v1/documents/insert", {{"rows", {{{"id", "x"}}}}}, 403, "42501"},
-      {"/rest/v1/documents/update", {{"values", {{"markdown", "x"}}}, {"filters", {{{"column", "id"}, {"op", "eq"}, {"value", "x"}}}}}, 403, "42501"},
+      {"/rest/v1/documents/update",
+       {{"values", {{"markdown", "x"}}},
+        {"filters", {{{"column", "id"}, {"op", "eq"}, {"value", "x"}}}}},
+       403,
+       "42501"},
       {"/rpc/v1/no_such_procedure", json::object(), 404, "42883"},
       {"/rpc/v1/push_documents", {{"docs", json::array()}, {"p_extra", 1}}, 404, "42883"},
       {"/rpc/v1/connect_folder_root", {{"p_name", "x"}}, 404, "42883"},
   };
   for (const auto& c : cases) {
     auto reply = api.send("POST", c.path, c.body, user.access_token);
-    EXPECT_EQ(reply.status, c.status) << c.path << " " << json::serialize(c.body) << ": " << reply.body;
+    EXPECT_EQ(reply.status, c.status)
+        << c.path << " " << json::serialize(c.body) << ": " << reply.body;
     EXPECT_EQ(code_of(reply), c.code) << c.path << " " << json::serialize(c.body);
   }
   // The hidden column does not appear in a full read either.
-  ASSERT_EQ(api.rpc(user, "connect_folder_root", {{"p_root_id", random_uuid()}, {"p_name", "R"}}).status, 200);
+  ASSERT_EQ(
+      api.rpc(user, "connect_folder_root", {{"p_root_id", random_uuid()}, {"p_name", "R"}}).status,
+      200);
   auto roots = api.table(user, "folder_roots", "select", json::object());
   ASSERT_EQ(roots.json().as_array().size(), 1u);
   EXPECT_FALSE(roots.json().at(0).as_object().contains("writer_hash"));
@@ -121,18 +137,22 @@ TEST(TableApi, EngineCodesReachTheCaller) {
   auto duplicate = api.table(user, "workspaces", "insert", {{"rows", {{{"name", "Once"}}}}});
   EXPECT_EQ(duplicate.status, 409);
   EXPECT_EQ(code_of(duplicate), "23505");
-  auto second_default = api.table(user, "workspaces", "insert",
-                                  {{"rows", {{{"name", "A"}, {"is_default", true}}, {{"name", "B"}, {"is_default", true}}}}});
+  auto second_default = api.table(
+      user, "workspaces", "insert",
+      {{"rows", {{{"name", "A"}, {"is_default", true}}, {{"name", "B"}, {"is_default", true}}}}});
   EXPECT_EQ(code_of(second_default), "23505");
-  auto bad_uuid = api.table(user, "workspaces", "select",
-                            {{"filters", {{{"column", "id"}, {"op", "eq"}, {"value", "not-a-uuid"}}}}});
+  auto bad_uuid =
+      api.table(user, "workspaces", "select",
+                {{"filters", {{{"column", "id"}, {"op", "eq"}, {"value", "not-a-uuid"}}}}});
   EXPECT_EQ(bad_uuid.status, 400);
   EXPECT_EQ(code_of(bad_uuid), "22P02");
-  auto too_long = api.table(user, "workspaces", "insert", {{"rows", {{{"name", std::string(300, 'n')}}}}});
+  auto too_long =
+      api.table(user, "workspaces", "insert", {{"rows", {{{"name", std::string(300, 'n')}}}}});
   EXPECT_EQ(code_of(too_long), "23514");
   // An upsert on the key updates in place.
-  auto upserted = api.table(user, "workspaces", "insert",
-                            {{"rows", {{{"name", "Once"}, {"is_default", false}}}}, {"onConflict", {"user_id", "name"}}});
+  auto upserted = api.table(
+      user, "workspaces", "insert",
+      {{"rows", {{{"name", "Once"}, {"is_default", false}}}}, {"onConflict", {"user_id", "name"}}});
   EXPECT_EQ(upserted.status, 201) << upserted.body;
 }
 
@@ -140,7 +160,9 @@ TEST(TableApi, SwitchedOffTablesAndProceduresAnswerAsMissing) {
   Api api;
   User user = api.new_user("switch");
   auto toggle = [&](const char* kind, const char* name, bool off) {
-    ASSERT_EQ(api.send("POST", "/__test/switch", {{"kind", kind}, {"name", name}, {"off", off}}).status, 200);
+    ASSERT_EQ(
+        api.send("POST", "/__test/switch", {{"kind", kind}, {"name", name}, {"off", off}}).status,
+        200);
   };
   toggle("table", "workspaces", true);
   auto table = api.table(user, "workspaces", "select", json::object());

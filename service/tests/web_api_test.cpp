@@ -1,5 +1,7 @@
 // The website origin: the return-path rule, the referral capture's redirects, static pages
 // confined to their folder, and the CORS allow-list of both listeners.
+#include "web_api.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "cors.hpp"
 #include "next_path.hpp"
 #include "service_fixture.hpp"
-#include "web_api.hpp"
 
 namespace orvane::service::testing {
 namespace {
@@ -102,8 +103,8 @@ TEST(StaticPages, ServedFromTheExportAndNothingOutsideIt) {
   EXPECT_EQ(callback.status, 200);
   EXPECT_NE(callback.body.find("callback"), std::string::npos);
   EXPECT_EQ(web.send("GET", "/app.js").header("content-type"), "text/javascript; charset=utf-8");
-  for (std::string path : {"/../service_fixture.cpp", "/%2e%2e/service_fixture.cpp", "/auth/..%2f..%2fauth_test.cpp",
-                           "/nope", "/auth\\callback"}) {
+  for (std::string path : {"/../service_fixture.cpp", "/%2e%2e/service_fixture.cpp",
+                           "/auth/..%2f..%2fauth_test.cpp", "/nope", "/auth\\callback"}) {
     auto reply = web.send("GET", path);
     EXPECT_TRUE(reply.status == 404 || reply.status == 400) << path << ": " << reply.status;
     EXPECT_EQ(reply.body.find("TEST("), std::string::npos) << path;
@@ -115,7 +116,8 @@ TEST(StaticPages, ServedFromTheExportAndNothingOutsideIt) {
   fs::path root = pattern;
   std::ofstream(root / "index.html") << "inside";
   std::ofstream(root.parent_path() / (root.filename().string() + "-secret.txt")) << "outside";
-  fs::create_symlink(root.parent_path() / (root.filename().string() + "-secret.txt"), root / "leak.txt");
+  fs::create_symlink(root.parent_path() / (root.filename().string() + "-secret.txt"),
+                     root / "leak.txt");
   EXPECT_TRUE(static_file_for(root.string(), "/index.html").has_value());
   EXPECT_FALSE(static_file_for(root.string(), "/leak.txt").has_value());
   fs::remove_all(root);
@@ -139,10 +141,12 @@ TEST(Cors, OnlyAllowListedOriginsAndNeverAWildcard) {
       {"", false},
   };
   for (const auto& c : cases) {
-    auto preflight = service.send("OPTIONS", "/rest/v1/documents/select", "",
-                                  {{"origin", c.origin}, {"access-control-request-method", "POST"}});
+    auto preflight =
+        service.send("OPTIONS", "/rest/v1/documents/select", "",
+                     {{"origin", c.origin}, {"access-control-request-method", "POST"}});
     EXPECT_EQ(preflight.status, c.allowed ? 204 : 403) << c.origin;
-    EXPECT_EQ(preflight.header("access-control-allow-origin"), c.allowed ? c.origin : "") << c.origin;
+    EXPECT_EQ(preflight.header("access-control-allow-origin"), c.allowed ? c.origin : "")
+        << c.origin;
     if (c.allowed) {
       EXPECT_EQ(preflight.header("access-control-allow-headers"), kAllowedHeaders);
     }
