@@ -4,7 +4,7 @@
 // and no client may see another's rows. Prints throughput and p50/p99 latencies; asserts
 // nothing about speed.
 //
-//   service_bench [--clients 50] [--notes 20] [--seconds 30] [--no-kill]
+//   service_bench [--clients 50] [--notes 20] [--seconds 30] [--pool 48] [--no-kill]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,7 +44,7 @@ struct Server {
 };
 
 // Starts the server and reads its port from the first line it prints.
-Server start_server(const std::string& conninfo, const std::string& key) {
+Server start_server(const std::string& conninfo, const std::string& key, int pool) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -53,7 +53,7 @@ Server start_server(const std::string& conninfo, const std::string& key) {
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   std::vector<std::string> argv = {ORVANE_SERVICE_BINARY, "--db",   conninfo,
                                    "--publishable-key",   key,      "--no-web",
-                                   "--autoconfirm",       "--pool", "24"};
+                                   "--autoconfirm",       "--pool", std::to_string(pool)};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -106,7 +106,7 @@ struct ClientState {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int clients = 50, notes = 20, seconds = 30;
+  int clients = 50, notes = 20, seconds = 30, pool = 48;
   bool kill_midway = true;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -119,11 +119,12 @@ int main(int argc, char** argv) {
       notes = next(kMaxNotes);
     else if (arg == "--seconds")
       seconds = next(kMaxSeconds);
+    else if (arg == "--pool") pool = next(100);
     else if (arg == "--no-kill")
       kill_midway = false;
     else {
       std::fprintf(stderr,
-                   "usage: service_bench [--clients N] [--notes N] [--seconds N] [--no-kill]\n");
+                   "usage: service_bench [--clients N] [--notes N] [--seconds N] [--pool N] [--no-kill]\n");
       return 2;
     }
   }
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
   auto db = (*cluster)->create_database("orvane_bench");
   if (!db) return 1;
   std::string key = "bench-" + random_hex(16);
-  Server server = start_server(*db, key);
+  Server server = start_server(*db, key, pool);
   if (server.port == 0) {
     std::fprintf(stderr, "the server did not start\n");
     return 1;
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
     auto killed_at = Clock::now();
     kill(server.pid, SIGKILL);
     waitpid(server.pid, nullptr, 0);
-    server = start_server(*db, key);
+    server = start_server(*db, key, pool);
     if (server.port == 0) {
       std::fprintf(stderr, "the server did not start again\n");
       return 1;
