@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
   }
   std::atomic<unsigned short> port{server.port};
   std::printf(
-      "service_bench: %d clients x %d notes per cycle, %d s, PostgreSQL with fsync, %u cores\n",
-      clients, notes, seconds, std::thread::hardware_concurrency());
+      "service_bench: %d clients x %d notes per cycle, %d s, %d database connections,"
+      " PostgreSQL with fsync, %u cores\n",
+      clients, notes, seconds, pool, std::thread::hardware_concurrency());
 
   std::vector<ClientState> states(clients);
   {
