@@ -1,0 +1,12 @@
+# Writes the migrations as C++ raw strings: cmake -DOUTPUT=file.cpp -DINPUTS="a.sql|b.sql" -P this
+set(text "// Generated from service/sql by embed_migrations.cmake.\n#include \"migrations.hpp\"\n\n")
+string(APPEND text "namespace orvane::service {\n\nconst std::vector<Migration>& embedded_migrations() {\n")
+string(APPEND text "  static const std::vector<Migration> migrations = {\n")
+string(REPLACE "|" ";" inputs "${INPUTS}")
+foreach(input ${inputs})
+  get_filename_component(version ${input} NAME_WE)
+  file(READ ${input} sql)
+  string(APPEND text "    {\"${version}\", R\"orvane_sql(${sql})orvane_sql\"},\n")
+endforeach()
+string(APPEND text "  };\n  return migrations;\n}\n\n}  // namespace orvane::service\n")
+file(WRITE ${OUTPUT} "${text}")

@@ -1,0 +1,136 @@
+#include "data_api.hpp"
+
+#include <set>
+
+#include "table_query.hpp"
+
+namespace orvane::service {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kTableMissing = "relation does not exist";
+constexpr const char* kProcedureMissing = "Could not find the function with the given arguments";
+constexpr const char* kNotAllowed = "permission denied for table";
+constexpr const char* kUnknownAction = "Unknown table action";
+
+ApiError table_missing(const std::string& table) {
+  return api_error(404, "42P01", kTableMissing, "relation \"" + table + "\" does not exist");
+}
+
+ApiError procedure_missing(const std::string& name, const json::object& args) {
+  std::string given;
+  for (const auto& field : args) {
+    if (!given.empty()) given += ", ";
+    given += std::string(field.key());
+  }
+  return api_error(404, "42883", kProcedureMissing, "function " + name + "(" + given + ")");
+}
+
+Outcome<json::value> rows_as_array(PgRows& rows) {
+  std::string text = "[";
+  for (int row = 0; row < rows.rows(); ++row) {
+    if (row) text += ",";
+    text += rows.at(row, 0);
+  }
+  text += "]";
+  return json::parse(text);
+}
+
+}  // namespace
+
+Outcome<json::value> as_caller(
+    ServiceContext& context, const HttpRequest& request, const std::string& kind,
+    const std::string& name,
+    const std::function<Outcome<json::value>(RequestTx&, const std::string&)>& work) {
+  auto bearer = bearer_token(request.header("authorization"));
+  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
+  return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    // Test hooks may switch the table or procedure off: it then answers as a missing one.
+    auto off = tx.switched_off(kind, name);
+    if (!off) return off.error();
+    if (*off) {
+      return kind == "table" ? table_missing(name) : procedure_missing(name, json::object());
+    }
+    auto uid = tx.authenticate(*bearer);
+    if (!uid) return uid.error();
+    if (auto become = tx.become_caller(*uid); !become) return become.error();
+    auto answer = work(tx, *uid);
+    if (!answer) return answer;
+    if (auto done = tx.commit(); !done) return done.error();
+    return answer;
+  });
+}
+
+HttpResponse handle_table_request(ServiceContext& context, const HttpRequest& request,
+                                  const std::string& table_name, const std::string& action_name) {
+  static const std::map<std::string, TableAction> actions = {{"select", TableAction::select},
+                                                             {"insert", TableAction::insert},
+                                                             {"update", TableAction::update},
+                                                             {"delete", TableAction::remove}};
+  auto body = body_object(request);
+  if (!body) return error_response(body.error());
+  const TableInfo* table = context.catalogue.table(table_name);
+  if (!table) return error_response(table_missing(table_name));
+  auto action = actions.find(action_name);
+  if (action == actions.end()) return error_response(api_error(404, "PGRST", kUnknownAction));
+  bool allowed = (action->second == TableAction::select && table->can_select) ||
+                 (action->second == TableAction::insert && table->can_insert) ||
+                 (action->second == TableAction::update && table->can_update) ||
+                 (action->second == TableAction::remove && table->can_delete);
+  if (!allowed) {
+    return error_response(api_error(403, "42501", kNotAllowed, "table \"" + table_name + "\""));
+  }
+  // Built before any SQL runs: an unknown column or a bad filter never reaches the engine.
+  auto statement = build_table_statement(*table, action->second, *body);
+  if (!statement) return error_response(statement.error());
+
+  auto result = as_caller(context, request, "table", table_name,
+                          [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
+                            auto rows = tx.db().exec(statement->sql, statement->params);
+                            if (!rows) return rows.error();
+                            return rows_as_array(*rows);
+                          });
+  return outcome_response(result, action->second == TableAction::insert ? 201 : 200);
+}
+
+HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& request,
+                                   const std::string& name) {
+  auto args = body_object(request);
+  if (!args) return error_response(args.error());
+  const ProcedureInfo* procedure = context.catalogue.procedure(name);
+  if (!procedure) return error_response(procedure_missing(name, *args));
+  // Every argument must be one the procedure declares, and every one without a default given.
+  std::set<std::string> given;
+  for (const auto& field : *args) given.insert(std::string(field.key()));
+  std::string call;
+  std::vector<Param> params;
+  size_t required = procedure->args.size() - procedure->defaults;
+  for (size_t i = 0; i < procedure->args.size(); ++i) {
+    const auto& arg = procedure->args[i];
+    if (!given.count(arg.name)) {
+      if (i < required) return error_response(procedure_missing(name, *args));
+      continue;
+    }
+    given.erase(arg.name);
+    params.push_back(param_of(args->at(arg.name)));
+    if (!call.empty()) call += ", ";
+    call += quote_identifier(arg.name) + " => $" + std::to_string(params.size()) + "::" + arg.type;
+  }
+  if (!given.empty()) return error_response(procedure_missing(name, *args));
+  std::string sql =
+      "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
+
+  auto result = as_caller(context, request, "procedure", name,
+                          [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
+                            auto rows = tx.db().exec(sql, params);
+                            if (!rows) return rows.error();
+                            if (rows->rows() != 1 || rows->is_null(0, 0))
+                              return json::value(nullptr);
+                            return json::parse(rows->at(0, 0));
+                          });
+  return outcome_response(result);
+}
+
+}  // namespace orvane::service

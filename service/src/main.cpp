@@ -1,0 +1,111 @@
+// orvane-service: the online service's stand-in. Applies the migrations, then serves the
+// service interface and the website origin on loopback ports until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "service_main.hpp"
+
+using namespace orvane::service;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: orvane-service --db CONNINFO --publishable-key KEY [--host 127.0.0.1] [--port N]\n"
+    "       [--web-port N] [--web-root DIR] [--no-web] [--website-origin URL]\n"
+    "       [--allow-origin ORIGIN]... [--access-token-seconds N] [--refresh-grace-ms N]\n"
+    "       [--pool N] [--test-hooks] [--autoconfirm] [--log-requests]\n";
+
+bool number(const char* text, long long min, long long max, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text, &end, 10);
+  return errno == 0 && end && *end == '\0' && out >= min && out <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long long n = 0;
+    const char* v = nullptr;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--test-hooks") {
+      options.config.test_hooks = true;
+    } else if (arg == "--autoconfirm") {
+      options.config.autoconfirm = true;
+    } else if (arg == "--log-requests") {
+      options.log_requests = true;
+    } else if (arg == "--no-web") {
+      options.serve_web = false;
+    } else if ((v = value()) == nullptr) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else if (arg == "--db") {
+      options.config.conninfo = v;
+    } else if (arg == "--publishable-key") {
+      options.config.publishable_key = v;
+    } else if (arg == "--host") {
+      options.host = v;
+    } else if (arg == "--port" && number(v, 0, 65535, n)) {
+      options.port = static_cast<uint16_t>(n);
+    } else if (arg == "--web-port" && number(v, 0, 65535, n)) {
+      options.web_port = static_cast<uint16_t>(n);
+    } else if (arg == "--web-root") {
+      options.web_root = v;
+    } else if (arg == "--website-origin") {
+      options.config.website_origin = v;
+    } else if (arg == "--allow-origin") {
+      options.config.allowed_origins.emplace_back(v);
+    } else if (arg == "--access-token-seconds" && number(v, 1, 7 * 86400, n)) {
+      options.config.access_token_seconds = n;
+    } else if (arg == "--refresh-grace-ms" && number(v, 0, 600000, n)) {
+      options.config.refresh_grace_ms = n;
+    } else if (arg == "--pool" && number(v, 1, 500, n)) {
+      options.config.pool_size = static_cast<size_t>(n);
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (options.config.conninfo.empty() || options.config.publishable_key.size() < 16) {
+    std::fputs(
+        "orvane-service: --db and a --publishable-key of at least 16 characters are needed\n",
+        stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts, then wait for one here.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto running = start_service(options);
+  if (!running) {
+    const auto& e = running.error();
+    std::fprintf(stderr, "orvane-service: %s (%s)%s%s\n", e.message.c_str(), e.code.c_str(),
+                 e.details.empty() ? "" : ": ", e.details.c_str());
+    return 1;
+  }
+  std::printf("service listening on %s\n", (*running)->api_origin.c_str());
+  if (!(*running)->web_origin.empty()) {
+    std::printf("website listening on %s\n", (*running)->web_origin.c_str());
+  }
+  if (options.config.test_hooks) std::printf("test hooks are on under /__test/\n");
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  (*running)->stop();
+  return 0;
+}

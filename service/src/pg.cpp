@@ -1,0 +1,152 @@
+#include "pg.hpp"
+
+#include <utility>
+
+namespace orvane::service {
+namespace {
+
+constexpr const char* kConnectionLost = "The database connection was lost";
+constexpr const char* kPoolBusy = "The service is busy; try again";
+constexpr const char* kConnectFailed = "Could not connect to the database";
+
+std::string trimmed(const char* text) {
+  std::string out = text ? text : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+int status_for_sqlstate(std::string_view code) {
+  if (code == "42501") return 403;
+  if (code == "42P01" || code == "42883" || code == "P0002") return 404;
+  if (code == "23505" || code == "55000" || code == "40001" || code == "40P01") return 409;
+  if (code.starts_with("22") || code.starts_with("23") || code.starts_with("42")) return 400;
+  if (code == "P0001") return 400;
+  if (code == "57014") return 504;
+  if (code.starts_with("08") || code.starts_with("53") || code.starts_with("57")) return 503;
+  return 500;
+}
+
+ApiError error_from_engine(const PGresult* result, PGconn* connection) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state) {
+    return api_error(503, "08006", kConnectionLost, trimmed(PQerrorMessage(connection)));
+  }
+  std::string code = state;
+  std::string message = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+  std::string details = trimmed(PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL));
+  return api_error(status_for_sqlstate(code), code, message, details);
+}
+
+Outcome<std::unique_ptr<PgConnection>> PgConnection::open(const std::string& conninfo) {
+  PGconn* connection = PQconnectdb(conninfo.c_str());
+  if (PQstatus(connection) != CONNECTION_OK) {
+    ApiError error = api_error(503, "08001", kConnectFailed, trimmed(PQerrorMessage(connection)));
+    PQfinish(connection);
+    return error;
+  }
+  // Notices (such as "already exists, skipping") are not errors and not ours to print.
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
+  return std::unique_ptr<PgConnection>(new PgConnection(connection));
+}
+
+PgConnection::~PgConnection() { PQfinish(connection_); }
+
+Outcome<PgRows> PgConnection::exec(const std::string& sql, const std::vector<Param>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PGresult* result = PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                  nullptr, values.data(), nullptr, nullptr, 0);
+  ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return PgRows(result);
+  ApiError error = error_from_engine(result, connection_);
+  PQclear(result);
+  return error;
+}
+
+Outcome<Done> PgConnection::exec_script(const std::string& sql) {
+  PGresult* result = PQexec(connection_, sql.c_str());
+  ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    PQclear(result);
+    return Done{};
+  }
+  ApiError error = error_from_engine(result, connection_);
+  PQclear(result);
+  return error;
+}
+
+bool PgConnection::healthy() const { return PQstatus(connection_) == CONNECTION_OK; }
+
+bool PgConnection::reset() {
+  PQreset(connection_);
+  return healthy();
+}
+
+bool PgConnection::in_transaction() const {
+  PGTransactionStatusType status = PQtransactionStatus(connection_);
+  return status != PQTRANS_IDLE;
+}
+
+PgPool::PgPool(std::string conninfo, size_t size)
+    : conninfo_(std::move(conninfo)), unopened_(size) {}
+
+PgPool::Lease::~Lease() {
+  if (pool_ && connection_) pool_->give_back(std::move(connection_));
+}
+
+Outcome<PgPool::Lease> PgPool::borrow(std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (!available_.wait_for(lock, wait, [&] { return !idle_.empty() || unopened_ > 0; })) {
+    return api_error(503, "53300", kPoolBusy);
+  }
+  if (!idle_.empty()) {
+    auto connection = std::move(idle_.back());
+    idle_.pop_back();
+    lock.unlock();
+    if (!connection->healthy() && !connection->reset()) {
+      std::lock_guard relock(mutex_);
+      ++unopened_;
+      available_.notify_one();
+      return api_error(503, "08006", kConnectionLost);
+    }
+    return Lease(this, std::move(connection));
+  }
+  --unopened_;
+  lock.unlock();
+  auto opened = PgConnection::open(conninfo_);
+  if (!opened) {
+    std::lock_guard relock(mutex_);
+    ++unopened_;
+    available_.notify_one();
+    return opened.error();
+  }
+  return Lease(this, std::move(opened.value()));
+}
+
+void PgPool::give_back(std::unique_ptr<PgConnection> connection) {
+  // A connection left inside a transaction (a request that ended early) is rolled back first.
+  if (connection->in_transaction()) (void)connection->exec_script("ROLLBACK");
+  std::lock_guard lock(mutex_);
+  if (connection->healthy()) {
+    idle_.push_back(std::move(connection));
+  } else {
+    ++unopened_;
+  }
+  available_.notify_one();
+}
+
+std::string quote_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace orvane::service

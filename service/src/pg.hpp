@@ -1,0 +1,96 @@
+// A thin layer over libpq: connections, a bounded pool, and statements whose values are
+// always bound parameters. Engine errors keep their SQLSTATE and message.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outcome.hpp"
+
+namespace orvane::service {
+
+using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+
+class PgRows {
+ public:
+  explicit PgRows(PGresult* result) : result_(result, &PQclear) {}
+  int rows() const { return PQntuples(result_.get()); }
+  int columns() const { return PQnfields(result_.get()); }
+  bool is_null(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
+  std::string_view at(int row, int column) const {
+    return {PQgetvalue(result_.get(), row, column),
+            static_cast<size_t>(PQgetlength(result_.get(), row, column))};
+  }
+  std::string text(int row, int column) const { return std::string(at(row, column)); }
+
+ private:
+  std::shared_ptr<PGresult> result_;
+};
+
+// The ApiError of a failed statement: HTTP status from the SQLSTATE class, the engine's code,
+// message and detail.
+ApiError error_from_engine(const PGresult* result, PGconn* connection);
+int status_for_sqlstate(std::string_view sqlstate);
+
+class PgConnection {
+ public:
+  static Outcome<std::unique_ptr<PgConnection>> open(const std::string& conninfo);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  Outcome<PgRows> exec(const std::string& sql, const std::vector<Param>& params = {});
+  // Several statements without parameters (migrations); no values from outside ever go here.
+  Outcome<Done> exec_script(const std::string& sql);
+  bool healthy() const;
+  bool reset();
+  // True while a transaction is open or failed (the connection must not be reused as is).
+  bool in_transaction() const;
+
+ private:
+  explicit PgConnection(PGconn* connection) : connection_(connection) {}
+  PGconn* connection_;
+};
+
+// A fixed number of connections shared by the request threads. borrow() waits at most the
+// given time; a connection that broke is reopened before it is lent again.
+class PgPool {
+ public:
+  PgPool(std::string conninfo, size_t size);
+  class Lease {
+   public:
+    Lease(PgPool* pool, std::unique_ptr<PgConnection> connection)
+        : pool_(pool), connection_(std::move(connection)) {}
+    Lease(Lease&&) = default;
+    ~Lease();
+    PgConnection& operator*() { return *connection_; }
+    PgConnection* operator->() { return connection_.get(); }
+
+   private:
+    PgPool* pool_;
+    std::unique_ptr<PgConnection> connection_;
+  };
+  Outcome<Lease> borrow(std::chrono::milliseconds wait);
+
+ private:
+  void give_back(std::unique_ptr<PgConnection> connection);
+  std::string conninfo_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<std::unique_ptr<PgConnection>> idle_;
+  size_t unopened_;
+};
+
+// Quotes an identifier the way the engine does. Only ever applied to names read from the
+// catalogue, never to names taken from a request.
+std::string quote_identifier(std::string_view name);
+
+}  // namespace orvane::service

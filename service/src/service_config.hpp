@@ -1,0 +1,26 @@
+// What a server is started with. Nothing here is a built-in address or key: the command line
+// (or the test fixture) supplies every value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::service {
+
+struct ServiceConfig {
+  std::string conninfo;                      // libpq connection string of the database
+  std::string publishable_key;               // the key every page request carries in `apikey`
+  std::string website_origin;                // where mail links and the consent page point
+  std::vector<std::string> allowed_origins;  // CORS allow-list (never "*")
+  int64_t access_token_seconds = 3600;
+  int64_t refresh_grace_ms = 10000;
+  size_t pool_size = 16;
+  bool test_hooks = false;
+  bool autoconfirm = false;  // sign-up answers a session at once, without a confirmation link
+};
+
+// The desktop page origin, allowed by default beside the website origin.
+inline constexpr const char* kDesktopPageOrigin = "orvane://localhost";
+
+}  // namespace orvane::service

@@ -1,0 +1,86 @@
+#include "service_main.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include "migrations.hpp"
+#include "service_router.hpp"
+
+namespace orvane::service {
+
+namespace {
+
+HttpHandler logged(HttpHandler inner, bool log, const char* listener) {
+  if (!log) return inner;
+  return [inner = std::move(inner), listener](const HttpRequest& request) {
+    auto start = std::chrono::steady_clock::now();
+    HttpResponse response = inner(request);
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    // The path only: queries and bodies may carry secrets.
+    std::fprintf(stderr, "%s %s %s %d %.1fms\n", listener, request.method.c_str(),
+                 request.path.c_str(), response.status, ms.count());
+    return response;
+  };
+}
+
+}  // namespace
+
+void RunningService::stop() {
+  if (api_listener) api_listener->stop();
+  if (web_listener) web_listener->stop();
+}
+
+Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
+  auto connection = PgConnection::open(options.config.conninfo);
+  if (!connection) return connection.error();
+  auto applied = apply_migrations(**connection, embedded_migrations());
+  if (!applied) return applied.error();
+  auto catalogue = Catalogue::load(**connection);
+  if (!catalogue) return catalogue.error();
+  connection->reset();
+
+  auto running = std::make_unique<RunningService>();
+  if (options.serve_web) {
+    running->web = std::make_unique<WebApiConfig>();
+    running->web->web_root = options.web_root;
+    ListenerOptions web_options;
+    web_options.address = options.host;
+    web_options.port = options.web_port;
+    auto* web = running->web.get();
+    auto listener = HttpListener::bind(
+        web_options, logged([web](const HttpRequest& r) { return handle_web_request(*web, r); },
+                            options.log_requests, "web"));
+    if (!listener) return listener.error();
+    running->web_listener = std::move(*listener);
+    running->web_origin =
+        "http://" + options.host + ":" + std::to_string(running->web_listener->port());
+  }
+  if (options.config.website_origin.empty()) options.config.website_origin = running->web_origin;
+  std::vector<std::string> origins = options.config.allowed_origins;
+  origins.push_back(kDesktopPageOrigin);
+  if (!options.config.website_origin.empty()) origins.push_back(options.config.website_origin);
+  running->cors = std::make_unique<CorsPolicy>(origins);
+  if (running->web) {
+    running->web->cors = *running->cors;  // complete before the first request is accepted
+    running->web_listener->serve();
+  }
+
+  running->context = std::make_unique<ServiceContext>(options.config, std::move(*catalogue));
+  ListenerOptions api_options;
+  api_options.address = options.host;
+  api_options.port = options.port;
+  auto* context = running->context.get();
+  auto* cors = running->cors.get();
+  auto listener = HttpListener::start(
+      api_options,
+      logged([context,
+              cors](const HttpRequest& r) { return handle_service_request(*context, *cors, r); },
+             options.log_requests, "service"));
+  if (!listener) return listener.error();
+  running->api_listener = std::move(*listener);
+  running->api_origin =
+      "http://" + options.host + ":" + std::to_string(running->api_listener->port());
+  return running;
+}
+
+}  // namespace orvane::service

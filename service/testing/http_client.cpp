@@ -1,0 +1,83 @@
+#include "testing/http_client.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+
+namespace orvane::service::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct HttpClient::Connection {
+  asio::io_context io;
+  tcp::socket socket{io};
+  beast::flat_buffer buffer;
+};
+
+boost::json::value HttpReply::json() const {
+  boost::system::error_code ec;
+  auto value = boost::json::parse(body, ec);
+  return ec ? boost::json::value(nullptr) : value;
+}
+
+std::string HttpReply::header(const std::string& name) const {
+  auto found = headers.find(name);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+HttpClient::HttpClient(std::string host, unsigned short port)
+    : host_(std::move(host)), port_(port) {}
+HttpClient::~HttpClient() = default;
+
+HttpReply HttpClient::send(const std::string& method, const std::string& target,
+                           const std::string& body,
+                           const std::map<std::string, std::string>& headers) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    beast::error_code ec;
+    if (!connection_) {
+      connection_ = std::make_unique<Connection>();
+      connection_->socket.connect(tcp::endpoint(asio::ip::make_address(host_), port_), ec);
+      if (ec) {
+        connection_.reset();
+        return {};
+      }
+    }
+    http::request<http::string_body> request{http::string_to_verb(method), target, 11};
+    request.set(http::field::host, host_);
+    for (const auto& [name, value] : headers) request.set(name, value);
+    if (!body.empty() && headers.find("content-type") == headers.end()) {
+      request.set(http::field::content_type, "application/json");
+    }
+    request.body() = body;
+    request.keep_alive(true);
+    request.prepare_payload();
+    http::write(connection_->socket, request, ec);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    if (method == "HEAD") parser.skip(true);
+    if (!ec) http::read(connection_->socket, connection_->buffer, parser, ec);
+    if (ec) {
+      connection_.reset();  // a closed kept-alive connection: try once more on a new one
+      continue;
+    }
+    auto& response = parser.get();
+    HttpReply reply;
+    reply.status = static_cast<int>(response.result_int());
+    for (const auto& field : response) {
+      std::string name(field.name_string());
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      auto [slot, fresh] = reply.headers.emplace(name, std::string(field.value()));
+      if (!fresh) slot->second += ", " + std::string(field.value());
+    }
+    reply.body = response.body();
+    if (!response.keep_alive()) connection_.reset();
+    return reply;
+  }
+  return {};
+}
+
+}  // namespace orvane::service::testing

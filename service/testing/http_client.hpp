@@ -1,0 +1,34 @@
+// A blocking HTTP/1.1 client for tests and the benchmark (loopback only): one kept-alive
+// connection, reopened when the server closed it.
+#pragma once
+
+#include <boost/json.hpp>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace orvane::service::testing {
+
+struct HttpReply {
+  int status = 0;                              // 0: no answer (connection failed)
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;
+  boost::json::value json() const;
+  std::string header(const std::string& name) const;
+};
+
+class HttpClient {
+ public:
+  HttpClient(std::string host, unsigned short port);
+  ~HttpClient();
+  HttpReply send(const std::string& method, const std::string& target, const std::string& body = "",
+                 const std::map<std::string, std::string>& headers = {});
+
+ private:
+  struct Connection;
+  std::string host_;
+  unsigned short port_;
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace orvane::service::testing

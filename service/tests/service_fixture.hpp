@@ -1,0 +1,63 @@
+// The suite's one service: a throwaway PostgreSQL cluster, a database, and the service with
+// its test hooks started in this process on loopback ports, with a random key per run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "service_main.hpp"
+#include "testing/http_client.hpp"
+#include "testing/pg_cluster.hpp"
+
+namespace orvane::service::testing {
+
+struct Suite {
+  std::unique_ptr<PgCluster> cluster;
+  std::string conninfo;
+  std::string key;
+  std::unique_ptr<RunningService> service;
+  uint16_t port() const { return service->api_listener->port(); }
+  uint16_t web_port() const { return service->web_listener->port(); }
+};
+
+Suite& suite();
+
+// A signed-in account.
+struct User {
+  std::string email;
+  std::string password;
+  std::string id;
+  std::string access_token;
+  std::string refresh_token;
+};
+
+// Talks to the suite's service as a page would: the key in `apikey`, the token as bearer.
+class Api {
+ public:
+  Api();
+  HttpReply send(const std::string& method, const std::string& path,
+                 const boost::json::value& body = nullptr, const std::string& token = "",
+                 std::map<std::string, std::string> headers = {});
+  HttpReply rpc(const User& user, const std::string& name, const boost::json::value& args);
+  HttpReply table(const User& user, const std::string& table, const std::string& action,
+                  const boost::json::value& request);
+  // The newest link mailed to an address, through the test hook.
+  std::string last_link(const std::string& email);
+  // Sign-up, confirmation through the mailed link, sign-in.
+  User new_user(const std::string& label = "user");
+
+ private:
+  HttpClient client_;
+};
+
+std::string unique_email(const std::string& label);
+// A query value of a link.
+std::string query_value(const std::string& url, const std::string& key);
+std::string random_uuid();
+
+}  // namespace orvane::service::testing
