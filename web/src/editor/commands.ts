@@ -237,3 +237,37 @@ export function inputRule(state: EditorState, from: number, to: number, text: st
   if (text === "\n") return continueList(state);
   return null;
 }
+
+/**
+ * The selection toolbar's wraps: a selection that starts and ends with the marker (and is at
+ * least twice as long) is unwrapped, anything else wrapped; the result stays selected.
+ */
+export function toolbarWrap(marker: string): Command {
+  const len = marker.length;
+  return (state) => {
+    const { from, to } = state.selection.main;
+    if (from === to) return null;
+    const text = state.sliceDoc(from, to);
+    const inner = text.length >= 2 * len && text.startsWith(marker) && text.endsWith(marker);
+    const insert = inner ? text.slice(len, text.length - len) : `${marker}${text}${marker}`;
+    return { changes: { from, to, insert }, selection: EditorSelection.range(from, from + insert.length), ...userEvent("input.format") };
+  };
+}
+
+/** The toolbar's "Link": a web address becomes "[](address)", other text "[text](url)". */
+export const toolbarLink: Command = (state) => {
+  const { from, to } = state.selection.main;
+  if (from === to) return null;
+  const text = state.sliceDoc(from, to);
+  if (/^https?:\/\//.test(text)) {
+    return { changes: { from, to, insert: `[](${text})` }, selection: EditorSelection.cursor(from + 1), ...userEvent("input.format") };
+  }
+  const urlFrom = from + text.length + 3;
+  return { changes: { from, to, insert: `[${text}](url)` }, selection: EditorSelection.range(urlFrom, urlFrom + 3), ...userEvent("input.format") };
+};
+
+/** The cursor at the start of a heading's line (the last line when the note got shorter). */
+export function jumpToLine(state: EditorState, line: number): TransactionSpec {
+  const target = state.doc.line(Math.min(Math.max(1, line), state.doc.lines));
+  return { selection: EditorSelection.cursor(target.from) };
+}
