@@ -1,9 +1,11 @@
 // The window's side of the hand-offs: the folder roots are real (registry, folder document ids,
-// connecting); the note list, the editor and the layout are not built yet, so nothing is
-// unsaved and the steps that need them fail with "Folders unavailable".
+// connecting), and a note opened from a folder shows in the note surface, which answers the menu
+// ids and the leave check; the note list, the PDF viewer and the layout are not built yet, so
+// the steps that need them fail with "Folders unavailable".
 
-import type { ShellHost } from "@/src/native";
+import { vaultRead, type FolderRootRef, type ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
+import type { OpenedNoteSlot } from "../editor/opened-note";
 import type { RootsController } from "../roots/roots-controller";
 
 export const kFoldersUnavailableText = "Folders unavailable";
@@ -13,24 +15,31 @@ const unavailable = async (): Promise<never> => {
   throw new Error(kFoldersUnavailableText);
 };
 
-export function windowHost(roots: RootsController): ShellHost {
+/** Reads a folder note and shows it in the window's note surface. */
+export async function openFolderNote(slot: OpenedNoteSlot, root: FolderRootRef, relativePath: string, docId: string): Promise<void> {
+  const content = await vaultRead(root.path, relativePath);
+  await slot.open({ docId, root, path: relativePath, markdown: content.markdown, modified: content.modified });
+}
+
+export function windowHost(roots: RootsController, slot: OpenedNoteSlot): ShellHost {
   return {
     roots: () => roots.view().roots,
     currentFolderPath: () => {
       const { roots: list, selectedId } = roots.view();
       return list.find((root) => root.id === selectedId)?.path ?? null;
     },
-    confirmLeave: async () => true,
+    confirmLeave: async () => (slot.surface.current ? slot.surface.current.confirmLeave() : true),
     addFolder: (path) => roots.addFolder(path),
     folderDocId: makeFolderDocId,
     selectRoot: (rootId) => roots.select(rootId),
     openWhenListed: () => {},
     openPdf: unavailable,
-    loadIntoNoteList: unavailable,
-    openNoteInNewTab: unavailable,
+    loadIntoNoteList: (root, relativePath, docId) => openFolderNote(slot, root, relativePath, docId),
+    openNoteInNewTab: (root, relativePath) => openFolderNote(slot, root, relativePath, makeFolderDocId(root.id, relativePath)),
     closeSidebar: () => {},
     runMenuCommand: (id) => {
       if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
+      else slot.surface.current?.runMenuCommand(id);
     },
     openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),
   };

@@ -3,6 +3,7 @@
 // The YAML, TOML and XML libraries are loaded on first use.
 
 import { fileExtension, fileKind } from "../notes/file-kinds";
+import type { ScalarTag, Tags } from "yaml";
 import { csvQuoteError } from "./csv-check";
 import { formatJson } from "./json-format";
 
@@ -22,18 +23,18 @@ const result = (text: string, body: string): FormatResult => ({ ok: true, body, 
 async function formatYaml(text: string): Promise<FormatResult> {
   const YAML = await import("yaml");
   // Numbers are written back exactly as they were spelled ("0x1F", "1.0", "1e3").
-  const keepSpelling = (tags: YAML.Tags): YAML.Tags =>
+  const keepSpelling = (tags: Tags): Tags =>
     tags.map((tag) => {
       if (typeof tag !== "object" || !("test" in tag) || typeof tag.stringify !== "function") return tag;
       if (tag.tag !== "tag:yaml.org,2002:int" && tag.tag !== "tag:yaml.org,2002:float") return tag;
       const stringify = tag.stringify.bind(tag);
       return {
         ...tag,
-        stringify: (item, ctx, onComment, onChompKeep) => {
+        stringify: (item: Parameters<NonNullable<ScalarTag["stringify"]>>[0], ctx: Parameters<NonNullable<ScalarTag["stringify"]>>[1], onComment?: () => void, onChompKeep?: () => void) => {
           const source = (item as { source?: unknown }).source;
           return typeof source === "string" && source !== "" ? source : stringify(item, ctx, onComment, onChompKeep);
         },
-      } as YAML.ScalarTag;
+      } as ScalarTag;
     });
   const docs = YAML.parseAllDocuments(text, { keepSourceTokens: true, intAsBigInt: true, customTags: keepSpelling });
   const list = Array.isArray(docs) ? docs : [];

@@ -1,0 +1,141 @@
+// The CodeMirror extensions of the note surface: our keys first (they take precedence over the
+// defaults), then the standard editing keys and history; the typed-text rules; Ctrl-click on
+// links; the hidden search panel the find bar drives; and the compartments a mode switch, a
+// read-only change, a placeholder or a file's language reconfigures without a new editor.
+
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { defaultHighlightStyle, syntaxHighlighting, syntaxTree, type LanguageDescription } from "@codemirror/language";
+import { highlightSelectionMatches, search } from "@codemirror/search";
+import { Compartment, EditorState, Prec, type Extension } from "@codemirror/state";
+import { EditorView, drawSelection, keymap, placeholder, type KeyBinding } from "@codemirror/view";
+import { indentListOrCode, inputRule, linkFromSelection, outdentList, selectCodeBlock, continueList, tableTrigger, type Command } from "@/src/editor/commands";
+import { lineSeparatorSlot } from "@/src/editor/load";
+import { noteMarkdown } from "@/src/editor/markdown-language";
+import { kFormatCommands } from "@/src/editor/menu-commands";
+
+export interface SurfaceKeyHandlers {
+  openTable(): void;
+  armPlainPaste(): void;
+  /** Mod-Enter: the note's processing shortcut. */
+  runProcessing(): void;
+  /** Browser-only keys; in the shell the menu takes them first. */
+  openFind(): void;
+  toggleSource(): void;
+  /** A Ctrl-click on a link target. */
+  openLink(target: string): void;
+}
+
+export const compartments = {
+  language: new Compartment(),
+  readOnly: new Compartment(),
+  placeholder: new Compartment(),
+  history: new Compartment(),
+  mode: new Compartment(),
+};
+
+const runCommand = (command: Command) => (view: EditorView) => {
+  const spec = command(view.state);
+  if (!spec) return false;
+  view.dispatch(spec);
+  return true;
+};
+
+export function surfaceKeymap(handlers: SurfaceKeyHandlers): KeyBinding[] {
+  const format = (id: string) => runCommand(kFormatCommands[id]!);
+  return [
+    {
+      key: "Enter",
+      run: (view) => {
+        const trigger = tableTrigger(view.state);
+        if (trigger) {
+          view.dispatch(trigger);
+          handlers.openTable();
+          return true;
+        }
+        return runCommand(continueList)(view);
+      },
+    },
+    // Tab never leaves the editor: with nothing to indent it still does nothing.
+    { key: "Tab", run: (view) => (runCommand(indentListOrCode)(view), true), shift: (view) => (runCommand(outdentList)(view), true) },
+    { key: "Mod-Shift-v", run: () => (handlers.armPlainPaste(), false) },
+    { key: "Mod-Alt-Shift-v", run: () => (handlers.armPlainPaste(), false) },
+    { key: "Mod-b", run: format("fmt:bold") },
+    { key: "Mod-i", run: format("fmt:italic") },
+    { key: "Mod-e", run: format("fmt:code") },
+    { key: "Mod-Shift-x", run: format("fmt:strike") },
+    { key: "Mod-k", run: runCommand(linkFromSelection) },
+    { key: "Ctrl-Shift-1", run: format("fmt:h1") },
+    { key: "Ctrl-Shift-2", run: format("fmt:h2") },
+    { key: "Ctrl-Shift-3", run: format("fmt:h3") },
+    { key: "Mod-Shift-8", run: format("fmt:bullet") },
+    { key: "Mod-Shift-7", run: format("fmt:numbered") },
+    { key: "Ctrl-Shift-4", run: format("fmt:todo") },
+    { key: "Mod-Shift-.", run: format("fmt:quote") },
+    { key: "Mod-Shift-h", run: format("fmt:divider") },
+    { key: "Mod-Alt-t", run: () => (handlers.openTable(), true) },
+    { key: "Mod-a", run: runCommand(selectCodeBlock) },
+    { key: "Mod-Enter", run: () => (handlers.runProcessing(), true) },
+    { key: "Mod-f", run: () => (handlers.openFind(), true) },
+    { key: "Ctrl-Shift-m", run: () => (handlers.toggleSource(), true) },
+  ];
+}
+
+const kLinkTargetNodes = new Set(["URL", "Autolink"]);
+
+/** The link target under a position: a link's or image's URL, or an autolink. */
+function linkTargetAt(view: EditorView, pos: number): string | null {
+  for (let node: ReturnType<ReturnType<typeof syntaxTree>["resolveInner"]> | null = syntaxTree(view.state).resolveInner(pos, 1); node; node = node.parent) {
+    if (kLinkTargetNodes.has(node.name)) return view.state.sliceDoc(node.from, node.to);
+  }
+  return null;
+}
+
+/** An empty div: the editor's search runs, its panel stays out of sight behind our find bar. */
+const hiddenSearchPanel = () => {
+  const dom = document.createElement("div");
+  dom.className = "cm-hidden-search";
+  dom.hidden = true;
+  return { dom, top: true };
+};
+
+export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly: boolean; placeholder: string; language: Extension }): Extension {
+  return [
+    Prec.highest(keymap.of(surfaceKeymap(handlers))),
+    keymap.of([...defaultKeymap, ...historyKeymap]),
+    compartments.history.of(history()),
+    lineSeparatorSlot.of([]),
+    compartments.language.of(initial.language),
+    compartments.mode.of([]),
+    compartments.readOnly.of([EditorState.readOnly.of(initial.readOnly), EditorView.editable.of(!initial.readOnly)]),
+    compartments.placeholder.of(initial.placeholder ? placeholder(initial.placeholder) : []),
+    syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+    EditorState.allowMultipleSelections.of(true),
+    drawSelection(),
+    EditorView.lineWrapping,
+    search({ createPanel: hiddenSearchPanel }),
+    highlightSelectionMatches(),
+    EditorView.inputHandler.of((view, from, to, text) => {
+      const spec = inputRule(view.state, from, to, text);
+      if (!spec) return false;
+      view.dispatch(spec);
+      return true;
+    }),
+    EditorView.domEventHandlers({
+      mousedown(event, view) {
+        if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
+        const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+        const target = pos === null ? null : linkTargetAt(view, pos);
+        if (target === null) return false;
+        event.preventDefault();
+        handlers.openLink(target);
+        return true;
+      },
+    }),
+  ];
+}
+
+export const noteLanguage = (codeLanguages: readonly LanguageDescription[]): Extension => noteMarkdown(codeLanguages);
+
+export function readOnlyExtension(readOnly: boolean): Extension {
+  return [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];
+}
