@@ -13,7 +13,7 @@ export const kFormattingBarButtons: readonly { id: string; glyph: string; title:
   { id: "fmt:todo", glyph: "☐", title: "To-do list" },
   { id: "fmt:quote", glyph: "❝", title: "Quote" },
   { id: "fmt:code", glyph: "<>", title: "Code" },
-  { id: "fmt:link", glyph: "🔗", title: "Link" },
+  { id: "fmt:link", glyph: "Link", title: "Link" },
   { id: "insert-table", glyph: "▦", title: "Table" },
   { id: "fmt:divider", glyph: "—", title: "Divider" },
 ];
