@@ -75,6 +75,19 @@ const clock = {
 };
 
 const plainPaste = createPlainPasteArm(clock);
+
+/** User Timing marks of opening a note: the request, and the first frame that shows its text. */
+export const kNoteOpenMark = "orvane:note-open";
+export const kNoteShownMark = "orvane:note-shown";
+
+/** Runs after the next frame has been painted. */
+function afterNextPaint(action: () => void) {
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => action();
+    channel.port2.postMessage(null);
+  });
+}
 /** After the plain-paste keys, a paste event that has not come by now will not come. */
 const kNoPasteEventMs = 120;
 const kTitleInput = 2000;
@@ -214,6 +227,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       const load = loadNoteSpec(view.state, latest.current.note.text);
       view.dispatch({ ...load, effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat() });
       saver.load(noteText(view.state));
+      afterNextPaint(() => performance.mark(kNoteShownMark));
       setFormatUnavailable(false);
       host.current?.classList.remove("note-fade-in");
       void host.current?.offsetWidth;

@@ -5,6 +5,7 @@
 
 import { vaultRead, type FolderRootRef, type ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
+import { kNoteOpenMark } from "../editor/NoteSurface";
 import type { OpenedNoteSlot } from "../editor/opened-note";
 import type { RootsController } from "../roots/roots-controller";
 
@@ -17,6 +18,8 @@ const unavailable = async (): Promise<never> => {
 
 /** Reads a folder note and shows it in the window's note surface. */
 export async function openFolderNote(slot: OpenedNoteSlot, root: FolderRootRef, relativePath: string, docId: string): Promise<void> {
+  // User Timing: from the open request to the first frame that shows the text (NoteSurface).
+  performance.mark(kNoteOpenMark);
   const content = await vaultRead(root.path, relativePath);
   await slot.open({ docId, root, path: relativePath, markdown: content.markdown, modified: content.modified });
 }
