@@ -215,4 +215,81 @@ describe("the note surface in a browser page", () => {
     expect(await p.page.evaluate(() => (window as unknown as { __ran?: number }).__ran)).toBeUndefined();
     expect(await p.page.locator("img[src=x]").count()).toBe(0);
   });
+
+  it("formats a data file from its File action, and shows where JSON goes wrong", async () => {
+    const p = await openNote('{"big":12345678901234567890,"f":1.0}\n', { file: "data.json" });
+    const page = p.page;
+    await expect(page.getByLabel("File action").inputValue()).resolves.toBe("format");
+    await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
+    const formatted = '{\n  "big": 12345678901234567890,\n  "f": 1.0\n}\n';
+    await expect.poll(() => noteWrites(p)).toEqual([{ vault: kFolder, path: "data.json", markdown: formatted, expectedMtime: 1000 }]);
+
+    await page.locator(".cm-content").click();
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type('{"a":}');
+    await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
+    await expect(page.getByRole("status").textContent()).resolves.toBe("1:6");
+    await page.getByLabel("File action").selectOption("keep");
+    await expect(page.locator(".file-action").getByRole("button", { name: "Format" }).isDisabled()).resolves.toBe(true);
+  });
+
+  it("says a code file is kept as it is", async () => {
+    const p = await openNote("const a = 1;\n", { file: "tool.js" });
+    await expect(p.page.locator(".file-action").textContent()).resolves.toBe("Keep original");
+  });
+
+  it("opens web links with Ctrl-click through shell open, and nothing for a relative target", async () => {
+    const p = await openNote("see [docs](https://example.com/x) and [rel](plan.md)", { answers: { "plugin:shell|open": { value: null } } });
+    const clickOn = async (text: string, ctrl: boolean) => {
+      const box = await p.page.evaluate((needle) => {
+        const walker = document.createTreeWalker(document.querySelector(".cm-content")!, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.textContent!.indexOf(needle);
+          if (at < 0) continue;
+          const range = document.createRange();
+          range.setStart(node, at + 1);
+          range.setEnd(node, at + 2);
+          const rect = range.getBoundingClientRect();
+          return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+        }
+        return null;
+      }, text);
+      if (!box) throw new Error(`no text ${text}`);
+      if (ctrl) await p.page.keyboard.down("Control");
+      await p.page.mouse.click(box.x, box.y);
+      if (ctrl) await p.page.keyboard.up("Control");
+    };
+    await clickOn("example.com", false);
+    await clickOn("plan.md", true);
+    await clickOn("example.com", true);
+    await expect.poll(async () => (await p.calls()).filter((c) => c.command === "plugin:shell|open").map((c) => c.args)).toEqual([{ path: "https://example.com/x" }]);
+  });
+
+  it("switches the source view, stores it and names the mode", async () => {
+    const p = await openNote("text");
+    await p.emit("orvane4:menu", "toggle-source");
+    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Markdown source");
+    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("1");
+    expect(await p.page.locator(".cm-editor.cm-source-view").count()).toBe(1);
+    await p.emit("orvane4:menu", "toggle-source");
+    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Live preview");
+    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("0");
+  });
+
+  it("floats the selection toolbar over a selection and wraps it", async () => {
+    const p = await openNote("one two three");
+    await p.page.locator(".cm-line").dblclick();
+    const bar = p.page.getByRole("toolbar", { name: "Selection" });
+    await bar.waitFor();
+    expect(await bar.locator("button").evaluateAll((buttons) => buttons.map((b) => [b.textContent, b.getAttribute("title")]))).toEqual([
+      ["B", "Bold"],
+      ["I", "Italic"],
+      ["<>", "Code"],
+      ["Link", "Link"],
+    ]);
+    await bar.getByTitle("Bold").click();
+    await expect.poll(() => editorText(p)).toMatch(/^(\*\*one\*\* two three|one \*\*two\*\* three|one two \*\*three\*\*)$/);
+    await p.page.keyboard.press("ArrowRight");
+    await bar.waitFor({ state: "detached" });
+  });
 });
