@@ -2,6 +2,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { formatDataFile } from "../../src/editor/data-format";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -103,5 +104,37 @@ describe("writing a note in the real application", () => {
     void browser.execute(() => void (window as unknown as { __ORVANE__: { invoke(c: string, a: object): Promise<unknown> } }).__ORVANE__.invoke("plugin:window|close", {})).catch(() => undefined);
     await until("the window's close after its save", 15_000, () => (readFileSync(file, "utf8").endsWith("# PlanZ") ? true : undefined));
     expect(readFileSync(file, "utf8")).toBe("# Plan\n\nfirst line\n## typed **words**\n\n| Col 1 | Col 2 |\n| --- | --- |\n|    |    |\n|    |    |\n# PlanZ");
+  });
+
+  it("formats JSON in the engine with the same error positions and numbers as in Node", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "orvane-data-"));
+    const file = join(folder, "data.json");
+    const broken = '{"big":12345678901234567890,"f":1.0,\n"bad":}\n';
+    writeFileSync(file, broken);
+    // The same formatter in Node answers where the page (JavaScriptCore) must.
+    const inNode = await formatDataFile("data.json", broken);
+    expect(inNode).toEqual({ ok: false, line: 2, column: 7 });
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await addFolder(app, folder);
+    const entry = await browser.$("//button[contains(@class,'root-file-path') and normalize-space()='data.json']");
+    await entry.waitForExist({ timeout: 15_000 });
+    await entry.click();
+    const format = await browser.$("//div[@class='file-action']/button[normalize-space()='Format']");
+    await format.waitForExist({ timeout: 15_000 });
+    await format.click();
+    const toast = await browser.$("div.toast[role='status']");
+    await toast.waitForExist({ timeout: 5_000 });
+    expect(await toast.getText()).toBe(inNode.ok ? "" : `${inNode.line}:${inNode.column}`);
+
+    await (await browser.$(".note-surface .cm-content")).click();
+    await focusAppWindow();
+    await keys("ctrl+End", "Up", "End", "BackSpace");
+    await xdotool("type", "null}");
+    await format.click();
+    const formatted = '{\n  "big": 12345678901234567890,\n  "f": 1.0,\n  "bad": null\n}\n';
+    await until("the formatted file on disk", 5_000, () => (readFileSync(file, "utf8") === formatted ? true : undefined));
+    await app.screenshot("editor-data-file");
   });
 });
