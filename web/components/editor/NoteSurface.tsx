@@ -343,7 +343,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
     }
   };
 
-  const showBar = narrow && !barHidden && !note.readOnly && !tableOpen && findQuery === null;
+  // Headings and bold mean nothing in a data or code file: the bar is for notes.
+  const showBar = narrow && kind === "note" && !barHidden && !note.readOnly && !tableOpen && findQuery === null;
 
   return (
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>

@@ -104,6 +104,19 @@ describe("the note surface in a browser page", () => {
     await expect.poll(() => editorText(p)).toBe("**word**");
     await p.emit("orvane4:menu", "fmt:h1");
     await expect.poll(() => editorText(p)).toBe("# **word**");
+    await p.emit("orvane4:menu", "save");
+    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Saved");
+    expect((await noteWrites(p)).map((w) => w.markdown)).toEqual(["# **word**"]);
+  });
+
+  it("places the cursor from a click in the side margin", async () => {
+    const p = await openNote("first line\nsecond line");
+    const line = p.page.locator(".cm-line").nth(1);
+    const box = (await line.boundingBox())!;
+    const scroller = (await p.page.locator(".cm-scroller").boundingBox())!;
+    await p.page.mouse.click(scroller.x + 5, box.y + box.height / 2);
+    await p.page.keyboard.type("X");
+    expect(await editorText(p)).toBe("first line\nXsecond line");
   });
 
   it("inserts a table from the dialog, clamping typed sizes, also from a /table line", async () => {
