@@ -271,8 +271,11 @@ export function NoteSurface(props: NoteSurfaceProps) {
     };
   }, [view, kind, note.path]);
 
+  // Read once when the page starts; the editor's own key handlers reach it through the ref.
+  const sourceViewNow = useRef(false);
   useEffect(() => {
-    setSourceView(readSourceView(window.localStorage));
+    sourceViewNow.current = readSourceView(window.localStorage);
+    setSourceView(sourceViewNow.current);
   }, []);
   useEffect(() => {
     view?.dispatch({ effects: compartments.mode.reconfigure(EditorView.editorAttributes.of({ class: sourceView || kind !== "note" ? "cm-source-view" : "cm-live-preview" })) });
@@ -283,12 +286,11 @@ export function NoteSurface(props: NoteSurfaceProps) {
     setFindQuery(findQueryFromSelection(editor.state.sliceDoc(main.from, main.to)) ?? "");
   };
   const toggleSource = () => {
-    setSourceView((was) => {
-      const next = !was;
-      writeSourceView(window.localStorage, next);
-      showToast(next ? kModeToasts.source : kModeToasts.preview);
-      return next;
-    });
+    const next = !sourceViewNow.current;
+    sourceViewNow.current = next;
+    writeSourceView(window.localStorage, next);
+    setSourceView(next);
+    showToast(next ? kModeToasts.source : kModeToasts.preview);
   };
 
   const runMenuCommand = (id: string): boolean => {

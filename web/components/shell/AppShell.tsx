@@ -3,6 +3,8 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { detectPlatform, invokePlugin, listenNative, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
 import { guardWindowClose } from "@/src/editor/close-guard";
+import { surfaceFor } from "@/src/editor/surface-prefs";
+import { isTextFile } from "@/src/notes/file-kinds";
 import { folderRoots } from "@/src/roots";
 import { NoteSurfaceHost } from "../editor/NoteSurfaceHost";
 import { createOpenedNoteSlot, type OpenedNoteSlot } from "../editor/opened-note";
@@ -80,7 +82,10 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
           onAddFolder={() => void roots.addFolderByDialog()}
           onOpenFile={(docId, path) => {
             const root = view.roots.find((r) => r.id === view.selectedId);
-            if (root) void openFolderNote(slot, root, path, docId).catch((error: unknown) => console.warn("[open]", error));
+            // PDFs wait for their viewer; files that are not text open outside the app.
+            if (root && surfaceFor(path, { nativeShell: true, sourceView: false }) === "markdown" && isTextFile(path)) {
+              void openFolderNote(slot, root, path, docId).catch((error: unknown) => console.warn("[open]", error));
+            }
           }}
         />
       )}
