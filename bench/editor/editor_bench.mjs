@@ -20,6 +20,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
+const xdotoolTimeoutMs = 120_000;
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, "../..");
 const web = join(repo, "web");
@@ -31,9 +32,11 @@ const kDriver = process.env.ORVANE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 const kMiniBrowser = process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const kLines = 10_000;
 const kKeys = Number(process.env.ORVANE_BENCH_KEYS ?? 200);
+// Keys far enough apart that each is measured on its own, not behind the one before.
+const kKeyDelayMs = Number(process.env.ORVANE_BENCH_KEY_DELAY_MS ?? 100);
 const kAnchor = "anchor-5000";
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-const xdotool = async (...args) => (await run("xdotool", args, { timeout: 20_000 })).stdout.trim();
+const xdotool = async (...args) => (await run("xdotool", args, { timeout: xdotoolTimeoutMs })).stdout.trim();
 
 function generateNote() {
   const lines = [];
@@ -157,8 +160,8 @@ const installProbe = (browser) =>
   });
 
 async function typeKeys(browser) {
-  await xdotool("type", "--delay", "40", "a".repeat(kKeys));
-  await until("every key measured", 30_000, async () => (await browser.execute(() => window.__keyLatencies.length)) >= kKeys);
+  await xdotool("type", "--delay", String(kKeyDelayMs), "a".repeat(kKeys));
+  await until("every key measured", 60_000, async () => (await browser.execute(() => window.__keyLatencies.length)) >= kKeys);
   return browser.execute(() => window.__keyLatencies.slice());
 }
 

@@ -210,9 +210,11 @@ export function NoteSurface(props: NoteSurfaceProps) {
   useEffect(() => {
     if (!view) return;
     const previous = autosave.current;
+    // Each note's saves go to that note's own target, even when they run after another opened.
+    const noteTarget = latest.current.target;
     const saver = createAutosave({
       clock,
-      target: { save: (text) => latest.current.target.save(text) },
+      target: noteTarget,
       onFailed: (message) => latest.current.onSaveFailed?.(message),
     });
     let live = true;
