@@ -154,10 +154,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
         ),
         EditorView.updateListener.of((update) => {
           if (update.transactions.some(isUserEdit)) {
-            const text = noteText(update.state);
-            autosave.current?.edit(text);
+            const state = update.state;
+            autosave.current?.edit(() => noteText(state));
             const path = latest.current.note.path;
-            if (isAppBlankName(path) && (path === null || fileKind(path) === "note")) latest.current.onTitleChange?.(deriveTitle(text.slice(0, kTitleInput)));
+            if (isAppBlankName(path) && (path === null || fileKind(path) === "note")) latest.current.onTitleChange?.(deriveTitle(state.doc.sliceString(0, kTitleInput)));
           }
           if (update.selectionSet || update.docChanged || update.geometryChanged) {
             const main = update.state.selection.main;

@@ -74,6 +74,11 @@ describe("autosave", () => {
     autosave.edit("# Loaded");
     await clock.advance(1000);
     expect(saved).toEqual([]);
+    // Read lazily, the same: the text is compared when the wait ends.
+    autosave.edit(() => "# Loaded!");
+    autosave.edit(() => "# Loaded");
+    await clock.advance(1000);
+    expect(saved).toEqual([]);
     autosave.load("# Another");
     expect(autosave.dirty()).toBe(false);
   });
@@ -113,6 +118,19 @@ describe("autosave", () => {
     good.load("");
     good.edit("y");
     expect(await confirmLeave({ autosave: good, clock, ask: async () => false })).toBe(true);
+  });
+
+  it("reads a lazily given text once, when the save runs", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    let reads = 0;
+    for (const text of ["a", "ab", "abc"]) autosave.edit(() => (reads++, text));
+    expect(reads).toBe(0);
+    await clock.advance(400);
+    expect(reads).toBe(1);
+    expect(saved).toEqual(["abc"]);
   });
 
   it("saves an edit made during a running save after it, with the newer text", async () => {

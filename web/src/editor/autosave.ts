@@ -35,8 +35,11 @@ export interface AutosaveDeps {
 export interface Autosave {
   /** The text the page put into the editor itself (opening a note): not an edit. */
   load(text: string): void;
-  /** An edit by the user: the note is dirty until this text is saved. */
-  edit(text: string): void;
+  /**
+   * An edit by the user: the note is dirty until this text is saved. A function is read only
+   * when the text is needed (a save, a leave check), so a keystroke in a long note costs no copy.
+   */
+  edit(text: string | (() => string)): void;
   /** Runs the pending save now; answers the outcome of the last save it ran. */
   flush(): Promise<SaveOutcome>;
   dirty(): boolean;
@@ -46,8 +49,16 @@ export interface Autosave {
 
 export function createAutosave(deps: AutosaveDeps): Autosave {
   const delay = deps.delayMs ?? kAutosaveDelayMs;
-  let current = "";
+  let currentText = "";
+  let readCurrent: (() => string) | null = null;
   let saved = "";
+  const current = () => {
+    if (readCurrent) {
+      currentText = readCurrent();
+      readCurrent = null;
+    }
+    return currentText;
+  };
   let cancelWait: (() => void) | null = null;
   let running: Promise<SaveOutcome> | null = null;
   let disposed = false;
@@ -58,7 +69,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   };
 
   const saveOnce = async (): Promise<SaveOutcome> => {
-    const text = current;
+    const text = current();
     let outcome: SaveOutcome;
     try {
       outcome = await deps.target.save(text);
@@ -76,7 +87,7 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
     stopWait();
     // One save at a time: wait for the running one, then save what is newer than it.
     while (running) await running.catch(() => undefined);
-    if (current === saved || disposed) return { ok: true };
+    if (current() === saved || disposed) return { ok: true };
     running = saveOnce();
     try {
       return await running;
@@ -88,20 +99,24 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
   return {
     load(text) {
       stopWait();
-      current = saved = text;
+      readCurrent = null;
+      currentText = saved = text;
     },
     edit(text) {
       if (disposed) return;
-      current = text;
+      if (typeof text === "string") {
+        currentText = text;
+        readCurrent = null;
+      } else readCurrent = text;
       stopWait();
-      if (current === saved && !running) return;
+      if (typeof text === "string" && text === saved && !running) return;
       cancelWait = deps.clock.after(delay, () => {
         cancelWait = null;
         void flush();
       });
     },
     flush,
-    dirty: () => current !== saved,
+    dirty: () => current() !== saved,
     dispose() {
       disposed = true;
       stopWait();
