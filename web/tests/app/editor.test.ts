@@ -132,6 +132,7 @@ describe("writing a note in the real application", () => {
     await focusAppWindow();
     await keys("ctrl+End", "Up", "End", "BackSpace");
     await xdotool("type", "null}");
+    await browser.waitUntil(async () => (await editorText(browser)).includes('"bad":null}'), { timeout: 5_000 });
     await format.click();
     const formatted = '{\n  "big": 12345678901234567890,\n  "f": 1.0,\n  "bad": null\n}\n';
     await until("the formatted file on disk", 5_000, () => (readFileSync(file, "utf8") === formatted ? true : undefined));
