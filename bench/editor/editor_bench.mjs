@@ -283,6 +283,15 @@ const rows = [
   ["key handler p95", quantile(fromHandler(app.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
 ];
 console.log(`keys landed in line 5,000 of the app: ${app.typedIntoAnchor}`);
+const slowest = (keys) =>
+  fromStamp(keys)
+    .map((ms, index) => [index, ms])
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, 8)
+    .map(([index, ms]) => `#${index} ${ms.toFixed(0)}`)
+    .join(", ");
+console.log(`slowest keys (index, ms) orvane: ${slowest(app.keys)}`);
+console.log(`slowest keys (index, ms) yardstick: ${slowest(yardstick.keys)}`);
 console.log("figure                 orvane     yardstick  ratio");
 for (const [name, ours, theirs] of rows) console.log(`${name.padEnd(22)} ${fmt(ours).padStart(10)} ${fmt(theirs).padStart(10)}  ${(ours / theirs).toFixed(2)}x`);
 console.log("targets: open under 300 ms; keystroke median under 16 ms, p95 under 33 ms, at most 1.5x the yardstick");

@@ -21,7 +21,7 @@ import { insertTable } from "@/src/editor/table";
 import { deriveTitle } from "@/src/docmodel/title";
 import { fileKind, fileName } from "@/src/notes/file-kinds";
 import { DataFileAction } from "./DataFileAction";
-import { compartments, noteExtensions, noteLanguage, readOnlyExtension } from "./editor-extensions";
+import { compartments, loadLanguageData, noteExtensions, noteLanguage, readOnlyExtension } from "./editor-extensions";
 import { FindBar } from "./FindBar";
 import { FormattingBar, kFormattingBarBelowPx } from "./FormattingBar";
 import { InsertTableDialog } from "./InsertTableDialog";
@@ -128,6 +128,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
 
   // The editor, once per surface.
   useEffect(() => {
+    void loadLanguageData().catch(() => undefined);
     const coarse = window.matchMedia("(pointer: coarse)").matches;
     const editor = new EditorView({
       parent: host.current!,
@@ -150,7 +151,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
             toggleSource: () => toggleSource(),
             openLink: (target) => latest.current.openLink(target),
           },
-          { readOnly: note.readOnly, placeholder: props.placeholder, language: [] },
+          { readOnly: note.readOnly, placeholder: props.placeholder, language: kind === "note" ? noteLanguage : [] },
         ),
         EditorView.updateListener.of((update) => {
           if (update.transactions.some(isUserEdit)) {
@@ -255,13 +256,13 @@ export function NoteSurface(props: NoteSurfaceProps) {
   useEffect(() => {
     if (!view) return;
     let live = true;
-    void import("@codemirror/language-data").then(({ languages }) => {
+    if (kind === "note") {
+      view.dispatch({ effects: compartments.language.reconfigure(noteLanguage) });
+      return;
+    }
+    view.dispatch({ effects: compartments.language.reconfigure([]) });
+    void loadLanguageData().then((languages) => {
       if (!live) return;
-      if (kind === "note") {
-        view.dispatch({ effects: compartments.language.reconfigure(noteLanguage(languages)) });
-        return;
-      }
-      view.dispatch({ effects: compartments.language.reconfigure([]) });
       const description = note.path ? LanguageDescription.matchFilename(languages, fileName(note.path)) : null;
       void description?.load().then(
         (support) => live && view.dispatch({ effects: compartments.language.reconfigure(support) }),

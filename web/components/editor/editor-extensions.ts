@@ -4,7 +4,7 @@
 // read-only change, a placeholder or a file's language reconfigures without a new editor.
 
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { HighlightStyle, defaultHighlightStyle, syntaxHighlighting, syntaxTree, type LanguageDescription } from "@codemirror/language";
+import { HighlightStyle, LanguageDescription, defaultHighlightStyle, syntaxHighlighting, syntaxTree } from "@codemirror/language";
 import { tags } from "@lezer/highlight";
 import { highlightSelectionMatches, search } from "@codemirror/search";
 import { Compartment, EditorState, Prec, type Extension } from "@codemirror/state";
@@ -155,7 +155,17 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
   ];
 }
 
-export const noteLanguage = (codeLanguages: readonly LanguageDescription[]): Extension => noteMarkdown(codeLanguages);
+// The language data (fenced code, file names) starts loading when the surface mounts, before a
+// note opens; a note's Markdown does not wait for it. A fenced block parsed before it arrived
+// gets its highlighting when it is next edited, rather than the whole note being parsed again.
+let languageData: readonly LanguageDescription[] | null = null;
+export const loadLanguageData = (): Promise<readonly LanguageDescription[]> =>
+  import("@codemirror/language-data").then(({ languages }) => (languageData = languages));
+
+const fencedLanguage = (info: string) => (languageData ? LanguageDescription.matchLanguageName(languageData, info, true) : null);
+
+/** Markdown for notes, built once: reconfiguring with it again changes nothing. */
+export const noteLanguage: Extension = noteMarkdown(fencedLanguage);
 
 export function readOnlyExtension(readOnly: boolean): Extension {
   return [EditorState.readOnly.of(readOnly), EditorView.editable.of(!readOnly)];

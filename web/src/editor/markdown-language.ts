@@ -3,14 +3,16 @@
 // under text stays a divider rather than turning the text above into a heading.
 
 import { commonmarkLanguage, markdown } from "@codemirror/lang-markdown";
-import type { LanguageDescription } from "@codemirror/language";
+import type { Language, LanguageDescription } from "@codemirror/language";
 import { Autolink, Table, TaskList } from "@lezer/markdown";
 
-export function noteMarkdown(codeLanguages: readonly LanguageDescription[] = []) {
+export type CodeLanguages = readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
+
+export function noteMarkdown(codeLanguages: CodeLanguages = []) {
   return markdown({
     base: commonmarkLanguage,
     extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }],
-    codeLanguages: [...codeLanguages],
+    codeLanguages: typeof codeLanguages === "function" ? codeLanguages : [...codeLanguages],
     // Enter, Backspace and the list keys are ours (keymap.ts).
     addKeymap: false,
   });
