@@ -198,6 +198,7 @@ async function measureApp(folder) {
         return shown && asked ? shown.startTime - asked.startTime : null;
       }),
     );
+    const read = await browser.execute(() => performance.getEntriesByName("orvane:note-read")[0].startTime - performance.getEntriesByName("orvane:note-open")[0].startTime);
     await (await browser.$(".note-surface .cm-content")).click();
     await focusWindow("^Orvane$");
     // To line 5,000 through find in note (the menu's Ctrl+F), then to the end of that line.
@@ -213,7 +214,7 @@ async function measureApp(folder) {
     await sleep(300);
     const keys = await typeKeys(browser);
     const line = await browser.execute(() => Array.from(document.querySelectorAll(".cm-line")).find((l) => l.textContent.startsWith("anchor-5000"))?.textContent.length ?? 0);
-    return { open, keys, typedIntoAnchor: line > 70 };
+    return { open, read, keys, typedIntoAnchor: line > 70 };
   } finally {
     await stop();
   }
@@ -283,6 +284,7 @@ const rows = [
   ["key handler p95", quantile(fromHandler(app.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
 ];
 console.log(`keys landed in line 5,000 of the app: ${app.typedIntoAnchor}`);
+console.log(`of the app's open, reading the note through the native side took ${fmt(app.read)}`);
 const slowest = (keys) =>
   fromStamp(keys)
     .map((ms, index) => [index, ms])

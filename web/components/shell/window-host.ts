@@ -5,7 +5,7 @@
 
 import { vaultRead, type FolderRootRef, type ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
-import { kNoteOpenMark } from "../editor/NoteSurface";
+import { kNoteOpenMark, kNoteReadMark } from "../editor/NoteSurface";
 import type { OpenedNoteSlot } from "../editor/opened-note";
 import type { RootsController } from "../roots/roots-controller";
 
@@ -21,6 +21,7 @@ export async function openFolderNote(slot: OpenedNoteSlot, root: FolderRootRef, 
   // User Timing: from the open request to the first frame that shows the text (NoteSurface).
   performance.mark(kNoteOpenMark);
   const content = await vaultRead(root.path, relativePath);
+  performance.mark(kNoteReadMark);
   await slot.open({ docId, root, path: relativePath, markdown: content.markdown, modified: content.modified });
 }
 
