@@ -1,15 +1,21 @@
 // The export paths of one window: the commands, the status line they report to, and the export
-// dialog's open state. Until the editor, the note store and the online account join, the open
-// note is the note file handed to the window (see handed-note.ts), and there is no store and no
-// account: without a handed note Save As offers an empty "Untitled" note, the quick exports say
-// there is nothing to export, and the dialog finds nothing in its scope.
+// dialog's open state. The open note comes in as a join (the note surface's); until the note
+// store and the online account join there is no store and no account: without an open note Save
+// As offers an empty "Untitled" note, the quick exports say there is nothing to export, and the
+// dialog finds nothing in its scope.
 
 import type { ExportRequest } from "@/src/export/export-run";
-import { vaultRead, type FolderRootRef } from "@/src/native";
-import { createHandedNoteSource } from "./handed-note";
+import type { OpenNoteSource } from "@/src/export/sources";
 import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";
 import { createExportCommands, type ExportCommands, type ExportDialogPreset, type ExportWindow } from "./export-commands";
 
+
+const kNoOpenNote: OpenNoteSource = {
+  openNote: () => null,
+  currentText: () => "",
+  flushPendingSave: async () => {},
+  focusEditor: () => {},
+};
 
 export interface DialogState {
   open: boolean;
@@ -25,8 +31,6 @@ export interface ExportSurface {
   closeDialog(): void;
   subscribe(listener: () => void): () => void;
   run: ExportCommands["runDialog"];
-  /** Makes a note file handed to the window the open note. */
-  openHandedNote(root: FolderRootRef, relativePath: string, docId: string): Promise<void>;
 }
 
 export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {}): ExportSurface {
@@ -40,10 +44,9 @@ export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<
   const changed = () => {
     for (const listener of Array.from(listeners)) listener();
   };
-  const handed = createHandedNoteSource(vaultRead);
   const win: ExportWindow = {
     desktop,
-    note: joins.note ?? handed,
+    note: joins.note ?? kNoOpenNote,
     store: joins.store ?? null,
     status,
     busy: (on) => {
@@ -74,6 +77,5 @@ export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<
       return () => listeners.delete(listener);
     },
     run: (request: ExportRequest, progress, alive, token) => commands.runDialog(request, progress, alive, token),
-    openHandedNote: (root, relativePath, docId) => handed.open(root, relativePath, docId),
   };
 }

@@ -13,6 +13,8 @@ export interface NativeEvents {
   "orvane4:open-file": string;
   /** The same path text, sent by the window that takes the file. */
   "orvane4:open-claimed": string;
+  /** The window's close button or `plugin:window|close`, while the page is registered for it. */
+  "window:close-requested": unknown;
 }
 
 export type NativeEventName = keyof NativeEvents;

@@ -48,6 +48,16 @@ interface PluginCommands {
   "plugin:event|emit": { args: { event: string; payload: unknown }; reply: null };
   /** Whether the window with that label has the input focus. */
   "plugin:window|is_focused": { args: { label: string }; reply: boolean };
+  /**
+   * Registers this page for a window event the native side holds back for it; only
+   * `window:close-requested` needs it (the window then stays open until the page closes it).
+   */
+  "plugin:event|listen": { args: { event: string }; reply: number };
+  "plugin:event|unlisten": { args: { event: string; eventId: number }; reply: null };
+  /** Closes the calling window (a page that listens to its close requests hears one instead). */
+  "plugin:window|close": { args: Record<string, never>; reply: null };
+  /** Opens an http, https, mailto or tel address with the desktop's handler. */
+  "plugin:shell|open": { args: { path: string }; reply: null };
 }
 
 export type PluginCommand = keyof PluginCommands;

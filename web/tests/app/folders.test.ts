@@ -43,7 +43,7 @@ async function rootEntries(browser: Browser): Promise<{ id: string; name: string
 }
 
 async function listedIds(browser: Browser): Promise<string[]> {
-  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, { timeout: 15_000 });
+  await browser.waitUntil(async () => (await (await browser.$$("[data-doc-id]")).length) > 0, { timeout: 15_000 });
   return browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
 }
 

@@ -65,6 +65,8 @@ describe("index.html in the window main", () => {
     const calls = await p.calls();
     // The folder is connected for real: its identity file cannot be read, so nothing is written.
     expect(calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args])).toEqual([
+      // The main window holds its close requests for the open note's save.
+      ["plugin:event|listen", { event: "window:close-requested" }],
       ["take_opened_file", {}],
       ["vault_canonical_path", { vault: "/home/ada/notes" }],
       ["vault_canonical_path", { vault: "/home/ada/notes" }],

@@ -1,0 +1,237 @@
+import { describe, expect, it } from "vitest";
+import { confirmLeave, createAutosave, createOnFirstSave, kLeaveTexts, type SaveOutcome, type SaveTarget } from "./autosave";
+import { createRecordSaver, kRecordSaveTexts } from "./record-save";
+import { touchDoc } from "../docmodel/records";
+import type { NoteRecord } from "../docmodel/types";
+
+/** A clock whose time moves only when the test says. */
+function fakeClock() {
+  let now = 0;
+  const timers: { at: number; action: () => void; live: boolean }[] = [];
+  return {
+    after(ms: number, action: () => void) {
+      const timer = { at: now + ms, action, live: true };
+      timers.push(timer);
+      return () => void (timer.live = false);
+    },
+    async advance(ms: number) {
+      const end = now + ms;
+      for (;;) {
+        const next = timers.filter((t) => t.live && t.at <= end).sort((a, b) => a.at - b.at)[0];
+        if (!next) break;
+        now = next.at;
+        next.live = false;
+        next.action();
+        await settle();
+      }
+      now = end;
+      await settle();
+    },
+  };
+}
+
+const settle = async () => {
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+};
+
+function recordingTarget(answers: (SaveOutcome | "hang")[] = []) {
+  const saved: string[] = [];
+  const target: SaveTarget = {
+    save(text) {
+      saved.push(text);
+      const answer = answers.shift() ?? { ok: true };
+      return answer === "hang" ? new Promise(() => {}) : Promise.resolve(answer);
+    },
+  };
+  return { saved, target };
+}
+
+describe("autosave", () => {
+  it("saves 400 ms after the last edit, each new edit restarting the wait", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("a");
+    autosave.edit("ab");
+    await clock.advance(399);
+    autosave.edit("abc");
+    await clock.advance(399);
+    expect(saved).toEqual([]);
+    expect(autosave.dirty()).toBe(true);
+    await clock.advance(1);
+    expect(saved).toEqual(["abc"]);
+    expect(autosave.dirty()).toBe(false);
+  });
+
+  it("never writes a loaded note that was not edited, nor an edit undone back to it", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("# Loaded");
+    await clock.advance(1000);
+    expect(await autosave.flush()).toEqual({ ok: true });
+    autosave.edit("# Loaded!");
+    autosave.edit("# Loaded");
+    await clock.advance(1000);
+    expect(saved).toEqual([]);
+    // Read lazily, the same: the text is compared when the wait ends.
+    autosave.edit(() => "# Loaded!");
+    autosave.edit(() => "# Loaded");
+    await clock.advance(1000);
+    expect(saved).toEqual([]);
+    autosave.load("# Another");
+    expect(autosave.dirty()).toBe(false);
+  });
+
+  it("keeps a failed save dirty, reports it, and the leave check asks", async () => {
+    const clock = fakeClock();
+    const failures: (string | null)[] = [];
+    const { saved, target } = recordingTarget([{ ok: false, message: "conflict:99" }, { ok: false, message: "disk" }]);
+    const autosave = createAutosave({ clock, target, onFailed: (message) => failures.push(message) });
+    autosave.load("");
+    autosave.edit("text");
+    await clock.advance(400);
+    expect(failures).toEqual(["conflict:99"]);
+    expect(autosave.dirty()).toBe(true);
+    const questions: string[] = [];
+    const leave = await confirmLeave({ autosave, clock, ask: async (q) => (questions.push(q), false) });
+    expect(leave).toBe(false);
+    expect(questions).toEqual([kLeaveTexts.question]);
+    expect(saved).toEqual(["text", "text"]);
+  });
+
+  it("asks when the save is stuck for 5 s, and leaves at once after a good save", async () => {
+    const clock = fakeClock();
+    const { target } = recordingTarget(["hang"]);
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    autosave.edit("x");
+    const asked: string[] = [];
+    const leaving = confirmLeave({ autosave, clock, ask: async (q) => (asked.push(q), true) });
+    await clock.advance(4999);
+    expect(asked).toEqual([]);
+    await clock.advance(1);
+    expect(await leaving).toBe(true);
+    expect(asked).toEqual([kLeaveTexts.question]);
+
+    const good = createAutosave({ clock, target: recordingTarget().target });
+    good.load("");
+    good.edit("y");
+    expect(await confirmLeave({ autosave: good, clock, ask: async () => false })).toBe(true);
+  });
+
+  it("reads a lazily given text once, when the save runs", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    let reads = 0;
+    for (const text of ["a", "ab", "abc"]) autosave.edit(() => (reads++, text));
+    expect(reads).toBe(0);
+    await clock.advance(400);
+    expect(reads).toBe(1);
+    expect(saved).toEqual(["abc"]);
+  });
+
+  it("saves an edit made during a running save after it, with the newer text", async () => {
+    const clock = fakeClock();
+    const order: string[] = [];
+    let release: () => void = () => {};
+    const target: SaveTarget = {
+      save(text) {
+        order.push(`start ${text}`);
+        return new Promise((done) => {
+          release = () => {
+            order.push(`end ${text}`);
+            done({ ok: true });
+          };
+        });
+      },
+    };
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    autosave.edit("a");
+    await clock.advance(400);
+    autosave.edit("ab");
+    await clock.advance(400);
+    expect(order).toEqual(["start a"]);
+    release();
+    await settle();
+    expect(order).toEqual(["start a", "end a", "start ab"]);
+    release();
+    await settle();
+    expect(autosave.dirty()).toBe(false);
+  });
+
+  it("makes one note for fast typing into an empty tab", async () => {
+    const clock = fakeClock();
+    const created: string[] = [];
+    const written: string[] = [];
+    let finishCreate: () => void = () => {};
+    const target = createOnFirstSave(
+      (text) =>
+        new Promise((done) => {
+          created.push(text);
+          finishCreate = () => done({ ok: true, target: { save: async (t) => (written.push(t), { ok: true }) } });
+        }),
+    );
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    autosave.edit("H");
+    autosave.edit("Hi");
+    await clock.advance(400);
+    autosave.edit("Hi!");
+    const flushing = autosave.flush();
+    await clock.advance(400);
+    expect(created).toEqual(["Hi"]);
+    finishCreate();
+    await flushing;
+    expect(created).toEqual(["Hi"]);
+    expect(written).toEqual(["Hi!"]);
+    expect(target.created()).toBe(true);
+  });
+});
+
+describe("saving through a note record", () => {
+  const base: NoteRecord = { id: "n1", title: "Old", markdown: "old", createdAt: 1, updatedAt: 1, rev: 1 };
+
+  function store(record: NoteRecord | null, putFails = false) {
+    const puts: NoteRecord[] = [];
+    return {
+      puts,
+      store: {
+        get: async () => record,
+        put: async (r: NoteRecord) => {
+          if (putFails) throw new Error("QuotaExceededError");
+          puts.push(r);
+        },
+      },
+    };
+  }
+
+  it.each([
+    ["a missing record", null, false, "new", { ok: false, message: kRecordSaveTexts.missing }, 0],
+    ["a deleted record", { ...base, deleted: true }, false, "new", { ok: false, message: kRecordSaveTexts.missing }, 0],
+    ["a locked record with the same text", { ...base, locked: true }, false, "old", { ok: true }, 0],
+    ["a locked record with other text", { ...base, locked: true }, false, "new", { ok: false, message: kRecordSaveTexts.locked }, 0],
+    ["a full storage", base, true, "new", { ok: false, message: kRecordSaveTexts.storageFull }, 0],
+    ["a plain record", base, false, "# New title", { ok: true }, 1],
+  ] as const)("answers %s", async (_name, record, putFails, text, outcome, puts) => {
+    const s = store(record as NoteRecord | null, putFails);
+    const saver = createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 50 });
+    expect(await saver.save(text)).toEqual(outcome);
+    expect(s.puts).toHaveLength(puts);
+    if (puts) expect(s.puts[0]).toMatchObject({ markdown: text, title: "New title", updatedAt: 50, rev: 2 });
+  });
+
+  it("keeps a locked record with equal text counted as saved by the autosave", async () => {
+    const clock = fakeClock();
+    const s = store({ ...base, locked: true });
+    const autosave = createAutosave({ clock, target: createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 2 }) });
+    autosave.load("ol");
+    autosave.edit("old");
+    await clock.advance(400);
+    expect(autosave.dirty()).toBe(false);
+    expect(s.puts).toEqual([]);
+  });
+});

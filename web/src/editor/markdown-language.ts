@@ -1,0 +1,19 @@
+// The Markdown grammar of notes: CommonMark with tables, task lists and autolinks. Strikethrough
+// and setext headings are left out on purpose: "~~" toggles by its text alone, and a line of "-"
+// under text stays a divider rather than turning the text above into a heading.
+
+import { commonmarkLanguage, markdown } from "@codemirror/lang-markdown";
+import type { Language, LanguageDescription } from "@codemirror/language";
+import { Autolink, Table, TaskList } from "@lezer/markdown";
+
+export type CodeLanguages = readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
+
+export function noteMarkdown(codeLanguages: CodeLanguages = []) {
+  return markdown({
+    base: commonmarkLanguage,
+    extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }],
+    codeLanguages: typeof codeLanguages === "function" ? codeLanguages : [...codeLanguages],
+    // Enter, Backspace and the list keys are ours (keymap.ts).
+    addKeymap: false,
+  });
+}
