@@ -105,7 +105,7 @@ describe("the note surface in a browser page", () => {
     await p.emit("orvane4:menu", "fmt:h1");
     await expect.poll(() => editorText(p)).toBe("# **word**");
     await p.emit("orvane4:menu", "save");
-    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Saved");
+    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Saved");
     expect((await noteWrites(p)).map((w) => w.markdown)).toEqual(["# **word**"]);
   });
 
@@ -241,7 +241,7 @@ describe("the note surface in a browser page", () => {
     await page.keyboard.press("Control+a");
     await page.keyboard.type('{"a":}');
     await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
-    await expect(page.getByRole("status").textContent()).resolves.toBe("1:6");
+    await expect(page.locator(".note-surface .toast[role=status]").textContent()).resolves.toBe("1:6");
     await page.getByLabel("File action").selectOption("keep");
     await expect(page.locator(".file-action").getByRole("button", { name: "Format" }).isDisabled()).resolves.toBe(true);
   });
@@ -281,11 +281,11 @@ describe("the note surface in a browser page", () => {
   it("switches the source view, stores it and names the mode", async () => {
     const p = await openNote("text");
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Markdown source");
+    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Markdown source");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("1");
     expect(await p.page.locator(".cm-editor.cm-source-view").count()).toBe(1);
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.getByRole("status").textContent()).toBe("Live preview");
+    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Live preview");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("0");
   });
 
