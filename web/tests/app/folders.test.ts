@@ -40,8 +40,10 @@ async function rootEntries(browser: Browser): Promise<{ id: string; name: string
 }
 
 async function listedIds(browser: Browser): Promise<string[]> {
-  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]")).length > 0, { timeout: 15_000 });
-  return browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+  const ids = () => browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+  await browser.waitUntil(async () => (await ids()).length > 0, { timeout: 15_000 });
+  // The note list is newest first; which of two notes written in one moment is newer is not fixed.
+  return (await ids()).sort();
 }
 
 async function alertText(browser: Browser): Promise<string> {
