@@ -1,0 +1,168 @@
+// Creation times of folder notes in IndexedDB (database `orvane4:created-at`), one entry per
+// folder path and note id. They left `localStorage` because a large folder's map outgrows what
+// the webview keeps per origin and would starve the registry and tab writes.
+//
+// New times are written with `add`, so the first window to record an id wins and no later one
+// changes it. A folder's times are read once per page and kept; later changes go to both. The
+// former `orvane4:vault:createdAt` key is imported the first time the database opens in a page
+// (entries already in the database win) and then removed. Storage failures are ignored: times
+// are then taken again from the listed modification times.
+
+import { openDB, type IDBPDatabase } from "idb";
+import type { KeyValueStorage } from "../native/legacy-vault";
+import { creationTimesOf } from "./created-at";
+import { kCreatedAtKey } from "./keys";
+
+export const kCreatedAtDatabase = "orvane4:created-at";
+const kTimes = "times";
+const kByFolder = "folder";
+
+interface TimeEntry {
+  folder: string;
+  id: string;
+  ms: number;
+}
+
+export interface CreationTimeBook {
+  /** The folder's times (read from the database once per page). */
+  timesOf(folder: string): Promise<ReadonlyMap<string, number>>;
+  /** Records times for ids that have none; ids that have one keep it. */
+  record(folder: string, times: ReadonlyMap<string, number>): Promise<void>;
+  forget(folder: string, id: string): Promise<void>;
+  /** Moves a recorded time to a new id; nothing when the old id has none. */
+  move(folder: string, from: string, to: string): Promise<void>;
+}
+
+export interface CreationTimeDeps {
+  /** Whether the page has IndexedDB (the global one is used); without it times live only in this page. */
+  hasIndexedDB: () => boolean;
+  storage: () => KeyValueStorage;
+  warn: (text: string, detail?: unknown) => void;
+}
+
+type TimesDb = IDBPDatabase<unknown>;
+
+export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook {
+  const cache = new Map<string, Promise<Map<string, number>>>();
+  let opening: Promise<TimesDb | null> | null = null;
+
+  const importLegacy = async (db: TimesDb) => {
+    let storage: KeyValueStorage;
+    let text: string | null;
+    try {
+      storage = deps.storage();
+      text = storage.getItem(kCreatedAtKey);
+    } catch {
+      return;
+    }
+    if (text === null) return;
+    let folders: string[] = [];
+    try {
+      const value: unknown = JSON.parse(text);
+      if (typeof value === "object" && value !== null && !Array.isArray(value)) folders = Object.keys(value);
+    } catch {
+      // Unparsable text holds no times.
+    }
+    const tx = db.transaction(kTimes, "readwrite");
+    for (const folder of folders) {
+      for (const [id, ms] of Object.entries(creationTimesOf(storage, folder))) {
+        if ((await tx.store.getKey([folder, id])) === undefined) await tx.store.add({ folder, id, ms } satisfies TimeEntry);
+      }
+    }
+    await tx.done;
+    storage.removeItem(kCreatedAtKey);
+  };
+
+  const database = (): Promise<TimesDb | null> => {
+    opening ??= (async () => {
+      if (!deps.hasIndexedDB()) return null;
+      try {
+        const db = await openDB(kCreatedAtDatabase, 1, {
+          upgrade(upgrading) {
+            const store = upgrading.createObjectStore(kTimes, { keyPath: ["folder", "id"] });
+            store.createIndex(kByFolder, "folder");
+          },
+        });
+        await importLegacy(db).catch((error) => deps.warn("[created-at] could not import the former times", error));
+        return db;
+      } catch (error) {
+        deps.warn("[created-at] no database", error);
+        return null;
+      }
+    })();
+    return opening;
+  };
+
+  const timesOf = (folder: string) => {
+    let times = cache.get(folder);
+    if (!times) {
+      times = (async () => {
+        const map = new Map<string, number>();
+        const db = await database();
+        if (!db) return map;
+        try {
+          const entries = (await db.getAllFromIndex(kTimes, kByFolder, folder)) as TimeEntry[];
+          for (const entry of entries) if (Number.isFinite(entry.ms)) map.set(entry.id, entry.ms);
+        } catch (error) {
+          deps.warn("[created-at] could not read times", error);
+        }
+        return map;
+      })();
+      cache.set(folder, times);
+    }
+    return times;
+  };
+
+  const quietly = async (what: string, work: (db: TimesDb) => Promise<void>) => {
+    const db = await database();
+    if (!db) return;
+    try {
+      await work(db);
+    } catch (error) {
+      deps.warn(`[created-at] could not ${what}`, error);
+    }
+  };
+
+  return {
+    timesOf,
+    async record(folder, times) {
+      const map = await timesOf(folder);
+      const fresh = [...times].filter(([id]) => !map.has(id));
+      if (fresh.length === 0) return;
+      for (const [id, ms] of fresh) map.set(id, ms);
+      await quietly("record times", async (db) => {
+        const tx = db.transaction(kTimes, "readwrite");
+        // Another window may have recorded one of these first: its time stays.
+        await Promise.all(
+          fresh.map(async ([id, ms]) => {
+            if ((await tx.store.getKey([folder, id])) === undefined) await tx.store.add({ folder, id, ms } satisfies TimeEntry);
+          }),
+        );
+        await tx.done;
+      });
+    },
+    async forget(folder, id) {
+      (await timesOf(folder)).delete(id);
+      await quietly("forget a time", (db) => db.delete(kTimes, [folder, id]));
+    },
+    async move(folder, from, to) {
+      if (from === to) return;
+      const map = await timesOf(folder);
+      const known = map.get(from);
+      if (known !== undefined) {
+        map.delete(from);
+        map.set(to, known);
+      }
+      await quietly("move a time", async (db) => {
+        const tx = db.transaction(kTimes, "readwrite");
+        const entry = (await tx.store.get([folder, from])) as TimeEntry | undefined;
+        if (entry) {
+          await tx.store.delete([folder, from]);
+          await tx.store.put({ folder, id: to, ms: entry.ms } satisfies TimeEntry);
+          map.set(to, entry.ms);
+        }
+        await tx.done;
+      });
+    },
+  };
+}
