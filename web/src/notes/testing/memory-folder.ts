@@ -35,8 +35,11 @@ export interface MemoryFolders {
   renameOutside(folder: string, from: string, to: string): void;
   /** Every `command` on this path fails with the text until `clear` is called. */
   fail(command: string, folder: string, path: string, text: string): { clear(): void };
-  /** The next call of `command` waits for `release` before it runs. */
-  hold(command: string): HeldAnswer;
+  /**
+   * The next call of `command` waits for `release` before it runs, or, with `afterRunning`,
+   * runs at once and holds only its answer (the file is already written when the answer waits).
+   */
+  hold(command: string, options?: { afterRunning?: boolean }): HeldAnswer;
   /** Sends a `vault:changed` batch to the listeners of the folder's watch. */
   emitChange(change: VaultChangedEvent): void;
   /** The time the next write takes. */
@@ -48,7 +51,7 @@ const missing = (lead: string) => `${lead}No such file or directory (os error 2)
 export function memoryFolders(): MemoryFolders {
   const folders = new Map<string, Map<string, DiskFile>>();
   const failures = new Map<string, string>();
-  const holds = new Map<string, { gate: Promise<void>; arrived: () => void }[]>();
+  const holds = new Map<string, { gate: Promise<void>; arrived: () => void; afterRunning: boolean }[]>();
   const listeners = new Set<(change: VaultChangedEvent) => void>();
   const calls: MemoryFolders["calls"] = [];
   const clock = { now: 1_700_000_000_000 };
@@ -150,11 +153,21 @@ export function memoryFolders(): MemoryFolders {
       const given = (args ?? {}) as Record<string, unknown>;
       calls.push({ command, args: given });
       const held = holds.get(command)?.shift();
-      if (held) {
-        held.arrived();
+      if (!held) return answer(command, given);
+      held.arrived();
+      if (!held.afterRunning) {
         await held.gate;
+        return answer(command, given);
       }
-      return answer(command, given);
+      let outcome: { value: unknown } | { error: unknown };
+      try {
+        outcome = { value: answer(command, given) };
+      } catch (error) {
+        outcome = { error };
+      }
+      await held.gate;
+      if ("error" in outcome) throw outcome.error;
+      return outcome.value;
     },
     async listen(event: string, handler: (event: { event: string; payload: unknown }) => void) {
       if (event !== "vault:changed") return () => {};
@@ -198,13 +211,13 @@ export function memoryFolders(): MemoryFolders {
       failures.set(key, text);
       return { clear: () => void failures.delete(key) };
     },
-    hold(command) {
+    hold(command, options = {}) {
       let release = () => {};
       let arrived = () => {};
       const gate = new Promise<void>((done) => (release = done));
       const arrival = new Promise<void>((done) => (arrived = done));
       const queue = holds.get(command) ?? [];
-      queue.push({ gate, arrived });
+      queue.push({ gate, arrived, afterRunning: options.afterRunning ?? false });
       holds.set(command, queue);
       return { arrived: arrival, release };
     },

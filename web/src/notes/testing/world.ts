@@ -7,6 +7,7 @@ import { createCreationTimeBook, type CreationTimeBook } from "../../roots/creat
 import { memoryStorage, type MemoryStorage } from "../../roots/testing/memory-storage";
 import { createVaultStore, type VaultStoreDeps } from "../vault-store";
 import { memoryFolders, type MemoryFolders } from "./memory-folder";
+import { memoryTimeBook } from "./memory-times";
 
 export const kRootA = "0a0a0a0a-0000-4000-8000-00000000000a";
 export const kRootB = "0b0b0b0b-0000-4000-8000-00000000000b";
@@ -25,14 +26,14 @@ export interface NoteWorld {
 }
 
 /** Every world starts on an empty database of its own. */
-export function noteWorld(seed: Record<string, string> = {}): NoteWorld {
+export function noteWorld(seed: Record<string, string> = {}, options: { memoryTimes?: boolean } = {}): NoteWorld {
   (globalThis as { indexedDB: IDBFactory }).indexedDB = new IDBFactory();
   const disk = memoryFolders();
   const storage = memoryStorage(seed);
   const warnings: unknown[][] = [];
   const book = () =>
     createCreationTimeBook({ hasIndexedDB: () => true, storage: () => storage, warn: (...items) => void warnings.push(items) });
-  const times = book();
+  const times = options.memoryTimes ? memoryTimeBook() : book();
   const now = { value: 1_800_000_000_000 };
   return {
     disk,

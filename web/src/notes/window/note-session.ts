@@ -203,6 +203,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     if (!store.canRename(id) || editor.renameFieldOpen() || !stillOpen()) return;
     if (folder !== null && deps.currentFolderPath() !== folder) return;
     if (!(await session.save()) || !stillOpen()) return;
+    // That save wrote newer typing and scheduled a rename of its own: the newer title wins.
+    if (cancelFollow !== null) return;
     let newId: string;
     try {
       newId = await store.rename(id, title);
