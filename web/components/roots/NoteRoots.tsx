@@ -12,7 +12,7 @@ interface NoteRootsProps {
   onAddFolder(): void;
 }
 
-/** The folder list: the account's own notes, each connected folder, the selected one's files. */
+/** The folder list: the account's own notes and each connected folder. */
 export function NoteRoots({ view, desktop, onSelect, onAddFolder }: NoteRootsProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const itemRef = useRef<HTMLButtonElement>(null);
@@ -81,15 +81,6 @@ export function NoteRoots({ view, desktop, onSelect, onAddFolder }: NoteRootsPro
         <p role="alert" className="note-roots-error">
           {view.error}
         </p>
-      )}
-      {view.files !== null && (
-        <ul className="root-files" aria-label="Folder files">
-          {view.files.map((file) => (
-            <li key={file.docId} data-doc-id={file.docId}>
-              <span className="root-file-path">{file.path}</span> <code className="root-file-id">{file.docId}</code>
-            </li>
-          ))}
-        </ul>
       )}
     </nav>
   );

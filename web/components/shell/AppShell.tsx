@@ -1,8 +1,27 @@
 "use client";
 
 import { useEffect, useState, useSyncExternalStore } from "react";
-import { detectPlatform, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
+import { systemClock } from "@/src/native/clock";
+import {
+  detectPlatform,
+  mountShellSession,
+  pickVaultDialog,
+  vaultDelete,
+  vaultMove,
+  vaultOpen,
+  vaultRead,
+  vaultWrite,
+  watchVault,
+  windowLabel,
+  type Platform,
+  type StartOutcome,
+} from "@/src/native";
+import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
+import type { NotesView } from "@/src/notes/window/note-session";
 import { folderRoots } from "@/src/roots";
+import { NoteList } from "../notes/NoteList";
+import { NotePane } from "../notes/NotePane";
+import { createNotesController, type NotesController } from "../notes/notes-controller";
 import { NoteRoots } from "../roots/NoteRoots";
 import { createRootsController, type RootsController, type RootsView } from "../roots/roots-controller";
 import { windowHost } from "./window-host";
@@ -13,32 +32,48 @@ interface ShellState {
   start: StartOutcome | "starting";
 }
 
-const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, files: null, error: null };
-const noController = { subscribe: () => () => {}, view: () => kNoRoots };
+const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, error: null };
+const kNoNotes: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
+const noSource = <T,>(value: T) => ({ subscribe: () => () => {}, view: () => value });
 
 /**
  * The application shell of a window: runs the window's native session (event subscriptions and
  * the opened-file hand-off), migrates the former folder once at start, and shows the folder
- * roots.
+ * roots, the note list and the open note.
  */
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
   const [roots, setRoots] = useState<RootsController | null>(null);
-  const source = roots ?? noController;
-  const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
+  const [notes, setNotes] = useState<NotesController | null>(null);
+  const rootsSource = roots ?? noSource(kNoRoots);
+  const view = useSyncExternalStore(rootsSource.subscribe, rootsSource.view, () => kNoRoots);
+  const notesSource = notes ? { subscribe: notes.session.subscribe, view: notes.session.view } : noSource(kNoNotes);
+  const notesView = useSyncExternalStore(notesSource.subscribe, notesSource.view, () => kNoNotes);
 
   useEffect(() => {
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
-    const controller = createRootsController({ roots: folderRoots, vaultList, pickVaultDialog, desktop: platform === "desktop" });
+    const controller = createRootsController({ roots: folderRoots, pickVaultDialog, desktop: platform === "desktop" });
     setRoots(controller);
+    const noteController = createNotesController({
+      roots: controller,
+      storeDeps: pageStoreDeps,
+      vault: { vaultOpen, vaultMove, vaultRead, vaultWrite, vaultDelete, watchVault },
+      times: creationTimes,
+      account: pageLocalStore,
+      platform,
+      clock: systemClock,
+      target: window,
+    });
+    setNotes(noteController);
     let live = true;
     let dispose = () => {};
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
-      const session = mountShellSession(windowHost(controller));
+      noteController.start();
+      const session = mountShellSession(windowHost(controller, noteController));
       dispose = () => session.dispose();
       void session.start.then((start) => {
         if (live) setState({ platform, label, start });
@@ -47,6 +82,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     return () => {
       live = false;
       dispose();
+      noteController.dispose();
     };
   }, []);
 
@@ -58,15 +94,19 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-window={state?.label}
       data-start={state?.start}
     >
-      <h1>Orvane</h1>
-      {roots && view.ready && (
-        <NoteRoots
-          view={view}
-          desktop={state?.platform === "desktop"}
-          onSelect={(rootId) => roots.select(rootId)}
-          onAddFolder={() => void roots.addFolderByDialog()}
-        />
-      )}
+      <aside className="sidebar">
+        <h1>Orvane</h1>
+        {roots && view.ready && (
+          <NoteRoots
+            view={view}
+            desktop={state?.platform === "desktop"}
+            onSelect={(rootId) => roots.select(rootId)}
+            onAddFolder={() => void roots.addFolderByDialog()}
+          />
+        )}
+        {notes && <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={notesView.open?.id ?? null} onOpen={(id) => void notes.session.open(id)} />}
+      </aside>
+      {notes && <NotePane notes={notes} view={notesView} phone={state?.platform === "mobile"} />}
     </main>
   );
 }

@@ -1,37 +1,47 @@
-// The window's side of the hand-offs: the folder roots are real (registry, folder document ids,
-// connecting); the note list, the editor and the layout are not built yet, so nothing is
-// unsaved and the steps that need them fail with "Folders unavailable".
+// The window's side of the hand-offs: the folder roots (registry, folder document ids,
+// connecting) and the notes (the list, the open note). The layout's tabs and sidebar are not
+// built yet: a note opens in the window's one pane and the sidebar stays.
 
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "../roots/roots-controller";
+import type { NotesController } from "../notes/notes-controller";
 
-export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";
+export const kSaveMenuId = "save";
 
-const unavailable = async (): Promise<never> => {
-  throw new Error(kFoldersUnavailableText);
-};
-
-export function windowHost(roots: RootsController): ShellHost {
+export function windowHost(roots: RootsController, notes: NotesController): ShellHost {
+  const { session } = notes;
   return {
     roots: () => roots.view().roots,
     currentFolderPath: () => {
+      const open = session.view().open;
+      const rootOfOpen = open ? notes.store().rootFor(open.id) : null;
+      if (rootOfOpen) return rootOfOpen.path;
       const { roots: list, selectedId } = roots.view();
       return list.find((root) => root.id === selectedId)?.path ?? null;
     },
-    confirmLeave: async () => true,
+    // The open note is saved before another one opens; a failed save keeps the window on it.
+    confirmLeave: () => session.save(),
     addFolder: (path) => roots.addFolder(path),
     folderDocId: makeFolderDocId,
     selectRoot: (rootId) => roots.select(rootId),
-    openWhenListed: () => {},
-    openPdf: unavailable,
-    loadIntoNoteList: unavailable,
-    openNoteInNewTab: unavailable,
+    openWhenListed: (docId) => session.openWhenListed(docId),
+    openPdf: async (_root, _relativePath, docId) => {
+      await session.open(docId);
+    },
+    loadIntoNoteList: (_root, _relativePath, docId) => session.loadIntoNoteList(docId),
+    openNoteInNewTab: async (root, relativePath) => {
+      await session.open(makeFolderDocId(root.id, relativePath));
+    },
     closeSidebar: () => {},
     runMenuCommand: (id) => {
       if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
+      if (id === kSaveMenuId) void session.save();
     },
-    openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),
+    openCapturedNote: (docId) => {
+      session.openWhenListed(docId);
+      void session.refresh();
+    },
   };
 }

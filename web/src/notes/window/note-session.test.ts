@@ -10,7 +10,7 @@ import type { FolderRenameDetail } from "./ports";
 const root: FolderRoot = { id: kRootA, path: kFolderA, name: "Notes", sync: false, state: "local" };
 const idOf = (path: string) => `fr:${kRootA}/${path}`;
 
-interface Window {
+interface TestWindow {
   world: NoteWorld;
   session: NoteSession;
   editor: { value: string; composing: boolean; renameOpen: boolean };
@@ -22,7 +22,7 @@ interface Window {
   folderPath: { value: string | null };
 }
 
-function openWindow(files: Record<string, string>, wrap: (store: NoteStore) => NoteStore = (store) => store): Window {
+function openWindow(files: Record<string, string>, wrap: (store: NoteStore) => NoteStore = (store) => store): TestWindow {
   const world = noteWorld({}, { memoryTimes: true });
   world.disk.addFolder(kFolderA, files);
   const editor = { value: "", composing: false, renameOpen: false };
@@ -267,9 +267,15 @@ describe("the file name following the title", () => {
   });
 
   it.each([
-    ["an input method composing at the save", "before", (w: Window) => void (w.editor.composing = true)],
-    ["the rename field open", "after", (w: Window) => void (w.editor.renameOpen = true)],
-    ["the current folder changed", "after", (w: Window) => void (w.folderPath.value = "/elsewhere")],
+    ["an input method composing at the save", "before", (w: TestWindow): void => {
+      w.editor.composing = true;
+    }],
+    ["the rename field open", "after", (w: TestWindow): void => {
+      w.editor.renameOpen = true;
+    }],
+    ["the current folder changed", "after", (w: TestWindow): void => {
+      w.folderPath.value = "/elsewhere";
+    }],
   ] as const)("is blocked by %s", async (_, when, block) => {
     const w = openWindow({ "Untitled.md": "" });
     await w.session.open(idOf("Untitled.md"));

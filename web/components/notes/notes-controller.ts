@@ -1,0 +1,128 @@
+// The window's notes, wired: a folder store per available root (made anew when the roots or
+// their paths change), the combined store over them and the browser-local notes, the window's
+// note session, and, until the roots manager exists, a watcher per root whose batches go to the
+// session's one queue. Plain TypeScript; the components render `session.view()`.
+
+import type { Clock } from "@/src/native/clock";
+import type { Platform } from "@/src/native/platform";
+import type { StopWatching, VaultClient } from "@/src/native/vault-client";
+import type { CreationTimeBook } from "@/src/roots/created-at-db";
+import type { FolderRoot } from "@/src/roots/registry";
+import { combineNoteStores, type CombinedNoteStore, type FolderStoreEntry } from "@/src/notes/combined-store";
+import type { NoteStore } from "@/src/notes/stores";
+import { createVaultStore, type VaultStoreDeps } from "@/src/notes/vault-store";
+import { createNoteSession, type NoteSession } from "@/src/notes/window/note-session";
+import { kFolderRenameEvent, type FolderRenameDetail } from "@/src/notes/window/ports";
+import { createTextAreaEditor, type TextAreaEditor } from "./text-area-editor";
+
+export interface NotesControllerDeps {
+  roots: {
+    view(): { roots: readonly FolderRoot[]; selectedId: string | null };
+    subscribe(listener: () => void): () => void;
+  };
+  storeDeps: VaultStoreDeps;
+  vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault">;
+  times: CreationTimeBook;
+  /** The notes of no folder: the browser-local store until an account is signed in. */
+  account: NoteStore | null;
+  platform: Platform;
+  clock: Clock;
+  /** The window the folder-rename event goes through; none in tests. */
+  target?: EventTarget;
+}
+
+export interface NotesController {
+  session: NoteSession;
+  editor: TextAreaEditor;
+  store(): CombinedNoteStore;
+  start(): void;
+  dispose(): void;
+}
+
+const rootsKey = (roots: readonly FolderRoot[]) => roots.map((root) => `${root.id}\n${root.path}\n${root.state}`).join("\n");
+
+export function createNotesController(deps: NotesControllerDeps): NotesController {
+  const editor = createTextAreaEditor();
+  let combined = combineNoteStores({ account: deps.account, folders: [] });
+  let shapeOfRoots: string | null = null;
+  const watchers = new Map<string, Promise<StopWatching>>();
+  const available = () => deps.roots.view().roots.filter((root) => root.state !== "unavailable");
+
+  const session = createNoteSession({
+    store: () => combined,
+    editor,
+    clock: deps.clock,
+    now: () => Date.now(),
+    platform: () => deps.platform,
+    vault: deps.vault,
+    roots: () => deps.roots.view().roots,
+    currentFolderPath: () => {
+      const { roots, selectedId } = deps.roots.view();
+      return roots.find((root) => root.id === selectedId)?.path ?? null;
+    },
+    times: deps.times,
+    events: {
+      emitFolderRename(detail) {
+        if (deps.target) deps.target.dispatchEvent(new CustomEvent<FolderRenameDetail>(kFolderRenameEvent, { detail }));
+        else session.onFolderRename(detail);
+      },
+    },
+  });
+
+  const onFolderRename = (event: Event) => session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
+
+  const syncWatchers = (roots: readonly FolderRoot[]) => {
+    if (deps.platform !== "desktop") return;
+    const wanted = new Map(roots.map((root) => [`${root.id}\n${root.path}`, root]));
+    for (const [key, stopping] of watchers) {
+      if (wanted.has(key)) continue;
+      watchers.delete(key);
+      void stopping.then((stop) => stop());
+    }
+    for (const [key, root] of wanted) {
+      if (watchers.has(key)) continue;
+      const watching = deps.vault
+        .watchVault(root.path, (change) => void session.handleBatch(root.id, root.path, change))
+        .catch((error: unknown) => {
+          console.warn("[notes] could not watch", root.path, error);
+          return async () => {};
+        });
+      watchers.set(key, watching);
+    }
+  };
+
+  const rootsChanged = () => {
+    const roots = available();
+    const shape = rootsKey(roots);
+    if (shape === shapeOfRoots) return;
+    shapeOfRoots = shape;
+    const folders: FolderStoreEntry[] = roots.map((root) => ({ root, store: createVaultStore(deps.storeDeps, root.path, root.id) }));
+    const all = deps.roots.view().roots;
+    combined = combineNoteStores({
+      account: deps.account,
+      folders,
+      rootLookup: (rootId) => all.find((root) => root.id === rootId) ?? null,
+    });
+    syncWatchers(roots);
+    void session.refresh();
+  };
+
+  let unsubscribe = () => {};
+  return {
+    session,
+    editor,
+    store: () => combined,
+    start() {
+      deps.target?.addEventListener(kFolderRenameEvent, onFolderRename);
+      unsubscribe = deps.roots.subscribe(rootsChanged);
+      rootsChanged();
+    },
+    dispose() {
+      unsubscribe();
+      deps.target?.removeEventListener(kFolderRenameEvent, onFolderRename);
+      for (const stopping of watchers.values()) void stopping.then((stop) => stop());
+      watchers.clear();
+      session.dispose();
+    },
+  };
+}
