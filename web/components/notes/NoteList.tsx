@@ -1,8 +1,12 @@
 "use client";
 
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useRef } from "react";
+import { useEffect, useRef } from "react";
 import type { NoteRecord } from "@/src/docmodel/types";
+
+/** User Timing mark: the first rows of the list are on screen. */
+export const kFirstRowsMark = "orvane:notes-first-rows";
+let firstRowsMarked = false;
 
 /** Every row has this height, so a list of any length costs only the rows in view. */
 export const kNoteRowHeight = 30;
@@ -24,6 +28,14 @@ export function NoteList({ notes, loaded, openId, onOpen }: NoteListProps) {
     overscan: 6,
     getItemKey: (index) => notes[index]?.id ?? index,
   });
+
+  const drawn = rows.getVirtualItems().length;
+  useEffect(() => {
+    if (firstRowsMarked || drawn === 0) return;
+    firstRowsMarked = true;
+    // The frame after the one that holds the rows: they are painted by then.
+    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark(kFirstRowsMark)));
+  }, [drawn]);
 
   return (
     <nav className="note-list" aria-label="Notes" data-loaded={loaded ? "true" : "false"} data-count={notes.length}>

@@ -29,6 +29,7 @@ export interface NotesControllerDeps {
   clock: Clock;
   /** The window the folder-rename event goes through; none in tests. */
   target?: EventTarget;
+  mark?: (name: string) => void;
 }
 
 export interface NotesController {
@@ -61,6 +62,7 @@ export function createNotesController(deps: NotesControllerDeps): NotesControlle
       return roots.find((root) => root.id === selectedId)?.path ?? null;
     },
     times: deps.times,
+    ...(deps.mark ? { mark: deps.mark } : {}),
     events: {
       emitFolderRename(detail) {
         if (deps.target) deps.target.dispatchEvent(new CustomEvent<FolderRenameDetail>(kFolderRenameEvent, { detail }));

@@ -65,6 +65,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       platform,
       clock: systemClock,
       target: window,
+      mark: (name) => void performance.mark(name),
     });
     setNotes(noteController);
     let live = true;

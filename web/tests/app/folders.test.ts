@@ -70,7 +70,8 @@ describe("connecting a folder in the real application", () => {
     const expectedIds = [`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`];
     expect(await listedIds(browser)).toEqual(expectedIds);
     const shown = await (await browser.$(`[data-doc-id="fr:${rootId}/trips/Lisbon.md"]`)).getText();
-    expect(shown).toContain(`fr:${rootId}/trips/Lisbon.md`);
+    // The note list shows the note's name; its id is the row's data-doc-id.
+    expect(shown).toBe("Lisbon");
     await app.screenshot("folders-connected");
 
     const before = await registry(browser);

@@ -70,7 +70,16 @@ export interface NoteSessionDeps {
   mirror?: FolderMirrorHooks;
   /** Where failures are logged (user errors under "[user-error]", ink moves, refreshes). */
   log?: (...items: unknown[]) => void;
+  /** User Timing marks of the refresh (`kRefreshMarks`), for the benchmark. */
+  mark?: (name: string) => void;
 }
+
+export const kRefreshMarks = {
+  batch: "orvane:notes-batch",
+  listed: "orvane:notes-listed",
+  replaced: "orvane:notes-replaced",
+  done: "orvane:notes-refreshed",
+} as const;
 
 export interface NoteSession {
   view(): NotesView;
@@ -130,6 +139,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   const { editor, clock } = deps;
   const mirror = deps.mirror ?? noMirror;
   const log = deps.log ?? ((...items: unknown[]) => console.warn(...items));
+  const mark = deps.mark ?? (() => {});
   const listeners = new Set<() => void>();
   let view: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
 
@@ -294,16 +304,20 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       return;
     }
     if (disposed) return;
+    mark(kRefreshMarks.listed);
     if (!view.loaded) publish({ loaded: true });
     const next = listSignature(notes);
     if (next === signature) {
       openWaitingIfListed();
+      mark(kRefreshMarks.done);
       return;
     }
     signature = next;
     publish({ notes });
+    mark(kRefreshMarks.replaced);
     openWaitingIfListed();
     await checkOpenNote();
+    mark(kRefreshMarks.done);
   });
 
   const moveInk = async (rootPath: string, from: string, to: string) => {
@@ -481,6 +495,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
     handleBatch: (rootId, watchedPath, change) =>
       batches(async () => {
+        mark(kRefreshMarks.batch);
         const registered = () => deps.roots().some((root) => root.id === rootId && root.path === watchedPath);
         if (disposed || !registered()) return;
         for (const pair of change.renames) {
