@@ -70,8 +70,8 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
 
   return {
     async list() {
-      const files = await client.vaultList(vault);
-      const known = await times.timesOf(vault);
+      // The times are read while the folder is listed, not after.
+      const [files, known] = await Promise.all([client.vaultList(vault), times.timesOf(vault)]);
       const fresh = new Map<string, number>();
       const phone = deps.platform() === "mobile";
       const records: ListedRecords = [];

@@ -426,3 +426,37 @@ describe("the user's own rename and delete", () => {
     expect(w.session.view().status).toMatch(/^Couldn't rename the note — /);
   });
 });
+
+describe("opening", () => {
+  it("a later open wins over an earlier one still reading its note", async () => {
+    const w = openWindow({ "a.md": "A", "b.md": "B" });
+    const slow = w.world.disk.hold("vault_read");
+    const first = w.session.open(idOf("a.md"));
+    await slow.arrived;
+    const second = w.session.open(idOf("b.md"));
+    slow.release();
+    expect(await first).toBe(false);
+    expect(await second).toBe(true);
+    expect([w.session.view().open?.id, w.editor.value]).toEqual([idOf("b.md"), "B"]);
+  });
+
+  it("opens outside files with the system and shows a failure as Could not open file", async () => {
+    const w = openWindow({ "photo.png": "" });
+    expect(await w.session.open(idOf("photo.png"))).toBe(true);
+    expect(w.world.disk.calls.filter((call) => call.command === "vault_open").map((call) => call.args.path)).toEqual(["photo.png"]);
+    expect(w.session.view().open).toBeNull();
+    w.world.disk.fail("vault_open", kFolderA, "photo.png", "open failed: no handler");
+    await w.session.open(idOf("photo.png"));
+    expect(w.session.view().status).toBe("Could not open file");
+  });
+
+  it("opens data and code as text and a PDF without reading it", async () => {
+    const w = openWindow({ "c.json": "{}", "paper.pdf": "%PDF" });
+    await w.session.refresh();
+    await w.session.open(idOf("c.json"));
+    expect([w.session.view().open?.kind, w.editor.value]).toEqual(["data", "{}"]);
+    await w.session.open(idOf("paper.pdf"));
+    expect(w.session.view().open?.kind).toBe("pdf");
+    expect(w.world.disk.calls.filter((call) => call.command === "vault_read").map((call) => call.args.path)).toEqual(["c.json"]);
+  });
+});

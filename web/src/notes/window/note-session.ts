@@ -152,6 +152,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   let cancelAutosave: (() => void) | null = null;
   let cancelFollow: (() => void) | null = null;
   let disposed = false;
+  // Each open takes a turn; an open overtaken by a later one while it read its note gives way.
+  let openTurn = 0;
   const saves = serialQueue();
   const batches = serialQueue();
 
@@ -338,6 +340,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     },
 
     async open(id) {
+      const turn = ++openTurn;
       if (current && current.id !== id && !(await session.save())) return false;
       const kind = kindOf(id);
       const store = deps.store();
@@ -366,6 +369,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
           return false;
         }
       }
+      if (turn !== openTurn) return false;
       if (!record && kind !== "pdf") {
         showError("open that file", kNoteNotFoundText);
         return false;
