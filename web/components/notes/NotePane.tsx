@@ -2,7 +2,7 @@
 
 import { useSyncExternalStore } from "react";
 import type { NotesView } from "@/src/notes/window/note-session";
-import type { NotesController } from "./notes-controller";
+import type { NotesController } from "@/src/notes/window/notes-controller";
 import { ConflictBar } from "./ConflictBar";
 
 interface NotePaneProps {

@@ -21,7 +21,7 @@ import type { NotesView } from "@/src/notes/window/note-session";
 import { folderRoots } from "@/src/roots";
 import { NoteList } from "../notes/NoteList";
 import { NotePane } from "../notes/NotePane";
-import { createNotesController, type NotesController } from "../notes/notes-controller";
+import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
 import { NoteRoots } from "../roots/NoteRoots";
 import { createRootsController, type RootsController, type RootsView } from "../roots/roots-controller";
 import { windowHost } from "./window-host";

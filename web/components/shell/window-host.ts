@@ -5,7 +5,7 @@
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "../roots/roots-controller";
-import type { NotesController } from "../notes/notes-controller";
+import type { NotesController } from "@/src/notes/window/notes-controller";
 
 export const kChooseFolderMenuId = "choose-folder";
 export const kSaveMenuId = "save";

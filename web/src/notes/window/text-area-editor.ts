@@ -1,7 +1,7 @@
 // The note editor until the Markdown editor exists: a plain text area's text and composing state
 // behind the editor interface the window's note logic uses. React reads it through `subscribe`.
 
-import type { EditorPort } from "@/src/notes/window/ports";
+import type { EditorPort } from "./ports";
 
 export interface TextAreaEditor extends EditorPort {
   subscribe(listener: () => void): () => void;

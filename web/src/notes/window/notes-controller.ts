@@ -1,18 +1,18 @@
 // The window's notes, wired: a folder store per available root (made anew when the roots or
 // their paths change), the combined store over them and the browser-local notes, the window's
 // note session, and, until the roots manager exists, a watcher per root whose batches go to the
-// session's one queue. Plain TypeScript; the components render `session.view()`.
+// session's one queue. The components render `session.view()` and the editor's text.
 
-import type { Clock } from "@/src/native/clock";
-import type { Platform } from "@/src/native/platform";
-import type { StopWatching, VaultClient } from "@/src/native/vault-client";
-import type { CreationTimeBook } from "@/src/roots/created-at-db";
-import type { FolderRoot } from "@/src/roots/registry";
-import { combineNoteStores, type CombinedNoteStore, type FolderStoreEntry } from "@/src/notes/combined-store";
-import type { NoteStore } from "@/src/notes/stores";
-import { createVaultStore, type VaultStoreDeps } from "@/src/notes/vault-store";
-import { createNoteSession, type NoteSession } from "@/src/notes/window/note-session";
-import { kFolderRenameEvent, type FolderRenameDetail } from "@/src/notes/window/ports";
+import type { Clock } from "../../native/clock";
+import type { Platform } from "../../native/platform";
+import type { StopWatching, VaultClient } from "../../native/vault-client";
+import type { CreationTimeBook } from "../../roots/created-at-db";
+import type { FolderRoot } from "../../roots/registry";
+import { combineNoteStores, type CombinedNoteStore, type FolderStoreEntry } from "../combined-store";
+import type { NoteStore } from "../stores";
+import { createVaultStore, type VaultStoreDeps } from "../vault-store";
+import { createNoteSession, type NoteSession } from "./note-session";
+import { kFolderRenameEvent, type FolderRenameDetail } from "./ports";
 import { createTextAreaEditor, type TextAreaEditor } from "./text-area-editor";
 
 export interface NotesControllerDeps {
