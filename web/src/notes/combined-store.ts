@@ -45,6 +45,11 @@ export interface CombinedNoteStore extends Required<NoteStore> {
   createInRoot(rootId: string | null, text: string): Promise<NoteRecord>;
 }
 
+function isNewestFirst(records: readonly NoteRecord[]): boolean {
+  for (let k = 1; k < records.length; k++) if (records[k]!.updatedAt > records[k - 1]!.updatedAt) return false;
+  return true;
+}
+
 const fail = (text: string) => Promise.reject(new Error(text));
 
 function readOnlyFallback(account: NoteStore | null): NoteStore {
@@ -136,8 +141,12 @@ export function combineNoteStores({ account, folders, rootLookup, defaultRootId 
     },
     async list() {
       const lists = await Promise.all(stores().map((store) => quietFolder(store, store.list())));
+      const filled = lists.filter((list) => list.length > 0);
+      // One store's list holds each id once and comes newest first from the native listing:
+      // a large folder is then neither merged nor sorted again.
+      if (filled.length === 1 && isNewestFirst(filled[0]!)) return filled[0]!.slice();
       const byId = new Map<string, NoteRecord>();
-      for (const list of lists) for (const record of list) byId.set(record.id, record);
+      for (const list of filled) for (const record of list) byId.set(record.id, record);
       const merged: ListedRecords = [...byId.values()].sort((a, b) => b.updatedAt - a.updatedAt);
       return merged;
     },

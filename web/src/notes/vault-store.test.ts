@@ -138,4 +138,15 @@ describe("the folder store", () => {
     world.storage.setItem(kCreatedAtKey, JSON.stringify({ [kFolderA]: { [idA("Plan.md")]: 7 } }));
     expect((await world.anotherPage().timesOf(kFolderA)).get(idA("Plan.md"))).toBe(42);
   });
+
+  it("keeps the first window's time when two windows record one id, and still writes the others", async () => {
+    const world = noteWorld();
+    const first = world.times;
+    const second = world.anotherPage();
+    await first.timesOf(kFolderA);
+    await second.record(kFolderA, new Map([[idA("x.md"), 5]]));
+    await first.record(kFolderA, new Map([[idA("x.md"), 9], [idA("y.md"), 10]]));
+    const stored = await world.anotherPage().timesOf(kFolderA);
+    expect([stored.get(idA("x.md")), stored.get(idA("y.md"))]).toEqual([5, 10]);
+  });
 });

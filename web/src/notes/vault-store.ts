@@ -11,6 +11,7 @@ import type { VaultClient } from "../native/vault-client";
 import type { CreationTimeBook } from "../roots/created-at-db";
 import { folderDocPath, isFolderRelativePath, makeFolderDocId, parseFolderDocId } from "../roots/doc-id";
 import { isPdfFile } from "./file-kinds";
+import { isListedFolderPath } from "./listed-path";
 import type { ListedRecords, VaultStore } from "./stores";
 
 export { kOutsideFolderRootText } from "../roots/doc-id";
@@ -53,6 +54,7 @@ export function remapVaultCreatedAt(times: CreationTimeBook, vault: string, oldI
 
 export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: string | null): VaultStore {
   const { vault: client, times } = deps;
+  const idPrefix = rootId === null ? "" : makeFolderDocId(rootId, "x").slice(0, -1);
   const ownPath = (id: string): string | null => {
     if (rootId === null) return id;
     const parsed = parseFolderDocId(id);
@@ -77,14 +79,15 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
       const records: ListedRecords = [];
       for (const file of files) {
         if (phone && isPdfFile(file.path)) continue;
-        if (rootId !== null && !isFolderRelativePath(file.path)) continue;
-        const id = idFor(rootId, file.path);
+        if (rootId !== null && !isListedFolderPath(file.path)) continue;
+        // The path was just checked: the id is formed without checking it again.
+        const id = rootId === null ? file.path : idPrefix + file.path;
         let createdAt = known.get(id);
         if (createdAt === undefined) {
           createdAt = file.modified;
           fresh.set(id, createdAt);
         }
-        records.push({ ...record(id, file.path, "", file.modified, createdAt), ignored: file.ignored });
+        records.push({ id, title: stemOf(file.path), markdown: "", createdAt, updatedAt: file.modified, rev: 1, ignored: file.ignored });
       }
       if (fresh.size > 0) void times.record(vault, fresh);
       records.unreadable = (files.unreadable ?? []).flatMap((path) => {

@@ -3,19 +3,19 @@
 // the webview keeps per origin and would starve the registry and tab writes.
 //
 // New times are written with `add`, so the first window to record an id wins and no later one
-// changes it. A folder's times are read once per page and kept; later changes go to both. The
+// changes it (a refused `add` is expected and ends nothing else). A folder's times are read once per page and kept; later changes go to both. The
 // former `orvane4:vault:createdAt` key is imported the first time the database opens in a page
 // (entries already in the database win) and then removed. Storage failures are ignored: times
 // are then taken again from the listed modification times.
 
-import { openDB, type IDBPDatabase } from "idb";
+import { openDB, unwrap, type IDBPDatabase } from "idb";
 import type { KeyValueStorage } from "../native/legacy-vault";
 import { creationTimesOf } from "./created-at";
 import { kCreatedAtKey } from "./keys";
 
 export const kCreatedAtDatabase = "orvane4:created-at";
 const kTimes = "times";
-const kByFolder = "folder";
+const kRecordSlice = 2000;
 
 interface TimeEntry {
   folder: string;
@@ -79,8 +79,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       try {
         const db = await openDB(kCreatedAtDatabase, 1, {
           upgrade(upgrading) {
-            const store = upgrading.createObjectStore(kTimes, { keyPath: ["folder", "id"] });
-            store.createIndex(kByFolder, "folder");
+            upgrading.createObjectStore(kTimes, { keyPath: ["folder", "id"] });
           },
         });
         await importLegacy(db).catch((error) => deps.warn("[created-at] could not import the former times", error));
@@ -101,7 +100,8 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
         const db = await database();
         if (!db) return map;
         try {
-          const entries = (await db.getAllFromIndex(kTimes, kByFolder, folder)) as TimeEntry[];
+          // Keys are [folder, id]; every id sorts below an array, so this range is one folder's.
+          const entries = (await db.getAll(kTimes, IDBKeyRange.bound([folder], [folder, []]))) as TimeEntry[];
           for (const entry of entries) if (Number.isFinite(entry.ms)) map.set(entry.id, entry.ms);
         } catch (error) {
           deps.warn("[created-at] could not read times", error);
@@ -131,14 +131,22 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       if (fresh.length === 0) return;
       for (const [id, ms] of fresh) map.set(id, ms);
       await quietly("record times", async (db) => {
-        const tx = db.transaction(kTimes, "readwrite");
-        // Another window may have recorded one of these first: its time stays.
-        await Promise.all(
-          fresh.map(async ([id, ms]) => {
-            if ((await tx.store.getKey([folder, id])) === undefined) await tx.store.add({ folder, id, ms } satisfies TimeEntry);
-          }),
-        );
-        await tx.done;
+        // In slices, each its own transaction, so a large folder's first listing neither holds
+        // the page for long nor builds up every request at once.
+        for (let start = 0; start < fresh.length; start += kRecordSlice) {
+          const tx = db.transaction(kTimes, "readwrite");
+          const store = unwrap(tx.store);
+          for (const [id, ms] of fresh.slice(start, start + kRecordSlice)) {
+            // Another window may have recorded this id first: `add` refuses it and its time stays.
+            // The refusal is handled here so the rest of the slice is still written.
+            const request = store.add({ folder, id, ms } satisfies TimeEntry);
+            request.onerror = (event) => {
+              event.preventDefault();
+              event.stopPropagation();
+            };
+          }
+          await tx.done;
+        }
       });
     },
     async forget(folder, id) {

@@ -101,20 +101,24 @@ it("prints the note list figures of a large folder", async () => {
     const roots = JSON.stringify([{ id: rootId, path: vault, name: "Bench", sync: false, state: "local" }]);
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
     const firsts: number[] = [];
+    let listRss = 0;
     for (let run = 0; run < kRuns; run++) {
       await browser.refresh();
       const first = await until("the first rows", 120_000, async () =>
         (await marks(browser)).find((entry) => entry.name === "orvane:notes-first-rows")?.at,
       );
       firsts.push(first);
+      if (process.env.ORVANE_BENCH_MARKS) console.log((await marks(browser)).map((entry) => `${entry.name} ${entry.at.toFixed(0)}`).join("\n"));
+      if (run === 0) {
+        await settleMs(3000);
+        listRss = webProcessKb(app.driverPid);
+      }
     }
     const rows = await browser.execute(() => ({
       drawn: document.querySelectorAll(".note-row").length,
       nodes: document.querySelectorAll("nav[aria-label='Notes'] *").length,
       count: Number(document.querySelector("nav[aria-label='Notes']")?.getAttribute("data-count") ?? 0),
     }));
-    await settleMs(3000);
-    const listRss = webProcessKb(app.driverPid);
 
     const refreshes: number[] = [];
     let replaced = 0;
@@ -135,6 +139,8 @@ it("prints the note list figures of a large folder", async () => {
       await settleMs(500);
     }
     const refresh = median(refreshes);
+    await settleMs(3000);
+    const laterRss = webProcessKb(app.driverPid);
     const first = median(firsts);
 
     const fmt = (ms: number) => `${ms.toFixed(0)} ms`;
@@ -145,7 +151,8 @@ it("prints the note list figures of a large folder", async () => {
         `  window start to first rows painted  ${fmt(first)}   ${(first / floor).toFixed(2)}x the bare listing (target 1.5x)`,
         `  no-change batch to refreshed list   ${fmt(refresh)}   ${(refresh / floor).toFixed(2)}x the bare listing (target 1.2x); lists replaced: ${replaced}`,
         `  rows drawn ${rows.drawn}, list nodes ${rows.nodes}`,
-        `  WebKitWebProcess resident: ${(bareRss / 1024).toFixed(0)} MB without the list, ${(listRss / 1024).toFixed(0)} MB with it (+${((listRss - bareRss) / 1024).toFixed(0)} MB, target +200 MB)`,
+        `  WebKitWebProcess resident: ${(bareRss / 1024).toFixed(0)} MB without the list, ${(listRss / 1024).toFixed(0)} MB with it (+${((listRss - bareRss) / 1024).toFixed(0)} MB, target +200 MB);` +
+          ` ${(laterRss / 1024).toFixed(0)} MB after ${kRuns} reloads and ${kRuns} batches`,
       ].join("\n"),
     );
   } finally {
