@@ -69,8 +69,9 @@ describe("connecting a folder in the real application", () => {
 
     const expectedIds = [`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`];
     expect(await listedIds(browser)).toEqual(expectedIds);
-    const shown = await (await browser.$(`[data-doc-id="fr:${rootId}/trips/Lisbon.md"]`)).getText();
-    // The note list shows the note's name; its id is the row's data-doc-id.
+    // The note list shows the note's name; its id is the row's data-doc-id. (WebDriver's own
+    // text reading counts the list's absolutely placed rows as hidden, so the page is asked.)
+    const shown = await browser.execute(() => document.querySelector(`nav[aria-label='Notes'] [data-doc-id$="/trips/Lisbon.md"]`)?.textContent);
     expect(shown).toBe("Lisbon");
     await app.screenshot("folders-connected");
 
