@@ -240,6 +240,18 @@ describe("the file name following the title", () => {
     expect(w.world.disk.text(kFolderA, "Plan-2.md")).toBe("# Plan\nmore");
   });
 
+  it("the list entry's title follows the typing at once, and typing that keeps the title leaves the list alone", async () => {
+    const w = openWindow({ "Untitled.md": "", "Other.md": "" });
+    await w.session.refresh();
+    await w.session.open(idOf("Untitled.md"));
+    w.type("# Plan\n");
+    const entry = () => w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title;
+    expect(entry()).toBe("Plan");
+    const list = w.session.view().notes;
+    w.type("# Plan\nbody");
+    expect(w.session.view().notes).toBe(list);
+  });
+
   it("a second save restarts the wait, and the rename takes the newer title", async () => {
     const w = openWindow({ "Untitled.md": "" });
     await w.session.open(idOf("Untitled.md"));

@@ -173,8 +173,11 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   const setEntry = (id: string, change: (note: NoteRecord) => NoteRecord) => {
     const at = view.notes.findIndex((note) => note.id === id);
     if (at < 0) return;
+    const next = change(view.notes[at]!);
+    // Typing that leaves the title as it was must not copy a list of 100,000 notes per key.
+    if (next === view.notes[at]) return;
     const notes = view.notes.slice();
-    notes[at] = change(notes[at]!);
+    notes[at] = next;
     publish({ notes });
   };
 
