@@ -114,6 +114,13 @@ it("prints the note list figures of a large folder", async () => {
         listRss = webProcessKb(app.driverPid);
       }
     }
+    await app.screenshot("bench-note-list-top");
+    await browser.execute(() => {
+      const scroller = document.querySelector(".note-list-scroller");
+      if (scroller) scroller.scrollTop = scroller.scrollHeight / 2;
+    });
+    await settleMs(500);
+    await app.screenshot("bench-note-list-middle");
     const rows = await browser.execute(() => ({
       drawn: document.querySelectorAll(".note-row").length,
       nodes: document.querySelectorAll("nav[aria-label='Notes'] *").length,
