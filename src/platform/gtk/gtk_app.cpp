@@ -151,12 +151,12 @@ WebKitWebView* GtkApp::automation_view() {
     if (window_spec.label != kAutomationWindowLabel) continue;
     auto built = build_window(window_spec);
     if (!built) {
-      std::fprintf(stderr, "automation: %s\n", built.message().c_str());
+      std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, built.message().c_str());
       return nullptr;
     }
     return windows_.at(kAutomationWindowLabel)->web_view();
   }
-  std::fprintf(stderr, "automation: the configuration has no window %s\n", kAutomationWindowLabel);
+  std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, kAutomationNoWindowSpecText);
   return nullptr;
 }
 

@@ -25,6 +25,9 @@ class GtkWebWindow;
 
 // The window whose view every automation session drives first.
 inline constexpr const char* kAutomationWindowLabel = "main";
+inline constexpr const char* kAutomationWindowLead = "automation: no window for the session: ";
+inline constexpr const char* kAutomationNoWindowSpecText =
+    "the configuration describes no window main";
 class GtkTray;
 class KeybinderShortcuts;
 

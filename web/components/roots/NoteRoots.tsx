@@ -1,7 +1,7 @@
 "use client";
 
 import { useEffect, useRef, useState } from "react";
-import type { RootsView } from "./roots-controller";
+import type { RootsView } from "@/src/roots/window-roots";
 
 export const kAddFolderLabel = "Add folder…";
 
@@ -35,7 +35,13 @@ export function NoteRoots({ view, desktop, onSelect, onAddFolder }: NoteRootsPro
             Orvane
           </button>
           {desktop && (
-            <span className="note-roots-add">
+            <span
+              className="note-roots-add"
+              onBlur={(event) => {
+                // Focus leaving the button and its menu closes the menu.
+                if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setMenuOpen(false);
+              }}
+            >
               <button
                 ref={buttonRef}
                 type="button"

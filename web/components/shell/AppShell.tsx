@@ -23,7 +23,7 @@ import { NoteList } from "../notes/NoteList";
 import { NotePane } from "../notes/NotePane";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
 import { NoteRoots } from "../roots/NoteRoots";
-import { createRootsController, type RootsController, type RootsView } from "../roots/roots-controller";
+import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
 import { windowHost } from "./window-host";
 
 interface ShellState {

@@ -4,7 +4,7 @@
 
 import type { ShellHost } from "@/src/native";
 import { makeFolderDocId } from "@/src/roots/doc-id";
-import type { RootsController } from "../roots/roots-controller";
+import type { RootsController } from "@/src/roots/window-roots";
 import type { NotesController } from "@/src/notes/window/notes-controller";
 
 export const kChooseFolderMenuId = "choose-folder";
@@ -13,7 +13,7 @@ export const kSaveMenuId = "save";
 export function windowHost(roots: RootsController, notes: NotesController): ShellHost {
   const { session } = notes;
   return {
-    roots: () => roots.view().roots,
+    roots: () => roots.registry(),
     currentFolderPath: () => {
       const open = session.view().open;
       const rootOfOpen = open ? notes.store().rootFor(open.id) : null;

@@ -10,6 +10,8 @@ import { readLegacyUnavailable, recordUnavailablePlaceholder, writeLegacyUnavail
 import { migrateRootMetadata } from "./metadata";
 import { readRootRegistry, rootNameOf, writeRootRegistry, type FolderRoot } from "./registry";
 
+export const kFormerFolderNotConnectedText = "[roots] the former folder could not be connected:";
+
 async function migrateOnce(ctx: RootsContext): Promise<FolderRoot[]> {
   const storage = ctx.storage();
   const legacy = storage.getItem(kLegacyVaultKey);
@@ -25,7 +27,7 @@ async function migrateOnce(ctx: RootsContext): Promise<FolderRoot[]> {
     try {
       root = await connectFolderUnlocked(ctx, legacy);
     } catch (error) {
-      ctx.warn("[roots] the former folder could not be connected:", error);
+      ctx.warn(kFormerFolderNotConnectedText, error);
       const roots = readRootRegistry(storage);
       const known = roots.find((candidate) => candidate.path === legacy);
       root = { ...(known ?? { id: ctx.uuid().toLowerCase(), path: legacy, name: rootNameOf(legacy), sync: false }), state: "unavailable" };

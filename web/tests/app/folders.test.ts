@@ -2,7 +2,7 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, type Browser, type RunningApp } from "./harness";
+import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -21,10 +21,13 @@ function notesFolder(): { parent: string; folder: string; sub: string } {
   return { parent, folder, sub };
 }
 
-async function addFolder(running: RunningApp, path: string) {
+async function addFolder(running: RunningApp, path: string, shot?: string) {
   const { browser } = running;
   await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
-  await (await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
+  const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
+  await item.waitForDisplayed({ timeout: 5_000 });
+  if (shot) await running.screenshot(shot);
+  await item.click();
   await running.chooseFolder(path);
 }
 
@@ -60,7 +63,7 @@ describe("connecting a folder in the real application", () => {
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     await app.screenshot("folders-empty");
 
-    await addFolder(app, folder);
+    await addFolder(app, folder, "folders-add-menu");
     await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
     const identityText = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
     expect(identityText).toMatch(/^\{"rootId":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","createdAt":\d+\}$/);
@@ -99,5 +102,21 @@ describe("connecting a folder in the real application", () => {
     expect(await listedIds(again)).toEqual(expectedIds);
     expect(readFileSync(join(folder, ".orvane4/root.json"), "utf8")).toBe(identityText);
     await app.screenshot("folders-after-restart");
+  });
+
+  it("connects a folder from the menu command Open Folder… (Ctrl+Shift+O)", async () => {
+    const { folder } = notesFolder();
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    const window = await until("the main window", 15_000, async () =>
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean).pop(),
+    );
+    await xdotool("windowfocus", "--sync", window);
+    await xdotool("key", "--clearmodifiers", "ctrl+shift+o");
+    await app.chooseFolder(folder);
+    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
+    const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as { rootId: string };
+    expect(await listedIds(browser)).toEqual([`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`]);
   });
 });

@@ -10,7 +10,7 @@
 // within a bound, and fails when any of their processes is left.
 
 import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -66,7 +66,7 @@ export function freshHome(): string {
 }
 
 /** The environment of one start: HOME and XDG folders inside it, a private runtime folder. */
-export function appEnvironment(home: string): NodeJS.ProcessEnv {
+export function appEnvironment(home: string, runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"))): NodeJS.ProcessEnv {
   const folders = {
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_DATA_HOME: join(home, ".local/share"),
@@ -74,7 +74,6 @@ export function appEnvironment(home: string): NodeJS.ProcessEnv {
     XDG_STATE_HOME: join(home, ".local/state"),
   };
   for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true });
-  const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
   const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, ...folders, XDG_RUNTIME_DIR: runtime };
   // The driver adds its own inspector address; one left over from outside must not count.
   delete env.WEBKIT_INSPECTOR_SERVER;
@@ -187,13 +186,18 @@ async function startDriver(env: NodeJS.ProcessEnv): Promise<{ driver: ChildProce
 /** Starts the application under WebDriver and waits until its window's start has settled. */
 export async function startApp(options: StartOptions = {}): Promise<RunningApp> {
   const home = options.home ?? freshHome();
-  const env = appEnvironment(home);
+  const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
+  const env = appEnvironment(home, runtime);
   const { driver, port, output } = await startDriver(env);
   const driverPid = driver.pid!;
   let browser: Browser | undefined;
   let appPid = 0;
 
+  let stopped = false;
   const stop = async () => {
+    // Once only: a second call must not signal pids that may since have been reused.
+    if (stopped) return;
+    stopped = true;
     const tree = [...new Set([appPid, ...descendants(driverPid)].filter((pid) => pid > 0))];
     // The app first and by itself, the way a user quits, so the pages' storage is written out.
     if (appPid > 0) {
@@ -208,6 +212,8 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
     await Promise.race([driverEnded, sleep(kStopMs)]);
     const left = await endWithin([driverPid, ...tree], kStopMs);
     for (const pid of left) signal(pid, "SIGKILL");
+    // The runtime folder belongs to this start only; HOME stays for a restart.
+    rmSync(runtime, { recursive: true, force: true });
     if (left.length > 0) {
       throw new Error(`processes left after stop: ${left.map((pid) => `${pid} ${processStat(pid)?.name ?? "?"}`).join(", ")}`);
     }

@@ -1,5 +1,8 @@
 import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import { connect } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { appEnvironment, freePort, freshHome, kAppBinary, until, xdotool } from "./harness";
 
@@ -26,7 +29,8 @@ describe("inspector variables in the environment", () => {
     { variable: "WEBKIT_INSPECTOR_HTTP_SERVER", args: ["--automation"], opens: true },
   ])("$variable with arguments $args opens a port: $opens", async ({ variable, args, opens }) => {
     const port = await freePort();
-    const env = { ...appEnvironment(freshHome()), [variable]: `127.0.0.1:${port}` };
+    const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
+    const env = { ...appEnvironment(freshHome(), runtime), [variable]: `127.0.0.1:${port}` };
     const app = spawn(kAppBinary, args, { env, stdio: "ignore" });
     try {
       await until("the main window", 30_000, async () => ((await xdotool("search", "--onlyvisible", "--pid", String(app.pid))) ? true : undefined));
@@ -38,6 +42,7 @@ describe("inspector variables in the environment", () => {
       app.kill("SIGTERM");
       await Promise.race([ended, new Promise((done) => setTimeout(done, 10_000))]);
       if (app.exitCode === null && app.signalCode === null) app.kill("SIGKILL");
+      rmSync(runtime, { recursive: true, force: true });
     }
   });
 });

@@ -15,6 +15,8 @@ describe("the harness", () => {
     const shell = await app.browser.$("main.app-shell");
     expect(await shell.getAttribute("data-platform")).toBe("desktop");
     expect(await shell.getAttribute("data-window")).toBe("main");
+    // The folder-root registry relies on Web Locks spanning the windows.
+    expect(await app.browser.execute(() => typeof navigator.locks?.request)).toBe("function");
     const shot = await app.screenshot("harness-start");
     for (const file of [shot.page, shot.screen]) {
       expect(existsSync(file)).toBe(true);

@@ -148,6 +148,26 @@ describe("other places", () => {
     await started(p);
     await expect(shell(p).getAttribute("data-platform")).resolves.toBe("web");
     await expect(p.page.evaluate(() => "__ORVANE__" in window)).resolves.toBe(false);
+    // Folders are a desktop matter: the list holds the account's own notes and no "Add" menu.
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    await expect(roots.getByRole("button", { name: "Orvane" }).getAttribute("aria-current")).resolves.toBe("true");
+    await expect(roots.getByRole("button", { name: "Add" }).count()).resolves.toBe(0);
+  });
+
+  it("opens the Add menu of the folder list and puts the focus on its one item", async () => {
+    const p = await load("/index.html", { windowLabel: "main", answers: { take_opened_file: { value: null } } });
+    await started(p);
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    await roots.getByRole("button", { name: "Add" }).click();
+    const item = roots.getByRole("menuitem", { name: "Add folder…" });
+    await expect(item.evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    await p.page.keyboard.press("Escape");
+    await expect(roots.getByRole("menu").count()).resolves.toBe(0);
+    await expect(roots.getByRole("button", { name: "Add" }).evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    await roots.getByRole("button", { name: "Add" }).click();
+    await expect(roots.getByRole("menu").count()).resolves.toBe(1);
+    await roots.getByRole("button", { name: "Orvane" }).click();
+    await expect(roots.getByRole("menu").count()).resolves.toBe(0);
   });
 
   it("a phone shell is mobile and takes no desktop path", async () => {

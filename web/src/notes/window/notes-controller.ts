@@ -19,6 +19,8 @@ export interface NotesControllerDeps {
   roots: {
     view(): { roots: readonly FolderRoot[]; selectedId: string | null };
     subscribe(listener: () => void): () => void;
+    /** The registry as stored now (another window may have changed it); the view's roots without it. */
+    registry?(): readonly FolderRoot[];
   };
   storeDeps: VaultStoreDeps;
   vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault">;
@@ -56,7 +58,7 @@ export function createNotesController(deps: NotesControllerDeps): NotesControlle
     now: () => Date.now(),
     platform: () => deps.platform,
     vault: deps.vault,
-    roots: () => deps.roots.view().roots,
+    roots: () => deps.roots.registry?.() ?? deps.roots.view().roots,
     currentFolderPath: () => {
       const { roots, selectedId } = deps.roots.view();
       return roots.find((root) => root.id === selectedId)?.path ?? null;

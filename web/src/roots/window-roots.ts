@@ -1,11 +1,11 @@
 // The window's folder roots until the roots manager exists: runs the former folder's migration
 // at start, connects folders (from the "Add folder…" item, the menu command and handed-over
 // files) and keeps the selected root. The notes of the roots are the note list's
-// (components/notes). Plain TypeScript: the component renders `view` and calls the actions.
+// (src/notes/window). The folder list component renders `view` and calls the actions.
 
-import { errorText } from "@/src/native/errors";
-import type { FolderRoots } from "@/src/roots/folder-roots";
-import type { FolderRoot } from "@/src/roots/registry";
+import { errorText } from "../native/errors";
+import type { FolderRoots } from "./folder-roots";
+import type { FolderRoot } from "./registry";
 
 export interface RootsView {
   ready: boolean;
@@ -24,6 +24,8 @@ export interface RootsControllerDeps {
 
 export interface RootsController {
   view(): RootsView;
+  /** The registry as stored now (another window may have changed it); the view follows it. */
+  registry(): FolderRoot[];
   subscribe(listener: () => void): () => void;
   start(): Promise<void>;
   /** Connects a folder and selects its root; a failure is shown and raised. */
@@ -53,6 +55,12 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
 
   const controller: RootsController = {
     view: () => view,
+    registry() {
+      if (!deps.desktop) return view.roots;
+      const roots = readRoots();
+      if (JSON.stringify(roots) !== JSON.stringify(view.roots)) update({ roots });
+      return roots;
+    },
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
