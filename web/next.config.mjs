@@ -7,6 +7,13 @@ const nextConfig = {
   // A fixed id keeps two builds of the same sources byte-identical, so the embedded asset table
   // changes only when the pages do. Chunk names carry their own content hashes.
   generateBuildId: async () => "orvane",
+  turbopack: {
+    resolveAlias: {
+      // Its browser build decodes character references through `document`, which the Markdown
+      // pipeline's worker does not have; the plain build uses its own table.
+      "decode-named-character-reference": "./node_modules/decode-named-character-reference/index.js",
+    },
+  },
 };
 
 export default nextConfig;

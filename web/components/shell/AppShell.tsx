@@ -1,6 +1,7 @@
 "use client";
 
 import { useEffect, useState, useSyncExternalStore } from "react";
+import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { systemClock } from "@/src/native/clock";
 import {
   detectPlatform,
@@ -51,6 +52,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const notesView = useSyncExternalStore(notesSource.subscribe, notesSource.view, () => kNoNotes);
 
   useEffect(() => {
+    exposeDocModel(window);
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });

@@ -61,7 +61,6 @@ export function fromMarkdown(markdown: string): BlockDocument {
 function readBlocks(lines: string[], from: number, to: number, depth: number, ids: Ids): Block[] {
   const blocks: Block[] = [];
   const nestable = depth < kMaxDepth;
-  let toggleEnds: Map<number, number> | null = null;
   let i = from;
   while (i < to) {
     const line = lines[i]!;
@@ -123,8 +122,7 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
     // 8. toggle
     const summary = nestable ? detailsOpen(line) : null;
     if (summary !== null) {
-      toggleEnds ??= matchToggles(lines, from, to);
-      const close = toggleEnds.get(i) ?? to;
+      const close = Math.min(toggleEnds(lines).get(i) ?? to, to);
       const block: Block = { id: ids.next(), type: "toggle", content: readInline(trimInlineLine(summary)) };
       const children = readBlocks(lines, i + 1, close, depth + 1, ids);
       if (children.length > 0) block.children = children;
@@ -160,7 +158,7 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
         j++;
       }
       const first = stripped[0]!;
-      const callout = kCalloutHead.exec(first.trim());
+      const callout = kCalloutHead.exec(trimInlineLine(first));
       const block: Block = callout
         ? {
             id: ids.next(),
@@ -169,7 +167,8 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
             content: readInline(trimInlineLine(callout[2] ?? "")),
           }
         : { id: ids.next(), type: "quote", content: readInline(trimInlineLine(first)) };
-      const children = readBlocks(stripped, 1, stripped.length, depth + 1, ids);
+      const rest = stripped.slice(1);
+      const children = readBlocks(rest, 0, rest.length, depth + 1, ids);
       if (children.length > 0) block.children = children;
       blocks.push(block);
       i = j;
@@ -221,14 +220,22 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
       continue;
     }
     // 15. paragraph
-    let text = trimInlineLine(line);
+    // Parts are joined once at the end: asking a growing string for its last character would
+    // flatten it on every line.
+    const first = trimInlineLine(line);
+    const parts = [first];
+    let lastCode = first.charCodeAt(first.length - 1);
     let j = i + 1;
     while (j < to && !isBlank(lines[j]!) && !startsBlock(lines, j, to, nestable)) {
       const next = trimInlineLine(lines[j]!);
-      text += joinsTight(text.charCodeAt(text.length - 1), next.charCodeAt(0)) ? next : " " + next;
+      if (!joinsTight(lastCode, next.charCodeAt(0))) parts.push(" ");
+      parts.push(next);
+      lastCode = next.charCodeAt(next.length - 1);
       j++;
     }
-    blocks.push({ id: ids.next(), type: "paragraph", content: readInline(text) });
+    // Text that reads as nothing (an empty "****", say) makes no paragraph.
+    const content = readInline(parts.join(""));
+    if (content.length > 0) blocks.push({ id: ids.next(), type: "paragraph", content });
     i = j;
   }
   return blocks;
@@ -251,10 +258,24 @@ function listItem(line: string, ids: Ids): Block | null {
   return null;
 }
 
-/** Child lines lose the leading white space they all share, counted in characters. */
+/**
+ * Child lines lose the leading white space they all share, counted in characters. Each line is
+ * scanned only as far as the smallest indentation so far, so deep indentation costs nothing at
+ * every level it passes through.
+ */
 function dedent(lines: string[]): string[] {
   let common = Infinity;
-  for (const line of lines) if (!isBlank(line)) common = Math.min(common, leadingWhite(line));
+  for (const line of lines) {
+    if (isBlank(line)) continue;
+    const cap = Math.min(common, line.length);
+    let k = 0;
+    while (k < cap) {
+      const c = line.charCodeAt(k);
+      if (c !== 32 && c !== 9) break;
+      k++;
+    }
+    common = k;
+  }
   return common === Infinity || common === 0 ? lines : lines.map((line) => line.slice(common));
 }
 
@@ -305,17 +326,23 @@ function joinsTight(last: number, first: number): boolean {
   return isCjk(last) || isCjk(first);
 }
 
+const kToggleEnds = new WeakMap<string[], Map<number, number>>();
+
 /**
- * Closing line of each toggle opened in lines[from, to), found in one pass: openers and closers
- * pair up like brackets, and lines inside fenced code or math are not counted, so code that shows
- * a "</details>" line stays code. A toggle without a closer runs to `to`.
+ * Closing line of each toggle opened in `lines`, found in one pass and kept for the array: nested
+ * toggles read sub-ranges of the same lines, and an opener's partner depends only on the lines
+ * after it, so one pass serves every level. Openers and closers pair up like brackets; lines
+ * inside fenced code or math are not counted, so code that shows a "</details>" line stays code.
+ * A toggle without a closer runs to the end of its range.
  */
-function matchToggles(lines: string[], from: number, to: number): Map<number, number> {
+function toggleEnds(lines: string[]): Map<number, number> {
+  const known = kToggleEnds.get(lines);
+  if (known) return known;
   const ends = new Map<number, number>();
   const open: number[] = [];
   let fence: string | null = null;
   let inMath = false;
-  for (let i = from; i < to; i++) {
+  for (let i = 0; i < lines.length; i++) {
     const line = lines[i]!;
     if (fence !== null) {
       if (closesFence(line, fence)) fence = null;
@@ -335,5 +362,6 @@ function matchToggles(lines: string[], from: number, to: number): Map<number, nu
       if (opener !== undefined) ends.set(opener, i);
     }
   }
+  kToggleEnds.set(lines, ends);
   return ends;
 }

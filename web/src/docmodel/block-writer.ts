@@ -4,7 +4,7 @@
 // quadratically in their prefixes.
 
 import { keepMarker } from "./keep-markers";
-import { escapeMarkdownText, writeInline, writeLineText, writeTarget } from "./inline-writer";
+import { escapeMarkdownText, writeLineText, writeMediaTarget } from "./inline-writer";
 import { kMaxDepth } from "./limits";
 import type { Block, BlockDocument, ToMarkdownOptions } from "./types";
 
@@ -14,8 +14,9 @@ const kNestingTypes = new Set(["bulletListItem", "numberedListItem", "checkListI
 const kBlockStart = /^(?:#{1,6}(?:[ \t]|$)|[-+](?:[ \t]|$)|\d+[.)](?:[ \t]|$)|>|\||\$\$ *$|-{3,} *$)/;
 
 export function toMarkdown(doc: BlockDocument, options: ToMarkdownOptions = {}): string {
-  const out = writeBlocks(doc?.blocks ?? [], 0, options);
-  return out === "" ? "" : out + "\n";
+  const out: string[] = [];
+  writeBlocks(doc?.blocks ?? [], 0, options, kTopFrame, out);
+  return out.length === 0 ? "" : out.join("\n") + "\n";
 }
 
 type Item = { block: Block; bare: boolean };
@@ -46,23 +47,94 @@ function* writingOrder(blocks: readonly Block[], flatten: boolean): Generator<It
   }
 }
 
-function writeBlocks(blocks: readonly Block[], depth: number, options: ToMarkdownOptions): string {
-  let out = "";
-  let previousList = false;
-  for (const { block, bare } of writingOrder(blocks, depth >= kMaxDepth)) {
-    const text = writeBlock(block, bare, depth, options);
-    if (text === "") continue;
-    const list = kListTypes.has(block.type);
-    if (out !== "") out += previousList && list ? "\n" : "\n\n";
-    out += text;
-    previousList = list;
-  }
-  return out;
+/**
+ * Where lines land: a non-empty line gets `prefix` ("> " per quote, "  " per list level), an
+ * empty one `empty` (quotes mark theirs with ">"). Lines are built once with their whole
+ * prefix, so deep nesting costs no rewriting of what lies inside.
+ */
+type Frame = { prefix: string; empty: string };
+const kTopFrame: Frame = { prefix: "", empty: "" };
+
+function innerFrame(frame: Frame, prefix: string, empty: string): Frame {
+  return { prefix: frame.prefix + prefix, empty: empty === "" ? frame.empty : frame.prefix + empty };
 }
 
-function childrenText(block: Block, bare: boolean, depth: number, options: ToMarkdownOptions): string {
-  if (bare || !Array.isArray(block.children) || block.children.length === 0) return "";
-  return writeBlocks(block.children, depth + 1, options);
+function emit(out: string[], frame: Frame, text: string): void {
+  for (const line of text.split("\n")) out.push(line === "" ? frame.empty : frame.prefix + line);
+}
+
+function writeBlocks(blocks: readonly Block[], depth: number, options: ToMarkdownOptions, frame: Frame, out: string[]): void {
+  let previousList = false;
+  let wrote = false;
+  for (const { block, bare } of writingOrder(blocks, depth >= kMaxDepth)) {
+    const lines: string[] = [];
+    writeBlockInto(block, bare, depth, options, frame, lines);
+    if (lines.length === 0) continue;
+    const list = kListTypes.has(block.type);
+    if (wrote && !(previousList && list)) out.push(frame.empty);
+    for (const line of lines) out.push(line);
+    wrote = true;
+    previousList = list;
+  }
+}
+
+function hasChildren(block: Block, bare: boolean): boolean {
+  return !bare && Array.isArray(block.children) && block.children.length > 0;
+}
+
+function writeBlockInto(
+  block: Block,
+  bare: boolean,
+  depth: number,
+  options: ToMarkdownOptions,
+  frame: Frame,
+  out: string[],
+): void {
+  switch (block.type) {
+    case "bulletListItem":
+    case "numberedListItem":
+    case "checkListItem": {
+      const marker =
+        block.type === "bulletListItem"
+          ? "- "
+          : block.type === "numberedListItem"
+            ? "1. "
+            : prop<boolean>(block, "checked") === true
+              ? "- [x] "
+              : "- [ ] ";
+      emit(out, frame, marker + writeLineText(block.content, options));
+      if (hasChildren(block, bare)) writeBlocks(block.children!, depth + 1, options, innerFrame(frame, "  ", ""), out);
+      return;
+    }
+    case "toggle":
+      emit(out, frame, `<details><summary>${writeLineText(block.content, options)}</summary>`);
+      out.push(frame.empty);
+      if (hasChildren(block, bare)) {
+        writeBlocks(block.children!, depth + 1, options, frame, out);
+        out.push(frame.empty);
+      }
+      emit(out, frame, "</details>");
+      return;
+    case "quote":
+    case "callout": {
+      let first = writeLineText(block.content, options);
+      if (block.type === "callout") {
+        const kind = String(prop<string>(block, "kind") || "note").toUpperCase();
+        first = first === "" ? `[!${kind}]` : `[!${kind}] ${first}`;
+      }
+      const quoted = innerFrame(frame, "> ", ">");
+      emit(out, quoted, first);
+      if (hasChildren(block, bare)) {
+        out.push(quoted.empty);
+        writeBlocks(block.children!, depth + 1, options, quoted, out);
+      }
+      return;
+    }
+    default: {
+      const text = writeBlock(block, options);
+      if (text !== "") emit(out, frame, text);
+    }
+  }
 }
 
 function prop<T>(block: Block, name: string): T | undefined {
@@ -82,10 +154,16 @@ function paragraph(block: Block, options: ToMarkdownOptions): string {
   return text;
 }
 
-function codeFence(code: string): string {
+/**
+ * Backticks, one more than the longest run of three or more opening a code line. An info text
+ * holding a backtick would run into a backtick fence, so that block gets a "~" fence instead.
+ */
+function codeFence(code: string, language: string): string {
+  const mark = language.includes("`") ? "~" : "`";
+  const opening = mark === "`" ? /^ *(`{3,})/gm : /^ *(~{3,})/gm;
   let longest = 0;
-  for (const match of code.matchAll(/^ *(`{3,})/gm)) longest = Math.max(longest, match[1]!.length);
-  return "`".repeat(Math.max(3, longest + 1));
+  for (const match of code.matchAll(opening)) longest = Math.max(longest, match[1]!.length);
+  return mark.repeat(Math.max(3, longest + 1));
 }
 
 function cellText(cell: unknown): string {
@@ -112,7 +190,7 @@ function mediaTarget(block: Block, options: ToMarkdownOptions): string {
 }
 
 function media(block: Block, options: ToMarkdownOptions): string {
-  const target = writeTarget(mediaTarget(block, options));
+  const target = writeMediaTarget(mediaTarget(block, options));
   const name = prop<string>(block, "name");
   const caption = prop<string>(block, "caption");
   if (block.type === "image") return `![${escapeMarkdownText(caption || name || "")}](${target}) ${keepMarker(block.id)}`;
@@ -121,18 +199,8 @@ function media(block: Block, options: ToMarkdownOptions): string {
   return `[${escapeMarkdownText(text)}](${target}) ${keepMarker(block.id, kind)}`;
 }
 
-function prefixLines(text: string, prefix: string, emptyAs: string): string {
-  return text
-    .split("\n")
-    .map((line) => (line === "" ? emptyAs : prefix + line))
-    .join("\n");
-}
-
-function quoted(first: string, children: string): string {
-  return prefixLines(children === "" ? first : `${first}\n\n${children}`, "> ", ">");
-}
-
-function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkdownOptions): string {
+/** A block without nested blocks of its own, as text. */
+function writeBlock(block: Block, options: ToMarkdownOptions): string {
   switch (block.type) {
     case "paragraph":
       return paragraph(block, options);
@@ -142,41 +210,17 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
       const text = writeLineText(block.content, options);
       return "#".repeat(level) + (text === "" ? "" : " " + text);
     }
-    case "bulletListItem":
-    case "numberedListItem":
-    case "checkListItem": {
-      const marker =
-        block.type === "bulletListItem"
-          ? "- "
-          : block.type === "numberedListItem"
-            ? "1. "
-            : prop<boolean>(block, "checked") === true
-              ? "- [x] "
-              : "- [ ] ";
-      const children = childrenText(block, bare, depth, options);
-      const head = marker + writeLineText(block.content, options);
-      return children === "" ? head : head + "\n" + prefixLines(children, "  ", "");
-    }
-    case "toggle": {
-      const head = `<details><summary>${writeLineText(block.content, options)}</summary>`;
-      const children = childrenText(block, bare, depth, options);
-      return children === "" ? `${head}\n\n</details>` : `${head}\n\n${children}\n\n</details>`;
-    }
-    case "quote":
-      return quoted(writeLineText(block.content, options), childrenText(block, bare, depth, options));
-    case "callout": {
-      const kind = String(prop<string>(block, "kind") || "note").toUpperCase();
-      const text = writeLineText(block.content, options);
-      return quoted(text === "" ? `[!${kind}]` : `[!${kind}] ${text}`, childrenText(block, bare, depth, options));
-    }
     case "divider":
       return "---";
     case "math":
       return `$$\n${textOf(block)}\n$$`;
     case "codeBlock": {
       const code = textOf(block);
-      const fence = codeFence(code);
-      return `${fence}${String(prop<string>(block, "language") ?? "")}\n${code}\n${fence}`;
+      const language = String(prop<string>(block, "language") ?? "");
+      const fence = codeFence(code, language);
+      // After a "~" fence a space keeps an info text that starts with "~" apart from the fence.
+      const info = fence.startsWith("~") ? " " + language : language;
+      return `${fence}${info}\n${code}\n${fence}`;
     }
     case "table":
       return table(block);
@@ -188,7 +232,7 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
     case "embed": {
       const url = String(prop<string>(block, "url") ?? "");
       const title = prop<string>(block, "title") || url;
-      return `[${escapeMarkdownText(title)}](${writeTarget(url)}) ${keepMarker(block.id)}`;
+      return `[${escapeMarkdownText(title)}](${writeMediaTarget(url)}) ${keepMarker(block.id)}`;
     }
     case "database":
       return `<!-- db:${block.id} --> ${keepMarker(block.id)}`;
@@ -205,4 +249,3 @@ function writeBlock(block: Block, bare: boolean, depth: number, options: ToMarkd
   }
 }
 
-export { writeInline };

@@ -1,14 +1,13 @@
 // Reading inline text into text, link and mention nodes. Left to right; every closer comes from
 // the tables of InlineScan, so each character is looked at a bounded number of times.
 
-import { InlineScan } from "./inline-scan";
+import { InlineScan, kMentionKinds, mentionClose, type Closers } from "./inline-scan";
 import { kDateId } from "./keep-markers";
 import { kMaxDepth } from "./limits";
-import type { InlineNode, MentionKind, TextNode, TextStyles } from "./types";
+import type { InlineNode, TextNode, TextStyles } from "./types";
 
 type StyleFlag = "bold" | "italic" | "underline" | "strike" | "code";
 
-const kMentionKinds: readonly MentionKind[] = ["note", "object", "date"];
 
 /** Key of a style set: its set entries, sorted. */
 export function styleKey(styles: TextStyles | undefined): string {
@@ -52,15 +51,19 @@ function withStyle(styles: TextStyles | undefined, flag: StyleFlag): TextStyles 
 
 /** Inline text to nodes. Never fails; what matches no rule stays literal text. */
 export function readInline(text: string): InlineNode[] {
-  if (text === "") return [];
-  const scan = new InlineScan(text);
+  return text === "" ? [] : readInlineWith(new InlineScan(text));
+}
+
+/** The reader over any closer search; tests run it over a plain rescanning one too. */
+export function readInlineWith(scan: Closers): InlineNode[] {
+  const text = scan.text;
   const out = new Output();
   readRange(scan, 0, text.length, 0, undefined, out);
   return out.nodes;
 }
 
 function readRange(
-  scan: InlineScan,
+  scan: Closers,
   from: number,
   to: number,
   depth: number,
@@ -173,16 +176,14 @@ function readRange(
 }
 
 /** "[[kind:id|label]]" at `at`; answers where reading goes on, or -1. */
-function mention(scan: InlineScan, at: number, to: number, out: Output, flush: (end: number) => void): number {
+function mention(scan: Closers, at: number, to: number, out: Output, flush: (end: number) => void): number {
   const text = scan.text;
-  const close = scan.next("]]", at + 2, to);
-  if (close < 0) return -1;
-  const kind = kMentionKinds.find((k) => text.startsWith(k + ":", at + 2) && at + 3 + k.length <= close);
-  if (!kind) return -1;
+  const close = mentionClose(text, at, scan);
+  if (close < 0 || close + 2 > to) return -1;
+  const kind = kMentionKinds.find((k) => text.startsWith(k + ":", at + 2))!;
   const idStart = at + 3 + kind.length;
   const bar = scan.next("|", idStart, close);
   const id = unescapeBackslashes(text.slice(idStart, bar < 0 ? close : bar));
-  if (id === "") return -1;
   const label = bar < 0 ? id : unescapeBackslashes(text.slice(bar + 1, close));
   flush(at);
   out.other({ type: "mention", kind, id, label });
@@ -191,7 +192,7 @@ function mention(scan: InlineScan, at: number, to: number, out: Output, flush: (
 
 /** "[content](target)" at `at`; answers where reading goes on, or -1. */
 function link(
-  scan: InlineScan,
+  scan: Closers,
   at: number,
   to: number,
   depth: number,

@@ -28,14 +28,68 @@ export function writeTextNode(node: TextNode): string {
   let out = styles.code ? codeSpan(node.text) : escapeMarkdownText(node.text);
   if (styles.strike) out = `~~${out}~~`;
   if (styles.underline) out = `<u>${out}</u>`;
-  if (styles.italic) out = `_${out}_`;
-  if (styles.bold) out = `**${out}**`;
+  if (styles.italic) out = wrap(out, "_", "*");
+  if (styles.bold) out = wrap(out, "**", "__");
   return out;
 }
 
-/** A link target in the form the reader takes back whole. */
+/** Whether `text` holds `delimiter` where no backslash escapes it (only code spans can). */
+function holdsUnescaped(text: string, delimiter: string): boolean {
+  for (let k = 0; k < text.length; k++) {
+    if (text[k] === "\\") k++;
+    else if (text.startsWith(delimiter, k)) return true;
+  }
+  return false;
+}
+
+/**
+ * Wraps in the usual delimiter, or in the other one when code inside holds the usual one, which
+ * would close the style early.
+ */
+function wrap(inner: string, usual: string, other: string): string {
+  const mark = holdsUnescaped(inner, usual) && !holdsUnescaped(inner, other) ? other : usual;
+  return mark + inner + mark;
+}
+
+/** Whether a target ends in an odd run of backslashes, which would escape what follows it. */
+function endsEscaping(target: string): boolean {
+  let run = 0;
+  for (let k = target.length - 1; k >= 0 && target[k] === "\\"; k--) run++;
+  return run % 2 === 1;
+}
+
+/** The reader ends a "<...>" target at the first unescaped ">)". */
+function fitsAngles(target: string): boolean {
+  for (let k = 0; k < target.length; k++) {
+    if (target[k] === "\\") k++;
+    else if (target[k] === ">" && target[k + 1] === ")") return false;
+  }
+  return !endsEscaping(target);
+}
+
+/** The reader ends a bare target at the ")" that balances the opening "(". */
+function fitsBalanced(target: string): boolean {
+  if (target.startsWith("<")) return false;
+  let depth = 0;
+  for (let k = 0; k < target.length; k++) {
+    const c = target[k];
+    if (c === "\\") k++;
+    else if (c === "(") depth++;
+    else if (c === ")" && --depth < 0) return false;
+  }
+  return depth === 0 && !endsEscaping(target);
+}
+
+/** A link target in a form the reader takes back whole. */
 export function writeTarget(target: string): string {
-  return /[\s()<>\\]/.test(target) ? `<${target}>` : target;
+  if (!/[\s()<>\\]/.test(target)) return target;
+  if (fitsAngles(target)) return `<${target}>`;
+  return fitsBalanced(target) ? target : `<${target}>`;
+}
+
+/** A media line's target: everything up to its closing ")", less enclosing "<" and ">". */
+export function writeMediaTarget(target: string): string {
+  return /[\s()<>]/.test(target) ? `<${target}>` : target;
 }
 
 function writeLink(node: LinkNode): string {

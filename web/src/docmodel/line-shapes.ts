@@ -18,8 +18,17 @@ const kDetailsClose = /^ {0,3}<\/details>$/;
 const kDelimiterCell = /^:?-+:?$/;
 const kLeadingWhite = /^[ \t]*/;
 
+const kNonWhite = /\S/;
+const kWhite = /\s/;
+
+/**
+ * Only white space (the set `trim` removes). Most lines end in something else, which answers at
+ * once; deep indentation is then never scanned again at every nesting level.
+ */
 export function isBlank(line: string): boolean {
-  return line.trim() === "";
+  if (line.length === 0) return true;
+  if (!kWhite.test(line[line.length - 1]!)) return false;
+  return !kNonWhite.test(line);
 }
 
 export function leadingWhite(line: string): number {
