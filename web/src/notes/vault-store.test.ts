@@ -149,4 +149,13 @@ describe("the folder store", () => {
     const stored = await world.anotherPage().timesOf(kFolderA);
     expect([stored.get(idA("x.md")), stored.get(idA("y.md"))]).toEqual([5, 10]);
   });
+
+  it("copies a moved folder's times to its new path, where times already recorded win", async () => {
+    const world = noteWorld();
+    await world.times.record(kFolderA, new Map([[idA("a.md"), 1], [idA("b.md"), 2]]));
+    await world.times.record(kFolderB, new Map([[idA("b.md"), 20]]));
+    await world.times.copyFolder(kFolderA, kFolderB);
+    const moved = await world.anotherPage().timesOf(kFolderB);
+    expect([moved.get(idA("a.md")), moved.get(idA("b.md"))]).toEqual([1, 20]);
+  });
 });

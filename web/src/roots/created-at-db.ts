@@ -31,6 +31,8 @@ export interface CreationTimeBook {
   forget(folder: string, id: string): Promise<void>;
   /** Moves a recorded time to a new id; nothing when the old id has none. */
   move(folder: string, from: string, to: string): Promise<void>;
+  /** A folder that moved: its times are recorded under the new path too; times there already win. */
+  copyFolder(from: string, to: string): Promise<void>;
 }
 
 export interface CreationTimeDeps {
@@ -123,7 +125,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
     }
   };
 
-  return {
+  const book: CreationTimeBook = {
     timesOf,
     async record(folder, times) {
       const map = await timesOf(folder);
@@ -153,6 +155,11 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       (await timesOf(folder)).delete(id);
       await quietly("forget a time", (db) => db.delete(kTimes, [folder, id]));
     },
+    async copyFolder(from, to) {
+      if (from === to) return;
+      const times = await timesOf(from);
+      if (times.size > 0) await book.record(to, times);
+    },
     async move(folder, from, to) {
       if (from === to) return;
       const map = await timesOf(folder);
@@ -173,4 +180,5 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       });
     },
   };
+  return book;
 }

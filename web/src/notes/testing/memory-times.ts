@@ -20,6 +20,11 @@ export function memoryTimeBook(): CreationTimeBook & { all: Map<string, Map<stri
     async forget(folder, id) {
       of(folder).delete(id);
     },
+    async copyFolder(from, to) {
+      if (from === to) return;
+      const target = of(to);
+      for (const [id, ms] of of(from)) if (!target.has(id)) target.set(id, ms);
+    },
     async move(folder, from, to) {
       const map = of(folder);
       const ms = map.get(from);

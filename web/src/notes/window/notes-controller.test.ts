@@ -60,4 +60,20 @@ describe("the window's notes, wired", () => {
     await until(() => watching().length === 4);
     expect(watching()[3]).toBe("vault_watch_stop /home/u/Moved");
   });
+
+  it("a root whose folder moved keeps its notes' creation times under the new path", async () => {
+    const world = noteWorld({}, { memoryTimes: true });
+    world.disk.addFolder(kFolderA, { "a.md": "" });
+    const roots = rootsSource([rootA]);
+    const notes = createNotesController({ roots, storeDeps: world.deps, vault: world.disk.vault, times: world.times, account: null, platform: "web", clock: systemClock });
+    notes.start();
+    await until(() => notes.session.view().notes.length === 1);
+    const born = notes.session.view().notes[0]!.createdAt;
+    world.disk.addFolder("/home/u/Moved", { "a.md": "" });
+    world.disk.writeOutside("/home/u/Moved", "a.md", "later");
+    roots.set([{ ...rootA, path: "/home/u/Moved" }]);
+    await until(() => notes.session.view().notes[0]?.updatedAt === world.disk.modified("/home/u/Moved", "a.md"));
+    expect(notes.session.view().notes[0]!.createdAt).toBe(born);
+    notes.dispose();
+  });
 });

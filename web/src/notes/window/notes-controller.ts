@@ -95,11 +95,17 @@ export function createNotesController(deps: NotesControllerDeps): NotesControlle
     }
   };
 
+  let pathsById = new Map<string, string>();
   const rootsChanged = () => {
     const roots = available();
     const shape = rootsKey(roots);
     if (shape === shapeOfRoots) return;
     shapeOfRoots = shape;
+    // A root whose folder moved keeps its id and takes a new path: its notes keep their
+    // creation times, which are kept per folder path. They are in place before it is listed.
+    const moved = roots.filter((root) => (pathsById.get(root.id) ?? root.path) !== root.path);
+    const copied = Promise.all(moved.map((root) => deps.times.copyFolder(pathsById.get(root.id)!, root.path)));
+    pathsById = new Map([...pathsById, ...roots.map((root) => [root.id, root.path] as const)]);
     const folders: FolderStoreEntry[] = roots.map((root) => ({ root, store: createVaultStore(deps.storeDeps, root.path, root.id) }));
     const all = deps.roots.view().roots;
     combined = combineNoteStores({
@@ -108,7 +114,7 @@ export function createNotesController(deps: NotesControllerDeps): NotesControlle
       rootLookup: (rootId) => all.find((root) => root.id === rootId) ?? null,
     });
     syncWatchers(roots);
-    void session.refresh();
+    void copied.then(() => session.refresh());
   };
 
   let unsubscribe = () => {};
