@@ -56,6 +56,14 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
+    if (platform === "desktop") {
+      // The folders' creation times are read from IndexedDB while the shell starts, not after.
+      try {
+        for (const root of folderRoots.readRootRegistry()) if (root.state !== "unavailable") void creationTimes.timesOf(root.path);
+      } catch {
+        // The roots' own start reports an unreadable registry.
+      }
+    }
     const controller = createRootsController({ roots: folderRoots, pickVaultDialog, desktop: platform === "desktop" });
     setRoots(controller);
     const noteController = createNotesController({

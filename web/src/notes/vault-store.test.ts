@@ -158,4 +158,18 @@ describe("the folder store", () => {
     const moved = await world.anotherPage().timesOf(kFolderB);
     expect([moved.get(idA("a.md")), moved.get(idA("b.md"))]).toEqual([1, 20]);
   });
+
+  it("answers the same records for a listing equal to the last one, and new ones after any change", async () => {
+    const world = noteWorld();
+    world.disk.addFolder(kFolderA, { "a.md": "", "b.md": "" });
+    const store = storeOf(world);
+    const first = await store.list();
+    expect(await store.list()).toBe(first);
+    world.disk.writeOutside(kFolderA, "b.md", "changed");
+    const changed = await store.list();
+    expect(changed).not.toBe(first);
+    expect(changed[0]).toMatchObject({ id: idA("b.md"), updatedAt: world.disk.modified(kFolderA, "b.md") });
+    world.disk.renameOutside(kFolderA, "a.md", "c.md");
+    expect((await store.list()).map((note) => note.id)).toEqual([idA("b.md"), idA("c.md")]);
+  });
 });

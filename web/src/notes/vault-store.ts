@@ -7,7 +7,8 @@ import { stemOf } from "../docmodel/doc-tree";
 import type { NoteRecord } from "../docmodel/types";
 import { isMissingFileError } from "../native/errors";
 import type { Platform } from "../native/platform";
-import type { VaultClient } from "../native/vault-client";
+import type { VaultFileEntry } from "../native/commands";
+import type { VaultClient, VaultFiles } from "../native/vault-client";
 import type { CreationTimeBook } from "../roots/created-at-db";
 import { folderDocPath, isFolderRelativePath, makeFolderDocId, parseFolderDocId } from "../roots/doc-id";
 import { isPdfFile } from "./file-kinds";
@@ -29,6 +30,23 @@ const idFor = (rootId: string | null, path: string) => (rootId === null ? path :
 
 /** The path of an id of this store; fails with "outside_folder_root" for an id of another root. */
 const pathFor = (rootId: string | null, id: string) => (rootId === null ? id : folderDocPath(rootId, id));
+
+function sameListing(before: readonly VaultFileEntry[], now: VaultFiles): boolean {
+  if (before.length !== now.length) return false;
+  for (let k = 0; k < now.length; k++) {
+    const a = before[k]!;
+    const b = now[k]!;
+    if (a.path !== b.path || a.modified !== b.modified || a.ignored !== b.ignored) return false;
+  }
+  const unreadable = (before as VaultFiles).unreadable ?? [];
+  const nowUnreadable = now.unreadable ?? [];
+  return (
+    unreadable.length === nowUnreadable.length &&
+    unreadable.every((path, k) => path === nowUnreadable[k]) &&
+    (before as VaultFiles).caseSensitive === now.caseSensitive &&
+    (before as VaultFiles).rootReadable === now.rootReadable
+  );
+}
 
 /** Creates a note at the folder's top level, named after the title (or the text's first line). */
 export async function createVaultDoc(
@@ -55,6 +73,10 @@ export function remapVaultCreatedAt(times: CreationTimeBook, vault: string, oldI
 export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: string | null): VaultStore {
   const { vault: client, times } = deps;
   const idPrefix = rootId === null ? "" : makeFolderDocId(rootId, "x").slice(0, -1);
+  // The last listing and the records made from it. A change batch re-lists every root, and most
+  // listings of a large folder equal the one before: then the same records are answered, which
+  // also lets the window see at once that nothing changed.
+  let last: { files: readonly VaultFileEntry[]; records: ListedRecords } | null = null;
   const ownPath = (id: string): string | null => {
     if (rootId === null) return id;
     const parsed = parseFolderDocId(id);
@@ -74,6 +96,7 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
     async list() {
       // The times are read while the folder is listed, not after.
       const [files, known] = await Promise.all([client.vaultList(vault), times.timesOf(vault)]);
+      if (last && sameListing(last.files, files)) return last.records;
       const fresh = new Map<string, number>();
       const phone = deps.platform() === "mobile";
       const records: ListedRecords = [];
@@ -96,6 +119,7 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
       });
       records.caseSensitive = files.caseSensitive ?? null;
       records.rootReadable = files.rootReadable ?? true;
+      last = { files, records };
       return records;
     },
     async get(id) {

@@ -1,5 +1,6 @@
 // Creation times of folder notes in IndexedDB (database `orvane4:created-at`), one entry per
-// folder path and note id. They left `localStorage` because a large folder's map outgrows what
+// folder path and note id: the key is the path, a NUL and the id (neither can hold a NUL), the
+// value the time alone, so a large folder's times come back as two flat lists. They left `localStorage` because a large folder's map outgrows what
 // the webview keeps per origin and would starve the registry and tab writes.
 //
 // New times are written with `add`, so the first window to record an id wins and no later one
@@ -17,11 +18,9 @@ export const kCreatedAtDatabase = "orvane4:created-at";
 const kTimes = "times";
 const kRecordSlice = 2000;
 
-interface TimeEntry {
-  folder: string;
-  id: string;
-  ms: number;
-}
+const keyOf = (folder: string, id: string) => `${folder}\u0000${id}`;
+/** Every key of one folder: from "<folder>\0" up to, not including, "<folder>\u0001". */
+const folderRange = (folder: string) => IDBKeyRange.bound(`${folder}\u0000`, `${folder}\u0001`, false, true);
 
 export interface CreationTimeBook {
   /** The folder's times (read from the database once per page). */
@@ -68,7 +67,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
     const tx = db.transaction(kTimes, "readwrite");
     for (const folder of folders) {
       for (const [id, ms] of Object.entries(creationTimesOf(storage, folder))) {
-        if ((await tx.store.getKey([folder, id])) === undefined) await tx.store.add({ folder, id, ms } satisfies TimeEntry);
+        if ((await tx.store.getKey(keyOf(folder, id))) === undefined) await tx.store.add(ms, keyOf(folder, id));
       }
     }
     await tx.done;
@@ -81,7 +80,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       try {
         const db = await openDB(kCreatedAtDatabase, 1, {
           upgrade(upgrading) {
-            upgrading.createObjectStore(kTimes, { keyPath: ["folder", "id"] });
+            upgrading.createObjectStore(kTimes);
           },
         });
         await importLegacy(db).catch((error) => deps.warn("[created-at] could not import the former times", error));
@@ -102,9 +101,14 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
         const db = await database();
         if (!db) return map;
         try {
-          // Keys are [folder, id]; every id sorts below an array, so this range is one folder's.
-          const entries = (await db.getAll(kTimes, IDBKeyRange.bound([folder], [folder, []]))) as TimeEntry[];
-          for (const entry of entries) if (Number.isFinite(entry.ms)) map.set(entry.id, entry.ms);
+          const tx = db.transaction(kTimes);
+          const range = folderRange(folder);
+          const [keys, values] = await Promise.all([tx.store.getAllKeys(range), tx.store.getAll(range)]);
+          const skip = folder.length + 1;
+          keys.forEach((key, k) => {
+            const ms = values[k];
+            if (typeof key === "string" && typeof ms === "number" && Number.isFinite(ms)) map.set(key.slice(skip), ms);
+          });
         } catch (error) {
           deps.warn("[created-at] could not read times", error);
         }
@@ -141,7 +145,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
           for (const [id, ms] of fresh.slice(start, start + kRecordSlice)) {
             // Another window may have recorded this id first: `add` refuses it and its time stays.
             // The refusal is handled here so the rest of the slice is still written.
-            const request = store.add({ folder, id, ms } satisfies TimeEntry);
+            const request = store.add(ms, keyOf(folder, id));
             request.onerror = (event) => {
               event.preventDefault();
               event.stopPropagation();
@@ -153,7 +157,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
     },
     async forget(folder, id) {
       (await timesOf(folder)).delete(id);
-      await quietly("forget a time", (db) => db.delete(kTimes, [folder, id]));
+      await quietly("forget a time", (db) => db.delete(kTimes, keyOf(folder, id)));
     },
     async copyFolder(from, to) {
       if (from === to) return;
@@ -170,11 +174,11 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
       }
       await quietly("move a time", async (db) => {
         const tx = db.transaction(kTimes, "readwrite");
-        const entry = (await tx.store.get([folder, from])) as TimeEntry | undefined;
-        if (entry) {
-          await tx.store.delete([folder, from]);
-          await tx.store.put({ folder, id: to, ms: entry.ms } satisfies TimeEntry);
-          map.set(to, entry.ms);
+        const ms: unknown = await tx.store.get(keyOf(folder, from));
+        if (typeof ms === "number") {
+          await tx.store.delete(keyOf(folder, from));
+          await tx.store.put(ms, keyOf(folder, to));
+          map.set(to, ms);
         }
         await tx.done;
       });

@@ -101,6 +101,7 @@ it("prints the note list figures of a large folder", async () => {
     const roots = JSON.stringify([{ id: rootId, path: vault, name: "Bench", sync: false, state: "local" }]);
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
     const firsts: number[] = [];
+    const phases: { start: number; listed: number; first: number }[] = [];
     let listRss = 0;
     for (let run = 0; run < kRuns; run++) {
       await browser.refresh();
@@ -108,6 +109,9 @@ it("prints the note list figures of a large folder", async () => {
         (await marks(browser)).find((entry) => entry.name === "orvane:notes-first-rows")?.at,
       );
       firsts.push(first);
+      const seen = await marks(browser);
+      const at = (name: string) => seen.find((entry) => entry.name === name)?.at ?? NaN;
+      phases.push({ start: at("orvane:notes-refresh-start"), listed: at("orvane:notes-listed"), first });
       if (process.env.ORVANE_BENCH_MARKS) console.log((await marks(browser)).map((entry) => `${entry.name} ${entry.at.toFixed(0)}`).join("\n"));
       if (run === 0) {
         await settleMs(3000);
@@ -157,6 +161,7 @@ it("prints the note list figures of a large folder", async () => {
         `  bare vault_list from the page       ${fmt(floor)}   (runs: ${floors.map(fmt).join(", ")})`,
         `  window start to first rows painted  ${fmt(first)}   ${(first / floor).toFixed(2)}x the bare listing (target 1.5x)`,
         `  no-change batch to refreshed list   ${fmt(refresh)}   ${(refresh / floor).toFixed(2)}x the bare listing (target 1.2x); lists replaced: ${replaced}`,
+        `    of which: page start to the first refresh ${fmt(median(phases.map((p) => p.start)))}, listing and records ${fmt(median(phases.map((p) => p.listed - p.start)))}, list to painted rows ${fmt(median(phases.map((p) => p.first - p.listed)))}`,
         `  rows drawn ${rows.drawn}, list nodes ${rows.nodes}`,
         `  WebKitWebProcess resident: ${(bareRss / 1024).toFixed(0)} MB without the list, ${(listRss / 1024).toFixed(0)} MB with it (+${((listRss - bareRss) / 1024).toFixed(0)} MB, target +200 MB);` +
           ` ${(laterRss / 1024).toFixed(0)} MB after ${kRuns} reloads and ${kRuns} batches`,

@@ -76,6 +76,7 @@ export interface NoteSessionDeps {
 
 export const kRefreshMarks = {
   batch: "orvane:notes-batch",
+  start: "orvane:notes-refresh-start",
   listed: "orvane:notes-listed",
   replaced: "orvane:notes-replaced",
   done: "orvane:notes-refreshed",
@@ -147,6 +148,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   let pending: string | null = null;
   let waiting: string | null = null;
   let signature: string | null = null;
+  let lastListed: readonly NoteRecord[] | null = null;
   let savesInFlight = 0;
   let recheckAfterSave = false;
   let cancelAutosave: (() => void) | null = null;
@@ -302,6 +304,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
   const refresh = coalesce(async () => {
     let notes: NoteRecord[];
+    mark(kRefreshMarks.start);
     try {
       notes = await deps.store().list();
     } catch (error) {
@@ -311,7 +314,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     if (disposed) return;
     mark(kRefreshMarks.listed);
     if (!view.loaded) publish({ loaded: true });
-    const next = listSignature(notes);
+    // The very records of the last refresh, in order, have its signature: no need to form it.
+    const same = lastListed !== null && notes.length === lastListed.length && notes.every((note, k) => note === lastListed![k]);
+    lastListed = notes;
+    const next = same ? signature : listSignature(notes);
     if (next === signature) {
       openWaitingIfListed();
       mark(kRefreshMarks.done);
