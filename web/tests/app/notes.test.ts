@@ -84,6 +84,25 @@ describe("a folder's notes in the real application", () => {
     ]);
     await shot(app, "notes-listed");
 
+    // Creation times went to IndexedDB, one entry per note, none to the page's storage.
+    const stored = await browser.executeAsync((done: (value: unknown) => void) => {
+      const tryCount = (attempt: number) => {
+        const open = indexedDB.open("orvane4:created-at");
+        open.onsuccess = () => {
+          const request = open.result.transaction("times").objectStore("times").getAllKeys();
+          request.onsuccess = () => {
+            open.result.close();
+            const keys = (request.result as string[]).map((key) => key.slice(key.indexOf("\u0000") + 1));
+            if (keys.length < 3 && attempt < 20) setTimeout(() => tryCount(attempt + 1), 100);
+            else done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
+          };
+        };
+        open.onerror = () => done(String(open.error));
+      };
+      tryCount(0);
+    });
+    expect(stored).toEqual({ keys: [folder.id("Ideas.md"), folder.id("Plan.md"), folder.id("trips/Lisbon.md")], legacy: null });
+
     const area = await openNote(browser, folder.id("Plan.md"));
     await area.click();
     await browser.keys(["End"]);
