@@ -471,4 +471,14 @@ describe("opening", () => {
     expect(w.session.view().open?.kind).toBe("pdf");
     expect(w.world.disk.calls.filter((call) => call.command === "vault_read").map((call) => call.args.path)).toEqual(["c.json"]);
   });
+
+  it("opening the open note again keeps its unsaved typing", async () => {
+    const w = openWindow({ "a.md": "A" });
+    await w.session.open(idOf("a.md"));
+    w.type("A, typed");
+    expect(await w.session.open(idOf("a.md"))).toBe(true);
+    expect(w.editor.value).toBe("A, typed");
+    await vi.advanceTimersByTimeAsync(kAutosaveMs);
+    expect(w.world.disk.text(kFolderA, "a.md")).toBe("A, typed");
+  });
 });

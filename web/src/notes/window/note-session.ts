@@ -349,8 +349,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     },
 
     async open(id) {
+      // The open note again: nothing to do, and its unsaved typing stays as it is.
+      if (current?.id === id) return true;
       const turn = ++openTurn;
-      if (current && current.id !== id && !(await session.save())) return false;
+      if (current && !(await session.save())) return false;
       const kind = kindOf(id);
       const store = deps.store();
       if (kind === "external") {
