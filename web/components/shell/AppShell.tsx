@@ -21,6 +21,7 @@ import {
   type StartOutcome,
 } from "@/src/native";
 import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
+import { exportNoteStore } from "@/src/notes/export-store";
 import type { NotesView } from "@/src/notes/window/note-session";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
 import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
@@ -131,7 +132,10 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     };
     const stopFollowing = noteController.session.subscribe(followOpen);
     setPdfOpening(opening);
-    const exportSurface = createExportSurface(() => platform === "desktop", { note: openedNoteSource(noteController) });
+    const exportSurface = createExportSurface(() => platform === "desktop", {
+      note: openedNoteSource(noteController),
+      store: exportNoteStore(() => noteController.store()),
+    });
     setExports(exportSurface);
     const parts = { notes: noteController, pdf: opening, pdfShown: () => pdfShown.current !== null, exports: exportSurface };
     const host = windowHost(controller, parts);

@@ -3,6 +3,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, renameS
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { manyPagesPdf } from "../pages/pdf/fixtures";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -211,5 +212,27 @@ describe("a folder's notes in the real application", () => {
     await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2"), { timeout: 5_000 });
     expect((await listed(browser)).filter((row) => row.id === folder.id("Untitled.md"))).toEqual([]);
     await shot(app, "notes-title-follow");
+  });
+
+  it("opens a PDF of the list in the viewer, and a note after it in the note surface", async () => {
+    const folder = notesFolder({ "Plan.md": "Plan\n" });
+    writeFileSync(join(folder.path, "paper.pdf"), manyPagesPdf(2));
+    app = await startWith(folder);
+    const { browser } = app;
+    await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")), { timeout: 10_000 });
+    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`)).click();
+    const page = await browser.$(`.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`);
+    await page.waitForExist({ timeout: 15_000 });
+    await shot(app, "notes-pdf-full-screen");
+    // The viewer opens full screen inside the window, the sidebar stepped aside; Escape leaves
+    // full screen and shows the PDF in the note's pane beside the list.
+    await browser.keys(["Escape"]);
+    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)).waitForClickable({ timeout: 5_000 });
+    await (await browser.$("button[aria-label='Full screen']")).waitForExist({ timeout: 5_000 });
+    await shot(app, "notes-pdf");
+    const area = await openNote(browser, folder.id("Plan.md"));
+    expect(await area.isExisting()).toBe(true);
+    expect(await (await browser.$(`section[aria-label="paper.pdf"]`)).isExisting()).toBe(false);
+    expect(await editorText(browser)).toBe("Plan\n");
   });
 });
