@@ -47,6 +47,8 @@ export interface NoteSurfaceHandle {
   text(): string;
   /** Puts the keyboard focus back in the editor. */
   focus(): void;
+  /** Whether an input method is composing a character. */
+  composing(): boolean;
 }
 
 export interface NoteSurfaceProps {
@@ -66,6 +68,10 @@ export interface NoteSurfaceProps {
   onTitleChange?(title: string): void;
   /** Mod-Enter. */
   onProcessingShortcut?(): void;
+  /** Every user edit, before its save is scheduled. */
+  onEdit?(): void;
+  /** The text of the note with this key is in the editor. */
+  onLoaded?(key: string): void;
   ref?: Ref<NoteSurfaceHandle>;
 }
 
@@ -160,6 +166,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
         EditorView.updateListener.of((update) => {
           if (update.transactions.some(isUserEdit)) {
             const state = update.state;
+            latest.current.onEdit?.();
             autosave.current?.edit(() => noteText(state));
             const path = latest.current.note.path;
             if (isAppBlankName(path) && (path === null || fileKind(path) === "note")) latest.current.onTitleChange?.(deriveTitle(state.doc.sliceString(0, kTitleInput)));
@@ -234,6 +241,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       const load = loadNoteSpec(view.state, latest.current.note.text);
       view.dispatch({ ...load, effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat() });
       saver.load(noteText(view.state));
+      latest.current.onLoaded?.(latest.current.note.key);
       afterNextPaint(() => performance.mark(kNoteShownMark));
       setFormatUnavailable(false);
       host.current?.classList.remove("note-fade-in");
@@ -331,6 +339,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     },
     text: () => (view ? noteText(view.state) : note.text),
     focus: () => view?.focus(),
+    composing: () => view?.composing ?? false,
   }));
 
   // Another part of the page (the "/table" rule of a block, a menu of its own) asks for the dialog.

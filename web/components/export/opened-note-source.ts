@@ -1,22 +1,34 @@
 // The export paths' view of the note the window shows: its text as the editor holds it, unsaved
-// edits included, and the editor's own save run before an export reads the files.
+// edits included, and the open note's pending save run before an export reads the files. The
+// open note is the notes session's; a PDF open in the viewer is no note to export.
 
 import { deriveTitle } from "@/src/docmodel/title";
 import type { OpenNoteSource } from "@/src/export/sources";
-import type { OpenedNoteSlot } from "../editor/opened-note";
+import { parseFolderDocId } from "@/src/roots/doc-id";
+import type { NotesController } from "@/src/notes/window/notes-controller";
+import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 
-export function openedNoteSource(slot: OpenedNoteSlot): OpenNoteSource {
-  const text = () => slot.surface.current?.text() ?? slot.current()?.markdown ?? "";
+export function openedNoteSource(notes: NotesController<SurfaceEditor>): OpenNoteSource {
+  const open = () => {
+    const note = notes.session.view().open;
+    return note && note.kind !== "pdf" ? note : null;
+  };
   return {
     openNote: () => {
-      const note = slot.current();
+      const note = open();
       if (!note) return null;
-      return { id: note.docId, title: deriveTitle(text().slice(0, 2000)), location: { folder: note.root.path, relativePath: note.path } };
+      const root = notes.store().rootFor(note.id);
+      const path = parseFolderDocId(note.id)?.path ?? null;
+      return {
+        id: note.id,
+        title: deriveTitle(notes.editor.text().slice(0, 2000)),
+        location: root && path !== null ? { folder: root.path, relativePath: path } : null,
+      };
     },
-    currentText: () => (slot.current() ? text() : ""),
+    currentText: () => (open() ? notes.editor.text() : ""),
     flushPendingSave: async () => {
-      await slot.surface.current?.confirmLeave();
+      await notes.session.save();
     },
-    focusEditor: () => slot.surface.current?.focus(),
+    focusEditor: () => notes.editor.focus(),
   };
 }

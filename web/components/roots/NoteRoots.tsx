@@ -10,12 +10,10 @@ interface NoteRootsProps {
   desktop: boolean;
   onSelect(rootId: string | null): void;
   onAddFolder(): void;
-  /** Opens a listed file in the note surface. */
-  onOpenFile?(docId: string, path: string): void;
 }
 
-/** The folder list: the account's own notes, each connected folder, the selected one's files. */
-export function NoteRoots({ view, desktop, onSelect, onAddFolder, onOpenFile }: NoteRootsProps) {
+/** The folder list: the account's own notes and each connected folder. */
+export function NoteRoots({ view, desktop, onSelect, onAddFolder }: NoteRootsProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const itemRef = useRef<HTMLButtonElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
@@ -89,22 +87,6 @@ export function NoteRoots({ view, desktop, onSelect, onAddFolder, onOpenFile }: 
         <p role="alert" className="note-roots-error">
           {view.error}
         </p>
-      )}
-      {view.files !== null && (
-        <ul className="root-files" aria-label="Folder files">
-          {view.files.map((file) => (
-            <li key={file.docId} data-doc-id={file.docId}>
-              {onOpenFile ? (
-                <button type="button" className="root-file-path" onClick={() => onOpenFile(file.docId, file.path)}>
-                  {file.path}
-                </button>
-              ) : (
-                <span className="root-file-path">{file.path}</span>
-              )}{" "}
-              <code className="root-file-id">{file.docId}</code>
-            </li>
-          ))}
-        </ul>
       )}
     </nav>
   );

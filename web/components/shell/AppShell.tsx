@@ -1,23 +1,42 @@
 "use client";
 
-import { useEffect, useState, useSyncExternalStore } from "react";
-import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { guardWindowClose } from "@/src/editor/close-guard";
-import { surfaceFor } from "@/src/editor/surface-prefs";
-import { detectPlatform, invokePlugin, listenNative, mountShellSession, pickVaultDialog, vaultList, windowLabel, type Platform, type StartOutcome } from "@/src/native";
-import { fileKind, isTextFile } from "@/src/notes/file-kinds";
+import { systemClock } from "@/src/native/clock";
+import {
+  detectPlatform,
+  invokePlugin,
+  listenNative,
+  mountShellSession,
+  pickVaultDialog,
+  vaultDelete,
+  vaultMove,
+  vaultOpen,
+  vaultRead,
+  vaultWrite,
+  watchVault,
+  windowLabel,
+  type Platform,
+  type StartOutcome,
+} from "@/src/native";
+import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
+import { exportNoteStore } from "@/src/notes/export-store";
+import type { NotesView } from "@/src/notes/window/note-session";
+import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
 import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
 import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
+import { parseFolderDocId } from "@/src/roots/doc-id";
 import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
-import { NoteSurfaceHost } from "../editor/NoteSurfaceHost";
-import { createOpenedNoteSlot, type OpenedNoteSlot } from "../editor/opened-note";
 import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
 import { ExportSurface } from "../export/ExportSurface";
 import { openedNoteSource } from "../export/opened-note-source";
+import { NoteList } from "../notes/NoteList";
+import { NotePane } from "../notes/NotePane";
+import { createSurfaceEditor, type SurfaceEditor } from "@/src/notes/window/surface-editor";
 import { NoteRoots } from "../roots/NoteRoots";
-import { openFolderNote, windowHost } from "./window-host";
+import { openInWindow, windowHost } from "./window-host";
 
 interface ShellState {
   platform: Platform;
@@ -25,44 +44,101 @@ interface ShellState {
   start: StartOutcome | "starting";
 }
 
-const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, files: null, error: null };
-const noController = { subscribe: () => () => {}, view: () => kNoRoots };
+const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, error: null };
+const kNoNotes: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
+const noSource = <T,>(value: T) => ({ subscribe: () => () => {}, view: () => value });
+
+/** The PDF in the viewer, with the id of the note it was opened for. */
+interface ShownPdf {
+  id: string;
+  pdf: OpenedPdf;
+}
 
 /**
  * The application shell of a window: runs the window's native session (event subscriptions and
- * the opened-file hand-off), migrates the former folder once at start, and shows the folder
- * roots, the note the window opened or an opened PDF, and the export paths.
+ * the opened-file hand-off), migrates the former folder once at start, and shows the sidebar
+ * (folder roots and the note list) beside the open note (the note surface, or a PDF in the
+ * viewer), and the export paths.
  */
 export function AppShell({ hidden = false }: { hidden?: boolean }) {
   const [state, setState] = useState<ShellState | null>(null);
   const [roots, setRoots] = useState<RootsController | null>(null);
-  const [slot] = useState<OpenedNoteSlot>(createOpenedNoteSlot);
+  const [notes, setNotes] = useState<NotesController<SurfaceEditor> | null>(null);
   const [pdfOpening, setPdfOpening] = useState<PdfOpening | null>(null);
-  const [pdf, setPdf] = useState<OpenedPdf | null>(null);
-  const [status, setStatus] = useState<string | null>(null);
+  const [pdf, setPdf] = useState<ShownPdf | null>(null);
+  const pdfShown = useRef<ShownPdf | null>(null);
+  pdfShown.current = pdf;
+  const [pdfStatus, setPdfStatus] = useState<string | null>(null);
   const [exports, setExports] = useState<ExportSurfaceState | null>(null);
-  const source = roots ?? noController;
-  const view = useSyncExternalStore(source.subscribe, source.view, () => kNoRoots);
+  const rootsSource = roots ?? noSource(kNoRoots);
+  const view = useSyncExternalStore(rootsSource.subscribe, rootsSource.view, () => kNoRoots);
+  const notesSource = notes ? { subscribe: notes.session.subscribe, view: notes.session.view } : noSource(kNoNotes);
+  const notesView = useSyncExternalStore(notesSource.subscribe, notesSource.view, () => kNoNotes);
 
   useEffect(() => {
     exposeDocModel(window);
     const platform = detectPlatform();
     const label = windowLabel();
     setState({ platform, label, start: "starting" });
-    const controller = createRootsController({ roots: folderRoots, vaultList, pickVaultDialog, desktop: platform === "desktop" });
+    if (platform === "desktop") {
+      // The folders' creation times are read from IndexedDB while the shell starts, not after.
+      try {
+        for (const root of folderRoots.readRootRegistry()) if (root.state !== "unavailable") void creationTimes.timesOf(root.path);
+      } catch {
+        // The roots' own start reports an unreadable registry.
+      }
+    }
+    const controller = createRootsController({ roots: folderRoots, pickVaultDialog, desktop: platform === "desktop" });
     setRoots(controller);
+    const noteController = createNotesController({
+      editor: createSurfaceEditor(),
+      // The note surface's own 400 ms wait drives saving; the session saves when asked.
+      autosaveMs: null,
+      roots: controller,
+      storeDeps: pageStoreDeps,
+      vault: { vaultOpen, vaultMove, vaultRead, vaultWrite, vaultDelete, watchVault },
+      times: creationTimes,
+      account: pageLocalStore,
+      platform,
+      clock: systemClock,
+      target: window,
+      mark: (name) => void performance.mark(name),
+    });
+    setNotes(noteController);
+    let openingFor: string | null = null;
     const opening = createPdfOpening({
       read: openPdfForViewer,
       flush: flushInkSaves,
       show: (next) => {
-        setStatus(null);
-        setPdf(next);
+        setPdfStatus(null);
+        setPdf(next && openingFor !== null ? { id: openingFor, pdf: next } : null);
       },
-      fail: setStatus,
+      fail: setPdfStatus,
     });
+    // A PDF the session opened (from the list, a hand-off, a waiting open) goes to the viewer;
+    // another note opening closes the viewer, its ink written first.
+    const followOpen = () => {
+      const open = noteController.session.view().open;
+      if (open?.kind === "pdf") {
+        if (openingFor === open.id) return;
+        openingFor = open.id;
+        const root = noteController.store().rootFor(open.id);
+        const path = parseFolderDocId(open.id)?.path;
+        if (root && path) void opening.openPdf(root, path);
+      } else if (openingFor !== null) {
+        openingFor = null;
+        void opening.runMenuCommand("close-tab");
+      }
+    };
+    const stopFollowing = noteController.session.subscribe(followOpen);
     setPdfOpening(opening);
-    const exportSurface = createExportSurface(() => platform === "desktop", { note: openedNoteSource(slot) });
+    const exportSurface = createExportSurface(() => platform === "desktop", {
+      note: openedNoteSource(noteController),
+      store: exportNoteStore(() => noteController.store()),
+    });
     setExports(exportSurface);
+    const parts = { notes: noteController, pdf: opening, pdfShown: () => pdfShown.current !== null, exports: exportSurface };
+    const host = windowHost(controller, parts);
     let live = true;
     let dispose = () => {};
     let releaseClose: (() => Promise<void>) | null = null;
@@ -71,7 +147,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     if (platform === "desktop" && label !== null && /^main(-\d+)?$/.test(label)) {
       const leave = async () => {
         await flushInkSaves();
-        return slot.surface.current ? slot.surface.current.confirmLeave() : true;
+        return host.confirmLeave();
       };
       void guardWindowClose({ invokePlugin, listen: listenNative, leave }).then(
         (release) => (live ? (releaseClose = release) : void release()),
@@ -81,16 +157,8 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     // The registry is in place before a handed-over file looks for its root.
     void controller.start().then(() => {
       if (!live) return;
-      const session = mountShellSession(
-        windowHost(controller, {
-          slot,
-          pdf: {
-            openPdf: (root, relativePath) => opening.openPdf(root, relativePath),
-            runMenuCommand: (id) => void opening.runMenuCommand(id),
-          },
-          exports: exportSurface,
-        }),
-      );
+      noteController.start();
+      const session = mountShellSession(host);
       dispose = () => session.dispose();
       void session.start.then((start) => {
         if (live) setState({ platform, label, start });
@@ -99,10 +167,13 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     return () => {
       live = false;
       dispose();
+      stopFollowing();
+      noteController.dispose();
       void releaseClose?.();
     };
-  }, [slot]);
+  }, []);
 
+  const open = notesView.open;
   return (
     <main
       className="app-shell"
@@ -111,27 +182,27 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       data-window={state?.label}
       data-start={state?.start}
     >
-      <h1 className="app-chrome">Orvane</h1>
-      {roots && view.ready && (
-        <NoteRoots
-          view={view}
-          desktop={state?.platform === "desktop"}
-          onSelect={(rootId) => roots.select(rootId)}
-          onAddFolder={() => void roots.addFolderByDialog()}
-          onOpenFile={(docId, path) => {
-            const root = view.roots.find((r) => r.id === view.selectedId);
-            if (!root) return;
-            if (fileKind(path) === "pdf") {
-              void pdfOpening?.openPdf(root, path);
-            } else if (surfaceFor(path, { nativeShell: true, sourceView: false }) === "markdown" && isTextFile(path)) {
-              // Files that are not text open outside the app once the layout's tabs exist.
-              void openFolderNote(slot, root, path, docId).catch((error: unknown) => console.warn("[open]", error));
-            }
-          }}
+      <aside className="sidebar app-chrome">
+        <h1>Orvane</h1>
+        {roots && view.ready && (
+          <NoteRoots
+            view={view}
+            desktop={state?.platform === "desktop"}
+            onSelect={(rootId) => roots.select(rootId)}
+            onAddFolder={() => void roots.addFolderByDialog()}
+          />
+        )}
+        {notes && <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={open?.id ?? null} onOpen={(id) => void openInWindow(notes, id)} />}
+      </aside>
+      {notes && (
+        <NotePane
+          notes={notes}
+          view={pdfStatus !== null && open?.kind === "pdf" ? { ...notesView, status: pdfStatus } : notesView}
+          phone={state?.platform === "mobile"}
+          pdf={pdf && open?.id === pdf.id ? pdf.pdf : null}
+          onClosePdf={() => void pdfOpening?.runMenuCommand("close-tab")}
         />
       )}
-      {status ? <p role="status">{status}</p> : null}
-      {pdf ? <OpenedPdfView pdf={pdf} onClose={() => setPdf(null)} /> : <NoteSurfaceHost slot={slot} />}
       {exports && !hidden && <ExportSurface surface={exports} desktop={state?.platform === "desktop"} />}
     </main>
   );

@@ -1,61 +1,85 @@
-// The window's side of the hand-offs: the folder roots are real (registry, folder document ids,
-// connecting), and a note opened from a folder shows in the note surface, which answers the menu
-// ids and the leave check. Parts that already exist (the PDF viewer, the export paths) hand in
-// their own entries; the note list and the layout are not built yet, so the steps that need them
-// fail with "Folders unavailable".
+// The window's side of the hand-offs: the folder roots (registry, folder document ids,
+// connecting) and the notes (the list, the open note in the note surface, a PDF in the viewer).
+// Parts that exist beside them (the PDF viewer, the export paths) hand in their own entries. The
+// layout's tabs are not built yet: a note opens in the window's one pane and the sidebar stays.
 
-import { vaultRead, type FolderRootRef, type ShellHost } from "@/src/native";
-import { makeFolderDocId } from "@/src/roots/doc-id";
+import type { ShellHost } from "@/src/native";
+import { parseFolderDocId, makeFolderDocId } from "@/src/roots/doc-id";
 import type { RootsController } from "@/src/roots/window-roots";
-import { kNoteOpenMark, kNoteReadMark } from "../editor/NoteSurface";
-import type { OpenedNoteSlot } from "../editor/opened-note";
+import type { NotesController } from "@/src/notes/window/notes-controller";
+import { fileKind } from "@/src/notes/file-kinds";
+import type { PdfOpening } from "@/src/pdf/pdf-opening";
+import { kNoteOpenMark } from "../editor/NoteSurface";
 import type { ExportSurface } from "../export/export-surface";
+import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 
-export const kFoldersUnavailableText = "Folders unavailable";
 export const kChooseFolderMenuId = "choose-folder";
-
-const unavailable = async (): Promise<never> => {
-  throw new Error(kFoldersUnavailableText);
-};
-
-/** Reads a folder note and shows it in the window's note surface. */
-export async function openFolderNote(slot: OpenedNoteSlot, root: FolderRootRef, relativePath: string, docId: string): Promise<void> {
-  // User Timing: from the open request to the first frame that shows the text (NoteSurface).
-  performance.mark(kNoteOpenMark);
-  const content = await vaultRead(root.path, relativePath);
-  performance.mark(kNoteReadMark);
-  await slot.open({ docId, root, path: relativePath, markdown: content.markdown, modified: content.modified });
-}
+export const kSaveMenuId = "save";
 
 export interface WindowParts {
-  slot: OpenedNoteSlot;
-  pdf?: Pick<ShellHost, "openPdf" | "runMenuCommand">;
+  notes: NotesController<SurfaceEditor>;
+  /** The PDF viewer's opening; its menu ids (close-tab, close-window) flush the ink. */
+  pdf?: PdfOpening;
+  /** Whether a PDF is shown in the viewer now. */
+  pdfShown?: () => boolean;
   exports?: Pick<ExportSurface, "commands">;
 }
 
+/**
+ * Opens a note of the list (or one handed to the window); the open note's pending save runs
+ * first. The shell shows it by its kind: a PDF in the viewer, text in the note surface.
+ */
+export async function openInWindow(notes: NotesController<SurfaceEditor>, id: string): Promise<boolean> {
+  const path = parseFolderDocId(id)?.path ?? null;
+  // User Timing: from the open request to the first frame that shows the text (NoteSurface).
+  if (path === null || fileKind(path) !== "pdf") performance.mark(kNoteOpenMark);
+  return notes.session.open(id);
+}
+
 export function windowHost(roots: RootsController, parts: WindowParts): ShellHost {
-  const { slot, pdf, exports } = parts;
+  const { notes, pdf, exports } = parts;
+  const { session, editor } = notes;
   return {
     roots: () => roots.registry(),
     currentFolderPath: () => {
+      const open = session.view().open;
+      const rootOfOpen = open ? notes.store().rootFor(open.id) : null;
+      if (rootOfOpen) return rootOfOpen.path;
       const { roots: list, selectedId } = roots.view();
       return list.find((root) => root.id === selectedId)?.path ?? null;
     },
-    confirmLeave: async () => (slot.surface.current ? slot.surface.current.confirmLeave() : true),
+    // The surface's leave check: the pending save runs now; a failed or stuck one asks.
+    confirmLeave: () => editor.confirmLeave(() => session.save()),
     addFolder: (path) => roots.addFolder(path),
     folderDocId: makeFolderDocId,
     selectRoot: (rootId) => roots.select(rootId),
-    openWhenListed: () => {},
-    openPdf: pdf?.openPdf ?? unavailable,
-    loadIntoNoteList: (root, relativePath, docId) => openFolderNote(slot, root, relativePath, docId),
-    openNoteInNewTab: (root, relativePath) => openFolderNote(slot, root, relativePath, makeFolderDocId(root.id, relativePath)),
+    openWhenListed: (docId) => session.openWhenListed(docId),
+    openPdf: async (_root, _relativePath, docId) => {
+      await openInWindow(notes, docId);
+    },
+    loadIntoNoteList: (_root, _relativePath, docId) => session.loadIntoNoteList(docId),
+    openNoteInNewTab: async (root, relativePath) => {
+      await openInWindow(notes, makeFolderDocId(root.id, relativePath));
+    },
     closeSidebar: () => {},
     runMenuCommand: (id) => {
       if (exports?.commands.runMenuCommand(id)) return;
-      if (id === kChooseFolderMenuId) void roots.addFolderByDialog();
-      else if (slot.surface.current?.runMenuCommand(id)) return;
-      else pdf?.runMenuCommand(id);
+      if (id === kChooseFolderMenuId) {
+        void roots.addFolderByDialog();
+        return;
+      }
+      if (parts.pdfShown?.()) {
+        void pdf?.runMenuCommand(id);
+        return;
+      }
+      if (editor.runMenuCommand(id)) return;
+      // No surface mounted: the menu's save still writes the pending edit.
+      if (id === kSaveMenuId) void session.save();
+      else void pdf?.runMenuCommand(id);
     },
-    openCapturedNote: (docId) => console.warn("[capture] no note list to open", docId, "in yet"),
+    openCapturedNote: (docId) => {
+      session.openWhenListed(docId);
+      void session.refresh();
+    },
   };
 }

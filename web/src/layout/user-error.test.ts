@@ -4,6 +4,7 @@ import { classifyUserError, userErrorMessage } from "./user-error";
 describe("classifyUserError", () => {
   it.each([
     ["QuotaExceededError", "storage"],
+    ["QuotaExceededError: storage full", "storage"],
     ["The quota has been exceeded", "storage"],
     ["exceeded the storage limit", "storage"],
     ["Storage is full", "storage"],
@@ -15,19 +16,25 @@ describe("classifyUserError", () => {
     ["JWT expired", "auth"],
     ["status 401", "auth"],
     ["new row violates row-level security", "auth"],
-    ["Permission denied (os error 13)", "auth"],
+    ["permission denied for table notes", "auth"],
+    // The native side's file errors are about the disk, never about signing in.
+    ["Permission denied (os error 13)", "unknown"],
+    ["write failed: Permission denied (os error 13)", "unknown"],
+    ["read failed: No such file or directory (os error 2)", "not-found"],
     ["404 page", "not-found"],
     ["note not found", "not-found"],
     ["missing", "not-found"],
     // Order matters: a storage failure that also mentions the network is a storage failure.
     ["quota exceeded during network sync", "storage"],
     ["read failed: Is a directory (os error 21)", "unknown"],
+    ["rename failed: Is a directory (os error 21)", "unknown"],
     ["", "unknown"],
   ])("%s → %s", (text, kind) => expect(classifyUserError(new Error(text))).toBe(kind));
 
   it("reads plain texts and other values too", () => {
     expect(classifyUserError("Failed to fetch")).toBe("offline");
     expect(classifyUserError(404)).toBe("not-found");
+    expect(classifyUserError(new Error("404 missing"))).toBe("not-found");
   });
 });
 
@@ -44,5 +51,13 @@ describe("userErrorMessage", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(userErrorMessage("open the PDF", text)).toBe(sentence);
     expect(warn).toHaveBeenCalledWith("[user-error]", "open the PDF", text);
+  });
+
+  it("words a native save failure without sign-in and logs through the given log", () => {
+    const logged: unknown[][] = [];
+    const message = userErrorMessage("save", "write failed: Permission denied (os error 13)", (...items) => void logged.push(items));
+    expect(message).toBe("Couldn't save — something went wrong. Try again.");
+    expect(logged[0]).toEqual(["[user-error]", "save", "write failed: Permission denied (os error 13)"]);
+    expect(userErrorMessage("sync", "network down", () => {})).toBe("Couldn't sync — check your connection and try again.");
   });
 });

@@ -1,8 +1,8 @@
 // The one wording of failures shown to the user: "Couldn't <action> — <reason>", the reason
 // chosen by what the failure's text says. The application layout owns this formatter; every
-// part that shows a failure words it here.
+// part that shows a failure words it here, and each call logs the failure under "[user-error]".
 
-import { errorText } from "../native/errors";
+import { errorText, isMissingFileError } from "../native/errors";
 
 export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "unknown";
 
@@ -13,6 +13,10 @@ const kPatterns: readonly [UserErrorKind, RegExp][] = [
   ["auth", /jwt|401|403|unauthorized|permission|row-level|rls|signed out|not signed/],
   ["not-found", /404|not found|no rows|missing/],
 ];
+
+// A file-system failure from the native side ("Permission denied (os error 13)") is about the
+// disk, never about signing in; telling the user to sign in would send them the wrong way.
+const kOsError = /\(os error \d+\)/;
 
 export const kUserErrorReasons: Readonly<Record<UserErrorKind, string>> = {
   offline: "check your connection and try again.",
@@ -26,11 +30,19 @@ export const kUserErrorTag = "[user-error]";
 
 export function classifyUserError(error: unknown): UserErrorKind {
   const text = errorText(error).toLowerCase();
-  return kPatterns.find(([, pattern]) => pattern.test(text))?.[0] ?? "unknown";
+  const nativeFileError = kOsError.test(text);
+  const kind = kPatterns.find(([kind, pattern]) => !(kind === "auth" && nativeFileError) && pattern.test(text))?.[0];
+  if (kind) return kind;
+  // A missing file in the native wording ("No such file or directory (os error 2)") is a removal too.
+  return isMissingFileError(text) ? "not-found" : "unknown";
 }
 
-/** The sentence shown for a failed action; the failure itself goes to the console. */
-export function userErrorMessage(action: string, error: unknown): string {
-  console.warn(kUserErrorTag, action, error);
+/** The sentence shown for a failed action; the failure itself goes to the log (the console by default). */
+export function userErrorMessage(
+  action: string,
+  error: unknown,
+  log: (...items: unknown[]) => void = console.warn,
+): string {
+  log(kUserErrorTag, action, error);
   return `Couldn't ${action} — ${kUserErrorReasons[classifyUserError(error)]}`;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fileExtension, fileKind, isTextFile } from "./file-kinds";
+import { fileExtension, fileKind, isDataFile, isNoteFile, isTextFile, isTextNotNote } from "./file-kinds";
 
 describe("file kinds", () => {
   it.each([
@@ -25,5 +25,18 @@ describe("file kinds", () => {
   it("counts every note, data and code file as text, and no PDF or image", () => {
     expect(["a.md", "a.json", "Dockerfile", "a.svg"].every(isTextFile)).toBe(true);
     expect(["a.pdf", "a.png", "a.docx"].some(isTextFile)).toBe(false);
+  });
+});
+
+describe("note, data and text-not-note tests", () => {
+  it.each([
+    ["a.md", true, false, false],
+    ["a.TXT", true, false, false],
+    ["a.json", false, true, true],
+    ["a.ts", false, false, true],
+    ["Makefile", false, false, false],
+    ["a.pdf", false, false, false],
+  ])("%s", (path, note, data, textNotNote) => {
+    expect([isNoteFile(path), isDataFile(path), isTextNotNote(path)]).toEqual([note, data, textNotNote]);
   });
 });

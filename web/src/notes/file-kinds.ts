@@ -49,3 +49,10 @@ export const isPdfFile = (path: string): boolean => fileKind(path) === "pdf";
 /** Every file that can be shown as text. */
 export const isTextFile = (path: string): boolean =>
   isKnownTextName(path) || kTextExtensions.has(fileExtension(path));
+
+export const isNoteFile = (path: string): boolean => fileKind(path) === "note";
+export const isDataFile = (path: string): boolean => fileKind(path) === "data";
+
+/** Text that opens as source rather than as a note (a data file, code, a log). */
+export const isTextNotNote = (path: string): boolean =>
+  kTextExtensions.has(fileExtension(path)) && !kNoteExtensions.has(fileExtension(path));

@@ -10,7 +10,6 @@ function controller(options: { pick?: string | null; pickFails?: string; desktop
   w.disk.addFolder(NOTES, { "a.md": "# A", "trips/b.md": "# B", "odd\\name.md": "x" });
   const roots = createRootsController({
     roots: w.page(),
-    vaultList: (vault) => w.disk.vault.vaultList(vault),
     pickVaultDialog: async () => {
       if (options.pickFails) throw options.pickFails;
       return options.pick === undefined ? NOTES : options.pick;
@@ -23,7 +22,8 @@ function controller(options: { pick?: string | null; pickFails?: string; desktop
 const settle = () => new Promise((done) => setTimeout(done, 0));
 
 describe("the window's folder roots", () => {
-  it("connects the chosen folder, selects it and lists the files that form ids", async () => {
+  // The root's notes are the note list's (src/notes/window); the folder list lists no files.
+  it("connects the chosen folder and selects it", async () => {
     const { roots } = controller();
     await roots.start();
     await roots.addFolderByDialog();
@@ -32,10 +32,7 @@ describe("the window's folder roots", () => {
     const id = view.roots[0]!.id;
     expect(view.selectedId).toBe(id);
     expect(view.error).toBeNull();
-    expect(view.files).toEqual([
-      { path: "a.md", docId: `fr:${id}/a.md` },
-      { path: "trips/b.md", docId: `fr:${id}/trips/b.md` },
-    ]);
+    expect(view.roots[0]!.path).toBe(NOTES);
   });
 
   it("does nothing when the chooser is cancelled, and shows a chooser failure", async () => {

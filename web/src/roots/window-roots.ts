@@ -1,33 +1,23 @@
-// The window's folder roots until the roots manager and the note list exist: runs the former
-// folder's migration at start, connects folders (from the "Add folder…" item, the menu command
-// and handed-over files), keeps the selected root and lists its files with their folder document
-// ids. The folder list component renders `view` and calls the actions.
+// The window's folder roots until the roots manager exists: runs the former folder's migration
+// at start, connects folders (from the "Add folder…" item, the menu command and handed-over
+// files) and keeps the selected root. The notes of the roots are the note list's
+// (src/notes/window). The folder list component renders `view` and calls the actions.
 
 import { errorText } from "../native/errors";
-import type { VaultFiles } from "../native/vault-client";
-import { isFolderRelativePath, makeFolderDocId } from "./doc-id";
 import type { FolderRoots } from "./folder-roots";
 import type { FolderRoot } from "./registry";
-
-export interface RootFile {
-  path: string;
-  docId: string;
-}
 
 export interface RootsView {
   ready: boolean;
   roots: FolderRoot[];
   /** Null: the account's own notes ("Orvane"). */
   selectedId: string | null;
-  /** The selected root's files that form a folder document id; null while none is listed. */
-  files: RootFile[] | null;
   /** The text of the last failure, shown until the next action. */
   error: string | null;
 }
 
 export interface RootsControllerDeps {
   roots: Pick<FolderRoots, "readRootRegistry" | "connectFolder" | "migrateLegacyVault">;
-  vaultList(vault: string): Promise<VaultFiles>;
   pickVaultDialog(): Promise<string | null>;
   desktop: boolean;
 }
@@ -46,9 +36,8 @@ export interface RootsController {
 }
 
 export function createRootsController(deps: RootsControllerDeps): RootsController {
-  let view: RootsView = { ready: false, roots: [], selectedId: null, files: null, error: null };
+  let view: RootsView = { ready: false, roots: [], selectedId: null, error: null };
   const listeners = new Set<() => void>();
-  let listing = 0;
 
   const update = (changes: Partial<RootsView>) => {
     view = { ...view, ...changes };
@@ -61,20 +50,6 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
     } catch (error) {
       update({ error: errorText(error) });
       return [];
-    }
-  };
-
-  const listFiles = async (root: FolderRoot) => {
-    const turn = ++listing;
-    try {
-      const files = await deps.vaultList(root.path);
-      const listed = files
-        .filter((file) => isFolderRelativePath(file.path))
-        .map((file) => ({ path: file.path, docId: makeFolderDocId(root.id, file.path) }))
-        .sort((a, b) => a.path.localeCompare(b.path));
-      if (turn === listing) update({ files: listed });
-    } catch (error) {
-      if (turn === listing) update({ files: [], error: errorText(error) });
     }
   };
 
@@ -128,9 +103,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
     },
     select(rootId) {
       const root = view.roots.find((candidate) => candidate.id === rootId) ?? null;
-      listing++;
-      update({ selectedId: root?.id ?? null, files: null });
-      if (root && root.state !== "unavailable") void listFiles(root);
+      update({ selectedId: root?.id ?? null });
     },
   };
   return controller;

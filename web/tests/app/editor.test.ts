@@ -47,7 +47,7 @@ describe("writing a note in the real application", () => {
     const { browser } = app;
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     await addFolder(app, folder);
-    const entry = await browser.$("//button[contains(@class,'root-file-path') and normalize-space()='Plan.md']");
+    const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
     await entry.waitForExist({ timeout: 15_000 });
     await entry.click();
     await browser.waitUntil(async () => (await editorText(browser)).includes("first line"), { timeout: 15_000 });
@@ -118,7 +118,7 @@ describe("writing a note in the real application", () => {
     const { browser } = app;
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     await addFolder(app, folder);
-    const entry = await browser.$("//button[contains(@class,'root-file-path') and normalize-space()='data.json']");
+    const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/data.json"]`);
     await entry.waitForExist({ timeout: 15_000 });
     await entry.click();
     const format = await browser.$("//div[@class='file-action']/button[normalize-space()='Format']");

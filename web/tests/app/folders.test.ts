@@ -43,8 +43,10 @@ async function rootEntries(browser: Browser): Promise<{ id: string; name: string
 }
 
 async function listedIds(browser: Browser): Promise<string[]> {
-  await browser.waitUntil(async () => (await (await browser.$$("[data-doc-id]")).length) > 0, { timeout: 15_000 });
-  return browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+  const ids = () => browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+  await browser.waitUntil(async () => (await ids()).length > 0, { timeout: 15_000 });
+  // The note list is newest first; which of two notes written in one moment is newer is not fixed.
+  return (await ids()).sort();
 }
 
 async function alertText(browser: Browser): Promise<string> {
@@ -70,8 +72,10 @@ describe("connecting a folder in the real application", () => {
 
     const expectedIds = [`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`];
     expect(await listedIds(browser)).toEqual(expectedIds);
-    const shown = await (await browser.$(`[data-doc-id="fr:${rootId}/trips/Lisbon.md"]`)).getText();
-    expect(shown).toContain(`fr:${rootId}/trips/Lisbon.md`);
+    // The note list shows the note's name; its id is the row's data-doc-id. (WebDriver's own
+    // text reading counts the list's absolutely placed rows as hidden, so the page is asked.)
+    const shown = await browser.execute(() => document.querySelector(`nav[aria-label='Notes'] [data-doc-id$="/trips/Lisbon.md"]`)?.textContent);
+    expect(shown).toBe("Lisbon");
     await app.screenshot("folders-connected");
 
     const before = await registry(browser);

@@ -105,7 +105,7 @@ describe("the note surface in a browser page", () => {
     await p.emit("orvane4:menu", "fmt:h1");
     await expect.poll(() => editorText(p)).toBe("# **word**");
     await p.emit("orvane4:menu", "save");
-    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Saved");
+    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Saved");
     expect((await noteWrites(p)).map((w) => w.markdown)).toEqual(["# **word**"]);
   });
 
@@ -209,7 +209,21 @@ describe("the note surface in a browser page", () => {
   });
 
   it("pastes hostile HTML into an empty note without running it, as a new note from the tree", async () => {
-    const p = await openNote("", { file: "Untitled.md", answers: { vault_new: { value: "Pasted.md" }, vault_delete: { value: null } } });
+    const pasted = "![](x)\n\n# Pasted\n";
+    const p = await openNote("", {
+      file: "Untitled.md",
+      answers: {
+        vault_new: { value: "Pasted.md" },
+        vault_delete: { value: null },
+        // The window reads the new note through its folder store, as it reads every note it opens.
+        vault_read: [
+          { error: "No such file or directory (os error 2)" },
+          { value: { path: "Untitled.md", markdown: "", modified: 1000 } },
+          { value: { path: "Untitled.md", markdown: "", modified: 1000 } },
+          { value: { path: "Pasted.md", markdown: pasted, modified: 2000 } },
+        ],
+      },
+    });
     await p.page.evaluate(() => {
       const data = new DataTransfer();
       data.setData("text/html", '<img src="x" onerror="window.__ran=1"><script>window.__ran=2</script><h3>Pasted</h3>');
@@ -241,7 +255,7 @@ describe("the note surface in a browser page", () => {
     await page.keyboard.press("Control+a");
     await page.keyboard.type('{"a":}');
     await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
-    await expect(page.locator(".note-surface .toast[role=status]").textContent()).resolves.toBe("1:6");
+    await expect(page.locator(".note-surface [role='status']").textContent()).resolves.toBe("1:6");
     await page.getByLabel("File action").selectOption("keep");
     await expect(page.locator(".file-action").getByRole("button", { name: "Format" }).isDisabled()).resolves.toBe(true);
   });
@@ -281,11 +295,11 @@ describe("the note surface in a browser page", () => {
   it("switches the source view, stores it and names the mode", async () => {
     const p = await openNote("text");
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Markdown source");
+    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Markdown source");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("1");
     expect(await p.page.locator(".cm-editor.cm-source-view").count()).toBe(1);
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.locator(".note-surface .toast[role=status]").textContent()).toBe("Live preview");
+    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Live preview");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("0");
   });
 

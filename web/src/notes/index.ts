@@ -1,0 +1,47 @@
+// The notes of this page: the creation-time book, the folder-store effects and the browser-local
+// store, bound to the page's IndexedDB, storage, vault client and clock.
+
+import type { KeyValueStorage } from "../native/legacy-vault";
+import {
+  detectPlatform,
+  vaultDelete,
+  vaultList,
+  vaultMove,
+  vaultNew,
+  vaultOpen,
+  vaultRead,
+  vaultRename,
+  vaultSearch,
+  vaultWrite,
+} from "../native";
+import { createCreationTimeBook } from "../roots/created-at-db";
+import { kNoStorageText } from "../roots";
+import { localNoteStore } from "./local-store";
+import type { VaultStoreDeps } from "./vault-store";
+
+export type { NoteStore, VaultStore, SearchResult, ListedRecords } from "./stores";
+export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";
+export { combineNoteStores } from "./combined-store";
+export { createVaultStore, createVaultDoc, remapVaultCreatedAt } from "./vault-store";
+export { fileKind, fileExtension, isNoteFile, isDataFile, isPdfFile, isTextFile, isTextNotNote } from "./file-kinds";
+export { conflictSuffix, conflictCopyTitle, conflictCopyPath, needsConflictCopy, sha256Hex, recoveryDocId } from "./conflict-names";
+export { titleToFileStem } from "./title-stem";
+
+const g = globalThis as { localStorage?: KeyValueStorage; indexedDB?: unknown };
+const storage = (): KeyValueStorage => {
+  if (!g.localStorage) throw new Error(kNoStorageText);
+  return g.localStorage;
+};
+
+export const creationTimes = createCreationTimeBook({
+  hasIndexedDB: () => typeof g.indexedDB === "object" && g.indexedDB !== null,
+  storage,
+  warn: (text, detail) => console.warn(text, detail ?? ""),
+});
+
+/** The vault commands the window's note logic sends. */
+export const pageVault = { vaultList, vaultRead, vaultWrite, vaultNew, vaultRename, vaultDelete, vaultSearch, vaultMove, vaultOpen };
+
+export const pageStoreDeps: VaultStoreDeps = { vault: pageVault, times: creationTimes, platform: detectPlatform, now: () => Date.now() };
+
+export const pageLocalStore = localNoteStore(storage);

@@ -1,0 +1,47 @@
+// Notes kept in the browser's storage when neither a folder nor an account is at hand: one JSON
+// array under `orvane4:docs`, deleted notes kept as tombstones.
+
+import type { NoteRecord } from "../docmodel/types";
+import type { KeyValueStorage } from "../native/legacy-vault";
+import type { NoteStore } from "./stores";
+
+export const kLocalDocsKey = "orvane4:docs";
+
+export function localNoteStore(storage: () => KeyValueStorage, now: () => number = Date.now): NoteStore {
+  const read = (): NoteRecord[] => {
+    try {
+      const value: unknown = JSON.parse(storage().getItem(kLocalDocsKey) ?? "[]");
+      return Array.isArray(value) ? (value as NoteRecord[]) : [];
+    } catch {
+      return [];
+    }
+  };
+  // A failed write is raised: the caller must not believe the note was kept.
+  const write = (records: NoteRecord[]) => storage().setItem(kLocalDocsKey, JSON.stringify(records));
+
+  return {
+    async list() {
+      return read()
+        .filter((record) => !record.deleted)
+        .sort((a, b) => b.updatedAt - a.updatedAt);
+    },
+    async get(id) {
+      return read().find((record) => record.id === id && !record.deleted) ?? null;
+    },
+    async put(note) {
+      const records = read();
+      const at = records.findIndex((record) => record.id === note.id);
+      if (at >= 0) records[at] = note;
+      else records.push(note);
+      write(records);
+    },
+    async remove(id) {
+      const records = read();
+      const at = records.findIndex((record) => record.id === id);
+      if (at < 0) return;
+      const old = records[at]!;
+      records[at] = { ...old, deleted: true, markdown: "", updatedAt: now(), rev: old.rev + 1 };
+      write(records);
+    },
+  };
+}

@@ -1,0 +1,169 @@
+// The note store over one folder: store operations become vault commands, and paths become
+// folder document ids when the store has a root id (without one, the id is the path). The store
+// itself holds no state beyond its folder and root id; creation times live in the book.
+
+import { deriveTitle } from "../docmodel/title";
+import { stemOf } from "../docmodel/doc-tree";
+import type { NoteRecord } from "../docmodel/types";
+import { isMissingFileError } from "../native/errors";
+import type { Platform } from "../native/platform";
+import type { VaultFileEntry } from "../native/commands";
+import type { VaultClient, VaultFiles } from "../native/vault-client";
+import type { CreationTimeBook } from "../roots/created-at-db";
+import { folderDocPath, isFolderRelativePath, makeFolderDocId, parseFolderDocId } from "../roots/doc-id";
+import { isPdfFile } from "./file-kinds";
+import { isListedFolderPath } from "./listed-path";
+import type { ListedRecords, VaultStore } from "./stores";
+
+export { kOutsideFolderRootText } from "../roots/doc-id";
+
+const kTitleInput = 2000;
+
+export interface VaultStoreDeps {
+  vault: Pick<VaultClient, "vaultList" | "vaultRead" | "vaultWrite" | "vaultNew" | "vaultRename" | "vaultDelete" | "vaultSearch">;
+  times: CreationTimeBook;
+  platform: () => Platform;
+  now: () => number;
+}
+
+const idFor = (rootId: string | null, path: string) => (rootId === null ? path : makeFolderDocId(rootId, path));
+
+/** The path of an id of this store; fails with "outside_folder_root" for an id of another root. */
+const pathFor = (rootId: string | null, id: string) => (rootId === null ? id : folderDocPath(rootId, id));
+
+function sameListing(before: readonly VaultFileEntry[], now: VaultFiles): boolean {
+  if (before.length !== now.length) return false;
+  for (let k = 0; k < now.length; k++) {
+    const a = before[k]!;
+    const b = now[k]!;
+    if (a.path !== b.path || a.modified !== b.modified || a.ignored !== b.ignored) return false;
+  }
+  const unreadable = (before as VaultFiles).unreadable ?? [];
+  const nowUnreadable = now.unreadable ?? [];
+  return (
+    unreadable.length === nowUnreadable.length &&
+    unreadable.every((path, k) => path === nowUnreadable[k]) &&
+    (before as VaultFiles).caseSensitive === now.caseSensitive &&
+    (before as VaultFiles).rootReadable === now.rootReadable
+  );
+}
+
+/** Creates a note at the folder's top level, named after the title (or the text's first line). */
+export async function createVaultDoc(
+  deps: VaultStoreDeps,
+  vault: string,
+  text = "",
+  title: string | null = null,
+  rootId: string | null = null,
+): Promise<NoteRecord> {
+  const suggested = title || deriveTitle(text.slice(0, kTitleInput)) || "Untitled";
+  const name = await deps.vault.vaultNew(vault, suggested);
+  const modified = text !== "" ? await deps.vault.vaultWrite(vault, name, text, null) : (await deps.vault.vaultRead(vault, name)).modified;
+  const createdAt = deps.now();
+  const id = idFor(rootId, name);
+  await deps.times.record(vault, new Map([[id, createdAt]]));
+  return { id, title: stemOf(name), markdown: text, createdAt, updatedAt: modified, rev: 1 };
+}
+
+/** Moves a recorded creation time to a note's new id. */
+export function remapVaultCreatedAt(times: CreationTimeBook, vault: string, oldId: string, newId: string): Promise<void> {
+  return times.move(vault, oldId, newId);
+}
+
+export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: string | null): VaultStore {
+  const { vault: client, times } = deps;
+  const idPrefix = rootId === null ? "" : makeFolderDocId(rootId, "x").slice(0, -1);
+  // The last listing and the records made from it. A change batch re-lists every root, and most
+  // listings of a large folder equal the one before: then the same records are answered, which
+  // also lets the window see at once that nothing changed.
+  let last: { files: readonly VaultFileEntry[]; records: ListedRecords } | null = null;
+  const ownPath = (id: string): string | null => {
+    if (rootId === null) return id;
+    const parsed = parseFolderDocId(id);
+    return parsed && parsed.rootId === rootId.toLowerCase() ? parsed.path : null;
+  };
+
+  const record = (id: string, path: string, markdown: string, modified: number, createdAt: number): NoteRecord => ({
+    id,
+    title: stemOf(path),
+    markdown,
+    createdAt,
+    updatedAt: modified,
+    rev: 1,
+  });
+
+  return {
+    async list() {
+      // The times are read while the folder is listed, not after.
+      const [files, known] = await Promise.all([client.vaultList(vault), times.timesOf(vault)]);
+      if (last && sameListing(last.files, files)) return last.records;
+      const fresh = new Map<string, number>();
+      const phone = deps.platform() === "mobile";
+      const records: ListedRecords = [];
+      for (const file of files) {
+        if (phone && isPdfFile(file.path)) continue;
+        if (rootId !== null && !isListedFolderPath(file.path)) continue;
+        // The path was just checked: the id is formed without checking it again.
+        const id = rootId === null ? file.path : idPrefix + file.path;
+        let createdAt = known.get(id);
+        if (createdAt === undefined) {
+          createdAt = file.modified;
+          fresh.set(id, createdAt);
+        }
+        records.push({ id, title: stemOf(file.path), markdown: "", createdAt, updatedAt: file.modified, rev: 1, ignored: file.ignored });
+      }
+      if (fresh.size > 0) void times.record(vault, fresh);
+      records.unreadable = (files.unreadable ?? []).flatMap((path) => {
+        if (rootId === null) return [path];
+        return isFolderRelativePath(path) ? [makeFolderDocId(rootId, path)] : [];
+      });
+      records.caseSensitive = files.caseSensitive ?? null;
+      records.rootReadable = files.rootReadable ?? true;
+      last = { files, records };
+      return records;
+    },
+    async get(id) {
+      const path = ownPath(id);
+      if (path === null) return null;
+      try {
+        const note = await client.vaultRead(vault, path);
+        const known = (await times.timesOf(vault)).get(id);
+        if (known === undefined) void times.record(vault, new Map([[id, note.modified]]));
+        return record(id, path, note.markdown, note.modified, known ?? note.modified);
+      } catch {
+        return null;
+      }
+    },
+    async put(note) {
+      const path = pathFor(rootId, note.id);
+      if (note.deleted) {
+        try {
+          await client.vaultDelete(vault, path);
+        } catch (error) {
+          if (!isMissingFileError(error)) throw error;
+        }
+        await times.forget(vault, note.id);
+        return;
+      }
+      await client.vaultWrite(vault, path, note.markdown, null);
+    },
+    async remove(id) {
+      await client.vaultDelete(vault, pathFor(rootId, id));
+      await times.forget(vault, id);
+    },
+    writeText: async (id, text, expectedMtime) => client.vaultWrite(vault, pathFor(rootId, id), text, expectedMtime),
+    async rename(id, title) {
+      const newPath = await client.vaultRename(vault, pathFor(rootId, id), title);
+      const newId = idFor(rootId, newPath);
+      await remapVaultCreatedAt(times, vault, id, newId);
+      return newId;
+    },
+    create: (text) => createVaultDoc(deps, vault, text, null, rootId),
+    async search(query) {
+      const hits = await client.vaultSearch(vault, query);
+      return hits
+        .filter((hit) => rootId === null || isFolderRelativePath(hit.path))
+        .map((hit) => ({ id: idFor(rootId, hit.path), title: hit.title, snippet: hit.snippet }));
+    },
+  };
+}

@@ -1,0 +1,143 @@
+// The window's notes, wired: a folder store per available root (made anew when the roots or
+// their paths change), the combined store over them and the browser-local notes, the window's
+// note session, and, until the roots manager exists, a watcher per root whose batches go to the
+// session's one queue. The components render `session.view()`; the editor is the page's note
+// surface behind the editor interface, whose own 400 ms wait calls the session's save.
+
+import type { Clock } from "../../native/clock";
+import type { Platform } from "../../native/platform";
+import type { StopWatching, VaultClient } from "../../native/vault-client";
+import type { CreationTimeBook } from "../../roots/created-at-db";
+import type { FolderRoot } from "../../roots/registry";
+import { combineNoteStores, type CombinedNoteStore, type FolderStoreEntry } from "../combined-store";
+import type { NoteStore } from "../stores";
+import { createVaultStore, type VaultStoreDeps } from "../vault-store";
+import { createNoteSession, type NoteSession } from "./note-session";
+import { kFolderRenameEvent, type EditorPort, type FolderRenameDetail } from "./ports";
+
+export interface NotesControllerDeps<E extends EditorPort = EditorPort> {
+  /** The open note's editor. */
+  editor: E;
+  /** When the editor runs its own autosave wait, null: the session then only saves when asked. */
+  autosaveMs?: number | null;
+  roots: {
+    view(): { roots: readonly FolderRoot[]; selectedId: string | null };
+    subscribe(listener: () => void): () => void;
+    /** The registry as stored now (another window may have changed it); the view's roots without it. */
+    registry?(): readonly FolderRoot[];
+  };
+  storeDeps: VaultStoreDeps;
+  vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault">;
+  times: CreationTimeBook;
+  /** The notes of no folder: the browser-local store until an account is signed in. */
+  account: NoteStore | null;
+  platform: Platform;
+  clock: Clock;
+  /** The window the folder-rename event goes through; none in tests. */
+  target?: EventTarget;
+  mark?: (name: string) => void;
+}
+
+export interface NotesController<E extends EditorPort = EditorPort> {
+  session: NoteSession;
+  editor: E;
+  store(): CombinedNoteStore;
+  start(): void;
+  dispose(): void;
+}
+
+const rootsKey = (roots: readonly FolderRoot[]) => roots.map((root) => `${root.id}\n${root.path}\n${root.state}`).join("\n");
+
+export function createNotesController<E extends EditorPort>(deps: NotesControllerDeps<E>): NotesController<E> {
+  const { editor } = deps;
+  let combined = combineNoteStores({ account: deps.account, folders: [] });
+  let shapeOfRoots: string | null = null;
+  const watchers = new Map<string, Promise<StopWatching>>();
+  const available = () => deps.roots.view().roots.filter((root) => root.state !== "unavailable");
+
+  const session = createNoteSession({
+    store: () => combined,
+    editor,
+    clock: deps.clock,
+    now: () => Date.now(),
+    platform: () => deps.platform,
+    vault: deps.vault,
+    roots: () => deps.roots.registry?.() ?? deps.roots.view().roots,
+    currentFolderPath: () => {
+      const { roots, selectedId } = deps.roots.view();
+      return roots.find((root) => root.id === selectedId)?.path ?? null;
+    },
+    times: deps.times,
+    ...(deps.mark ? { mark: deps.mark } : {}),
+    ...(deps.autosaveMs !== undefined ? { autosaveMs: deps.autosaveMs } : {}),
+    events: {
+      emitFolderRename(detail) {
+        if (deps.target) deps.target.dispatchEvent(new CustomEvent<FolderRenameDetail>(kFolderRenameEvent, { detail }));
+        else session.onFolderRename(detail);
+      },
+    },
+  });
+
+  const onFolderRename = (event: Event) => session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
+
+  const syncWatchers = (roots: readonly FolderRoot[]) => {
+    if (deps.platform !== "desktop") return;
+    const wanted = new Map(roots.map((root) => [`${root.id}\n${root.path}`, root]));
+    for (const [key, stopping] of watchers) {
+      if (wanted.has(key)) continue;
+      watchers.delete(key);
+      void stopping.then((stop) => stop());
+    }
+    for (const [key, root] of wanted) {
+      if (watchers.has(key)) continue;
+      const watching = deps.vault
+        .watchVault(root.path, (change) => void session.handleBatch(root.id, root.path, change))
+        .catch((error: unknown) => {
+          console.warn("[notes] could not watch", root.path, error);
+          return async () => {};
+        });
+      watchers.set(key, watching);
+    }
+  };
+
+  let pathsById = new Map<string, string>();
+  const rootsChanged = () => {
+    const roots = available();
+    const shape = rootsKey(roots);
+    if (shape === shapeOfRoots) return;
+    shapeOfRoots = shape;
+    // A root whose folder moved keeps its id and takes a new path: its notes keep their
+    // creation times, which are kept per folder path. They are in place before it is listed.
+    const moved = roots.filter((root) => (pathsById.get(root.id) ?? root.path) !== root.path);
+    const copied = Promise.all(moved.map((root) => deps.times.copyFolder(pathsById.get(root.id)!, root.path)));
+    pathsById = new Map([...pathsById, ...roots.map((root) => [root.id, root.path] as const)]);
+    const folders: FolderStoreEntry[] = roots.map((root) => ({ root, store: createVaultStore(deps.storeDeps, root.path, root.id) }));
+    const all = deps.roots.view().roots;
+    combined = combineNoteStores({
+      account: deps.account,
+      folders,
+      rootLookup: (rootId) => all.find((root) => root.id === rootId) ?? null,
+    });
+    syncWatchers(roots);
+    void copied.then(() => session.refresh());
+  };
+
+  let unsubscribe = () => {};
+  return {
+    session,
+    editor,
+    store: () => combined,
+    start() {
+      deps.target?.addEventListener(kFolderRenameEvent, onFolderRename);
+      unsubscribe = deps.roots.subscribe(rootsChanged);
+      rootsChanged();
+    },
+    dispose() {
+      unsubscribe();
+      deps.target?.removeEventListener(kFolderRenameEvent, onFolderRename);
+      for (const stopping of watchers.values()) void stopping.then((stop) => stop());
+      watchers.clear();
+      session.dispose();
+    },
+  };
+}

@@ -1,0 +1,238 @@
+import { randomUUID } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmdirSync, utimesSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { manyPagesPdf } from "../pages/pdf/fixtures";
+import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+interface Folder {
+  path: string;
+  rootId: string;
+  id(relativePath: string): string;
+}
+
+/** A connected folder: its identity file on disk and its root in the registry of a fresh start. */
+function notesFolder(files: Record<string, string>): Folder {
+  const path = realpathSync(mkdtempSync(join(tmpdir(), "orvane-notes-")));
+  let age = 0;
+  // Oldest first, a minute apart, so "newest first" has one answer.
+  for (const [name, text] of Object.entries(files)) {
+    mkdirSync(join(path, name, ".."), { recursive: true });
+    writeFileSync(join(path, name), text);
+    const at = new Date(Date.now() - 3_600_000 + 60_000 * age++);
+    utimesSync(join(path, name), at, at);
+  }
+  const rootId = randomUUID();
+  mkdirSync(join(path, ".orvane4"));
+  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
+}
+
+async function startWith(folder: Folder): Promise<RunningApp> {
+  const running = await startApp();
+  const { browser } = running;
+  const roots = JSON.stringify([{ id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" }]);
+  await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+  await browser.refresh();
+  await browser.waitUntil(
+    async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal",
+    { timeout: 30_000 },
+  );
+  await browser.waitUntil(async () => (await listed(browser)).length > 0, { timeout: 15_000 });
+  return running;
+}
+
+const listed = (browser: Browser) =>
+  browser.execute(() =>
+    Array.from(document.querySelectorAll("nav[aria-label='Notes'] [data-doc-id]")).map((row) => ({
+      id: row.getAttribute("data-doc-id") ?? "",
+      title: row.textContent ?? "",
+    })),
+  );
+
+/** The note surface of the open note with this id. */
+const surfaceOf = (browser: Browser, id: string) => browser.$(`.note-pane[data-open-id="${id}"] .note-surface .cm-content`);
+
+/** The editor's text, line by line as CodeMirror draws it. */
+const editorText = (browser: Browser) =>
+  browser.execute(() => Array.from(document.querySelectorAll(".note-pane .note-surface .cm-line")).map((line) => line.textContent).join("\n"));
+
+async function openNote(browser: Browser, id: string) {
+  await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).click();
+  const area = await surfaceOf(browser, id);
+  await area.waitForExist({ timeout: 10_000 });
+  return area;
+}
+
+/** Types at the end of the open note as a person does: keys through X to the focused window. */
+async function typeAtEnd(running: RunningApp, area: { click(): Promise<unknown> }, text: string) {
+  await area.click();
+  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid))).split("\n").filter(Boolean).pop()!;
+  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  await xdotool("key", "--clearmodifiers", "ctrl+End");
+  await xdotool("type", "--delay", "20", text);
+}
+
+/** A screenshot once the page has painted what the checks just read. */
+async function shot(running: RunningApp, name: string) {
+  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await new Promise((done) => setTimeout(done, 300));
+  await running.screenshot(name);
+}
+
+const fileText = (folder: Folder, name: string) => (existsSync(join(folder.path, name)) ? readFileSync(join(folder.path, name), "utf8") : undefined);
+
+describe("a folder's notes in the real application", () => {
+  it("lists newest first, saves typing, follows outside writes and renames, and pins write and listing times", async () => {
+    const folder = notesFolder({ "Ideas.md": "# Ideas\n", "trips/Lisbon.md": "Lisbon\n", "Plan.md": "Plan\n" });
+    app = await startWith(folder);
+    const { browser } = app;
+    expect(await listed(browser)).toEqual([
+      { id: folder.id("Plan.md"), title: "Plan" },
+      { id: folder.id("trips/Lisbon.md"), title: "Lisbon" },
+      { id: folder.id("Ideas.md"), title: "Ideas" },
+    ]);
+    await shot(app, "notes-listed");
+
+    // Creation times went to IndexedDB, one entry per note, none to the page's storage.
+    const stored = await browser.executeAsync((done: (value: unknown) => void) => {
+      const tryCount = (attempt: number) => {
+        const open = indexedDB.open("orvane4:created-at");
+        open.onsuccess = () => {
+          const request = open.result.transaction("times").objectStore("times").getAllKeys();
+          request.onsuccess = () => {
+            open.result.close();
+            const keys = (request.result as string[]).map((key) => key.slice(key.indexOf("\u0000") + 1));
+            if (keys.length < 3 && attempt < 20) setTimeout(() => tryCount(attempt + 1), 100);
+            else done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
+          };
+        };
+        open.onerror = () => done(String(open.error));
+      };
+      tryCount(0);
+    });
+    expect(stored).toEqual({ keys: [folder.id("Ideas.md"), folder.id("Plan.md"), folder.id("trips/Lisbon.md")], legacy: null });
+
+    const area = await openNote(browser, folder.id("Plan.md"));
+    await typeAtEnd(app, area, " typed");
+    const typedAt = Date.now();
+    await until("the typed text in Plan.md", 3_000, () => (fileText(folder, "Plan.md")?.includes("typed") ? true : undefined));
+    console.log(`[notes] typed text on disk ${Date.now() - typedAt} ms after the last key`);
+    expect(fileText(folder, "Plan.md")).toBe("Plan\n typed");
+    await shot(app, "notes-typed");
+
+    // The write's answer and the listing agree to the millisecond, or every save would look like an outside change.
+    const times = await browser.executeAsync((vault: string, done: (value: unknown) => void) => {
+      const bridge = (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__;
+      void (async () => {
+        const written = await bridge.invoke("vault_write", { vault, path: "Pinned.md", markdown: "pin", expectedMtime: null });
+        const listing = (await bridge.invoke("vault_list", { vault })) as { files: { path: string; modified: number }[] };
+        const read = (await bridge.invoke("vault_read", { vault, path: "Pinned.md" })) as { modified: number };
+        done({ written, listed: listing.files.find((file) => file.path === "Pinned.md")?.modified, read: read.modified });
+      })().catch((error) => done(String(error)));
+    }, folder.path);
+    expect(times).toEqual({ written: expect.any(Number), listed: (times as { written: number }).written, read: (times as { written: number }).written });
+
+    writeFileSync(join(folder.path, "Outside.md"), "from outside\n");
+    const wroteAt = Date.now();
+    await until("Outside.md on top", 1_500, async () => ((await listed(browser))[0]?.id === folder.id("Outside.md") ? true : undefined));
+    console.log(`[notes] outside file on top ${Date.now() - wroteAt} ms after the write`);
+
+    await openNote(browser, folder.id("trips/Lisbon.md"));
+    renameSync(join(folder.path, "trips/Lisbon.md"), join(folder.path, "trips/Porto.md"));
+    await (await surfaceOf(browser, folder.id("trips/Porto.md"))).waitForExist({ timeout: 5_000 });
+    const ids = (await listed(browser)).map((row) => row.id);
+    expect(ids.filter((id) => id.includes("/trips/"))).toEqual([folder.id("trips/Porto.md")]);
+    const porto = await surfaceOf(browser, folder.id("trips/Porto.md"));
+    await typeAtEnd(app, porto, "now Porto");
+    await until("the typing in Porto.md", 3_000, () => (fileText(folder, "trips/Porto.md")?.includes("now Porto") ? true : undefined));
+    expect(fileText(folder, "trips/Lisbon.md")).toBeUndefined();
+    await shot(app, "notes-renamed-outside");
+  });
+
+  it("shows the conflict bar for an outside write under typing, and Keep my version writes the page's text", async () => {
+    const folder = notesFolder({ "Plan.md": "Plan\n" });
+    app = await startWith(folder);
+    const { browser } = app;
+    const area = await openNote(browser, folder.id("Plan.md"));
+    writeFileSync(join(folder.path, "Plan.md"), "Plan\nfrom another app\n");
+    await typeAtEnd(app, area, " mine");
+    const bar = await browser.$("[role='alert'].conflict-bar");
+    await bar.waitForExist({ timeout: 5_000 });
+    expect(await bar.getText()).toContain("This note was changed on disk.");
+    expect(fileText(folder, "Plan.md")).toBe("Plan\nfrom another app\n");
+    await shot(app, "notes-conflict");
+    await (await browser.$("//button[normalize-space()='Keep my version']")).click();
+    await until("the page's text on disk", 3_000, () => (fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined));
+    expect(await bar.isExisting()).toBe(false);
+  });
+
+  it("keeps the text when a directory blocks the save, and saves it once the way is clear", async () => {
+    const folder = notesFolder({ "Plan.md": "Plan\n" });
+    app = await startWith(folder);
+    const { browser } = app;
+    const area = await openNote(browser, folder.id("Plan.md"));
+    mkdirSync(join(folder.path, "Plan.md.ntmp"));
+    await typeAtEnd(app, area, " kept");
+    // The session's failure line (the surface's "Saved" toast is a status too).
+    const status = await browser.$(".note-pane p.note-status[role='status']");
+    await status.waitForExist({ timeout: 5_000 });
+    expect(await status.getText()).toMatch(/^Couldn't save — /);
+    expect(await status.getText()).not.toMatch(/sign in/);
+    expect(await editorText(browser)).toBe("Plan\n kept");
+    expect(fileText(folder, "Plan.md")).toBe("Plan\n");
+    await shot(app, "notes-save-blocked");
+
+    rmdirSync(join(folder.path, "Plan.md.ntmp"));
+    // The menu's Save, by its accelerator as a person presses it (the window has the focus).
+    await xdotool("key", "--clearmodifiers", "ctrl+s");
+    await until("the kept text on disk", 5_000, () => (fileText(folder, "Plan.md") === "Plan\n kept" ? true : undefined));
+    await status.waitForExist({ timeout: 5_000, reverse: true });
+  });
+
+  it("renames Untitled.md after its title to a free name beside an untouched Plan.md", async () => {
+    const folder = notesFolder({ "Plan.md": "the first plan\n", "Untitled.md": "" });
+    app = await startWith(folder);
+    const { browser } = app;
+    const area = await openNote(browser, folder.id("Untitled.md"));
+    await typeAtEnd(app, area, "Plan");
+    await (await surfaceOf(browser, folder.id("Plan-2.md"))).waitForExist({ timeout: 6_000 });
+    expect(fileText(folder, "Plan-2.md")).toBe("Plan");
+    expect(fileText(folder, "Plan.md")).toBe("the first plan\n");
+    expect(fileText(folder, "Untitled.md")).toBeUndefined();
+    // The rename kept the note loaded: its text is still the typed one.
+    expect(await editorText(browser)).toBe("Plan");
+    await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2"), { timeout: 5_000 });
+    expect((await listed(browser)).filter((row) => row.id === folder.id("Untitled.md"))).toEqual([]);
+    await shot(app, "notes-title-follow");
+  });
+
+  it("opens a PDF of the list in the viewer, and a note after it in the note surface", async () => {
+    const folder = notesFolder({ "Plan.md": "Plan\n" });
+    writeFileSync(join(folder.path, "paper.pdf"), manyPagesPdf(2));
+    app = await startWith(folder);
+    const { browser } = app;
+    await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")), { timeout: 10_000 });
+    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`)).click();
+    const page = await browser.$(`.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`);
+    await page.waitForExist({ timeout: 15_000 });
+    await shot(app, "notes-pdf-full-screen");
+    // The viewer opens full screen inside the window, the sidebar stepped aside; Escape leaves
+    // full screen and shows the PDF in the note's pane beside the list.
+    await browser.keys(["Escape"]);
+    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)).waitForClickable({ timeout: 5_000 });
+    await (await browser.$("button[aria-label='Full screen']")).waitForExist({ timeout: 5_000 });
+    await shot(app, "notes-pdf");
+    const area = await openNote(browser, folder.id("Plan.md"));
+    expect(await area.isExisting()).toBe(true);
+    expect(await (await browser.$(`section[aria-label="paper.pdf"]`)).isExisting()).toBe(false);
+    expect(await editorText(browser)).toBe("Plan\n");
+  });
+});
