@@ -6,7 +6,10 @@
 // Info-ZIP gets the same settings the export uses (deflate level 6, no extra attributes, no
 // folder entries) and the same files: hidden files and everything in hidden folders are
 // left out of both. Prints the best and median wall time of each, the entry counts and
-// archive sizes, and the ratio.
+// archive sizes, and the ratio; the export runs on one thread per core and on one thread, with
+// the system time it takes (the cost of threads waking one another), and the two archives
+// must be the same to the byte.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +34,18 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double system_seconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::uint64_t file_size(const std::string& path) {
@@ -94,17 +111,33 @@ int main(int argc, char** argv) {
   const auto files = orvane::vault::collect_export_files(vault);
   const double walk_seconds = seconds_since(walk_start);
 
-  Figures ours, info_zip;
+  Figures ours, ours_one, info_zip;
   std::string our_archive;
+  double system_all = 0, system_one = 0;
+  bool same_bytes = true;
   for (int run = 0; run < runs; ++run) {
+    double system_start = system_seconds();
     auto start = Clock::now();
     auto exported = orvane::vault::export_vault_zip(vault, scratch);
     ours.times.push_back(seconds_since(start));
+    system_all += system_seconds() - system_start;
     if (!exported) {
       std::fprintf(stderr, "export failed: %s\n", exported.message().c_str());
       return 1;
     }
     our_archive = *exported;
+    const std::string all_threads_bytes = file_bytes(our_archive);
+
+    system_start = system_seconds();
+    start = Clock::now();
+    exported = orvane::vault::export_vault_zip(vault, scratch, orvane::vault::ExportSettings{1});
+    ours_one.times.push_back(seconds_since(start));
+    system_one += system_seconds() - system_start;
+    if (!exported) {
+      std::fprintf(stderr, "export failed: %s\n", exported.message().c_str());
+      return 1;
+    }
+    same_bytes = same_bytes && file_bytes(*exported) == all_threads_bytes;
 
     ::unlink(info_zip_archive.c_str());
     orvane::os::ProcessSpec zip;
@@ -127,11 +160,22 @@ int main(int argc, char** argv) {
   std::printf("export_vault_zip:      best %8.3f s  median %8.3f s  %zu entries  %llu bytes\n",
               ours.best(), ours.median(), zip_entries(our_archive),
               static_cast<unsigned long long>(file_size(our_archive)));
+  std::printf("export, 1 thread:       best %8.3f s  median %8.3f s\n", ours_one.best(),
+              ours_one.median());
+  std::printf("system time per export: %.2f s (%u threads), %.2f s (1 thread)\n", system_all / runs,
+              std::thread::hardware_concurrency(), system_one / runs);
   std::printf("zip -r -6 -X -D:       best %8.3f s  median %8.3f s  %zu entries  %llu bytes\n",
               info_zip.best(), info_zip.median(), zip_entries(info_zip_archive),
               static_cast<unsigned long long>(file_size(info_zip_archive)));
   std::printf("ratio (zip / export):  %.2fx faster (best), %.2fx (median)\n",
               info_zip.best() / ours.best(), info_zip.median() / ours.median());
+  std::printf("ratio (1 thread / %u threads): %.2fx (best), %.2fx (median)\n",
+              std::thread::hardware_concurrency(), ours_one.best() / ours.best(),
+              ours_one.median() / ours.median());
+  std::printf("ratio (zip / export, 1 thread): %.2fx (median)\n",
+              info_zip.median() / ours_one.median());
+  std::printf("archives of %u threads and of 1 thread the same to the byte: %s\n",
+              std::thread::hardware_concurrency(), same_bytes ? "yes" : "NO");
   const std::string our_digest = entry_digest(our_archive);
   std::printf(
       "same names, CRCs and sizes in both archives: %s\n",

@@ -123,6 +123,10 @@ int main(int argc, char** argv) {
     } else if (const auto* bytes = std::get_if<orvane::Bytes>(&outcome.reply)) {
       std::fwrite(bytes->data(), 1, bytes->size(), stdout);
       std::fflush(stdout);
+    } else if (const auto* json = std::get_if<orvane::JsonText>(&outcome.reply)) {
+      std::fwrite(json->text.data(), 1, json->text.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
     } else {
       std::cout << boost::json::serialize(std::get<boost::json::value>(outcome.reply)) << std::endl;
     }

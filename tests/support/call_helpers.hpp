@@ -26,6 +26,7 @@ inline std::string text_of(const CommandReply& reply) {
   if (const auto* bytes = std::get_if<Bytes>(&reply)) {
     return "bytes:" + std::string(bytes->begin(), bytes->end());
   }
+  if (const auto* json = std::get_if<JsonText>(&reply)) return json->text;
   return boost::json::serialize(std::get<boost::json::value>(reply));
 }
 

@@ -6,8 +6,9 @@
 namespace orvane::commands {
 
 CommandReply listing_reply(runtime::JobOutcome<Result<vault::VaultListing>>&& outcome) {
-  return finish_job(std::move(outcome), kListTaskFailedLead,
-                    [](const vault::VaultListing& listing) { return vault::to_json(listing); });
+  return finish_job(
+      std::move(outcome), kListTaskFailedLead,
+      [](const vault::VaultListing& listing) { return JsonText{vault::to_json_text(listing)}; });
 }
 
 boost::asio::awaitable<CommandReply> vault_list(Call& call) {

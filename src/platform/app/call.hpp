@@ -25,8 +25,15 @@ using Bytes = std::vector<std::uint8_t>;
 // What a page sent: normally a JSON object of named arguments, or a raw byte body.
 using Payload = std::variant<boost::json::value, Bytes>;
 
-// What a command answers: a JSON value, raw bytes (the reply body itself), or its error.
-using CommandReply = std::variant<boost::json::value, Bytes, CommandError>;
+// An answer already written as JSON text (a large one, written without a value tree); it
+// reaches the page as it is, moved along and never parsed or copied on the way.
+struct JsonText {
+  std::string text;
+};
+
+// What a command answers: a JSON value, raw bytes (the reply body itself), its error, or
+// JSON text.
+using CommandReply = std::variant<boost::json::value, Bytes, CommandError, JsonText>;
 
 class AppHandle;
 

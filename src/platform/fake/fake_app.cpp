@@ -134,19 +134,18 @@ CallOutcome invoke(AppHandle& app, const CallHandler& handler, std::string name,
   auto answer = promise->get_future();
   Call call{std::move(name), std::move(payload), std::move(window_label), &app,
             Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
-  CallOutcome outcome;
-  outcome.handled = handler(call);
-  if (!outcome.handled) {
+  const bool handled = handler(call);
+  if (!handled) {
     const std::string text =
         not_found ? not_found(call.name) : "Command " + call.name + " not found";
     call.responder.answer(CommandError(text));
   }
   if (answer.wait_for(timeout) != std::future_status::ready) {
-    outcome.reply = CommandError("no answer within the time limit");
-    return outcome;
+    return CallOutcome{handled, CommandError("no answer within the time limit")};
   }
-  outcome.reply = answer.get();
-  return outcome;
+  // Constructed from the answer, not assigned: assigning a JSON value that lives in its own
+  // allocator copies the whole tree.
+  return CallOutcome{handled, answer.get()};
 }
 
 }  // namespace orvane::fake

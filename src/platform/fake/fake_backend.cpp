@@ -71,14 +71,11 @@ CallOutcome FakeBackend::page_call(std::string command, Payload payload,
       std::nullopt,
       Responder([promise](CommandReply reply) { promise->set_value(std::move(reply)); })};
   last_route_ = router_->route(std::move(call), *app_);
-  CallOutcome outcome;
-  outcome.handled = last_route_ == CallRoute::to_handler || last_route_ == CallRoute::to_plugin;
+  const bool handled = last_route_ == CallRoute::to_handler || last_route_ == CallRoute::to_plugin;
   if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    outcome.reply = CommandError("no answer within the time limit");
-  } else {
-    outcome.reply = answer.get();
+    return CallOutcome{handled, CommandError("no answer within the time limit")};
   }
-  return outcome;
+  return CallOutcome{handled, answer.get()};  // moved in whole, never copied (see invoke)
 }
 
 }  // namespace orvane::fake

@@ -17,12 +17,14 @@ namespace orvane::gtk {
 
 namespace {
 
-// Finishes the request on the main thread and lets go of the reference taken for it.
+// Finishes the request on the main thread and lets go of the reference taken for it. The body
+// (bytes or text) is handed over as it is, freed once the page has read it.
+template <typename Body>
 void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-            const std::vector<std::pair<std::string, std::string>>& headers, Bytes body) {
-  auto* stored = new Bytes(std::move(body));
+            const std::vector<std::pair<std::string, std::string>>& headers, Body body) {
+  auto* stored = new Body(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      stored->data(), stored->size(), [](gpointer data) { delete static_cast<Bytes*>(data); },
+      stored->data(), stored->size(), [](gpointer data) { delete static_cast<Body*>(data); },
       stored);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
@@ -81,6 +83,8 @@ void answer_call(WebKitURISchemeRequest* request, CommandReply reply) {
     finish(request, 400, "text/plain; charset=utf-8", {}, text_bytes(error->message));
   } else if (auto* bytes = std::get_if<Bytes>(&reply)) {
     finish(request, 200, "application/octet-stream", {}, std::move(*bytes));
+  } else if (auto* json = std::get_if<JsonText>(&reply)) {
+    finish(request, 200, "application/json", {}, std::move(json->text));
   } else {
     finish(request, 200, "application/json", {},
            text_bytes(boost::json::serialize(std::get<boost::json::value>(reply))));

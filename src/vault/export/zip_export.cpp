@@ -103,25 +103,32 @@ Prepared read_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
 //
 // Design note: a vault is mostly small notes, so handing over one entry must cost next to
 // nothing. Entries are claimed with one atomic add and published through a per-slot flag;
-// a lock and a wake-up are paid only when a side actually has to sleep.
+// a lock and a wake-up are paid only when a side actually has to sleep. Each thread sleeps on
+// its own condition and posts the entry it waits for, so taking an entry wakes only the
+// threads that entry lets go on (usually one), never every sleeper.
 class ParallelDeflate {
  public:
   ParallelDeflate(const os::ConfinedRoot& root, const std::vector<ExportFile>& files,
-                  std::vector<FileId> own_files)
+                  std::vector<FileId> own_files, unsigned threads_wanted)
       : root_(root), files_(files), own_files_(std::move(own_files)) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = threads_wanted == 0 ? cores : threads_wanted;
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(
-        std::min(cores, kMaxThreads), std::max<std::size_t>(1, files.size())));
+        std::min(wanted, kMaxThreads), std::max<std::size_t>(1, files.size())));
     window_ = std::size_t{threads} * kEntriesInFlightPerThread;
     slots_ = std::make_unique<Slot[]>(window_);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    sleepers_ = std::make_unique<Sleeper[]>(threads);
+    sleeper_count_ = threads;
+    for (unsigned i = 0; i < threads; ++i) {
+      threads_.emplace_back([this, i] { work(sleepers_[i]); });
+    }
   }
 
   ~ParallelDeflate() {
     stopping_.store(true);
-    {
-      std::lock_guard lock(sleep_mutex_);
-      wake_.notify_all();
+    for (std::size_t i = 0; i < sleeper_count_; ++i) {
+      std::lock_guard lock(sleepers_[i].mutex);
+      sleepers_[i].wake.notify_one();
     }
     for (auto& thread : threads_) thread.join();
   }
@@ -133,7 +140,7 @@ class ParallelDeflate {
   PreparedEntry take(std::size_t index) {
     Slot& slot = slots_[index % window_];
     if (!slot.ready.load()) {
-      std::unique_lock lock(sleep_mutex_);
+      std::unique_lock lock(writer_mutex_);
       writer_waiting_.store(true);
       writer_wake_.wait(lock, [&] { return slot.ready.load(); });
       writer_waiting_.store(false);
@@ -142,20 +149,33 @@ class ParallelDeflate {
     slot.entry = PreparedEntry();
     slot.ready.store(false, std::memory_order_relaxed);
     bytes_in_flight_.fetch_sub(entry.entry.data.size());
-    // Sequentially consistent stores and loads on both sides: either this sees a thread
-    // that went to sleep, or that thread sees the new count before it sleeps.
+    // Sequentially consistent stores and loads on both sides: either this sees the entry a
+    // thread posted before sleeping, or that thread sees the new count before it sleeps.
     taken_.store(index + 1);
-    if (sleepers_.load() > 0) {
-      std::lock_guard lock(sleep_mutex_);
-      wake_.notify_all();
+    for (std::size_t i = 0; i < sleeper_count_; ++i) {
+      Sleeper& sleeper = sleepers_[i];
+      const std::size_t waits_for = sleeper.waits_for.load();
+      if (waits_for != kNotWaiting && may_start(waits_for)) {
+        std::lock_guard lock(sleeper.mutex);
+        sleeper.wake.notify_one();
+      }
     }
     return entry;
   }
 
  private:
+  static constexpr std::size_t kNotWaiting = static_cast<std::size_t>(-1);
+
   struct Slot {
     std::atomic<bool> ready{false};
     PreparedEntry entry;
+  };
+
+  // One per thread, each on its own cache line so posting a wait does not slow the others.
+  struct alignas(64) Sleeper {
+    std::atomic<std::size_t> waits_for{kNotWaiting};
+    std::mutex mutex;
+    std::condition_variable wake;
   };
 
   bool may_start(std::size_t index) const {
@@ -164,17 +184,17 @@ class ParallelDeflate {
     return index == taken || bytes_in_flight_.load() < kBytesInFlight;
   }
 
-  void work() {
+  void work(Sleeper& me) {
     EntryDeflater deflater;
     std::string bytes;
     for (;;) {
       const std::size_t index = claimed_.fetch_add(1);
       if (index >= files_.size()) return;
       if (!may_start(index)) {
-        std::unique_lock lock(sleep_mutex_);
-        sleepers_.fetch_add(1);
-        wake_.wait(lock, [&] { return stopping_.load() || may_start(index); });
-        sleepers_.fetch_sub(1);
+        std::unique_lock lock(me.mutex);
+        me.waits_for.store(index);
+        me.wake.wait(lock, [&] { return stopping_.load() || may_start(index); });
+        me.waits_for.store(kNotWaiting);
       }
       if (stopping_.load()) return;
       PreparedEntry prepared;
@@ -185,7 +205,7 @@ class ParallelDeflate {
       slot.entry = std::move(prepared);
       slot.ready.store(true);
       if (writer_waiting_.load()) {
-        std::lock_guard lock(sleep_mutex_);
+        std::lock_guard lock(writer_mutex_);
         writer_wake_.notify_one();
       }
     }
@@ -196,14 +216,14 @@ class ParallelDeflate {
   const std::vector<FileId> own_files_;
   std::size_t window_ = 1;
   std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<Sleeper[]> sleepers_;
+  std::size_t sleeper_count_ = 0;
   std::atomic<std::size_t> claimed_{0};
   std::atomic<std::size_t> taken_{0};
   std::atomic<std::size_t> bytes_in_flight_{0};
   std::atomic<bool> stopping_{false};
-  std::atomic<int> sleepers_{0};
   std::atomic<bool> writer_waiting_{false};
-  std::mutex sleep_mutex_;
-  std::condition_variable wake_;         // threads held back by the window or the budget
+  std::mutex writer_mutex_;
   std::condition_variable writer_wake_;  // the writer, waiting for its next entry
   std::vector<std::thread> threads_;
 };
@@ -262,8 +282,8 @@ Result<void> stream_entry(ZipWriter& zip, StreamDeflater& deflater, int fd) {
 // Writes every file of the walk that can be read; answers how many went in.
 Result<std::size_t> write_entries(ZipWriter& zip, const os::ConfinedRoot& root,
                                   const std::vector<ExportFile>& files,
-                                  const std::vector<FileId>& own_files) {
-  ParallelDeflate deflate(root, files, own_files);
+                                  const std::vector<FileId>& own_files, unsigned threads) {
+  ParallelDeflate deflate(root, files, own_files, threads);
   StreamDeflater streamer;
   std::size_t count = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -317,6 +337,11 @@ std::string archive_file_name(std::string_view vault) {
 }
 
 Result<std::string> export_vault_zip(std::string_view vault, std::string_view cache_dir) {
+  return export_vault_zip(vault, cache_dir, ExportSettings{});
+}
+
+Result<std::string> export_vault_zip(std::string_view vault, std::string_view cache_dir,
+                                     const ExportSettings& settings) {
   if (!is_folder(vault)) return fail_with(kExportNotDirectoryLead, vault);
   if (cache_dir.empty()) return fail_with(kMkdirFailedLead, os::system_error_text(ENOENT));
   const std::string cache(cache_dir);
@@ -344,7 +369,7 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
     return fail_with(kExportNotDirectoryLead, vault);
   }
   const auto files = collect_export_files(*root);
-  auto count = write_entries(zip, *root, files, own_files);
+  auto count = write_entries(zip, *root, files, own_files, settings.threads);
   if (!count) {
     discard();
     return count.error();

@@ -29,4 +29,10 @@ std::string archive_file_name(std::string_view vault);
 // it, so a failed or concurrent export never leaves a broken archive under the final name.
 Result<std::string> export_vault_zip(std::string_view vault, std::string_view cache_dir);
 
+struct ExportSettings {
+  unsigned threads = 0;  // threads reading and deflating files; 0: one per core
+};
+Result<std::string> export_vault_zip(std::string_view vault, std::string_view cache_dir,
+                                     const ExportSettings& settings);
+
 }  // namespace orvane::vault

@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <boost/json/array.hpp>
-#include <boost/json/monotonic_resource.hpp>
-#include <boost/json/object.hpp>
 
+#include "common/json_text.hpp"
 #include "common/utf8.hpp"
 #include "vault/paths/vault_relative_path.hpp"
 
@@ -98,37 +96,42 @@ Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& sett
   return listing;
 }
 
-boost::json::value to_json(const VaultListing& listing) {
-  // One bump allocator for the whole value: a large listing is a hundred thousand small
-  // objects and strings, freed together when the reply is gone.
-  const boost::json::storage_ptr storage =
-      boost::json::make_shared_resource<boost::json::monotonic_resource>();
-  boost::json::array files(storage);
-  files.reserve(listing.files.size());
-  for (const auto& file : listing.files) {
-    boost::json::object& entry = files.emplace_back(boost::json::object_kind).get_object();
-    entry.reserve(5);
-    entry.emplace("path", file.path);
-    entry.emplace("title", file.title);
-    entry.emplace("modified", file.modified);
-    entry.emplace("size", file.size);
-    entry.emplace("ignored", file.ignored);
-  }
-  boost::json::array unreadable(storage);
-  unreadable.reserve(listing.unreadable.size());
-  for (const auto& path : listing.unreadable) unreadable.emplace_back(path);
+std::string to_json_text(const VaultListing& listing) {
+  // The keys, brackets and separators of one file record, and the room for its numbers.
+  constexpr std::size_t kRecordBytes =
+      sizeof R"({"path":"","title":"","modified":,"size":,"ignored":false},)" + 2 * 20;
+  std::size_t reserve = 96;
+  for (const auto& file : listing.files)
+    reserve += kRecordBytes + file.path.size() + file.title.size();
+  for (const auto& path : listing.unreadable) reserve += path.size() + 3;
+  std::string out;
+  out.reserve(reserve);
 
-  boost::json::object object(storage);
-  object.reserve(4);
-  object.emplace("files", std::move(files));
-  object.emplace("unreadable", std::move(unreadable));
-  if (listing.case_sensitive) {
-    object.emplace("caseSensitive", *listing.case_sensitive);
-  } else {
-    object.emplace("caseSensitive", nullptr);
+  out.append(R"({"files":[)");
+  bool first = true;
+  for (const auto& file : listing.files) {
+    out.append(first ? R"({"path":)" : R"(,{"path":)");
+    first = false;
+    append_json_string(out, file.path);
+    out.append(R"(,"title":)");
+    append_json_string(out, file.title);
+    out.append(R"(,"modified":)");
+    append_json_number(out, file.modified);
+    out.append(R"(,"size":)");
+    append_json_number(out, file.size);
+    out.append(file.ignored ? R"(,"ignored":true})" : R"(,"ignored":false})");
   }
-  object.emplace("rootReadable", listing.root_readable);
-  return object;
+  out.append(R"(],"unreadable":[)");
+  first = true;
+  for (const auto& path : listing.unreadable) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_json_string(out, path);
+  }
+  out.append(R"(],"caseSensitive":)");
+  out.append(!listing.case_sensitive ? "null" : *listing.case_sensitive ? "true" : "false");
+  out.append(listing.root_readable ? R"(,"rootReadable":true})" : R"(,"rootReadable":false})");
+  return out;
 }
 
 }  // namespace orvane::vault

@@ -2,7 +2,6 @@
 // whether the vault's folders treat names case-sensitively.
 #pragma once
 
-#include <boost/json/value.hpp>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,7 +39,9 @@ Result<VaultListing> list_vault(std::string_view vault);
 Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& settings);
 
 // {"files":[{"path","title","modified","size","ignored"}...],"unreadable":[...],
-//  "caseSensitive":true|false|null,"rootReadable":bool}
-boost::json::value to_json(const VaultListing& listing);
+//  "caseSensitive":true|false|null,"rootReadable":bool}, as JSON text written straight into
+// one buffer sized from the entries (a listing can be a hundred thousand records, which as a
+// value tree would cost several times the text's size and time).
+std::string to_json_text(const VaultListing& listing);
 
 }  // namespace orvane::vault

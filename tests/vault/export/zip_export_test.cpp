@@ -437,6 +437,47 @@ TEST_F(ZipExport, MoreThan65535EntriesGetTheZip64EndRecords) {
   EXPECT_TRUE(tested->succeeded()) << tested->out << tested->err;
 }
 
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return bytes;
+  char buffer[65536];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+  ::close(fd);
+  return bytes;
+}
+
+// Far more files than the threads may run ahead of the writer, so threads sleep and are woken
+// all through the export, with large streamed files and unreadable ones among them: whatever
+// the number of threads, the archive comes out the same to the byte.
+TEST_F(ZipExport, TheArchiveIsTheSameWhateverTheNumberOfThreads) {
+  for (int i = 0; i < 3000; ++i) {
+    std::string content = "note " + std::to_string(i) + "\n";
+    content.append(static_cast<std::size_t>(i % 97) * 13, static_cast<char>('a' + i % 26));
+    note(std::to_string(i % 7) + "/" + std::to_string(i) + ".md", content);
+  }
+  note("3/large.bin", std::string(std::size_t{5} << 20, 'L'));
+  note("5/larger.bin", std::string((std::size_t{6} << 20) + 3, 'M'));
+  const std::string closed = note("2/closed.md", "hidden");
+  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+  const bool root_reads_anyway = ::access(closed.c_str(), R_OK) == 0;
+
+  std::string first;
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    auto exported = export_vault_zip(vault_path(), cache(), ExportSettings{threads});
+    ASSERT_TRUE(exported.ok()) << exported.message();
+    const std::string bytes = file_bytes(*exported);
+    if (threads == 1) {
+      first = bytes;
+      const auto entries = read_back(*exported, nullptr, /*with_content=*/false);
+      EXPECT_EQ(entries.size(), root_reads_anyway ? 3003u : 3002u);
+    } else {
+      EXPECT_EQ(bytes.size(), first.size()) << threads << " threads";
+      EXPECT_TRUE(bytes == first) << threads << " threads";
+    }
+  }
+}
+
 TEST(ZipExportCommand, ResolvesTheCacheFolderThenExports) {
   testing::TempDir dir;
   dir.write("Vault/a.md", "x");

@@ -306,7 +306,7 @@ TEST(ListVault, FoldersBeyondThePathLengthLimitAreStillListed) {
 std::string listing_text(const std::string& vault, const WalkSettings& settings) {
   auto listing = list_vault(vault, settings);
   if (!listing) return "error:" + listing.message();
-  return boost::json::serialize(to_json(*listing));
+  return to_json_text(*listing);
 }
 
 TEST(ListVault, AVaultFolderThatDeniesEnumeration) {

@@ -1,0 +1,115 @@
+// The listing's JSON text against the same answer built as a Boost.JSON value tree and
+// serialised, which is how the answer was written before it was streamed: the two must agree
+// to the byte, on listings from disk and on every byte a name can hold.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <boost/json.hpp>
+#include <cstdint>
+#include <string>
+
+#include "common/json_text.hpp"
+#include "support/temp_dir.hpp"
+#include "vault/listing/listing.hpp"
+
+namespace orvane::vault {
+namespace {
+
+std::string reference_text(const VaultListing& listing) {
+  boost::json::array files;
+  for (const auto& file : listing.files) {
+    boost::json::object entry;
+    entry.emplace("path", file.path);
+    entry.emplace("title", file.title);
+    entry.emplace("modified", file.modified);
+    entry.emplace("size", file.size);
+    entry.emplace("ignored", file.ignored);
+    files.emplace_back(std::move(entry));
+  }
+  boost::json::array unreadable;
+  for (const auto& path : listing.unreadable) unreadable.emplace_back(path);
+  boost::json::object object;
+  object.emplace("files", std::move(files));
+  object.emplace("unreadable", std::move(unreadable));
+  if (listing.case_sensitive) {
+    object.emplace("caseSensitive", *listing.case_sensitive);
+  } else {
+    object.emplace("caseSensitive", nullptr);
+  }
+  object.emplace("rootReadable", listing.root_readable);
+  return boost::json::serialize(object);
+}
+
+TEST(JsonText, EveryByteIsWrittenAsTheSerializerWritesIt) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text = std::string("a") + static_cast<char>(byte) + "z";
+    std::string ours;
+    append_json_string(ours, text);
+    EXPECT_EQ(ours, boost::json::serialize(boost::json::value(text))) << "byte " << byte;
+    EXPECT_LE(ours.size(), json_string_bound(text.size()));
+  }
+  const std::string all_controls = "\x01\x1f\"\\\b\f\n\r\t\x7f/";
+  std::string ours;
+  append_json_string(ours, all_controls);
+  EXPECT_EQ(ours, boost::json::serialize(boost::json::value(all_controls)));
+  for (const std::uint64_t number :
+       {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{4102444800123}, UINT64_MAX}) {
+    std::string written;
+    append_json_number(written, number);
+    EXPECT_EQ(written, boost::json::serialize(boost::json::value(number)));
+  }
+}
+
+TEST(ListingJsonText, MatchesTheValueTreeForEveryShapeOfListing) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
+  VaultListing full;
+  full.files = {
+      {"a.md", "a.md", 0, 0, false},
+      {"say \"hi\"/quo\"te.md", "quo\"te.md", 1, 2, true},
+      {"tab\there/new\nline.md", "new\nline.md", 4102444800123, UINT64_MAX, false},
+      {"K\xC3\xB6ln/\xE6\x97\xA5\xE8\xAE\xB0 \xF0\x9F\x93\x9D.md", "\xE6\x97\xA5\xE8\xAE\xB0.md",
+       UINT64_MAX, 7, true},
+      {"bad\xFF/x.md", "Untitled", 3, 3, false},
+      {every_byte, every_byte, 5, 5, false},
+  };
+  full.unreadable = {"", "back\\slash.md", "ctl\x01\x1f", every_byte};
+  full.root_readable = false;
+  for (const std::optional<bool> case_sensitive :
+       {std::optional<bool>{}, std::optional<bool>{true}, std::optional<bool>{false}}) {
+    full.case_sensitive = case_sensitive;
+    EXPECT_EQ(to_json_text(full), reference_text(full));
+  }
+  VaultListing empty;
+  EXPECT_EQ(to_json_text(empty), reference_text(empty));
+  empty.root_readable = true;
+  EXPECT_EQ(to_json_text(empty), reference_text(empty));
+}
+
+TEST(ListingJsonText, MatchesTheValueTreeOnAVaultOnDisk) {
+  testing::TempDir dir;
+  dir.write("v/plain.md", "1");
+  dir.write("v/say \"hi\".md", "12");
+  dir.write("v/tab\tand\nnewline.md", "123");
+  dir.write("v/ctl\x01\x1f.md", "1234");
+  dir.write("v/K\xC3\xB6ln/\xE6\x97\xA5\xE8\xAE\xB0 \xF0\x9F\x93\x9D.md", "12345");
+  dir.write("v/back\\slash.md", "x");  // unreadable: no page path names it
+  dir.write("v/build/out.md", "x");
+  dir.write("v/.gitignore", "build/\n");
+  dir.write("v/deep/er/est/n.txt", "x");
+  WalkSettings settings;
+  settings.user_files.home = dir.at("no-home");
+  settings.user_files.xdg_config_home = dir.at("no-home/xdg");
+  auto listing = list_vault(dir.at("v"), settings);
+  ASSERT_TRUE(listing.ok()) << listing.message();
+  ASSERT_EQ(listing->files.size(), 7u);
+  ASSERT_FALSE(listing->unreadable.empty());
+  const std::string text = to_json_text(*listing);
+  EXPECT_EQ(text, reference_text(*listing));
+  EXPECT_NE(text.find("\"say \\\"hi\\\".md\""), std::string::npos) << text;
+  EXPECT_NE(text.find("ctl\\u0001\\u001f.md"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace orvane::vault
