@@ -126,7 +126,7 @@ std::string make_snippet(std::string_view text, std::size_t match, std::size_t l
 }
 
 TextMatcher::TextMatcher(std::string needle)
-    : needle_(std::move(needle)), needle_ascii_(is_ascii(needle_)) {}
+    : needle_(std::move(needle)), needle_ascii_(is_ascii(needle_)), filter_(needle_) {}
 
 std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::string_view text) {
   const std::size_t ascii_bytes = ascii_prefix_length(text);
@@ -143,6 +143,7 @@ std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::strin
   if (ascii) {
     ascii_lowercase_into(text, lowered_);
   } else {
+    if (!filter_.may_match(text)) return std::nullopt;
     lowercase_into(text, lowered_);
   }
   const void* found = ::memmem(lowered_.data(), lowered_.size(), needle_.data(), needle_.size());
