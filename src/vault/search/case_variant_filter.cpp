@@ -85,6 +85,12 @@ std::uint32_t leading_bytes(const char* at, std::uint32_t mask) {
   return word & mask;
 }
 
+std::size_t pair_bucket(const char* at) {
+  const std::uint32_t pair = static_cast<unsigned char>(at[0]) |
+                             (static_cast<std::uint32_t>(static_cast<unsigned char>(at[1])) << 8);
+  return static_cast<std::size_t>((pair * 0x9E3779B1u) >> (32 - kHashBits));
+}
+
 std::size_t bucket_of(std::uint32_t key) {
   return static_cast<std::size_t>((key * 0x9E3779B1u) >> (32 - kHashBits));
 }
@@ -165,6 +171,18 @@ CaseVariantFilter::CaseVariantFilter(std::string_view needle) {
     const std::size_t bit = bucket_of(key);
     seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
+  // A pair that ends at offset j of some variant's first window_ bytes lets the window's end
+  // move on by at most window_ - 1 - j; any other pair by window_ - 1.
+  window_ = std::min<std::size_t>(shortest, 255);
+  if (window_ >= 2) {
+    skip_.fill(static_cast<std::uint8_t>(window_ - 1));
+    for (const std::string& variant : variants_) {
+      for (std::size_t j = 1; j < window_; ++j) {
+        auto& skip = skip_[pair_bucket(variant.data() + j - 1)];
+        skip = std::min(skip, static_cast<std::uint8_t>(window_ - 1 - j));
+      }
+    }
+  }
 }
 
 bool CaseVariantFilter::holds_variant_at(const char* at, std::size_t left) const {
@@ -176,9 +194,26 @@ bool CaseVariantFilter::holds_variant_at(const char* at, std::size_t left) const
   return false;
 }
 
+bool CaseVariantFilter::scan_by_pairs(std::string_view text) const {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  for (std::size_t end = window_ - 1; end < n;) {
+    const std::uint8_t skip = skip_[pair_bucket(p + end - 1)];
+    if (skip != 0) {
+      end += skip;
+      continue;
+    }
+    const std::size_t start = end + 1 - window_;
+    if (holds_variant_at(p + start, n - start)) return true;
+    ++end;
+  }
+  return false;
+}
+
 bool CaseVariantFilter::may_match(std::string_view text) const {
   if (!active_) return true;
   if (variants_.empty()) return false;
+  if (window_ >= 4) return scan_by_pairs(text);
   const char* p = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;

@@ -9,8 +9,10 @@
 // the needle free of those characters, a text that matches holds, byte for byte, one of the
 // stretch's case variants: each needle character replaced by any character that lower-cases
 // to it. The filter takes the longest such stretch whose variants stay few, and finds them in
-// one pass over the bytes, hashing each position's first bytes into a table of the variants'
-// own. It only ever answers "cannot match" when that is certain.
+// one pass over the bytes: variants of four bytes or more with a window that skips ahead by the
+// byte pair at its end (as Wu and Manber's scan does), shorter ones by hashing each position's
+// first bytes into a table of the variants' own. It only ever answers "cannot match" when that
+// is certain.
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@ class CaseVariantFilter {
 
  private:
   bool holds_variant_at(const char* at, std::size_t left) const;
+  bool scan_by_pairs(std::string_view text) const;
 
   bool active_ = false;
   std::vector<std::string> variants_;
@@ -45,6 +48,10 @@ class CaseVariantFilter {
   std::uint32_t key_mask_ = 0;
   std::vector<std::uint32_t> keys_;       // each variant's leading bytes
   std::array<std::uint64_t, 64> seen_{};  // a bit per hash of any variant's leading bytes
+  // Skipping scan over texts (variants of two bytes or more): for each hash of a byte pair, how
+  // far the end of a window of the shortest variant's length may move on when it ends there.
+  std::size_t window_ = 0;
+  std::array<std::uint8_t, 4096> skip_{};
 };
 
 }  // namespace orvane::vault
