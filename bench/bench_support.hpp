@@ -107,13 +107,17 @@ inline std::optional<BenchArgs> parse_bench_args(int argc, char** argv, const ch
 }
 
 // Generates the 100,000-note benchmark vault at vault unless something is there already.
-inline bool ensure_bench_vault(const std::string& vault, const std::string& source_dir) {
+// extra: more arguments for the generator (such as "--words", "unicode").
+inline bool ensure_bench_vault(const std::string& vault, const std::string& source_dir,
+                               const std::vector<std::string>& extra = {}) {
   struct stat info {};
   if (::stat(vault.c_str(), &info) == 0) return true;
   std::printf("generating %s ...\n", vault.c_str());
   std::fflush(stdout);
-  if (run_peer({"python3", source_dir + "/bench/gen_vault.py", vault, "--notes", "100000"}, false)
-          .ok) {
+  std::vector<std::string> command{"python3", source_dir + "/bench/gen_vault.py", vault, "--notes",
+                                   "100000"};
+  command.insert(command.end(), extra.begin(), extra.end());
+  if (run_peer(command, false).ok) {
     return true;
   }
   std::fprintf(stderr, "could not generate the vault\n");

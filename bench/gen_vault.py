@@ -2,7 +2,9 @@
 """Generates a benchmark vault: NOTES Markdown notes in about NOTES/50 folders, inside a git
 repository, with .gitignore and .ignore files and a few ignored folders.
 
-usage: gen_vault.py DIR [--notes N] [--seed S]
+usage: gen_vault.py DIR [--notes N] [--seed S] [--words ascii|unicode]
+With --words unicode the notes are written in Russian, Greek and accented Latin words (names
+and text), so most characters have a case and lower-casing is no longer ASCII's.
 The same arguments always give the same tree (contents and names), so runs compare."""
 import argparse
 import os
@@ -11,6 +13,9 @@ import subprocess
 
 WORDS = ("note plan idea meeting draft todo journal recipe travel book garden project "
          "budget research summary review letter list music film code design").split()
+UNICODE_WORDS = ("заметка План идея Встреча черновик дневник рецепт Путешествие книга сад "
+                 "проект бюджет Исследование итог обзор письмо список музыка фильм дизайн "
+                 "Σημείωση σχέδιο ιδέα Ταξίδι café Straße naïve Élan façade ÅNGSTRÖM").split()
 
 
 def main():
@@ -18,7 +23,11 @@ def main():
     parser.add_argument("dir")
     parser.add_argument("--notes", type=int, default=100_000)
     parser.add_argument("--seed", type=int, default=7)
+    parser.add_argument("--words", choices=("ascii", "unicode"), default="ascii")
     args = parser.parse_args()
+    global WORDS
+    if args.words == "unicode":
+        WORDS = UNICODE_WORDS
     rng = random.Random(args.seed)
     root = args.dir
     os.makedirs(root, exist_ok=True)
@@ -53,7 +62,7 @@ def main():
         body = "\n".join(" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
                          for _ in range(body_lines))
         name = f"{title}.md" if i % 997 else f"{title}.tmp"
-        with open(os.path.join(path, name), "w") as f:
+        with open(os.path.join(path, name), "w", encoding="utf-8") as f:
             f.write(f"# {title}\n\n{body}\n")
     print(f"{args.notes} notes in {folder_count} folders under {root}")
 

@@ -3,37 +3,51 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvane {
 
 bool is_valid_utf8(std::string_view bytes) {
+  // Each form checked on its own with no loop over continuation bytes, and ASCII eight bytes
+  // at a time: search validates every file it reads, so this runs over the whole vault.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, 8);
+      if ((word & kHighBits) == 0) {
+        p += 8;
+        continue;
+      }
+    }
     const unsigned char lead = *p;
     if (lead < 0x80) {
       ++p;
-      continue;
-    }
-    int length = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, min = 0x80, code = lead & 0x1F;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      // Two bytes from 0xC2 on are never overlong and never past U+07FF.
+      if (end - p < 2 || !continuation(p[1])) return false;
+      p += 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, min = 0x800, code = lead & 0x0F;
+      if (end - p < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
+      const std::uint32_t code =
+          (std::uint32_t{lead & 0x0Fu} << 12) | (std::uint32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
+      if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)) return false;
+      p += 3;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, min = 0x10000, code = lead & 0x07;
+      if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) {
+        return false;
+      }
+      const std::uint32_t code = (std::uint32_t{lead & 0x07u} << 18) |
+                                 (std::uint32_t{p[1] & 0x3Fu} << 12) |
+                                 (std::uint32_t{p[2] & 0x3Fu} << 6) | (p[3] & 0x3Fu);
+      if (code < 0x10000 || code > 0x10FFFF) return false;
+      p += 4;
     } else {
       return false;
     }
-    if (end - p < length) return false;
-    for (int i = 1; i < length; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += length;
   }
   return true;
 }
@@ -54,7 +68,8 @@ std::string utf8_lossy(std::string_view bytes) {
     if (c < 0) {
       text += "\xEF\xBF\xBD";
     } else {
-      text.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+      text.append(
+          bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
     }
   }
   return text;

@@ -126,17 +126,25 @@ std::string make_snippet(std::string_view text, std::size_t match, std::size_t l
 }
 
 TextMatcher::TextMatcher(std::string needle)
-    : needle_(std::move(needle)), needle_ascii_(is_ascii(needle_)) {}
+    : needle_(std::move(needle)), needle_ascii_(is_ascii(needle_)), filter_(needle_) {}
 
 std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::string_view text) {
   const std::size_t ascii_bytes = ascii_prefix_length(text);
   const bool ascii = ascii_bytes == text.size();
   // Everything before the first non-ASCII byte is valid already.
-  if (!ascii && !is_valid_utf8(text.substr(ascii_bytes))) return std::nullopt;
+  auto valid = [&] { return ascii || is_valid_utf8(text.substr(ascii_bytes)); };
+  // A text whose body cannot hold the needle needs no validation unless its title matches,
+  // which spares the check of nearly every file a rare needle is not in.
+  const bool body_may_match = ascii || filter_.may_match(text);
+  if (body_may_match && !valid()) return std::nullopt;
 
   std::string title = derive_title(file_name, text);
   lowercase_into(title, lowered_);
-  if (lowered_.find(needle_) != std::string::npos) return TextHit{std::move(title), {}};
+  if (lowered_.find(needle_) != std::string::npos) {
+    if (!body_may_match && !valid()) return std::nullopt;
+    return TextHit{std::move(title), {}};
+  }
+  if (!body_may_match) return std::nullopt;
 
   // The lower-cased form of ASCII text is ASCII: a needle with other bytes cannot be in it.
   if (ascii && !needle_ascii_) return std::nullopt;

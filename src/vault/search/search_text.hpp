@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "vault/search/case_variant_filter.hpp"
+
 namespace orvane::vault {
 
 inline constexpr std::uint64_t kMaxSearchedFileBytes = 2097152;  // 2 MiB, inclusive
@@ -57,6 +59,8 @@ class TextMatcher {
  private:
   std::string needle_;
   bool needle_ascii_ = true;
+  // Spares the lower-casing of a non-ASCII text that cannot hold the needle.
+  CaseVariantFilter filter_;
   std::string lowered_;
 };
 

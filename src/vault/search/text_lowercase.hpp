@@ -19,7 +19,8 @@ namespace orvane::vault {
 std::size_t ascii_prefix_length(std::string_view text);
 bool is_ascii(std::string_view text);
 
-// The lower-cased text, into out (cleared first, its storage reused). text must be valid UTF-8.
+// The lower-cased text, into out (cleared first, its storage reused). Each ill-formed part of
+// text becomes U+FFFD, so a title cut from a text not yet validated can be lowered too.
 void lowercase_into(std::string_view text, std::string& out);
 std::string lowercase(std::string_view text);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "vault/search/case_variant_filter.hpp"
 #include "vault/search/search.hpp"
 #include "vault/search/search_reference.hpp"
 #include "vault/search/search_text.hpp"
@@ -156,6 +157,31 @@ TEST(SearchProperty, MatcherAgreesWithTheReferenceOnRandomTexts) {
   EXPECT_GT(hits, rounds / 5);
   EXPECT_GT(title_hits, rounds / 100);
   EXPECT_LT(hits, rounds);
+}
+
+// The prefilter alone, on texts that hold the needle often: it may pass a text that does not
+// hold it, but never rule out one that does, and it must rule out some.
+TEST(SearchProperty, PrefilterNeverRulesOutWhatTheReferenceFinds) {
+  int held = 0;
+  int ruled_out = 0;
+  for (std::uint32_t seed = 1; seed <= 20000; ++seed) {
+    RandomText random(seed);
+    const std::string text = random.text();
+    if (!is_valid_utf8(text)) continue;
+    const std::string needle = reference::needle(random.query(text));
+    if (needle.empty()) continue;
+    const CaseVariantFilter filter(needle);
+    const bool holds = reference::lowercase(text).find(needle) != std::string::npos;
+    if (holds) {
+      ++held;
+      ASSERT_TRUE(filter.may_match(text)) << "seed " << seed;
+    } else if (!filter.may_match(text)) {
+      ++ruled_out;
+    }
+  }
+  std::printf("%d texts hold the needle, %d others ruled out\n", held, ruled_out);
+  EXPECT_GT(held, 5000);
+  EXPECT_GT(ruled_out, 1000);
 }
 
 void set_mtime(const std::string& path, std::time_t seconds) {

@@ -143,6 +143,12 @@ TEST(TextMatcher, Table) {
       {"no match", "absent", "a.md", "# Notes\nbody", false, "", ""},
       {"not UTF-8", "needle", "a.md", "needle \xFF", false, "", ""},
       {"a surrogate is not UTF-8", "needle", "a.md", "needle \xED\xA0\x80", false, "", ""},
+      // The body cannot hold the needle there, so only the title's match asks for validity.
+      {"a title match in text that is not UTF-8", "plan", "plan.md", "x \xD0\x96 \xFF", false, "",
+       ""},
+      {"a title match in non-ASCII text", "plan", "plan.md", "x \xD0\x96", true, "plan", ""},
+      {"a heading match with the rest not UTF-8", "\xD0\xB6", "a.md", "# \xD0\x96\n\xFF", false, "",
+       ""},
       {"ASCII text cannot hold a non-ASCII needle",
        "stra\xC3\x9F"
        "e",
