@@ -313,8 +313,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
     const command = kFormatCommands[id];
     if (command) {
       if (!view.state.readOnly) {
-        const spec = command(view.state);
-        if (spec) view.dispatch(spec);
+        const change = command(view.state);
+        if (change) view.dispatch(change);
       }
       view.focus();
       return true;
@@ -333,8 +333,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
       autosave.current ? confirmLeaveWith({ autosave: autosave.current, clock, ask: (q) => latest.current.ask(q) }) : Promise.resolve(true),
     jumpToLine(line) {
       if (!view) return;
-      const spec = jumpToLine(view.state, line);
-      view.dispatch({ ...spec, effects: EditorView.scrollIntoView(view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from, { y: "start" }) });
+      const change = jumpToLine(view.state, line);
+      view.dispatch({ ...change, effects: EditorView.scrollIntoView(view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from, { y: "start" }) });
       view.focus();
     },
     text: () => (view ? noteText(view.state) : note.text),
@@ -375,13 +375,13 @@ export function NoteSurface(props: NoteSurfaceProps) {
             top={toolbar.top}
             left={toolbar.left}
             onWrap={(marker) => {
-              const spec = toolbarWrap(marker)(view.state);
-              if (spec) view.dispatch(spec);
+              const change = toolbarWrap(marker)(view.state);
+              if (change) view.dispatch(change);
               view.focus();
             }}
             onLink={() => {
-              const spec = toolbarLink(view.state);
-              if (spec) view.dispatch(spec);
+              const change = toolbarLink(view.state);
+              if (change) view.dispatch(change);
               view.focus();
             }}
           />

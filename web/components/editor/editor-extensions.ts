@@ -53,9 +53,9 @@ export const compartments = {
 };
 
 const runCommand = (command: Command) => (view: EditorView) => {
-  const spec = command(view.state);
-  if (!spec) return false;
-  view.dispatch(spec);
+  const change = command(view.state);
+  if (!change) return false;
+  view.dispatch(change);
   return true;
 };
 
@@ -136,9 +136,9 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
     search({ createPanel: hiddenSearchPanel }),
     highlightSelectionMatches(),
     EditorView.inputHandler.of((view, from, to, text) => {
-      const spec = inputRule(view.state, from, to, text);
-      if (!spec) return false;
-      view.dispatch(spec);
+      const change = inputRule(view.state, from, to, text);
+      if (!change) return false;
+      view.dispatch(change);
       return true;
     }),
     EditorView.domEventHandlers({

@@ -99,12 +99,12 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
           ))}
         </fieldset>
         <fieldset className="export-formats" disabled={running}>
-          {EXPORT_FORMATS.map((spec) => {
-            const why = disabledReason(spec.id, context);
+          {EXPORT_FORMATS.map((entry) => {
+            const why = disabledReason(entry.id, context);
             return (
-              <label key={spec.id} className="export-format" data-format={spec.id} aria-disabled={why !== null}>
-                <input type="radio" name="export-format" value={spec.id} checked={format === spec.id} disabled={why !== null} onChange={() => setFormat(spec.id)} />
-                <span>{spec.label}</span>
+              <label key={entry.id} className="export-format" data-format={entry.id} aria-disabled={why !== null}>
+                <input type="radio" name="export-format" value={entry.id} checked={format === entry.id} disabled={why !== null} onChange={() => setFormat(entry.id)} />
+                <span>{entry.label}</span>
                 {why && <small className="export-reason">{why}</small>}
               </label>
             );

@@ -90,7 +90,7 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
       return { ok: true, done: archive.done, warnings: once(archive.warnings) };
     }
 
-    const spec = exportFormat(request.format);
+    const entry = exportFormat(request.format);
     const warnings: string[] = [];
     const files: BundleFile[] = [];
     const namesByFolder = new Map<string, UniqueNames>();
@@ -121,7 +121,7 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
       const key = folders.join("/").toLowerCase();
       let names = namesByFolder.get(key);
       if (!names) namesByFolder.set(key, (names = new UniqueNames()));
-      const name = names.take(request.useTitles ? item.title : item.id, item.id, spec.extension);
+      const name = names.take(request.useTitles ? item.title : item.id, item.id, entry.extension);
       if (!name.ok) return { ok: false, error: name.error };
       files.push({ path: [...folders, name.name].join("/"), bytes });
       await deps.pause?.();
@@ -150,7 +150,7 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
 
     if (files.length === 1) {
       const only = files[0]!;
-      deps.download(only.path.split("/").pop()!, spec.mime, only.bytes);
+      deps.download(only.path.split("/").pop()!, entry.mime, only.bytes);
       return { ok: true, done: kRunTexts.savedOne, warnings: once(warnings) };
     }
     const zipped = await zipBundle(files, deps.pause);

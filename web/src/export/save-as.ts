@@ -124,15 +124,15 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
     async saveAs(format) {
       status.clear();
       const markdown = note.currentText();
-      const spec = SAVE_AS_FORMATS[format];
+      const entry = SAVE_AS_FORMATS[format];
       if (!deps.desktop()) {
-        if (!spec.mime) return showHint();
+        if (!entry.mime) return showHint();
         try {
-          const name = `${baseName(markdown)}.${spec.extension}`;
+          const name = `${baseName(markdown)}.${entry.extension}`;
           const text = format === "html" ? await saveAsHtmlPage(markdown, deps.toHtml) : format === "json"
             ? JSON.stringify({ title: deriveTitle(markdown.slice(0, 2000)), markdown }, null, 2)
             : markdown;
-          deps.download(name, spec.mime, text);
+          deps.download(name, entry.mime, text);
         } catch (error) {
           status.show(userErrorMessage(kSaveAsTexts.saveAction, error), { holdMs: kStatusHoldMs });
         }
@@ -142,15 +142,15 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
       try {
         chosen = await deps.saveFileDialog({
           title: kSaveAsTexts.dialogTitle,
-          defaultPath: defaultSavePath(markdown, spec.extension, location()),
-          filters: [{ name: spec.filterName, extensions: [spec.extension] }],
+          defaultPath: defaultSavePath(markdown, entry.extension, location()),
+          filters: [{ name: entry.filterName, extensions: [entry.extension] }],
         });
       } catch (error) {
         status.show(userErrorMessage(kSaveAsTexts.saveAction, error), { holdMs: kStatusHoldMs });
         return;
       }
       if (!chosen) return;
-      const path = withExtension(chosen, spec.extension);
+      const path = withExtension(chosen, entry.extension);
       try {
         if (path !== chosen && !(await mayReplace(path))) return;
       } catch (error) {
@@ -163,7 +163,7 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
     async quickExport(format) {
       status.clear();
       const markdown = note.currentText();
-      const spec = QUICK_EXPORT_FORMATS[format];
+      const entry = QUICK_EXPORT_FORMATS[format];
       if (!deps.desktop()) {
         if (format !== "md") return showHint();
         if (markdown.trim() === "") return status.show(kSaveAsTexts.nothingToExport, { holdMs: kStatusHoldMs });
@@ -174,8 +174,8 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
       let path: string | null;
       try {
         path = await deps.saveFileDialog({
-          defaultPath: defaultSavePath(markdown, spec.extension, location()),
-          filters: [{ name: spec.filterName, extensions: [spec.extension] }],
+          defaultPath: defaultSavePath(markdown, entry.extension, location()),
+          filters: [{ name: entry.filterName, extensions: [entry.extension] }],
         });
       } catch (error) {
         status.show(userErrorMessage(kSaveAsTexts.exportAction, error), { holdMs: kStatusHoldMs });

@@ -41,6 +41,6 @@ export function show(state: EditorState): string {
 /** Runs a command-like function; a null answer leaves the text unchanged. */
 export function apply(notated: string, run: (state: EditorState) => TransactionSpec | null): string | null {
   const state = stateOf(notated);
-  const spec = run(state);
-  return spec ? show(state.update(spec).state) : null;
+  const change = run(state);
+  return change ? show(state.update(change).state) : null;
 }
