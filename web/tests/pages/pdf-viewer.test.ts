@@ -152,6 +152,8 @@ describe("pages and the bar", () => {
     await firstPageDrawn(p.page);
     const bar = p.page.locator("header");
     expect(await bar.getAttribute("data-chrome")).toBe("true");
+    // The wait counts from the last activity, not from the slow first draw.
+    await bar.hover();
     await p.page.waitForTimeout(2000);
     expect(await bar.getAttribute("data-chrome")).toBe("true");
     await expect.poll(() => bar.getAttribute("data-chrome"), { timeout: 2000 }).toBe("false");
