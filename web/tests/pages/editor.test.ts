@@ -1,37 +1,16 @@
-import { fileURLToPath } from "node:url";
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, openPage, type TestPage } from "./browser";
-import { serveStatic, type StaticServer } from "./serve";
+import { describe, expect, it } from "vitest";
+import type { PageOptions, TestPage } from "./browser";
+import { pageSuite } from "./suite";
 
-let server: StaticServer;
-let browser: Browser;
-let thisTest: TestPage[] = [];
-
-beforeAll(async () => {
-  server = await serveStatic(fileURLToPath(new URL("../../out", import.meta.url)));
-  browser = await launchBrowser();
-});
-
-afterEach(async () => {
-  const pages = thisTest;
-  thisTest = [];
-  await Promise.all(pages.map((p) => p.close()));
-  expect(pages.flatMap((p) => p.errors)).toEqual([]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = pageSuite();
 
 const kFolder = "/home/ada/notes";
-type TestAnswers = NonNullable<Parameters<typeof openPage>[2]>["answers"];
+type TestAnswers = PageOptions["answers"];
 
 /** index.html in the window main, handed the note `Plan.md` of a folder at start. */
 async function openNote(markdown: string, options: { width?: number; file?: string; answers?: TestAnswers } = {}): Promise<TestPage> {
   const file = options.file ?? "Plan.md";
-  const p = await openPage(browser, `${server.origin}/index.html`, {
+  const p = await suite.open("/index.html", {
     windowLabel: "main",
     answers: {
       take_opened_file: [{ value: `${kFolder}/${file}` }, { value: null }],
@@ -46,7 +25,6 @@ async function openNote(markdown: string, options: { width?: number; file?: stri
       ...options.answers,
     },
   });
-  thisTest.push(p);
   if (options.width) await p.page.setViewportSize({ width: options.width, height: 800 });
   await p.page.locator(".note-surface .cm-content").waitFor();
   await p.page.waitForFunction((text) => document.querySelector(".cm-content")?.textContent?.includes(text.split("\n")[0] ?? "") ?? false, markdown);

@@ -1,33 +1,12 @@
 import { fileURLToPath } from "node:url";
-import type { Browser } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, openPage, type PageOptions, type TestPage } from "./browser";
-import { serveStatic, type StaticServer } from "./serve";
+import { describe, expect, it } from "vitest";
+import type { PageOptions, TestPage } from "./browser";
+import { pageSuite } from "./suite";
 
-let server: StaticServer;
-let browser: Browser;
-let thisTest: TestPage[] = [];
-
-beforeAll(async () => {
-  server = await serveStatic(fileURLToPath(new URL("../../out", import.meta.url)));
-  browser = await launchBrowser();
-});
-
-afterEach(async () => {
-  const pages = thisTest;
-  thisTest = [];
-  await Promise.all(pages.map((p) => p.close()));
-  expect(pages.flatMap((p) => p.errors)).toEqual([]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = pageSuite();
 
 async function load(options: PageOptions = {}): Promise<TestPage> {
-  const page = await openPage(browser, `${server.origin}/index.html`, options);
-  thisTest.push(page);
+  const page = await suite.open("/index.html", options);
   await page.page.waitForSelector("main.app-shell[data-start=normal]", { state: "attached" });
   return page;
 }
