@@ -5,22 +5,28 @@ import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { guardWindowClose } from "@/src/editor/close-guard";
 import { systemClock } from "@/src/native/clock";
 import {
+  confirmPrompt,
   detectPlatform,
   invokePlugin,
   listenNative,
   mountShellSession,
   pickVaultDialog,
   vaultDelete,
+  vaultGitStatus,
+  vaultList,
   vaultMove,
   vaultOpen,
   vaultRead,
+  vaultReveal,
   vaultWrite,
   watchVault,
   windowLabel,
   type Platform,
   type StartOutcome,
 } from "@/src/native";
-import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
+import { createVaultDoc, creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
+import { createCaptureOperation } from "@/src/capture/capture-operation";
+import { pageCaptureRegistry } from "@/src/capture/capture-registry";
 import { exportNoteStore } from "@/src/notes/export-store";
 import type { NotesView } from "@/src/notes/window/note-session";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
@@ -29,13 +35,15 @@ import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
 import { parseFolderDocId } from "@/src/roots/doc-id";
 import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
+import { createFolderRootsManager } from "@/src/roots/folder-roots-manager";
+import { signedOutFolderSync } from "@/src/roots/folder-sync";
 import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
 import { ExportSurface } from "../export/ExportSurface";
 import { openedNoteSource } from "../export/opened-note-source";
 import { NoteList } from "../notes/NoteList";
 import { NotePane } from "../notes/NotePane";
 import { createSurfaceEditor, type SurfaceEditor } from "@/src/notes/window/surface-editor";
-import { NoteRoots } from "../roots/NoteRoots";
+import { FolderRoots } from "../roots/FolderRoots";
 import { openInWindow, windowHost } from "./window-host";
 
 interface ShellState {
@@ -44,7 +52,17 @@ interface ShellState {
   start: StartOutcome | "starting";
 }
 
-const kNoRoots: RootsView = { ready: false, roots: [], selectedId: null, error: null };
+const kNoRoots: RootsView = {
+  ready: false,
+  roots: [],
+  gitByRoot: {},
+  selectedId: null,
+  settled: false,
+  busyRootId: null,
+  adding: false,
+  sheet: null,
+  error: null,
+};
 const kNoNotes: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
 const noSource = <T,>(value: T) => ({ subscribe: () => () => {}, view: () => value });
 
@@ -88,13 +106,44 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
         // The roots' own start reports an unreadable registry.
       }
     }
-    const controller = createRootsController({ roots: folderRoots, pickVaultDialog, desktop: platform === "desktop" });
+    // The roots manager's watchers hand their batches to the note session, made just below.
+    const late: { notes: NotesController<SurfaceEditor> | null } = { notes: null };
+    const controller = createRootsController({
+      desktop: platform === "desktop",
+      makeManager: (desktop, callbacks) =>
+        createFolderRootsManager({
+          desktop,
+          roots: folderRoots,
+          vault: { watchVault, vaultGitStatus },
+          sync: signedOutFolderSync({ patchRoot: (id, changes) => folderRoots.patchRoot(id, changes) }),
+          onSnapshot: callbacks.onSnapshot,
+          onBatch: (rootId, path, change) => void late.notes?.session.handleBatch(rootId, path, change),
+          requestRefresh: () => void late.notes?.session.refresh(),
+          emit: (event, detail) => void window.dispatchEvent(new CustomEvent(event, { detail })),
+        }),
+      readRegistry: () => folderRoots.readRootRegistry(),
+      pickVaultDialog,
+      vault: { vaultList, vaultReveal },
+      confirmLeave: () => host.confirmLeave(),
+      saveNote: () => late.notes?.session.save() ?? Promise.resolve(true),
+      confirm: (question) =>
+        confirmPrompt(question.text, { title: question.title, kind: "warning", okLabel: question.ok, cancelLabel: question.cancel }),
+      rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
+      signedIn: () => false,
+      afterDisconnect: (root) => {
+        const open = late.notes?.session.view().open;
+        if (open && parseFolderDocId(open.id)?.rootId === root.id) void late.notes?.session.refresh();
+      },
+    });
     setRoots(controller);
+    const stopFollowingPage = controller.followPage(window, document);
     const noteController = createNotesController({
       editor: createSurfaceEditor(),
       // The note surface's own 400 ms wait drives saving; the session saves when asked.
       autosaveMs: null,
       roots: controller,
+      // The roots manager watches the roots.
+      watch: false,
       storeDeps: pageStoreDeps,
       vault: { vaultOpen, vaultMove, vaultRead, vaultWrite, vaultDelete, watchVault },
       times: creationTimes,
@@ -104,7 +153,21 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       target: window,
       mark: (name) => void performance.mark(name),
     });
+    late.notes = noteController;
     setNotes(noteController);
+    // Quick captures go to the selected root, and only once the roots have settled.
+    const unregisterCapture = pageCaptureRegistry.register(
+      createCaptureOperation({
+        ready: () => platform !== "desktop" || controller.view().settled,
+        selectedRoot: () => {
+          const { roots: list, selectedId } = controller.view();
+          return list.find((root) => root.id === selectedId) ?? null;
+        },
+        createInFolder: (root, text) => createVaultDoc(pageStoreDeps, root.path, text, null, root.id),
+        createOwn: (text) => noteController.store().createInRoot(null, text),
+        addToList: (record) => noteController.session.loadIntoNoteList(record.id),
+      }),
+    );
     let openingFor: string | null = null;
     const opening = createPdfOpening({
       read: openPdfForViewer,
@@ -169,6 +232,9 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       dispose();
       stopFollowing();
       noteController.dispose();
+      stopFollowingPage();
+      unregisterCapture();
+      controller.dispose();
       void releaseClose?.();
     };
   }, []);
@@ -185,11 +251,19 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       <aside className="sidebar app-chrome">
         <h1>Orvane</h1>
         {roots && view.ready && (
-          <NoteRoots
+          <FolderRoots
             view={view}
             desktop={state?.platform === "desktop"}
-            onSelect={(rootId) => roots.select(rootId)}
-            onAddFolder={() => void roots.addFolderByDialog()}
+            actions={{
+              select: (rootId) => roots.select(rootId),
+              addFolder: () => void roots.addFolderByDialog(),
+              toggleSync: (rootId) => void roots.toggleSync(rootId),
+              reveal: (rootId) => void roots.reveal(rootId),
+              disconnect: (rootId) => void roots.disconnect(rootId),
+              setSheetSync: (on) => roots.setSheetSync(on),
+              closeSheet: () => roots.closeSheet(),
+              connectSheet: () => void roots.connectSheet(),
+            }}
           />
         )}
         {notes && <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={open?.id ?? null} onOpen={(id) => void openInWindow(notes, id)} />}

@@ -23,6 +23,8 @@ export interface WindowParts {
   /** Whether a PDF is shown in the viewer now. */
   pdfShown?: () => boolean;
   exports?: Pick<ExportSurface, "commands">;
+  /** Goes to the route `/app/note` of the active note; the layout's router supplies it. */
+  goToNote?: (id: string) => void;
 }
 
 /**
@@ -45,8 +47,7 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       const open = session.view().open;
       const rootOfOpen = open ? notes.store().rootFor(open.id) : null;
       if (rootOfOpen) return rootOfOpen.path;
-      const { roots: list, selectedId } = roots.view();
-      return list.find((root) => root.id === selectedId)?.path ?? null;
+      return roots.selectedPath();
     },
     // The surface's leave check: the pending save runs now; a failed or stuck one asks.
     confirmLeave: () => editor.confirmLeave(() => session.save()),
@@ -77,9 +78,28 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       if (id === kSaveMenuId) void session.save();
       else void pdf?.runMenuCommand(id);
     },
-    openCapturedNote: (docId) => {
-      session.openWhenListed(docId);
-      void session.refresh();
+    noteListLoaded: () => session.view().loaded,
+    subscribeNoteList(listener) {
+      const stopNotes = session.subscribe(listener);
+      const stopRoots = roots.subscribe(listener);
+      return () => {
+        stopNotes();
+        stopRoots();
+      };
     },
+    // A captured note: read through the window's store (the watcher's batch may not have listed
+    // it yet), into the list, then opened; the layout makes that opening a new tab.
+    openCapturedNote: async (docId) => {
+      const record = await notes
+        .store()
+        .get(docId)
+        .catch(() => null);
+      if (!record || record.deleted) return false;
+      if (!session.view().notes.some((note) => note.id === docId)) await session.loadIntoNoteList(docId).catch(() => undefined);
+      const opened = await openInWindow(notes, docId);
+      if (opened && session.view().open?.id === docId) parts.goToNote?.(docId);
+      return true;
+    },
+    showStatus: (text) => session.showStatus(text),
   };
 }

@@ -56,6 +56,8 @@ interface PluginCommands {
   "plugin:event|unlisten": { args: { event: string; eventId: number }; reply: null };
   /** Closes the calling window (a page that listens to its close requests hears one instead). */
   "plugin:window|close": { args: Record<string, never>; reply: null };
+  /** Ends the calling window without a close request (granted to the capture window only). */
+  "plugin:window|destroy": { args: Record<string, never>; reply: null };
   /** Opens an http, https, mailto or tel address with the desktop's handler. */
   "plugin:shell|open": { args: { path: string }; reply: null };
 }

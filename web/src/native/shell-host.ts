@@ -1,3 +1,5 @@
+import type { CaptureTakeHost } from "./capture-take";
+
 // What the hand-off steps need from the rest of the window: the folder roots, the note list, the
 // editor and the layout. The folder-root, note-store and layout code fill these in.
 
@@ -41,9 +43,7 @@ export interface OpenRequestHost extends RootsView {
 }
 
 /** Everything the mounted application shell hands to the native session. */
-export interface ShellHost extends OutsideFileHost, OpenRequestHost {
+export interface ShellHost extends OutsideFileHost, OpenRequestHost, CaptureTakeHost {
   /** A menu id, delivered only while this window has the focus. */
   runMenuCommand(id: string): void;
-  /** A note handed over by the capture window (window `main` only). */
-  openCapturedNote(docId: string): void;
 }

@@ -38,10 +38,11 @@ describe("the shell's native session", () => {
   it("in main: listens to the four shell events and takes the opened file", async () => {
     const { session, listening, h } = mount("main");
     await session.subscribed;
-    expect(listening()).toEqual(kShellEvents);
     await vi.advanceTimersByTimeAsync(100);
+    expect(listening()).toEqual(kShellEvents);
     await expect(session.start).resolves.toBe("normal");
-    expect(h.commands()).toEqual(["take_opened_file", "take_opened_file"]);
+    // The note list is loaded: the first capture take runs beside the opened-file hand-off.
+    expect(h.commands().sort()).toEqual(["take_capture_note", "take_opened_file", "take_opened_file"]);
   });
 
   it("in a further main window: no capture-note event", async () => {
@@ -50,11 +51,13 @@ describe("the shell's native session", () => {
     expect(listening()).toEqual(kShellEvents.slice(0, 3));
   });
 
-  it("in the capture window's hidden shell: listens, but leaves the opened file alone", async () => {
+  it("in the capture window's hidden shell: neither takes nor hears a file meant for a main window", async () => {
     const { session, listening, h } = mount("capture");
     await session.subscribed;
     await expect(session.start).resolves.toBe("normal");
-    expect(listening()).toEqual(kShellEvents.slice(0, 3));
+    expect(listening()).toEqual(["orvane4:menu"]);
+    h.fake.control.emit("orvane4:open-file", "/tmp/notes/a.md");
+    await vi.advanceTimersByTimeAsync(1000);
     expect(h.commands()).toEqual([]);
   });
 
@@ -83,8 +86,9 @@ describe("the shell's native session", () => {
   });
 
   it("takes the captured note when told it is ready", async () => {
-    const { session, h, host } = mount("main", { take_capture_note: [{ value: "fr:r1/Inbox/Idea.md" }, { value: null }] });
+    const { session, h, host } = mount("main", { take_capture_note: [{ value: null }, { value: "fr:r1/Inbox/Idea.md" }, { value: null }] });
     await session.subscribed;
+    await vi.advanceTimersByTimeAsync(0);
     h.fake.control.emit("orvane4:capture-note-ready", null);
     await vi.advanceTimersByTimeAsync(0);
     h.fake.control.emit("orvane4:capture-note-ready", null);

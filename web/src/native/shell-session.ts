@@ -4,6 +4,7 @@
 import type { Clock } from "./clock";
 import { SubscriptionSet, type EmitToAll, type ListenNative } from "./events";
 import type { InvokeNative, InvokePlugin } from "./invoke";
+import { mountCaptureTake } from "./capture-take";
 import { createOpenRequestCoordinator, openFileRequest } from "./open-requests";
 import { openOutsideFile } from "./outside-file";
 import type { Platform } from "./platform";
@@ -53,14 +54,8 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     if (focused === true) host.runMenuCommand(id);
   };
 
-  const onCaptureNoteReady = async () => {
-    try {
-      const docId = await invoke("take_capture_note");
-      if (typeof docId === "string" && docId !== "") host.openCapturedNote(docId);
-    } catch (error) {
-      console.warn("[capture] could not take the captured note:", error);
-    }
-  };
+  // The window `main` takes captured notes once its note list has loaded.
+  const captures = windowLabel === "main" ? mountCaptureTake({ invoke, listen, host }) : null;
 
   const subscriptions = new SubscriptionSet();
   const subscribe = (subscribing: Promise<() => void>, name: string) =>
@@ -68,11 +63,13 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
 
   const subscribed = Promise.all([
     subscribe(listen("orvane4:menu", (event) => void onMenu(event.payload)), "orvane4:menu"),
-    subscribe(listen("orvane4:open-file", (event) => requests.onOpenFile(event.payload)), "orvane4:open-file"),
-    subscribe(listen("orvane4:open-claimed", (event) => requests.onOpenClaimed(event.payload)), "orvane4:open-claimed"),
-    windowLabel === "main"
-      ? subscribe(listen("orvane4:capture-note-ready", () => void onCaptureNoteReady()), "orvane4:capture-note-ready")
-      : Promise.resolve(),
+    // The capture window's hidden shell neither hears nor claims a file meant for a main window.
+    ...(windowLabel === "capture"
+      ? []
+      : [
+          subscribe(listen("orvane4:open-file", (event) => requests.onOpenFile(event.payload)), "orvane4:open-file"),
+          subscribe(listen("orvane4:open-claimed", (event) => requests.onOpenClaimed(event.payload)), "orvane4:open-claimed"),
+        ]),
   ]).then(() => undefined);
 
   const start = takeOpenedFileAtStart({
@@ -89,6 +86,7 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     dispose() {
       subscriptions.close();
       requests.dispose();
+      captures?.dispose();
     },
   };
 }

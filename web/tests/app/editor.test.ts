@@ -3,6 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { formatDataFile } from "../../src/editor/data-format";
+import { connectFromSheet } from "./connect-sheet";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -17,6 +18,7 @@ async function addFolder(running: RunningApp, path: string) {
   await (await running.browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
   await (await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
   await running.chooseFolder(path);
+  await connectFromSheet(running);
 }
 
 const editorText = (browser: Browser) =>

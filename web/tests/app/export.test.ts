@@ -7,6 +7,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync,
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { connectFromSheet } from "./connect-sheet";
 import { kResultsDir, startApp, until, xdotool, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -103,6 +104,7 @@ async function connectFolder(running: RunningApp, folder: string) {
   await item.waitForDisplayed({ timeout: 5_000 });
   await item.click();
   await running.chooseFolder(folder);
+  await connectFromSheet(running);
   await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, { timeout: 15_000 });
 }
 

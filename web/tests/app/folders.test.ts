@@ -2,6 +2,7 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
+import { cancelSheet, connectFromSheet } from "./connect-sheet";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -21,7 +22,7 @@ function notesFolder(): { parent: string; folder: string; sub: string } {
   return { parent, folder, sub };
 }
 
-async function addFolder(running: RunningApp, path: string, shot?: string) {
+async function addFolder(running: RunningApp, path: string, shot?: string, closes = true) {
   const { browser } = running;
   await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
   const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
@@ -29,6 +30,7 @@ async function addFolder(running: RunningApp, path: string, shot?: string) {
   if (shot) await running.screenshot(shot);
   await item.click();
   await running.chooseFolder(path);
+  await connectFromSheet(running, closes);
 }
 
 const registry = (browser: Browser) => browser.execute(() => localStorage.getItem("orvane4:roots"));
@@ -37,7 +39,7 @@ async function rootEntries(browser: Browser): Promise<{ id: string; name: string
   return browser.execute(() =>
     Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map((entry) => ({
       id: entry.getAttribute("data-root-id") ?? "",
-      name: entry.textContent ?? "",
+      name: entry.querySelector(".root-name")?.textContent ?? "",
     })),
   );
 }
@@ -80,11 +82,13 @@ describe("connecting a folder in the real application", () => {
 
     const before = await registry(browser);
     for (const refused of [parent, sub]) {
-      await addFolder(app, refused);
-      expect(await alertText(browser)).toBe("Folder already connected");
+      await addFolder(app, refused, undefined, false);
+      // The sheet stays open with the failure worded for the user.
+      expect(await alertText(browser)).toBe("Couldn't connect — something went wrong. Try again.");
       expect(await registry(browser)).toBe(before);
+      if (refused === sub) await app.screenshot("folders-refused");
+      await cancelSheet(app);
     }
-    await app.screenshot("folders-refused");
 
     await addFolder(app, folder);
     await browser.waitUntil(async () => !(await (await browser.$("nav[aria-label='Note roots'] [role='alert']")).isExisting()), { timeout: 15_000 });
@@ -115,6 +119,7 @@ describe("connecting a folder in the real application", () => {
     await xdotool("windowfocus", "--sync", window);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+o");
     await app.chooseFolder(folder);
+    await connectFromSheet(app);
     await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
     const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as { rootId: string };
     expect(await listedIds(browser)).toEqual([`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`]);

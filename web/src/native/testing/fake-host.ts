@@ -9,9 +9,13 @@ export interface FakeHost extends ShellHost {
   addFolderFails: string | null;
   /** Everything the steps asked the window to do, in order. */
   actions: string[];
+  listLoaded: boolean;
+  listListeners: Set<() => void>;
+  /** Notes `openCapturedNote` cannot find. */
+  missingNotes: Set<string>;
 }
 
-export function fakeHost(init: Partial<Pick<FakeHost, "rootList" | "folder" | "leaveAllowed" | "addFolderFails">> = {}): FakeHost {
+export function fakeHost(init: Partial<Pick<FakeHost, "rootList" | "folder" | "leaveAllowed" | "addFolderFails" | "listLoaded">> = {}): FakeHost {
   const host: FakeHost = {
     rootList: init.rootList ?? [],
     folder: init.folder ?? null,
@@ -45,7 +49,19 @@ export function fakeHost(init: Partial<Pick<FakeHost, "rootList" | "folder" | "l
     },
     closeSidebar: () => void host.actions.push("closeSidebar"),
     runMenuCommand: (id) => void host.actions.push(`menu ${id}`),
-    openCapturedNote: (docId) => void host.actions.push(`openCapturedNote ${docId}`),
+    noteListLoaded: () => host.listLoaded,
+    subscribeNoteList(listener) {
+      host.listListeners.add(listener);
+      return () => host.listListeners.delete(listener);
+    },
+    async openCapturedNote(docId) {
+      host.actions.push(`openCapturedNote ${docId}`);
+      return !host.missingNotes.has(docId);
+    },
+    showStatus: (text) => void host.actions.push(`status ${text}`),
+    listLoaded: init.listLoaded ?? true,
+    listListeners: new Set(),
+    missingNotes: new Set(),
   };
   return host;
 }

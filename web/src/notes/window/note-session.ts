@@ -110,6 +110,8 @@ export interface NoteSession {
   loadIntoNoteList(id: string): Promise<void>;
   /** The window's `orvane:folder-rename`: the note moved to a new id. */
   onFolderRename(detail: FolderRenameDetail): void;
+  /** Shows a message in the status line, until the next one or a successful save. */
+  showStatus(text: string): void;
   dispose(): void;
 }
 
@@ -562,6 +564,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
     onFolderRename({ from, to }) {
       moveId(from, to);
+    },
+
+    showStatus(text) {
+      publish({ status: text });
     },
 
     dispose() {

@@ -26,6 +26,8 @@ export interface NotesControllerDeps<E extends EditorPort = EditorPort> {
     /** The registry as stored now (another window may have changed it); the view's roots without it. */
     registry?(): readonly FolderRoot[];
   };
+  /** False when the window's roots manager runs the watchers and hands the batches on. */
+  watch?: boolean;
   storeDeps: VaultStoreDeps;
   vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault">;
   times: CreationTimeBook;
@@ -81,7 +83,7 @@ export function createNotesController<E extends EditorPort>(deps: NotesControlle
   const onFolderRename = (event: Event) => session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
 
   const syncWatchers = (roots: readonly FolderRoot[]) => {
-    if (deps.platform !== "desktop") return;
+    if (deps.platform !== "desktop" || deps.watch === false) return;
     const wanted = new Map(roots.map((root) => [`${root.id}\n${root.path}`, root]));
     for (const [key, stopping] of watchers) {
       if (wanted.has(key)) continue;
