@@ -15,6 +15,7 @@ import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 
 export const kChooseFolderMenuId = "choose-folder";
 export const kSaveMenuId = "save";
+export const kCapturedNoteOpenMark = "orvane:captured-note-open";
 
 export interface WindowParts {
   notes: NotesController<SurfaceEditor>;
@@ -97,7 +98,11 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       if (!record || record.deleted) return false;
       if (!session.view().notes.some((note) => note.id === docId)) await session.loadIntoNoteList(docId).catch(() => undefined);
       const opened = await openInWindow(notes, docId);
-      if (opened && session.view().open?.id === docId) parts.goToNote?.(docId);
+      if (opened && session.view().open?.id === docId) {
+        // User Timing for the capture benchmark: the wall-clock time the note became active here.
+        performance.mark(kCapturedNoteOpenMark, { detail: { id: docId, at: Date.now() } });
+        parts.goToNote?.(docId);
+      }
       return true;
     },
     showStatus: (text) => session.showStatus(text),

@@ -232,9 +232,16 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
       await makeManager().start();
     },
     async addFolder(path) {
-      const root = await live().addFolder(path);
-      controller.select(root.id);
-      return root;
+      update({ error: null });
+      try {
+        const root = await live().addFolder(path);
+        controller.select(root.id);
+        return root;
+      } catch (error) {
+        // A handed-over file whose folder cannot be connected says why in the list.
+        update({ error: errorText(error) });
+        throw error;
+      }
     },
     async addFolderByDialog() {
       if (view.adding || view.sheet) return;

@@ -17,12 +17,12 @@ export async function connectSheet(running: RunningApp): Promise<{ title: string
 /** Presses "Connect" on the sheet; with `closes`, waits for it to close. */
 export async function connectFromSheet(running: RunningApp, closes = true): Promise<void> {
   await connectSheet(running);
-  await (await running.browser.$(`${kSheet} //button[normalize-space()='Connect']`)).click();
+  await (await (await running.browser.$(kSheet)).$("button=Connect")).click();
   if (closes) await running.browser.waitUntil(async () => !(await (await running.browser.$(kSheet)).isExisting()), { timeout: 15_000 });
 }
 
 /** Closes the sheet with "Cancel". */
 export async function cancelSheet(running: RunningApp): Promise<void> {
-  await (await running.browser.$(`${kSheet} //button[normalize-space()='Cancel']`)).click();
+  await (await (await running.browser.$(kSheet)).$("button=Cancel")).click();
   await running.browser.waitUntil(async () => !(await (await running.browser.$(kSheet)).isExisting()), { timeout: 15_000 });
 }

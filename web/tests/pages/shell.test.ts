@@ -1,8 +1,11 @@
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import type { PageOptions, TestPage } from "./browser";
 import { pageSuite } from "./suite";
 
 const suite = pageSuite();
+const kShots = fileURLToPath(new URL("../../.harness-out/shots/", import.meta.url));
 
 async function load(path: string, options: PageOptions = {}): Promise<TestPage> {
   return suite.open(path, options);
@@ -19,6 +22,12 @@ describe("index.html in the window main", () => {
     await expect(shell(p).getAttribute("data-window")).resolves.toBe("main");
     await expect(shell(p).getAttribute("data-start")).resolves.toBe("normal");
 
+    // The capture-note subscription follows the note list's first load.
+    await p.page.waitForFunction(() =>
+      (window as unknown as { __ORVANE_FAKE__: { calls: { command: string; args: { event?: string } }[] } }).__ORVANE_FAKE__.calls.some(
+        (c) => c.command === "listen" && c.args.event === "orvane4:capture-note-ready",
+      ),
+    );
     const calls = await p.calls();
     const listened = calls.filter((c) => c.command === "listen").map((c) => (c.args as { event: string }).event);
     expect(listened.sort()).toEqual(["orvane4:capture-note-ready", "orvane4:menu", "orvane4:open-claimed", "orvane4:open-file"]);
@@ -111,14 +120,43 @@ describe("index.html in the window main", () => {
 
 describe("other places", () => {
   it("app/capture.html keeps its shell hidden and leaves the opened file alone", async () => {
-    const p = await load("/app/capture.html", { windowLabel: "capture", answers: { take_opened_file: { value: "/v/a.md" } } });
+    const p = await load("/app/capture.html", { windowLabel: "capture", answers: { take_opened_file: { value: "/v/a.md" }, "plugin:event|listen": { value: 1 } } });
     await started(p);
     await expect(p.page.title()).resolves.toBe("New note");
     await expect(shell(p).isHidden()).resolves.toBe(true);
-    await expect(p.page.getByRole("heading", { name: "New note" }).isVisible()).resolves.toBe(true);
+    await expect(p.page.getByRole("heading", { name: "Quick capture" }).isVisible()).resolves.toBe(true);
     const calls = await p.calls();
-    expect(calls.filter((c) => c.command === "listen")).toHaveLength(3);
-    expect(await p.commands()).toEqual([]);
+    // The menu, and the close requests the capture page holds; no file hand-off of any kind.
+    const listened = calls.filter((c) => c.command === "listen").map((c) => (c.args as { event: string }).event);
+    expect(listened.sort()).toEqual(["orvane4:menu", "window:close-requested"]);
+    expect(await p.commands()).toEqual(["plugin:event|listen"]);
+  });
+
+  it("app/capture.html saves the typed note with Ctrl+Enter, hands it to main and ends the window", async () => {
+    const p = await load("/app/capture.html", {
+      windowLabel: "capture",
+      answers: { "plugin:event|listen": { value: 1 }, show_capture_note: { value: null }, "plugin:window|destroy": { value: null } },
+    });
+    await started(p);
+    const area = p.page.getByRole("textbox", { name: "Write a note" });
+    await expect(area.evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+    const save = p.page.getByRole("button", { name: "Save note" });
+    await expect(save.isDisabled()).resolves.toBe(true);
+    await area.fill("Groceries\nmilk");
+    await expect(p.page.getByRole("status").textContent()).resolves.toBe("Draft stays on this device");
+    await expect(p.page.evaluate(() => localStorage.getItem("orvane4:tray-capture-draft"))).resolves.toBe("Groceries\nmilk");
+    await p.page.screenshot({ path: join(kShots, "capture-page-typed.png") });
+    await area.press("Control+Enter");
+    await p.page.waitForFunction(() =>
+      (window as unknown as { __ORVANE_FAKE__: { calls: { command: string }[] } }).__ORVANE_FAKE__.calls.some((c) => c.command === "plugin:window|destroy"),
+    );
+    const commands = (await p.commands()).filter((command) => command !== "plugin:event|listen");
+    expect(commands).toEqual(["show_capture_note", "plugin:window|destroy"]);
+    const shown = (await p.calls()).find((c) => c.command === "show_capture_note")!.args as { docId: string; vault: null };
+    expect(shown.vault).toBeNull();
+    // No folder is connected in this page: the note is a browser-local one.
+    await expect(p.page.evaluate((id) => localStorage.getItem("orvane4:docs")?.includes(id), shown.docId)).resolves.toBe(true);
+    await expect(p.page.evaluate(() => localStorage.getItem("orvane4:tray-capture-draft"))).resolves.toBeNull();
   });
 
   it("a plain browser is the web, with no native call", async () => {
