@@ -186,6 +186,58 @@ describe("other places", () => {
     await expect(roots.getByRole("menu").count()).resolves.toBe(0);
   });
 
+  it("lists a root with its branch, changed-files dot and state, and drives its menu by keys", async () => {
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      answers: {
+        take_opened_file: { value: null },
+        take_capture_note: { value: null },
+        vault_canonical_path: { value: { path: "/home/ada/notes", comparisonKey: "/home/ada/notes" } },
+        vault_list: { value: { files: [], unreadable: [], caseSensitive: true, rootReadable: true } },
+        vault_watch_start: { value: null },
+        vault_git_status: { value: { branch: "main", changed: ["a.md"] } },
+      },
+    });
+    await started(p);
+    const root = { id: "0f8fad5b-d9cb-469f-a165-70867728950e", path: "/home/ada/notes", name: "notes", sync: false, state: "local" };
+    await p.page.evaluate((text) => localStorage.setItem("orvane4:roots", text), JSON.stringify([root]));
+    await p.page.reload();
+    await started(p);
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    const entry = roots.locator(`[data-root-id="${root.id}"]`);
+    await entry.locator(".root-branch").waitFor();
+    await expect(entry.locator(".root-branch").textContent()).resolves.toBe("main");
+    await expect(entry.getByRole("img", { name: "Changed files" }).count()).resolves.toBe(1);
+    await expect(entry.locator(".root-state").textContent()).resolves.toBe("Sync off");
+    await expect(entry.locator(".note-root").getAttribute("title")).resolves.toBe("Sync off");
+    // The first available root is selected at start.
+    await expect(entry.locator(".note-root").getAttribute("aria-current")).resolves.toBe("true");
+
+    const button = roots.getByRole("button", { name: "notes options" });
+    await button.click();
+    const focused = () => p.page.evaluate(() => document.activeElement?.textContent ?? "");
+    await expect(focused()).resolves.toBe("Sync");
+    for (const [key, label] of [
+      ["ArrowDown", "Reveal in Finder"],
+      ["End", "Disconnect"],
+      ["ArrowDown", "Sync"],
+      ["ArrowUp", "Disconnect"],
+      ["Home", "Sync"],
+    ] as const) {
+      await p.page.keyboard.press(key);
+      await expect(focused()).resolves.toBe(label);
+    }
+    await p.page.screenshot({ path: join(kShots, "folder-list-root-menu.png") });
+    await p.page.keyboard.press("Escape");
+    await expect(roots.getByRole("menu").count()).resolves.toBe(0);
+    await expect(button.evaluate((element) => element === document.activeElement)).resolves.toBe(true);
+
+    // Signed out, turning sync on is refused and worded for "sync".
+    await button.click();
+    await roots.getByRole("menuitemcheckbox", { name: "Sync" }).click();
+    await expect(roots.getByRole("alert").textContent()).resolves.toBe("Couldn't sync — something went wrong. Try again.");
+  });
+
   it("a phone shell is mobile and takes no desktop path", async () => {
     const p = await load("/index.html", {
       windowLabel: "main",
