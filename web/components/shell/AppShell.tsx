@@ -131,8 +131,9 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
       rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
       signedIn: () => false,
       afterDisconnect: (root) => {
+        // The note was saved before the disconnect; its folder is no longer this window's.
         const open = late.notes?.session.view().open;
-        if (open && parseFolderDocId(open.id)?.rootId === root.id) void late.notes?.session.refresh();
+        if (open && parseFolderDocId(open.id)?.rootId === root.id) late.notes?.session.closeIfOpen(open.id);
       },
     });
     setRoots(controller);

@@ -461,6 +461,19 @@ describe("the user's own rename and delete", () => {
   });
 });
 
+describe("a disconnected folder's open note", () => {
+  it("is emptied from the editor without a write, and another note is left alone", async () => {
+    const w = openWindow({ "a.md": "A", "b.md": "B" });
+    await w.session.open(idOf("a.md"));
+    w.session.closeIfOpen(idOf("b.md"));
+    expect(w.session.view().open?.id).toBe(idOf("a.md"));
+    const writes = w.world.disk.calls.filter((call) => call.command === "vault_write").length;
+    w.session.closeIfOpen(idOf("a.md"));
+    expect([w.session.view().open, w.editor.value]).toEqual([null, ""]);
+    expect(w.world.disk.calls.filter((call) => call.command === "vault_write")).toHaveLength(writes);
+  });
+});
+
 describe("opening", () => {
   it("a later open wins over an earlier one still reading its note", async () => {
     const w = openWindow({ "a.md": "A", "b.md": "B" });

@@ -112,6 +112,8 @@ export interface NoteSession {
   onFolderRename(detail: FolderRenameDetail): void;
   /** Shows a message in the status line, until the next one or a successful save. */
   showStatus(text: string): void;
+  /** Empties the editor when the open note is this one (its folder was disconnected); nothing is saved. */
+  closeIfOpen(id: string): void;
   dispose(): void;
 }
 
@@ -568,6 +570,16 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
     showStatus(text) {
       publish({ status: text });
+    },
+
+    closeIfOpen(id) {
+      if (current?.id !== id) return;
+      stopAutosave();
+      stopFollow();
+      current = null;
+      pending = null;
+      editor.setText("");
+      publish({ open: null, conflict: false });
     },
 
     dispose() {
