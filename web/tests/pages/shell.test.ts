@@ -146,6 +146,16 @@ describe("other places", () => {
     await expect(p.page.getByRole("status").textContent()).resolves.toBe("Draft stays on this device");
     await expect(p.page.evaluate(() => localStorage.getItem("orvane4:tray-capture-draft"))).resolves.toBe("Groceries\nmilk");
     await p.page.screenshot({ path: join(kShots, "capture-page-typed.png") });
+    // An input method's committing Enter saves nothing: key code 229, or WebKit's keydown right
+    // after compositionend with isComposing already false.
+    await area.evaluate((element) => {
+      const enter = (init: KeyboardEventInit) => element.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", ctrlKey: true, bubbles: true, ...init }));
+      enter({ keyCode: 229 });
+      element.dispatchEvent(new CompositionEvent("compositionend", { bubbles: true, data: "milk" }));
+      enter({ keyCode: 13, isComposing: false });
+    });
+    await p.page.waitForTimeout(300);
+    expect(await p.commands()).toEqual(["plugin:event|listen"]);
     await area.press("Control+Enter");
     await p.page.waitForFunction(() =>
       (window as unknown as { __ORVANE_FAKE__: { calls: { command: string }[] } }).__ORVANE_FAKE__.calls.some((c) => c.command === "plugin:window|destroy"),
