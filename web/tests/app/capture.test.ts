@@ -91,6 +91,16 @@ describe("quick capture in the real application", () => {
     await openCapture(app, main);
     await browser.waitUntil(async () => (await (await browser.$("textarea[aria-label='Write a note']")).getValue()) === "half a thought", { timeout: 10_000 });
     await app.screenshot("capture-draft-back");
+
+    // The window's own close (what its close control sends) passes through the page's hook,
+    // which keeps the draft and ends the window.
+    await (await browser.$("textarea[aria-label='Write a note']")).addValue(", finished");
+    await browser
+      .execute(() => void (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__.invoke("plugin:window|close", {}))
+      .catch(() => undefined);
+    await until("the capture window to close", 15_000, async () => ((await handles(browser)).length === 1 ? true : undefined));
+    await browser.switchToWindow(main);
+    expect(await browser.execute(() => localStorage.getItem("orvane4:tray-capture-draft"))).toBe("half a thought, finished");
   });
 
   it("lands a capture typed right after the window opened in the folder", async () => {
