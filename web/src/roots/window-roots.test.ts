@@ -159,6 +159,30 @@ describe("adding a folder", () => {
     expect(roots.view()).toMatchObject({ sheet: null, adding: false, error: "Couldn't open the folder — it may have been removed on another device." });
   });
 
+  it("makes a new manager when the platform changes, and reloads when online or visible", async () => {
+    const t = setup({ roots: [root(2, NOTES)] });
+    const made: boolean[] = [];
+    const roots = createRootsController({ ...t.deps, makeManager: (desktop, callbacks) => (made.push(desktop), t.deps.makeManager(desktop, callbacks)) });
+    await roots.start();
+    roots.setDesktop(false);
+    await settle();
+    expect(made).toEqual([true, false]);
+    await expect(roots.addFolder(NOTES)).rejects.toThrow("Desktop only");
+
+    const win = new EventTarget();
+    const doc = Object.assign(new EventTarget(), { visibilityState: "hidden" });
+    const reload = vi.spyOn(roots, "reload");
+    const stop = roots.followPage(win, doc);
+    win.dispatchEvent(new Event("online"));
+    doc.dispatchEvent(new Event("visibilitychange"));
+    doc.visibilityState = "visible";
+    doc.dispatchEvent(new Event("visibilitychange"));
+    expect(reload).toHaveBeenCalledTimes(2);
+    stop();
+    win.dispatchEvent(new Event("online"));
+    expect(reload).toHaveBeenCalledTimes(2);
+  });
+
   it("fails with Folders unavailable once the manager is gone", async () => {
     const t = setup();
     await t.roots.start();
