@@ -5,28 +5,22 @@ import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { guardWindowClose } from "@/src/editor/close-guard";
 import { systemClock } from "@/src/native/clock";
 import {
-  confirmPrompt,
   detectPlatform,
   invokePlugin,
   listenNative,
   mountShellSession,
   pickVaultDialog,
   vaultDelete,
-  vaultGitStatus,
-  vaultList,
   vaultMove,
   vaultOpen,
   vaultRead,
-  vaultReveal,
   vaultWrite,
   watchVault,
   windowLabel,
   type Platform,
   type StartOutcome,
 } from "@/src/native";
-import { createVaultDoc, creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
-import { createCaptureOperation } from "@/src/capture/capture-operation";
-import { pageCaptureRegistry } from "@/src/capture/capture-registry";
+import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
 import { exportNoteStore } from "@/src/notes/export-store";
 import type { NotesView } from "@/src/notes/window/note-session";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
@@ -34,9 +28,8 @@ import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
 import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
 import { parseFolderDocId } from "@/src/roots/doc-id";
-import { createRootsController, type RootsController, type RootsView } from "@/src/roots/window-roots";
-import { createFolderRootsManager } from "@/src/roots/folder-roots-manager";
-import { signedOutFolderSync } from "@/src/roots/folder-sync";
+import type { RootsController, RootsView } from "@/src/roots/window-roots";
+import { registerShellCapture } from "../capture/shell-capture";
 import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
 import { ExportSurface } from "../export/ExportSurface";
 import { openedNoteSource } from "../export/opened-note-source";
@@ -44,6 +37,7 @@ import { NoteList } from "../notes/NoteList";
 import { NotePane } from "../notes/NotePane";
 import { createSurfaceEditor, type SurfaceEditor } from "@/src/notes/window/surface-editor";
 import { FolderRoots } from "../roots/FolderRoots";
+import { createPageRoots, kNoRootsView } from "../roots/page-roots";
 import { openInWindow, windowHost } from "./window-host";
 
 interface ShellState {
@@ -52,17 +46,7 @@ interface ShellState {
   start: StartOutcome | "starting";
 }
 
-const kNoRoots: RootsView = {
-  ready: false,
-  roots: [],
-  gitByRoot: {},
-  selectedId: null,
-  settled: false,
-  busyRootId: null,
-  adding: false,
-  sheet: null,
-  error: null,
-};
+const kNoRoots: RootsView = kNoRootsView;
 const kNoNotes: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
 const noSource = <T,>(value: T) => ({ subscribe: () => () => {}, view: () => value });
 
@@ -108,34 +92,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     }
     // The roots manager's watchers hand their batches to the note session, made just below.
     const late: { notes: NotesController<SurfaceEditor> | null } = { notes: null };
-    const controller = createRootsController({
-      desktop: platform === "desktop",
-      makeManager: (desktop, callbacks) =>
-        createFolderRootsManager({
-          desktop,
-          roots: folderRoots,
-          vault: { watchVault, vaultGitStatus },
-          sync: signedOutFolderSync({ patchRoot: (id, changes) => folderRoots.patchRoot(id, changes) }),
-          onSnapshot: callbacks.onSnapshot,
-          onBatch: (rootId, path, change) => void late.notes?.session.handleBatch(rootId, path, change),
-          requestRefresh: () => void late.notes?.session.refresh(),
-          emit: (event, detail) => void window.dispatchEvent(new CustomEvent(event, { detail })),
-        }),
-      readRegistry: () => folderRoots.readRootRegistry(),
-      pickVaultDialog,
-      vault: { vaultList, vaultReveal },
-      confirmLeave: () => host.confirmLeave(),
-      saveNote: () => late.notes?.session.save() ?? Promise.resolve(true),
-      confirm: (question) =>
-        confirmPrompt(question.text, { title: question.title, kind: "warning", okLabel: question.ok, cancelLabel: question.cancel }),
-      rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
-      signedIn: () => false,
-      afterDisconnect: (root) => {
-        // The note was saved before the disconnect; its folder is no longer this window's.
-        const open = late.notes?.session.view().open;
-        if (open && parseFolderDocId(open.id)?.rootId === root.id) late.notes?.session.closeIfOpen(open.id);
-      },
-    });
+    const controller = createPageRoots(platform, () => late.notes, () => host.confirmLeave());
     setRoots(controller);
     const stopFollowingPage = controller.followPage(window, document);
     const noteController = createNotesController({
@@ -156,19 +113,7 @@ export function AppShell({ hidden = false }: { hidden?: boolean }) {
     });
     late.notes = noteController;
     setNotes(noteController);
-    // Quick captures go to the selected root, and only once the roots have settled.
-    const unregisterCapture = pageCaptureRegistry.register(
-      createCaptureOperation({
-        ready: () => platform !== "desktop" || controller.view().settled,
-        selectedRoot: () => {
-          const { roots: list, selectedId } = controller.view();
-          return list.find((root) => root.id === selectedId) ?? null;
-        },
-        createInFolder: (root, text) => createVaultDoc(pageStoreDeps, root.path, text, null, root.id),
-        createOwn: (text) => noteController.store().createInRoot(null, text),
-        addToList: (record) => noteController.session.loadIntoNoteList(record.id),
-      }),
-    );
+    const unregisterCapture = registerShellCapture(platform, controller, noteController);
     let openingFor: string | null = null;
     const opening = createPdfOpening({
       read: openPdfForViewer,

@@ -1,0 +1,25 @@
+// The application shell's capture operation for this page, registered for the capture page:
+// captures go to the selected root, and on the desktop only once the roots have settled.
+
+import type { Platform } from "@/src/native";
+import { createCaptureOperation } from "@/src/capture/capture-operation";
+import { pageCaptureRegistry } from "@/src/capture/capture-registry";
+import { createVaultDoc, pageStoreDeps } from "@/src/notes";
+import type { NotesController } from "@/src/notes/window/notes-controller";
+import type { RootsController } from "@/src/roots/window-roots";
+
+/** Registers the operation; the answer takes it back. */
+export function registerShellCapture(platform: Platform, roots: RootsController, notes: NotesController): () => void {
+  return pageCaptureRegistry.register(
+    createCaptureOperation({
+      ready: () => platform !== "desktop" || roots.view().settled,
+      selectedRoot: () => {
+        const { roots: list, selectedId } = roots.view();
+        return list.find((root) => root.id === selectedId) ?? null;
+      },
+      createInFolder: (root, text) => createVaultDoc(pageStoreDeps, root.path, text, null, root.id),
+      createOwn: (text) => notes.store().createInRoot(null, text),
+      addToList: (record) => notes.session.loadIntoNoteList(record.id),
+    }),
+  );
+}
