@@ -248,6 +248,47 @@ describe("other places", () => {
     await expect(roots.getByRole("alert").textContent()).resolves.toBe("Couldn't sync — something went wrong. Try again.");
   });
 
+  it("shows the connect sheet after a folder pick: its count, Escape to close, Connect to add the root", async () => {
+    const entry = (path: string, ignored = false) => ({ path, title: path, modified: 1, size: 1, ignored });
+    const p = await load("/index.html", {
+      windowLabel: "main",
+      answers: {
+        take_opened_file: { value: null },
+        take_capture_note: { value: null },
+        "plugin:dialog|open": { value: "/home/ada/Field notes" },
+        vault_list: { value: { files: [entry("a.md"), entry("b.md"), entry("skip.md", true), entry("data.json")], unreadable: [], caseSensitive: true, rootReadable: true } },
+        vault_canonical_path: { value: { path: "/home/ada/Field notes", comparisonKey: "/home/ada/Field notes" } },
+        vault_read: { error: "read failed: No such file or directory (os error 2)" },
+        vault_write: { value: 1 },
+        vault_watch_start: { value: null },
+        vault_git_status: { value: { branch: "", changed: [] } },
+      },
+    });
+    await started(p);
+    const roots = p.page.getByRole("navigation", { name: "Note roots" });
+    const pick = async () => {
+      await roots.getByRole("button", { name: "Add" }).click();
+      await roots.getByRole("menuitem", { name: "Add folder…" }).click();
+      return roots.getByRole("dialog", { name: "Field notes" });
+    };
+    let sheet = await pick();
+    await expect(sheet.locator(".connect-count").textContent()).resolves.toBe("2 notes");
+    await expect(sheet.getByRole("switch", { name: "Sync" }).isChecked()).resolves.toBe(false);
+    await p.page.keyboard.press("Escape");
+    await expect(roots.getByRole("dialog").count()).resolves.toBe(0);
+    await expect(p.page.evaluate(() => localStorage.getItem("orvane4:roots"))).resolves.toBeNull();
+
+    sheet = await pick();
+    await p.page.screenshot({ path: join(kShots, "connect-sheet.png") });
+    await sheet.getByRole("button", { name: "Connect" }).click();
+    await expect(roots.getByRole("dialog").count()).resolves.toBe(0);
+    const entryOf = roots.locator("[data-root-id]");
+    await expect(entryOf.locator(".root-name").textContent()).resolves.toBe("Field notes");
+    await expect(entryOf.locator(".note-root").getAttribute("aria-current")).resolves.toBe("true");
+    const stored = JSON.parse((await p.page.evaluate(() => localStorage.getItem("orvane4:roots")))!) as { path: string }[];
+    expect(stored.map((root) => root.path)).toEqual(["/home/ada/Field notes"]);
+  });
+
   it("a phone shell is mobile and takes no desktop path", async () => {
     const p = await load("/index.html", {
       windowLabel: "main",
