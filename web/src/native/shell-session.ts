@@ -27,6 +27,8 @@ export interface ShellSessionDeps {
 }
 
 /** Main windows: `main`, and `main-` with a number. Only they act on menu commands and page keys. */
+const kCaptureRoute = /^\/app\/capture(\.html)?\/?$/;
+
 export const isMainWindowLabel = (label: string | null): boolean => label !== null && /^main(-\d+)?$/.test(label);
 
 export interface ShellSession {
@@ -43,6 +45,7 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     return { start: Promise.resolve("normal"), subscribed: Promise.resolve(), dispose() {} };
   }
 
+  const onCaptureRoute = deps.onCaptureRoute ?? (() => kCaptureRoute.test(globalThis.location?.pathname ?? ""));
   const requests = createOpenRequestCoordinator({
     windowLabel,
     host,
@@ -54,7 +57,7 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
   const onMenu = async (id: unknown) => {
     if (typeof id !== "string") return;
     // The capture window's hidden shell hears the menu too, and must not act on it.
-    if (!isMainWindowLabel(windowLabel) || deps.onCaptureRoute?.()) return;
+    if (!isMainWindowLabel(windowLabel) || onCaptureRoute()) return;
     // Every window hears every menu command; only the focused one acts on it.
     const focused = await invokePlugin("plugin:window|is_focused", { label: windowLabel }).catch(() => false);
     if (focused === true) host.runMenuCommand(id);

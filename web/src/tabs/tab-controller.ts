@@ -42,6 +42,8 @@ export interface TabController {
   remapRoot(fromRootId: string, toRootId: string): void;
   /** A note is gone: its tab and closed entry go too. */
   forget(id: string): void;
+  /** The note, when something else opens it (the list's refresh, the capture road), goes in a new tab. */
+  expectNewTab(id: string): void;
   /** Sets the list at start (restored); the active note is opened by the caller. */
   restore(tabs: readonly string[], active: string | null): void;
   dispose(): void;
@@ -144,6 +146,7 @@ export function createTabController(deps: TabControllerDeps): TabController {
       set(next);
     },
     forget: (id) => set(forgetTab(state, id)),
+    expectNewTab: (id) => void newTabFor.add(id),
     restore(tabs, active) {
       const unique = tabs.filter((id, k) => tabs.indexOf(id) === k);
       set({ tabs: unique, active: active !== null && unique.includes(active) ? active : null, closed: state.closed });
