@@ -46,7 +46,7 @@ export function Sidebar(props: SidebarProps) {
       <div className="account-row">
         <button type="button" className="account-button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((v) => !v)}>
           <AccountBadge />
-          <span className={problem ? "sync-dot sync-dot-problem" : "sync-dot"} title={problem ?? undefined} aria-label={problem ?? undefined} />
+          {sync.status !== null && <span className={problem ? "sync-dot sync-dot-problem" : "sync-dot"} title={problem ?? undefined} aria-label={problem ?? undefined} />}
         </button>
         <button type="button" className="new-note-button" disabled={props.newNoteDisabled} onClick={props.onNewNote}>
           New note
@@ -67,7 +67,7 @@ export function Sidebar(props: SidebarProps) {
             }
           }}
         >
-          <Link role="menuitem" href="/app/settings/account" onClick={() => setMenuOpen(false)}>
+          <Link prefetch={false} role="menuitem" href="/app/settings/account" onClick={() => setMenuOpen(false)}>
             Account
           </Link>
         </div>
@@ -78,7 +78,7 @@ export function Sidebar(props: SidebarProps) {
             const entry = viewEntry(id);
             return (
               <li key={id} className={k === kSidebarGapAfter - 1 ? "view-row view-gap" : "view-row"}>
-                <Link href={entry.href} aria-current={current === id ? "page" : undefined}>
+                <Link prefetch={false} href={entry.href} aria-current={current === id ? "page" : undefined}>
                   {entry.label}
                   {entry.badge === "review" && pendingProposals > 0 && (
                     <span className="review-badge" aria-label={`${pendingProposals} waiting for review`}>
@@ -93,7 +93,7 @@ export function Sidebar(props: SidebarProps) {
       </nav>
       {/* The tree slot: the notes of the window. */}
       <div className="tree-slot">{props.children}</div>
-      <Link className="settings-row" href="/app/settings/account" aria-current={current === "settings" ? "page" : undefined}>
+      <Link prefetch={false} className="settings-row" href="/app/settings/account" aria-current={current === "settings" ? "page" : undefined}>
         Settings
       </Link>
       <WidthHandle width={props.width} onChange={props.onWidth} onCommit={props.onWidthCommit} />

@@ -23,7 +23,7 @@ export function TopBar(props: TopBarProps) {
   return (
     <header className="top-bar app-chrome">
       {props.phone && (
-        <Link href="/app/notes" className="top-bar-back" aria-label="Back">
+        <Link prefetch={false} href="/app/notes" className="top-bar-back" aria-label="Back">
           ‹
         </Link>
       )}

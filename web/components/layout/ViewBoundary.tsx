@@ -46,7 +46,7 @@ export class ViewBoundary extends Component<{ children: ReactNode; resetKey: str
         <button type="button" onClick={() => this.setState({ error: null })}>
           {kViewStoppedTexts.reload}
         </button>
-        <Link href="/app">{kViewStoppedTexts.back}</Link>
+        <Link prefetch={false} href="/app">{kViewStoppedTexts.back}</Link>
       </div>
     );
   }

@@ -413,6 +413,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   }, []);
 
   const frame = useRef<AppFrameValue | null>(null);
+  const newTabClick = useRef(false);
   const [frameValue, setFrameValue] = useState<AppFrameValue | null>(null);
 
   // On narrow windows the sidebar closes after each navigation.
@@ -444,7 +445,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   );
 
   const content = (
-    <div
+    <main
       className={narrow ? "app-shell app-narrow" : "app-shell"}
       data-platform={platform}
       data-window={state?.label}
@@ -469,7 +470,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           )}
         </div>
         {notes && tabs && (
-          <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={open?.id ?? null} onOpen={(id) => void tabs.open(id)} />
+          <div
+            className="tree-notes"
+            onClickCapture={(event) => {
+              // Ctrl-click (Cmd on macOS) opens the note in a tab of its own.
+              newTabClick.current = event.ctrlKey || event.metaKey;
+            }}
+          >
+            <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={open?.id ?? null} onOpen={(id) => void tabs.open(id, { newTab: newTabClick.current })} />
+          </div>
         )}
       </Sidebar>
       {narrow && sidebarOpen && <button type="button" className="sidebar-scrim" aria-label="Close sidebar" onClick={() => setSidebar(false)} />}
@@ -529,7 +538,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           })
         }
       />
-    </div>
+    </main>
   );
 
   async function tearOff(id: string) {

@@ -153,10 +153,13 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     duplicate: () => void duplicate(),
     deleteNote: () => void deleteNote(),
     switchTab: (key) => void d.tabs.switchTo(key),
-    save: () =>
+    // The note surface saves with the leave intent and says "Saved" itself; without a surface the session saves.
+    save: () => {
+      if (editor.runMenuCommand("save")) return;
       void session.save().then((ok) => {
         if (ok) d.status.show(kWindowActionTexts.saved);
-      }),
+      });
+    },
     chooseFolder: () => void d.roots.addFolderByDialog(),
     toggleTheme: d.toggleTheme,
     toggleSidebar: d.toggleSidebar,
