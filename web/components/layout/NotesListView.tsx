@@ -101,6 +101,7 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
           return (
             <li key={row.key} data-index={row.index} ref={rows.measureElement} className="notes-view-row" style={{ transform: `translateY(${row.start}px)` }}>
               <Link
+                prefetch={false}
                 href={noteLink(note.id)}
                 data-index={row.index}
                 onClick={(event) => {

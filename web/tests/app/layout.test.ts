@@ -136,6 +136,41 @@ describe("the window's layout in the real application", () => {
     await shot(app, "layout-update-check");
   });
 
+  it("a menu key acts only in the focused main window while the capture window is open", async () => {
+    app = await startApp();
+    const { browser } = app;
+    const main = await browser.getWindowHandle();
+    const handles = async (count: number) => {
+      let all: string[] = [];
+      await browser.waitUntil(async () => (all = await browser.getWindowHandles()).length === count, { timeout: 15_000 });
+      return all;
+    };
+    const xWindows = async () => (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean);
+    const before = await xWindows();
+    await press(app, "ctrl+shift+n");
+    const second = (await handles(2)).find((h) => h !== main)!;
+    // Keep the new window's X window to come back to it.
+    let secondX: string | undefined;
+    await browser.waitUntil(async () => (secondX = (await xWindows()).find((w) => !before.includes(w))) !== undefined, { timeout: 10_000 });
+    await press(app, "ctrl+alt+n");
+    const capture = (await handles(3)).find((h) => h !== main && h !== second)!;
+    await browser.switchToWindow(capture);
+    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", { timeout: 15_000 });
+    await xdotool("windowactivate", "--sync", secondX!).catch(() => xdotool("windowfocus", "--sync", secondX!));
+    // Toggle Dark Mode: the theme goes from the system's to light in the window that has the focus.
+    await xdotool("key", "--clearmodifiers", "ctrl+shift+l");
+    const theme = async (handle: string) => {
+      await browser.switchToWindow(handle);
+      return browser.execute(() => document.documentElement.dataset.theme ?? null);
+    };
+    await browser.switchToWindow(second);
+    await browser.waitUntil(async () => (await theme(second)) === "light", { timeout: 10_000 });
+    await new Promise((done) => setTimeout(done, 500));
+    expect([await theme(main), await theme(second), await theme(capture)]).toEqual(["system", "light", null]);
+    await browser.switchToWindow(second);
+    await shot(app, "layout-menu-in-focused-window");
+  });
+
   it("Close Window right after typing leaves the text on disk", async () => {
     const folder = notesFolder({ "Alpha.md": "# Alpha\n" });
     app = await startWith(folder);
