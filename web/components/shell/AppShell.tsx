@@ -19,7 +19,7 @@ import { createTabController, type TabController } from "@/src/tabs/tab-controll
 import { showsTabBar } from "@/src/tabs/tabs";
 import { kAppLinks, openExternal } from "@/src/layout/app-links";
 import { applyTheme, cycleTheme, followSystemTheme } from "./theme";
-import { createWindowActions } from "./window-actions";
+import { createWindowActions } from "@/src/layout/window-actions";
 import { isMainWindowLabel } from "@/src/native/shell-session";
 import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { guardWindowClose } from "@/src/editor/close-guard";
@@ -269,6 +269,8 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       checkUpdates: () => void runCheck(true, (text) => status.show(text)),
       copyText: (text) => navigator.clipboard.writeText(text),
       shellOpen: (url) => invokePlugin("plugin:shell|open", { path: url }),
+      openWindow: (url) => window.open(url, "_blank", "noopener"),
+      history: (direction) => (direction === "back" ? window.history.back() : window.history.forward()),
       delegate: (id) => delegateMenuCommand(parts, id),
     });
     parts.actions = () => actions;

@@ -36,7 +36,10 @@ describe("openExternal", () => {
     expect(log.mock.calls[0]?.[0]).toBe(kOpenExternalLog);
   });
 
-  it("a blocked window answers false", async () => {
-    await expect(openExternal("https://a.example", { nativeShell: false, shellOpen: vi.fn(), openWindow: () => null, log: () => {} })).resolves.toBe(false);
+  it("a window that cannot be opened answers false", async () => {
+    const openWindow = () => {
+      throw new Error("blocked");
+    };
+    await expect(openExternal("https://a.example", { nativeShell: false, shellOpen: vi.fn(), openWindow, log: () => {} })).resolves.toBe(false);
   });
 });

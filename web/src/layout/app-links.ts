@@ -72,8 +72,8 @@ export async function openExternal(url: string, deps: OpenExternalDeps): Promise
     }
   }
   try {
-    const opened = deps.openWindow(parsed.toString());
-    if (opened === null) throw new Error("the browser refused the window");
+    // With `noopener` the browser answers null even for a window it opened, so only a throw fails.
+    deps.openWindow(parsed.toString());
     return true;
   } catch (error) {
     log(kOpenExternalLog, error);

@@ -1,16 +1,16 @@
 // The window's side of the action table: what each row does in this window, over the tabs, the
 // note session, the roots, the status line and the native dialogs.
 
-import type { WindowActions } from "@/src/layout/actions";
-import { kAppLinks, openExternal } from "@/src/layout/app-links";
-import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "@/src/layout/text-cuts";
-import { userErrorMessage } from "@/src/layout/user-error";
-import type { TabController } from "@/src/tabs/tab-controller";
-import type { StatusLineStore } from "@/src/ui/status-line";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
-import type { RootsController } from "@/src/roots/window-roots";
-import { parseFolderDocId } from "@/src/roots/doc-id";
+import type { WindowActions } from "./actions";
+import { kAppLinks, openExternal } from "./app-links";
+import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "./text-cuts";
+import { userErrorMessage } from "./user-error";
+import type { TabController } from "../tabs/tab-controller";
+import type { StatusLineStore } from "../ui/status-line";
+import type { NotesController } from "../notes/window/notes-controller";
+import type { SurfaceEditor } from "../notes/window/surface-editor";
+import type { RootsController } from "../roots/window-roots";
+import { parseFolderDocId } from "../roots/doc-id";
 
 export const kWindowActionTexts = {
   saved: "Saved",
@@ -56,6 +56,9 @@ export interface WindowActionDeps {
   checkUpdates(): void;
   copyText(text: string): Promise<void>;
   shellOpen(url: string): Promise<unknown>;
+  /** A new browser window (`noopener`); null when the browser refused it. */
+  openWindow(url: string): unknown;
+  history(direction: "back" | "forward"): void;
   delegate(id: string): boolean;
 }
 
@@ -149,7 +152,7 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     closeWindow: () => d.closeWindow(),
     openSearch: d.openSearch,
     navigate: d.navigate,
-    history: (direction) => (direction === "back" ? window.history.back() : window.history.forward()),
+    history: d.history,
     duplicate: () => void duplicate(),
     deleteNote: () => void deleteNote(),
     switchTab: (key) => void d.tabs.switchTo(key),
@@ -173,7 +176,7 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
       void openExternal(kAppLinks.websiteOrigin, {
         nativeShell: d.desktop,
         shellOpen: d.shellOpen,
-        openWindow: (url) => window.open(url, "_blank", "noopener"),
+        openWindow: d.openWindow,
       }),
     helpSupport: () =>
       void (async () => {
