@@ -90,6 +90,9 @@ export function TabBar(props: TabBarProps) {
               if (event.button !== 0 || (event.target as HTMLElement).closest("button,input")) return;
               drag.current = { id, x0: event.clientX, y0: event.clientY, moving: false, tearing: false };
               event.currentTarget.setPointerCapture(event.pointerId);
+              // A drag moves the tab; it must not select the page's text on the way.
+              event.preventDefault();
+              event.currentTarget.focus();
             }}
             onPointerMove={onPointerMove}
             onPointerUp={onPointerUp}

@@ -124,6 +124,51 @@ describe("the window's layout in the real application", () => {
     expect(JSON.parse((await again.execute(() => localStorage.getItem("orvane4:tabs:roots")))!).tabs).toHaveLength(2);
   });
 
+  it("drags a tab before another, and tears one off into a new window that opens its note", async () => {
+    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nfirst\n", "Beta.md": "# Beta\n\nsecond\n" });
+    app = await startWith(folder);
+    const { browser } = app;
+    await clickNote(browser, folder.id("Alpha.md"));
+    await clickNote(browser, folder.id("Beta.md"), true);
+    await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
+    const tab = (id: string) => browser.$(`[role=tab][data-tab-id="${id}"]`);
+    const boxOf = async (id: string) => browser.execute((tabId) => {
+      const r = document.querySelector(`[role=tab][data-tab-id="${tabId}"]`)!.getBoundingClientRect();
+      return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) };
+    }, id);
+    const alpha = await boxOf(folder.id("Alpha.md"));
+    const beta = await boxOf(folder.id("Beta.md"));
+    expect(await (await tab(folder.id("Beta.md"))).isExisting()).toBe(true);
+    const at = (b: typeof alpha, dx: number) => ({ x: b.x + dx, y: b.y + Math.round(b.h / 2) });
+    const drag = (from: { x: number; y: number }, path: { x: number; y: number }[]) => {
+      let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ ...from, origin: "viewport" }).down();
+      for (const point of path) chain = chain.move({ ...point, origin: "viewport", duration: 50 });
+      return chain.up().perform();
+    };
+    // Beta's title, dragged over Alpha's left half: Beta goes first.
+    await drag(at(beta, 10), [at(beta, 0), at(alpha, 20), at(alpha, 8)]);
+    await browser.waitUntil(async () => (await tabIds(browser))[0] === folder.id("Beta.md"), { timeout: 5_000 });
+    expect(await tabIds(browser)).toEqual([folder.id("Beta.md"), folder.id("Alpha.md")]);
+
+    // Alpha, dragged far below the tab bar: the hint shows, and on release a new window opens it.
+    const first = await browser.getWindowHandle();
+    const alphaNow = await boxOf(folder.id("Alpha.md"));
+    let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ ...at(alphaNow, 10), origin: "viewport" }).down();
+    for (const y of [alphaNow.y + 30, alphaNow.y + 200, 400]) chain = chain.move({ x: alphaNow.x + 10, y, origin: "viewport", duration: 50 });
+    await chain.perform();
+    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector(".tear-off-hint")?.textContent ?? "")) === "Release to open in a new window", { timeout: 5_000 });
+    await shot(app, "layout-tear-off-hint");
+    await browser.action("pointer", { parameters: { pointerType: "mouse" } }).up().perform();
+    let second: string | undefined;
+    await browser.waitUntil(async () => (second = (await browser.getWindowHandles()).find((h) => h !== first)) !== undefined, { timeout: 15_000 });
+    expect(await tabIds(browser)).toEqual([]);
+    expect(await openId(browser)).toBe(folder.id("Beta.md"));
+    await browser.switchToWindow(second!);
+    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), { timeout: 15_000 });
+    await shot(app, "layout-torn-off-window");
+    await browser.switchToWindow(first);
+  });
+
   it("Check for Updates… says it could not check under the default build settings", async () => {
     const folder = notesFolder({ "Alpha.md": "# Alpha\n" });
     app = await startWith(folder);
