@@ -376,9 +376,12 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     void controller.start().then(() => {
       if (!alive) return;
       noteController.start();
-      if (!hidden && keeps) {
+      const restore = async () => {
         const rootsNow = controller.view().roots;
         const withRoots = desktop && rootsNow.length > 0;
+        // Outside folder roots the saved tabs are kept only for notes that exist: list them first.
+        if (!withRoots) await noteController.session.refresh();
+        if (!alive) return;
         const addressed = routedId("note", window.location.href);
         const restored = restoreTabs({
           withRoots,
@@ -390,9 +393,10 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         });
         if (restored.selectedRootId !== null) controller.select(restored.selectedRootId);
         tabController.restore(restored.tabs, restored.active);
-        if (restored.active !== null) void tabController.open(restored.active);
-      }
-      tabsReady = true;
+        if (restored.active !== null) await tabController.open(restored.active);
+      };
+      if (!hidden && keeps) void restore().finally(() => (tabsReady = true));
+      else tabsReady = true;
       const session = mountShellSession(host);
       dispose = () => session.dispose();
       void session.start.then((start) => {
