@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import { AppFrameContext, type AppFrameValue } from "@/components/layout/app-context";
+import { BottomBar } from "@/components/layout/BottomBar";
 import { Sidebar } from "@/components/layout/Sidebar";
 import { TabBar } from "@/components/layout/TabBar";
 import { TopBar } from "@/components/layout/TopBar";
@@ -523,6 +524,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           </div>
         )}
         {exports && <ExportSurface surface={exports} desktop={desktop} />}
+        {(narrow || platform === "mobile") && <BottomBar path={pathname} newNoteDisabled={!notes} onNewNote={() => frame.current?.actions.newNote()} />}
       </div>
       <UpdateDialog
         state={update}

@@ -82,6 +82,14 @@ describe("the window's actions", () => {
     expect(log).toEqual([`confirm "${cut}" will be removed from your folder.`, `delete fr:${R}/a.md`, "close tab", `status Deleted "${cut}".`]);
   });
 
+  it("a browser note is deleted only after a yes", async () => {
+    const { actions, log, deps } = setup({ id: "local-1", title: "Plan" }, { desktop: false });
+    (deps.confirm as unknown as { mockImplementation(f: () => Promise<boolean>): void }).mockImplementation(async () => (log.push("asked"), false));
+    actions.deleteNote();
+    await settle();
+    expect(log).toEqual(["asked"]);
+  });
+
   it("Ctrl+Enter with no note open names the shortcut", () => {
     const { actions, log } = setup(null);
     actions.processNote();

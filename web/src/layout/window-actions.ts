@@ -129,7 +129,9 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     const folderNote = parseFolderDocId(open.id) !== null;
     const title = titleOf(open.id);
     const quoted = `"${cutWithEllipsis(title, kDeleteTitleMax)}"`;
-    if (d.desktop) {
+    // Asked everywhere: the browser's undo offer for deleted notes does not exist yet, so a
+    // stray Delete key must not remove a note unasked.
+    {
       const yes = await d.confirm(`${quoted}${folderNote ? kWindowActionTexts.removedFromFolder : kWindowActionTexts.willBeDeleted}`, {
         title: kWindowActionTexts.deleteTitle,
         okLabel: kWindowActionTexts.deleteOk,

@@ -54,8 +54,11 @@ describe("the layout in a browser page", () => {
     await p.page.locator("main.app-shell").waitFor();
     await expect.poll(() => p.page.locator("aside[aria-label='Sidebar']").isVisible()).toBe(false);
     await p.page.getByRole("button", { name: "Toggle sidebar" }).first().click();
+    // The narrow window's bottom bar, in its order.
+    await expect(p.page.locator(".bottom-bar").locator("a, button").allTextContents()).resolves.toEqual(["Notes", "Chat", "New note", "Objects", "Review"]);
     const scrim = p.page.getByRole("button", { name: "Close sidebar" });
     await scrim.waitFor();
+    await p.page.screenshot({ path: ".harness-out/shots/narrow-sidebar.png" });
     // Escape closes one layer per press: the search popover first, then the sidebar.
     await p.page.keyboard.press("Control+o");
     await p.page.getByRole("dialog", { name: "Search" }).waitFor();
