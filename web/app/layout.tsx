@@ -1,5 +1,6 @@
 import type { Metadata } from "next";
 import type { ReactNode } from "react";
+import { AppFrame } from "@/components/layout/AppFrame";
 import "./globals.css";
 
 export const metadata: Metadata = { title: "Orvane" };
@@ -7,7 +8,9 @@ export const metadata: Metadata = { title: "Orvane" };
 export default function RootLayout({ children }: { children: ReactNode }) {
   return (
     <html lang="en">
-      <body>{children}</body>
+      <body>
+        <AppFrame>{children}</AppFrame>
+      </body>
     </html>
   );
 }

@@ -1,6 +1,4 @@
-import { AppShell } from "@/components/shell/AppShell";
-
-// The main window's page ("index.html").
+// The main window's page ("index.html"): the layout shows the editor; the page adds nothing.
 export default function Home() {
-  return <AppShell />;
+  return null;
 }

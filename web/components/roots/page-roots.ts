@@ -16,6 +16,8 @@ export function createPageRoots(
   platform: Platform,
   notes: () => NotesController<SurfaceEditor> | null,
   confirmLeave: () => Promise<boolean>,
+  /** After a disconnect, once the editor let go of the root's open note (the window's tabs). */
+  onDisconnected?: (rootId: string) => void,
 ): RootsController {
   return createRootsController({
     desktop: platform === "desktop",
@@ -42,6 +44,7 @@ export function createPageRoots(
       // The note was saved before the disconnect; its folder is no longer this window's.
       const open = notes()?.session.view().open;
       if (open && parseFolderDocId(open.id)?.rootId === root.id) notes()?.session.closeIfOpen(open.id);
+      onDisconnected?.(root.id);
     },
   });
 }

@@ -1,7 +1,7 @@
 // The window's side of the hand-offs: the folder roots (registry, folder document ids,
 // connecting) and the notes (the list, the open note in the note surface, a PDF in the viewer).
 // Parts that exist beside them (the PDF viewer, the export paths) hand in their own entries. The
-// layout's tabs are not built yet: a note opens in the window's one pane and the sidebar stays.
+// layout's tabs take notes handed over (from other windows, the capture road) in tabs of their own.
 
 import type { ShellHost } from "@/src/native";
 import { parseFolderDocId, makeFolderDocId } from "@/src/roots/doc-id";
@@ -12,6 +12,8 @@ import type { PdfOpening } from "@/src/pdf/pdf-opening";
 import { kNoteOpenMark } from "../editor/NoteSurface";
 import type { ExportSurface } from "../export/export-surface";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
+import { runMenuId, type WindowActions } from "@/src/layout/actions";
+import type { TabController } from "@/src/tabs/tab-controller";
 
 export const kChooseFolderMenuId = "choose-folder";
 export const kSaveMenuId = "save";
@@ -26,6 +28,26 @@ export interface WindowParts {
   exports?: Pick<ExportSurface, "commands">;
   /** Goes to the route `/app/note` of the active note; the layout's router supplies it. */
   goToNote?: (id: string) => void;
+  /** The window's tabs: notes handed over open in a new tab. */
+  tabs?: TabController;
+  /** The window's action table rows; menu ids go through them. */
+  actions?: () => WindowActions;
+}
+
+/**
+ * A menu id owned by another area of the window: the export paths, the PDF viewer or the note
+ * surface (formatting, find, the table dialog, the source view). False when none took it.
+ */
+export function delegateMenuCommand(parts: WindowParts, id: string): boolean {
+  const { notes, pdf, exports } = parts;
+  if (exports?.commands.runMenuCommand(id)) return true;
+  if (parts.pdfShown?.()) {
+    void pdf?.runMenuCommand(id);
+    return true;
+  }
+  if (notes.editor.runMenuCommand(id)) return true;
+  void pdf?.runMenuCommand(id);
+  return false;
 }
 
 /**
@@ -61,10 +83,16 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
     },
     loadIntoNoteList: (_root, _relativePath, docId) => session.loadIntoNoteList(docId),
     openNoteInNewTab: async (root, relativePath) => {
-      await openInWindow(notes, makeFolderDocId(root.id, relativePath));
+      const id = makeFolderDocId(root.id, relativePath);
+      if (parts.tabs) await parts.tabs.open(id, { newTab: true });
+      else await openInWindow(notes, id);
     },
     closeSidebar: () => {},
     runMenuCommand: (id) => {
+      if (parts.actions) {
+        runMenuId(parts.actions(), id);
+        return;
+      }
       if (exports?.commands.runMenuCommand(id)) return;
       if (id === kChooseFolderMenuId) {
         void roots.addFolderByDialog();
@@ -89,7 +117,7 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       };
     },
     // A captured note: read through the window's store (the watcher's batch may not have listed
-    // it yet), into the list, then opened; the layout makes that opening a new tab.
+    // it yet), into the list, then opened in a tab of its own.
     openCapturedNote: async (docId) => {
       const record = await notes
         .store()
@@ -97,7 +125,7 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
         .catch(() => null);
       if (!record || record.deleted) return false;
       if (!session.view().notes.some((note) => note.id === docId)) await session.loadIntoNoteList(docId).catch(() => undefined);
-      const opened = await openInWindow(notes, docId);
+      const opened = parts.tabs ? await parts.tabs.open(docId, { newTab: true }) : await openInWindow(notes, docId);
       if (opened && session.view().open?.id === docId) {
         // User Timing for the capture benchmark: the wall-clock time the note became active here.
         performance.mark(kCapturedNoteOpenMark, { detail: { id: docId, at: Date.now() } });

@@ -2,6 +2,7 @@
 
 import type { NativeEvent, OrvaneBridge, Unlisten } from "../../bridge/src/bridge-api";
 import type { VaultChangedEvent } from "./commands";
+import type { UpdateProgressEvent } from "./plugin-commands";
 import { kNoBridgeText, type InvokePlugin } from "./invoke";
 
 export interface NativeEvents {
@@ -15,6 +16,8 @@ export interface NativeEvents {
   "orvane4:open-claimed": string;
   /** The window's close button or `plugin:window|close`, while the page is registered for it. */
   "window:close-requested": unknown;
+  /** The progress of an update's download, sent to the window that started it. */
+  "orvane4:update-progress": UpdateProgressEvent;
 }
 
 export type NativeEventName = keyof NativeEvents;

@@ -24,6 +24,23 @@ export interface OpenDialogOptions {
   defaultPath?: string;
 }
 
+/** An update the updater found, kept on the native side under `rid` until it is installed. */
+export interface UpdateManifest {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date: string | null;
+  /** The release notes. */
+  body: string | null;
+  rawJson: unknown;
+}
+
+/** The progress of a download, sent to the calling window as the event named by `onEvent`. */
+export type UpdateProgressEvent =
+  | { event: "Started"; data: { contentLength: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
 export interface DialogFilter {
   name: string;
   /** Extensions without the dot. */
@@ -60,6 +77,12 @@ interface PluginCommands {
   "plugin:window|destroy": { args: Record<string, never>; reply: null };
   /** Opens an http, https, mailto or tel address with the desktop's handler. */
   "plugin:shell|open": { args: { path: string }; reply: null };
+  /** Asks the update endpoint for a newer release: null when there is none. */
+  "plugin:updater|check": { args: Record<string, never>; reply: UpdateManifest | null };
+  /** Downloads, verifies and installs the release a check found; progress goes to `onEvent`. */
+  "plugin:updater|download_and_install": { args: { rid: number; onEvent?: string }; reply: null };
+  /** Starts the application again (after an update). */
+  "plugin:process|restart": { args: Record<string, never>; reply: null };
 }
 
 export type PluginCommand = keyof PluginCommands;

@@ -85,6 +85,51 @@ describe("the shell's native session", () => {
     ]);
   });
 
+  it("a menu click reaches two main windows and the capture window; only the focused main window acts", async () => {
+    let focused = "main-1";
+    const windows = ["main", "main-1", "capture"].map((label) => ({ label, ...mount(label) }));
+    await Promise.all(windows.map((w) => w.session.subscribed));
+    const click = async (id: string) => {
+      for (const w of windows) w.h.fake.control.setAnswer("plugin:window|is_focused", { value: focused === w.label });
+      for (const w of windows) w.h.fake.control.emit("orvane4:menu", id);
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    await click("close-tab");
+    focused = "capture";
+    await click("new-note");
+    focused = "main";
+    await click("save");
+    expect(windows.map((w) => [w.label, w.host.actions])).toEqual([
+      ["main", ["menu save"]],
+      ["main-1", ["menu close-tab"]],
+      ["capture", []],
+    ]);
+    // The capture window does not even ask whether it has the focus.
+    expect(windows[2]!.h.fake.control.calls.filter((c) => c.command === "plugin:window|is_focused")).toEqual([]);
+  });
+
+  it("a main window showing the capture route leaves menu commands alone", async () => {
+    const h = harness({ windowLabel: "main", platform: "desktop", answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } } });
+    const host = fakeHost();
+    const session = mountShellSession({
+      platform: () => "desktop",
+      windowLabel: "main",
+      invoke: h.invoke,
+      invokePlugin: h.invokePlugin,
+      listen: h.listen,
+      emit: h.emit,
+      clock: systemClock,
+      vault: h.vault,
+      messagePrompt: h.dialogs.messagePrompt,
+      host,
+      onCaptureRoute: () => true,
+    });
+    await session.subscribed;
+    h.fake.control.emit("orvane4:menu", "new-note");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(host.actions).toEqual([]);
+  });
+
   it("takes the captured note when told it is ready", async () => {
     const { session, h, host } = mount("main", { take_capture_note: [{ value: null }, { value: "fr:r1/Inbox/Idea.md" }, { value: null }] });
     await session.subscribed;

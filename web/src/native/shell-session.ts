@@ -23,7 +23,14 @@ export interface ShellSessionDeps {
   vault: Pick<VaultClient, "vaultCanonicalPath">;
   messagePrompt(text: string): Promise<void>;
   host: ShellHost;
+  /** Whether the page shows the capture route (its hidden shell never acts on menu commands). */
+  onCaptureRoute?: () => boolean;
 }
+
+/** Main windows: `main`, and `main-` with a number. Only they act on menu commands and page keys. */
+const kCaptureRoute = /^\/app\/capture(\.html)?\/?$/;
+
+export const isMainWindowLabel = (label: string | null): boolean => label !== null && /^main(-\d+)?$/.test(label);
 
 export interface ShellSession {
   /** How the window's start goes on: "opened" when a handed-over file was opened. */
@@ -39,6 +46,7 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     return { start: Promise.resolve("normal"), subscribed: Promise.resolve(), dispose() {} };
   }
 
+  const onCaptureRoute = deps.onCaptureRoute ?? (() => kCaptureRoute.test(globalThis.location?.pathname ?? ""));
   const requests = createOpenRequestCoordinator({
     windowLabel,
     host,
@@ -49,6 +57,8 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
 
   const onMenu = async (id: unknown) => {
     if (typeof id !== "string") return;
+    // The capture window's hidden shell hears the menu too, and must not act on it.
+    if (!isMainWindowLabel(windowLabel) || onCaptureRoute()) return;
     // Every window hears every menu command; only the focused one acts on it.
     const focused = await invokePlugin("plugin:window|is_focused", { label: windowLabel }).catch(() => false);
     if (focused === true) host.runMenuCommand(id);

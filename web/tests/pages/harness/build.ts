@@ -1,4 +1,5 @@
-// Builds the viewer harness pages (and pdf.js's own viewer as the benchmark's peer) with Vite,
+// Builds the harness pages (the PDF viewer, pdf.js's own viewer as the benchmark's peer, the
+// layout's view boundary) with Vite,
 // outside the static export, so nothing of them ships.
 
 import { dirname, join } from "node:path";
@@ -20,7 +21,7 @@ export async function buildHarness(): Promise<string> {
       outDir: join(kHarnessOut, "harness"),
       emptyOutDir: true,
       minify: true,
-      rollupOptions: { input: { viewer: join(here, "viewer.html"), peer: join(here, "peer.html") } },
+      rollupOptions: { input: { viewer: join(here, "viewer.html"), peer: join(here, "peer.html"), boundary: join(here, "boundary.html") } },
     },
   });
   return kHarnessOut;

@@ -1,0 +1,5 @@
+import { NotesListView } from "@/components/layout/NotesListView";
+
+export default function Notes() {
+  return <NotesListView />;
+}

@@ -1,0 +1,5 @@
+import { EmptyView } from "@/components/layout/EmptyView";
+
+export default function ObjectsView() {
+  return <EmptyView title="Objects" />;
+}

@@ -1,0 +1,5 @@
+import { PluginView } from "@/components/layout/PluginView";
+
+export default function Plugin() {
+  return <PluginView />;
+}

@@ -1,0 +1,123 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { describe, expect, it } from "vitest";
+import { actionForKey, actionForMenuId, chordOf, kActionTable, kIgnoredMenuIds, runMenuId, type WindowActions } from "./actions";
+
+// The native menu's table: its forwarded ids and the ids of its items.
+const menuSource = readFileSync(resolve(__dirname, "../../../src/shell/app_menu.cpp"), "utf8");
+const forwardedBlock = /kForwardedIds\[\]\s*=\s*\{([^}]*)\}/.exec(menuSource)?.[1] ?? "";
+const forwardedIds = Array.from(forwardedBlock.matchAll(/"([^"]+)"/g), (m) => m[1]!);
+const itemIds = Array.from(menuSource.matchAll(/item\("[^"]*",\s*"([^"]+)"/g), (m) => m[1]!);
+const prefixedIds = itemIds.filter((id) => id.startsWith("fmt:") || id.startsWith("save-as:"));
+
+function recorder() {
+  const calls: string[] = [];
+  const actions = new Proxy({} as WindowActions, {
+    get: (_t, name: string) =>
+      (...args: unknown[]) => {
+        calls.push(args.length ? `${name} ${JSON.stringify(args[0])}` : name);
+        return true;
+      },
+  });
+  return { calls, actions };
+}
+
+describe("the native menu's forwarded ids", () => {
+  it("are read from the menu table", () => {
+    expect(forwardedIds.length).toBeGreaterThan(20);
+    expect(prefixedIds).toContain("fmt:bold");
+    expect(prefixedIds).toContain("save-as:md");
+  });
+
+  it("each maps to an action or a deliberate ignore", () => {
+    const unmapped = [...forwardedIds, ...prefixedIds].filter((id) => !actionForMenuId(id) && !kIgnoredMenuIds.includes(id));
+    expect(unmapped).toEqual([]);
+  });
+
+  it("every menu id of the table is one the menu forwards", () => {
+    const tableIds = kActionTable.flatMap((row) => row.menuIds ?? []);
+    expect(tableIds.filter((id) => !forwardedIds.includes(id))).toEqual([]);
+    expect(new Set(tableIds).size).toBe(tableIds.length);
+  });
+});
+
+describe("running menu ids", () => {
+  it.each([
+    ["new-tab", ["newNote"]],
+    ["close-window", ["closeWindow"]],
+    ["quick-open", ["openSearch"]],
+    ["settings", ['navigate "/app/settings/account"']],
+    ["shortcuts", ['navigate "/app/settings/about#shortcuts"']],
+    ["back", ['history "back"']],
+    ["fmt:bold", ['delegate "fmt:bold"']],
+    ["save-as:pdf", ['delegate "save-as:pdf"']],
+    ["print", ['delegate "print"']],
+    ["toggle-dark", ["toggleTheme"]],
+    ["save", ["save"]],
+    ["choose-folder", ["chooseFolder"]],
+    ["save-as", []],
+    ["fmt:", []],
+    ["nonsense", []],
+  ])("%s → %j", (id, expected) => {
+    const { calls, actions } = recorder();
+    runMenuId(actions, id);
+    expect(calls).toEqual(expected);
+  });
+});
+
+describe("the page's keys", () => {
+  const ev = (key: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }> = {}) => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    shiftKey: false,
+    ...mods,
+  });
+
+  it.each([
+    [ev("S", { ctrlKey: true, shiftKey: true }), false, "Mod+Shift+s"],
+    [ev("s", { metaKey: true }), true, "Mod+s"],
+    [ev("s", { metaKey: true }), false, "s"],
+    [ev("Tab", { ctrlKey: true, shiftKey: true }), false, "Mod+Shift+Tab"],
+    [ev("\\", { ctrlKey: true }), false, "Mod+\\"],
+  ])("%j (mac %s) is %s", (event, mac, chord) => expect(chordOf(event, mac)).toBe(chord));
+
+  it.each([
+    ["Mod+,", true, true, "Settings"],
+    ["Mod+,", true, false, null],
+    ["Mod+o", false, false, "Search"],
+    ["Mod+o", false, true, null],
+    ["Mod+9", true, false, "Tab by position"],
+    ["Mod+9", false, false, null],
+    ["Mod+Tab", true, false, "Next tab"],
+    ["Mod+Tab", false, false, null],
+    ["Mod+\\", true, false, "Sidebar"],
+    ["Mod+\\", false, false, "Sidebar"],
+    ["Mod+p", false, false, null],
+    ["Mod+Shift+s", false, false, null],
+    ["Mod+f", false, false, "Find in note"],
+    ["Mod+f", true, false, null],
+  ])("%s in the shell %s (early %s) → %s", (chord, nativeShell, early, name) => {
+    expect(actionForKey(chord, { nativeShell, early })?.row.name ?? null).toBe(name);
+  });
+
+  it("no chord belongs to two rows in one place", () => {
+    const seen = new Map<string, string>();
+    for (const row of kActionTable)
+      for (const key of row.keys ?? []) {
+        for (const scope of key.scope === "everywhere" ? ["shell", "browser"] : [key.scope]) {
+          const slot = `${scope} ${key.chord}`;
+          expect(seen.get(slot), slot).toBeUndefined();
+          seen.set(slot, row.name);
+        }
+      }
+  });
+
+  it("Ctrl+9 takes the last tab's position", () => {
+    const { calls, actions } = recorder();
+    const match = actionForKey("Mod+9", { nativeShell: true, early: false })!;
+    match.row.perform(actions, match.id);
+    expect(calls).toEqual(['switchTab {"position":9}']);
+  });
+});
