@@ -102,7 +102,96 @@ class Walk {
     return summary;
   }
 
+  WalkSummary run_part(std::string_view part, const WalkVisitor& visit) {
+    WalkSummary summary;
+    if (vault_.find('\0') == std::string::npos && part.find('\0') == std::string_view::npos) {
+      root_fd_ = ::open(vault_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    }
+    summary.root_readable = root_fd_ >= 0;
+    if (root_fd_ < 0) return summary;
+    confined_.emplace(os::ConfinedRoot::adopt(os::UniqueFd(::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0))));
+    // Case probes answer nothing a part needs; a disagreement found now is not reported.
+    probes_differ_.store(true);
+
+    // Down from the vault folder to the part's parent, entering each folder's ignore rules as
+    // the whole walk would, with a few lookups in place of reading each folder's entries.
+    std::shared_ptr<const ignore::FolderRules> rules = rules_above_vault();
+    os::UniqueFd folder(::dup(root_fd_));
+    std::string folder_path;
+    bool reached = true;
+    std::size_t start = 0;
+    for (;;) {
+      if (reached) rules = enter_by_lookup(rules, folder.get(), folder_path);
+      const std::size_t slash = part.find('/', start);
+      const std::string name(part.substr(
+          start, slash == std::string_view::npos ? part.size() - start : slash - start));
+      const std::string path = joined(folder_path, name);
+      struct stat info {};
+      if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Gone: nothing to hand out. Present but not looked up: what the whole walk reports.
+        if (errno != ENOENT && errno != ENOTDIR)
+          visit(WalkItem{WalkItemKind::unreadable, path, 0, 0, false});
+        return summary;
+      }
+      if (S_ISREG(info.st_mode) && slash == std::string_view::npos) {
+        WalkItem item{WalkItemKind::file, path, unix_ms_from_timespec(info.st_mtim),
+                      static_cast<std::uint64_t>(info.st_size), false};
+        item.ignored = !reached || rules->excludes(item.path, false);
+        visit(std::move(item));
+        return summary;
+      }
+      if (!S_ISDIR(info.st_mode)) return summary;  // links and the rest are never listed
+      const bool ignored = !reached || rules->excludes(path, true);
+      if (slash == std::string_view::npos) {
+        Folder top;
+        top.path = path;
+        top.reached = !ignored;
+        if (top.reached) top.parent_rules = rules;
+        visit(WalkItem{WalkItemKind::folder, path, 0, 0, ignored});
+        pending_.push_back(&top);
+        drain(true);
+        for (auto& helper : helpers_) helper.join();
+        if (top.unreadable) visit(WalkItem{WalkItemKind::unreadable, top.path, 0, 0, false});
+        deliver(top, visit);
+        return summary;
+      }
+      os::UniqueFd next(::openat(folder.get(), name.c_str(), kFolderFlags));
+      if (!next.valid()) {
+        visit(WalkItem{WalkItemKind::unreadable, path, 0, 0, false});
+        return summary;
+      }
+      folder = std::move(next);
+      folder_path = path;
+      reached = !ignored;
+      start = slash + 1;
+    }
+  }
+
  private:
+  // The rules for a folder's entries when the folder's listing is not read: its ignore files
+  // and repository marker are looked up by name. A name that cannot be looked up counts as
+  // present, as a listing would show it; reading it then fails as it would for the walk.
+  std::shared_ptr<const ignore::FolderRules> enter_by_lookup(
+      const std::shared_ptr<const ignore::FolderRules>& rules, int fd,
+      const std::string& vault_relative) {
+    auto present = [fd](const char* name) {
+      struct stat info {};
+      return ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    };
+    ignore::FolderSight sight;
+    sight.fd = fd;
+    sight.has_gitignore = present(ignore::kGitignoreName);
+    sight.has_dot_ignore = present(ignore::kDotIgnoreName);
+    sight.has_repository_marker =
+        present(ignore::kGitFolderName) || present(ignore::kJujutsuFolderName);
+    std::string on_disk;
+    if (sight.has_repository_marker)
+      on_disk = vault_relative.empty() ? vault_ : joined(vault_, vault_relative);
+    sight.path = on_disk;
+    sight.vault_relative = vault_relative;
+    return rules->enter(sight, global_);
+  }
+
   static unsigned thread_count(unsigned asked) {
     if (asked != 0) return asked;
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWalkThreads);
@@ -357,6 +446,12 @@ WalkSummary walk_vault(std::string_view vault, const WalkSettings& settings,
                        const WalkVisitor& visit) {
   Walk walk(vault, settings);
   return walk.run(visit);
+}
+
+WalkSummary walk_vault_part(std::string_view vault, std::string_view part,
+                            const WalkSettings& settings, const WalkVisitor& visit) {
+  Walk walk(vault, settings);
+  return walk.run_part(part, visit);
 }
 
 }  // namespace orvane::vault
