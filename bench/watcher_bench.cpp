@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/files.hpp"
 #include "vault/listing/listing.hpp"
@@ -221,6 +222,13 @@ int main(int argc, char** argv) {
   }
   std::printf("save to vault:changed (200 ms window):     %8.1f ms (median of %d)\n",
               median(latencies), kRounds);
+  // The summary table's row (scripts/bench).
+  std::printf("\n");
+  orvane::bench::print_table_row(
+      "a save to `vault:changed`",
+      orvane::bench::cell("%.0f ms (the batch's work %.1f ms; a whole pass %.0f ms)",
+                          median(latencies), median(updates), batch_ms),
+      "—", "—");
 
   if (!generated.empty()) std::filesystem::remove_all(generated);
   std::fflush(stdout);

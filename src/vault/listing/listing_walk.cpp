@@ -33,13 +33,15 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O
 
 struct Folder;
 
+// One per listed name, a hundred thousand in a large vault: the small fields sit together so
+// the record stays at 64 bytes.
 struct Entry {
-  WalkItemKind kind = WalkItemKind::file;
   std::string path;
   std::uint64_t modified = 0;
   std::uint64_t size = 0;
-  bool ignored = false;
   std::unique_ptr<Folder> child;  // a folder the walk enters
+  WalkItemKind kind = WalkItemKind::file;
+  bool ignored = false;
 };
 
 struct Folder {
@@ -66,7 +68,8 @@ class Walk {
       : vault_(vault),
         global_(settings.user_files),
         threads_(thread_count(settings.threads)),
-        on_folder_files_(settings.on_folder_files) {}
+        on_folder_files_(settings.on_folder_files),
+        on_file_count_(settings.on_file_count) {}
 
   ~Walk() {
     if (root_fd_ >= 0) ::close(root_fd_);
@@ -97,6 +100,7 @@ class Walk {
     drain(true);
     for (auto& helper : helpers_) helper.join();
     summary.case_sensitivity = probes_differ_.load() ? CaseSensitivity::undetermined : root_case_;
+    if (on_file_count_) on_file_count_(files_found_.load());
     if (root.unreadable) visit(WalkItem{WalkItemKind::unreadable, "", 0, 0, false});
     deliver(root, visit);
     return summary;
@@ -373,6 +377,9 @@ class Walk {
       }
       folder.entries.push_back(std::move(item));
     }
+    std::size_t files = 0;
+    for (const Entry& entry : folder.entries) files += entry.kind == WalkItemKind::file ? 1 : 0;
+    files_found_.fetch_add(files, std::memory_order_relaxed);
     if (on_folder_files_) report_files(dir_fd, folder);
     int first_child_fd = -1;
     if (!children.empty()) {
@@ -426,6 +433,8 @@ class Walk {
   ignore::GlobalExcludes global_;
   unsigned threads_;
   const FolderFilesHook& on_folder_files_;
+  const std::function<void(std::size_t)>& on_file_count_;
+  std::atomic<std::size_t> files_found_{0};
   int root_fd_ = -1;
   std::optional<os::ConfinedRoot> confined_;  // the vault folder, for folders opened by path
   Folder* root_ = nullptr;

@@ -22,7 +22,7 @@
 
 namespace orvane::vault {
 
-enum class WalkItemKind { file, folder, unreadable };
+enum class WalkItemKind : std::uint8_t { file, folder, unreadable };
 
 struct WalkItem {
   WalkItemKind kind = WalkItemKind::file;
@@ -53,6 +53,8 @@ struct WalkSettings {
   ignore::GitUserFiles user_files = ignore::GitUserFiles::from_environment();
   unsigned threads = 0;             // 0: one per core, at most kMaxWalkThreads
   FolderFilesHook on_folder_files;  // optional
+  // Optional: told how many file items are about to be handed out, before the first item.
+  std::function<void(std::size_t files)> on_file_count;
 };
 
 struct WalkSummary {
