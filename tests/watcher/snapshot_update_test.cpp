@@ -105,7 +105,7 @@ class RandomVault {
       case 10:
         return write_rules();
       case 11:
-        return toggle_repository();
+        return pick(2) == 0 ? toggle_repository() : make_link();
       default:
         return touch_file();
     }
@@ -152,7 +152,7 @@ class RandomVault {
       if (error) break;
       const bool is_folder = it->is_directory() && !it->is_symlink();
       if (is_folder != folders) continue;
-      found.push_back(fs::relative(it->path(), vault_).string());
+      found.push_back(it->path().lexically_relative(vault_).string());
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -178,7 +178,11 @@ class RandomVault {
     const std::string relative = join(folder(), file_name());
     last_ = "write " + relative;
     std::vector<FsNotification> events;
-    if (!make_parents(relative, events) || fs::is_directory(at(relative))) return events;
+    // Writing through a link changes its target, which a watcher names instead.
+    if (!make_parents(relative, events) || fs::is_directory(at(relative)) ||
+        fs::is_symlink(at(relative))) {
+      return events;
+    }
     std::ofstream(at(relative), std::ios::binary | std::ios::trunc) << content();
     events.push_back(FsEvent{FsEventKind::modified, {at(relative)}});
     return events;
@@ -189,7 +193,7 @@ class RandomVault {
     if (files.empty()) return write_file();
     const std::string relative = files[pick(files.size())];
     last_ = "touch " + relative;
-    ::utimensat(AT_FDCWD, at(relative).c_str(), nullptr, 0);
+    ::utimensat(AT_FDCWD, at(relative).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     return {FsEvent{FsEventKind::modified, {at(relative)}}};
   }
 
@@ -275,6 +279,24 @@ class RandomVault {
     if (!make_parents(relative, events) || fs::is_directory(at(relative))) return events;
     std::ofstream(at(relative), std::ios::trunc) << one_of(kRules);
     events.push_back(FsEvent{FsEventKind::modified, {at(relative)}});
+    return events;
+  }
+
+  // A link to a file or a folder of the vault, which the listing neither lists nor enters.
+  std::vector<FsNotification> make_link() {
+    const auto folders = existing(true);
+    const auto files = existing(false);
+    const auto& targets = pick(2) == 0 || files.empty() ? folders : files;
+    if (targets.empty()) return write_file();
+    const std::string target = targets[pick(targets.size())];
+    const std::string relative = join(folder(), "link" + std::to_string(pick(3)));
+    last_ = "link " + relative + " -> " + target;
+    std::vector<FsNotification> events;
+    if (!make_parents(relative, events) || fs::exists(fs::symlink_status(at(relative)))) {
+      return events;
+    }
+    fs::create_symlink(at(target), at(relative));
+    events.push_back(FsEvent{FsEventKind::created, {at(relative)}});
     return events;
   }
 
