@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -44,12 +45,74 @@ struct Entry {
   bool ignored = false;
 };
 
+// Memory for the walk's records, taken from the system in large blocks and handed back whole
+// when the walk ends. The records die when the items are handed out, but the paths they hand
+// out live on; from the heap, the records' memory would stay behind among those paths (a
+// listing of a hundred thousand files would keep several megabytes it no longer uses). One
+// per walking thread, so it takes no lock.
+class BlockArena {
+ public:
+  template <typename T>
+  T* allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes == 0) return nullptr;
+    if (bytes > kBlockBytes / 4) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+      return reinterpret_cast<T*>(blocks_.back().get());
+    }
+    used_ = (used_ + alignof(T) - 1) / alignof(T) * alignof(T);
+    if (blocks_.empty() || used_ + bytes > kBlockBytes) {
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockBytes));
+      current_ = blocks_.back().get();
+      used_ = 0;
+    }
+    T* at = reinterpret_cast<T*>(current_ + used_);
+    used_ += bytes;
+    return at;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* current_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+// A folder's entries, in room reserved once from a BlockArena for every name the folder
+// listed (no folder yields more entries than names).
+class EntryList {
+ public:
+  EntryList() = default;
+  EntryList(const EntryList&) = delete;
+  EntryList& operator=(const EntryList&) = delete;
+  ~EntryList() { std::destroy_n(data_, size_); }
+
+  void reserve(BlockArena& arena, std::size_t count) {
+    data_ = arena.allocate<Entry>(count);
+    capacity_ = count;
+  }
+  void push_back(Entry&& entry) {
+    if (size_ == capacity_) std::abort();  // more entries than names: a broken invariant
+    std::construct_at(data_ + size_, std::move(entry));
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  Entry& operator[](std::size_t i) { return data_[i]; }
+  const Entry* begin() const { return data_; }
+  const Entry* end() const { return data_ + size_; }
+
+ private:
+  Entry* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct Folder {
   std::string path;  // vault-relative
   // Whether the gitignore-aware walk enters it; its entries are then tested against the rules.
   bool reached = true;
   std::shared_ptr<const ignore::FolderRules> parent_rules;
-  std::vector<Entry> entries;
+  EntryList entries;
   bool unreadable = false;  // could not be opened, or its enumeration broke off
 };
 
@@ -213,6 +276,8 @@ class Walk {
   // for more than one.
   void drain(bool may_start_helpers) {
     std::unique_lock lock(mutex_);
+    arenas_.push_back(std::make_unique<BlockArena>());
+    BlockArena& arena = *arenas_.back();
     for (;;) {
       changed_.wait(lock, [&] { return !pending_.empty() || busy_ == 0; });
       if (pending_.empty()) return;
@@ -225,7 +290,7 @@ class Walk {
       int folder_fd = -1;
       for (;;) {
         std::vector<Folder*> children;
-        const int first_child_fd = read_folder(*folder, folder_fd, children);
+        const int first_child_fd = read_folder(*folder, folder_fd, children, arena);
         lock.lock();
         const std::size_t kept = first_child_fd >= 0 ? 1 : 0;
         // Pushed last-first, so the first sub-folder is read next: the walk stays near depth
@@ -277,7 +342,7 @@ class Walk {
 
   // Reads one folder (through fd when its parent opened it, else from the vault folder with
   // no link followed on the way) and answers the first sub-folder opened from it, or -1.
-  int read_folder(Folder& folder, int fd, std::vector<Folder*>& children) {
+  int read_folder(Folder& folder, int fd, std::vector<Folder*>& children, BlockArena& arena) {
     if (&folder == root_) {
       fd = ::dup(root_fd_);  // the vault folder stays open: every other folder opens below it
     } else {
@@ -336,7 +401,7 @@ class Walk {
     }
     folder.parent_rules.reset();
 
-    folder.entries.reserve(names.size());
+    folder.entries.reserve(arena, names.size());
     for (const Name& raw : names) {
       const std::string_view name(pool.data() + raw.offset, raw.length);
       const char* c_name = pool.data() + raw.offset;
@@ -441,6 +506,8 @@ class Walk {
   CaseSensitivity root_case_ = CaseSensitivity::undetermined;
   std::atomic<bool> probes_differ_{false};
 
+  // Outlives every folder and its records, which live only while run() or run_part() does.
+  std::vector<std::unique_ptr<BlockArena>> arenas_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Folder*> pending_;
