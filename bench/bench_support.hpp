@@ -124,4 +124,19 @@ inline bool ensure_bench_vault(const std::string& vault, const std::string& sour
   return false;
 }
 
+// One row of the summary table that scripts/bench gathers from every benchmark: a Markdown
+// table line, "| job | ours | peer | ratio |", so each benchmark owns its rows' wording.
+inline void print_table_row(const std::string& job, const std::string& ours,
+                            const std::string& peer, const std::string& ratio) {
+  std::printf("| %s | %s | %s | %s |\n", job.c_str(), ours.c_str(), peer.c_str(), ratio.c_str());
+}
+
+// printf into a string, for the table's cells.
+template <typename... Args>
+std::string cell(const char* format, Args... args) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
 }  // namespace orvane::bench

@@ -222,5 +222,41 @@ int main(int argc, char** argv) {
                   static_cast<double>(std::max(1L, rg.peak_median_kib())),
               static_cast<double>(invoke.peak_median_kib()) * 1024.0 /
                   static_cast<double>(std::max<std::size_t>(1, listing_bytes)));
+
+  // The summary table's rows (scripts/bench), cold figures beside the warm ones.
+  using orvane::bench::cell;
+  using orvane::bench::print_table_row;
+  std::printf("\n");
+  const double answer_mb = static_cast<double>(listing_bytes) / (1024.0 * 1024.0);
+  const double invoke_mb = static_cast<double>(invoke.peak_median_kib()) / 1024.0;
+  const double rg_mb = static_cast<double>(rg.peak_median_kib()) / 1024.0;
+  if (cold_ok) {
+    print_table_row(
+        "`vault_list` through `build/orvane-invoke`",
+        cell("%.0f ms (cold %.0f)", invoke.time.median(), cold_invoke.time.median()),
+        cell("`find -printf` %.0f ms (cold %.0f), `rg --files` %.0f ms (cold %.0f)",
+             find.time.median(), cold_find.time.median(), rg.time.median(), cold_rg.time.median()),
+        cell("%.2f, %.2f (cold %.2f, %.2f)", find.time.median() / invoke.time.median(),
+             rg.time.median() / invoke.time.median(),
+             cold_find.time.median() / cold_invoke.time.median(),
+             cold_rg.time.median() / cold_invoke.time.median()));
+  } else {
+    print_table_row(
+        "`vault_list` through `build/orvane-invoke`",
+        cell("%.0f ms (no cold rounds)", invoke.time.median()),
+        cell("`find -printf` %.0f ms, `rg --files` %.0f ms", find.time.median(), rg.time.median()),
+        cell("%.2f, %.2f", find.time.median() / invoke.time.median(),
+             rg.time.median() / invoke.time.median()));
+  }
+  print_table_row(
+      "`listing_bench` in-process",
+      cell("%.0f ms (walk alone %.0f)", ours.median(), ours_walk.median()),
+      cell("`find` %.0f ms, `rg --files` %.0f ms", find.time.median(), rg.time.median()),
+      cell("%.2f, %.2f", find.time.median() / ours.median(), rg.time.median() / ours.median()));
+  print_table_row("peak memory of `vault_list`",
+                  cell("%.1f MB (%.2f× the %.1f MB answer)", invoke_mb,
+                       invoke_mb / std::max(answer_mb, 0.001), answer_mb),
+                  cell("`rg --files` %.1f MB", rg_mb),
+                  cell("%.2f× more", invoke_mb / std::max(rg_mb, 0.001)));
   return 0;
 }

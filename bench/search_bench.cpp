@@ -154,5 +154,24 @@ int main(int argc, char** argv) {
                 needle.text, needle.rg.median() / needle.ours.median(),
                 needle.rg_serial.median() / needle.ours_serial.median());
   }
+
+  // The summary table's rows (scripts/bench): the needles in the order they were searched.
+  using orvane::bench::cell;
+  using orvane::bench::print_table_row;
+  std::printf("\n");
+  const Needle& missing = needles[0];
+  const Needle& common = needles[1];
+  const Needle& unicode = needles[2];
+  print_table_row(
+      "search, a non-ASCII needle found nowhere, in non-ASCII notes",
+      cell("%.0f ms (1 core %.0f)", unicode.ours.median(), unicode.ours_serial.median()),
+      cell("`rg -i -F -l` %.0f ms (`-j 1` %.0f)", unicode.rg.median(), unicode.rg_serial.median()),
+      cell("%.2f (1 core %.2f)", unicode.rg.median() / unicode.ours.median(),
+           unicode.rg_serial.median() / unicode.ours_serial.median()));
+  print_table_row("search, ASCII needle found nowhere / common word",
+                  cell("%.0f / %.0f ms", missing.ours.median(), common.ours.median()),
+                  cell("%.0f / %.0f ms", missing.rg.median(), common.rg.median()),
+                  cell("%.2f / %.2f", missing.rg.median() / missing.ours.median(),
+                       common.rg.median() / common.ours.median()));
   return 0;
 }

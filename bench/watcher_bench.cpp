@@ -2,7 +2,8 @@
 //
 // The vault watcher on a large vault: the first snapshot (every file hashed), the cost of one
 // batch after a single save, and the time from that save to its vault:changed event. The
-// per-batch cost is set against a plain walk of the same vault that reads every file's
+// per-batch cost, as a whole snapshot and as the change thread's update of what the batch
+// names, is set against a plain walk of the same vault that reads every file's
 // metadata, which is the floor for any listing of it. Without VAULT, a vault of N notes
 // (default 100000) is generated into a temporary folder with bench/gen_vault.py.
 #include <sys/stat.h>
@@ -18,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/files.hpp"
 #include "vault/listing/listing.hpp"
 #include "vault/notes/notes.hpp"
 #include "watcher/change_batch.hpp"
 #include "watcher/snapshot.hpp"
+#include "watcher/snapshot_update.hpp"
 #include "watcher/start_watcher.hpp"
 
 namespace {
@@ -154,29 +157,47 @@ int main(int argc, char** argv) {
               static_cast<double>(first_stats.bytes_hashed) / (1 << 20));
 
   const std::string note = pick_note(vault);
-  watcher::VaultSnapshot current = std::move(*first);
+  // One batch after a save, taken both ways: a whole snapshot, and the change thread's
+  // update of only what the batch names.
+  watcher::VaultSnapshot current = *first;
+  watcher::TrackedSnapshot tracked;
+  tracked.snapshot = std::move(*first);
+  tracked.complete = true;
+  tracked.outside = watcher::stamp_outside_rules(vault);
   std::vector<double> batches;
+  std::vector<double> updates;
   std::size_t most_hashed = 0;
+  std::size_t most_hashed_update = 0;
+  const auto sources = watcher::default_snapshot_sources();
   for (int round = 0; round < kRounds; ++round) {
     save(vault, note, round);
     const auto batch = save_notifications(vault, note);
-    const auto sources = watcher::default_snapshot_sources();
     watcher::SnapshotStats stats;
-    const auto begin = Clock::now();
+    auto begin = Clock::now();
     auto event = watcher::process_batch(vault, vault, batch, current, sources, &stats);
     batches.push_back(ms_since(begin));
-    if (!event || event->paths != std::vector<std::string>{note} || !event->renames.empty()) {
+    watcher::SnapshotStats update_stats;
+    begin = Clock::now();
+    auto updated = watcher::process_batch(vault, vault, batch, tracked, sources, &update_stats);
+    updates.push_back(ms_since(begin));
+    if (!event || event->paths != std::vector<std::string>{note} || !event->renames.empty() ||
+        !updated || *updated != *event || tracked.snapshot != current) {
       std::fprintf(stderr, "unexpected event for a save\n");
       return 1;
     }
     most_hashed = std::max(most_hashed, stats.files_hashed);
+    most_hashed_update = std::max(most_hashed_update, update_stats.files_hashed);
   }
   const double batch_ms = median(batches);
   std::printf(
-      "one batch after a single save:             %8.1f ms (median of %d), files hashed: %zu at "
+      "one batch after a single save, whole pass: %8.1f ms (median of %d), files hashed: %zu at "
       "most\n",
       batch_ms, kRounds, most_hashed);
-  std::printf("batch / (walk + stat):                     %8.2f\n", batch_ms / median(walks));
+  std::printf(
+      "the same batch, the saved note alone:      %8.3f ms (median of %d), files hashed: %zu at "
+      "most\n",
+      median(updates), kRounds, most_hashed_update);
+  std::printf("whole pass / (walk + stat):                %8.2f\n", batch_ms / median(walks));
 
   fake::FakeApp app;
   EventClock clock(app);
@@ -201,6 +222,13 @@ int main(int argc, char** argv) {
   }
   std::printf("save to vault:changed (200 ms window):     %8.1f ms (median of %d)\n",
               median(latencies), kRounds);
+  // The summary table's row (scripts/bench).
+  std::printf("\n");
+  orvane::bench::print_table_row(
+      "a save to `vault:changed`",
+      orvane::bench::cell("%.0f ms (the batch's work %.1f ms; a whole pass %.0f ms)",
+                          median(latencies), median(updates), batch_ms),
+      "—", "—");
 
   if (!generated.empty()) std::filesystem::remove_all(generated);
   std::fflush(stdout);

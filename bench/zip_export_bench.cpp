@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "platform/os/known_folders.hpp"
 #include "platform/os/process.hpp"
 #include "vault/export/zip_export.hpp"
@@ -180,6 +181,16 @@ int main(int argc, char** argv) {
   std::printf(
       "same names, CRCs and sizes in both archives: %s\n",
       our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes" : "NO");
+
+  // The summary table's row (scripts/bench).
+  std::printf("\n");
+  orvane::bench::print_table_row(
+      "zip export",
+      orvane::bench::cell("%.2f s (%u cores), %.2f s (1 core): %.2f×", ours.median(),
+                          std::thread::hardware_concurrency(), ours_one.median(),
+                          ours_one.median() / ours.median()),
+      orvane::bench::cell("`zip -r -6 -X -D` %.2f s", info_zip.median()),
+      orvane::bench::cell("%.2f", info_zip.median() / ours.median()));
 
   ::unlink(our_archive.c_str());
   ::unlink(info_zip_archive.c_str());

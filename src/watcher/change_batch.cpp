@@ -47,4 +47,28 @@ std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
   return event;
 }
 
+std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
+                                               const std::string& vault,
+                                               const std::vector<os::FsNotification>& batch,
+                                               TrackedSnapshot& tracked,
+                                               const SnapshotSources& sources,
+                                               SnapshotStats* stats) {
+  BatchScan scan = scan_batch(vault_path, batch);
+  if (!scan.rescan && scan.changed.empty()) return std::nullopt;
+
+  VaultChangedEvent event{vault, {}, {}};
+  auto update =
+      update_snapshot(vault_path, changed_parts(vault_path, batch), tracked, sources, stats);
+  if (update) {
+    // Outside the parts looked at, before and after hold the same entries, which the
+    // comparison would neither report nor pair.
+    const VaultSnapshot& after = update->whole ? tracked.snapshot : update->after;
+    auto comparison = compare_snapshots(update->before, after, scan.event_renames);
+    for (auto& path : comparison.appeared_or_vanished) scan.changed.insert(std::move(path));
+    event.renames = std::move(comparison.renames);
+  }
+  event.paths.assign(scan.changed.begin(), scan.changed.end());
+  return event;
+}
+
 }  // namespace orvane::watcher

@@ -9,6 +9,7 @@
 #include "platform/os/fs_watcher.hpp"
 #include "watcher/rename_pairing.hpp"
 #include "watcher/snapshot.hpp"
+#include "watcher/snapshot_update.hpp"
 #include "watcher/vault_changed_event.hpp"
 
 namespace orvane::watcher {
@@ -30,6 +31,15 @@ std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
                                                const std::string& vault,
                                                const std::vector<os::FsNotification>& batch,
                                                VaultSnapshot& current,
+                                               const SnapshotSources& sources,
+                                               SnapshotStats* stats = nullptr);
+
+// The same event, with the snapshot brought up to date by looking again at only the parts
+// the batch names (a whole pass when that cannot tell what changed): the change thread's form.
+std::optional<VaultChangedEvent> process_batch(const std::string& vault_path,
+                                               const std::string& vault,
+                                               const std::vector<os::FsNotification>& batch,
+                                               TrackedSnapshot& tracked,
                                                const SnapshotSources& sources,
                                                SnapshotStats* stats = nullptr);
 

@@ -94,14 +94,36 @@ SnapshotSources default_snapshot_sources() {
     return
         [cache](const std::string& relative) { return vault::is_path_ignored(*cache, relative); };
   };
-  return {list, ignore_test};
+  auto list_part = [](const std::string& vault_path,
+                      const std::string& part) -> Result<SnapshotListing> {
+    // The checks of the whole listing, so a part fails as the whole would.
+    struct stat info {};
+    if (vault_path.find('\0') != std::string::npos || ::stat(vault_path.c_str(), &info) != 0) {
+      return fail_with(vault::kVaultNotFoundLead, vault_path);
+    }
+    if (!S_ISDIR(info.st_mode)) return fail_with(vault::kVaultNotDirectoryLead, vault_path);
+    SnapshotListing listed;
+    const auto summary = vault::walk_vault_part(
+        vault_path, part, vault::WalkSettings{}, [&](vault::WalkItem&& item) {
+          if (item.kind == vault::WalkItemKind::file) {
+            listed.files.push_back({std::move(item.path), item.ignored});
+          } else if (item.kind == vault::WalkItemKind::unreadable) {
+            listed.unreadable.push_back(std::move(item.path));
+          }
+        });
+    listed.root_readable = summary.root_readable;
+    return listed;
+  };
+  return {list, ignore_test, list_part};
 }
 
-Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
-                                          const VaultSnapshot& previous,
-                                          const SnapshotSources& sources, SnapshotStats* stats) {
-  auto listing = sources.list(vault_path);
-  if (!listing) return listing.error();
+namespace {
+
+// The entries of one pass over what listing shows, previous's entries kept where the pass
+// could not see them. previous holds what the listed place held before, and nothing else.
+VaultSnapshot observe(const std::string& vault_path, SnapshotListing* listing,
+                      const VaultSnapshot& previous, const SnapshotSources& sources,
+                      SnapshotStats* stats) {
   std::vector<std::string> unreadable = std::move(listing->unreadable);
 
   VaultSnapshot snapshot;
@@ -160,6 +182,28 @@ Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
     if (keep) snapshot.insert_or_assign(path, entry);
   }
   return snapshot;
+}
+
+}  // namespace
+
+Result<VaultSnapshot> take_vault_snapshot(const std::string& vault_path,
+                                          const VaultSnapshot& previous,
+                                          const SnapshotSources& sources, SnapshotStats* stats) {
+  auto listing = sources.list(vault_path);
+  if (!listing) return listing.error();
+  return observe(vault_path, &*listing, previous, sources, stats);
+}
+
+Result<std::optional<VaultSnapshot>> take_part_snapshot(const std::string& vault_path,
+                                                        const std::string& part,
+                                                        const VaultSnapshot& previous_part,
+                                                        const SnapshotSources& sources,
+                                                        SnapshotStats* stats) {
+  auto listing = sources.list_part(vault_path, part);
+  if (!listing) return listing.error();
+  if (!listing->root_readable) return std::optional<VaultSnapshot>();
+  return std::optional<VaultSnapshot>(
+      observe(vault_path, &*listing, previous_part, sources, stats));
 }
 
 }  // namespace orvane::watcher

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,7 @@ struct ListedFile {
 struct SnapshotListing {
   std::vector<ListedFile> files;
   std::vector<std::string> unreadable;
+  bool root_readable = true;  // false: the vault folder could not be opened
 };
 
 // Whether a vault-relative path is ignored now; a failure counts as ignored.
@@ -44,10 +46,14 @@ using IgnoreTest = std::function<Result<bool>(const std::string& relative)>;
 struct SnapshotSources {
   std::function<Result<SnapshotListing>(const std::string& vault_path)> list;
   std::function<IgnoreTest(const std::string& vault_path)> ignore_test;
+  // The listing's files and unreadable places at one part of the vault (a vault-relative
+  // path) and below it, as the whole listing would give them there.
+  std::function<Result<SnapshotListing>(const std::string& vault_path, const std::string& part)>
+      list_part;
 };
 
-// The vault listing, and the .gitignore test of vault-relative paths with one rules cache per
-// pass, rooted at the vault path as given.
+// The vault listing (of the whole vault or of one part), and the .gitignore test of
+// vault-relative paths with one rules cache per pass, rooted at the vault path as given.
 SnapshotSources default_snapshot_sources();
 
 struct SnapshotStats {
@@ -62,6 +68,16 @@ struct SnapshotStats {
 Result<VaultSnapshot> take_vault_snapshot(
     const std::string& vault_path, const VaultSnapshot& previous,
     const SnapshotSources& sources = default_snapshot_sources(), SnapshotStats* stats = nullptr);
+
+// The entries a whole snapshot would hold at part and below it, given previous's entries
+// there (previous_part, which holds nothing else). Nothing (no value) when the vault folder
+// cannot be opened now: then only a whole snapshot says what to keep. Fails with the
+// listing's text.
+Result<std::optional<VaultSnapshot>> take_part_snapshot(const std::string& vault_path,
+                                                        const std::string& part,
+                                                        const VaultSnapshot& previous_part,
+                                                        const SnapshotSources& sources,
+                                                        SnapshotStats* stats = nullptr);
 
 // A timespec as file-time ticks, at full 100-nanosecond precision.
 std::uint64_t file_time_ticks(const struct timespec& time);

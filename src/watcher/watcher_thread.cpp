@@ -9,9 +9,10 @@ namespace orvane::watcher {
 
 void run_watcher_thread(NotificationReceiver receiver, AppHandle* app, std::string vault_path,
                         std::string vault, const SnapshotSources& sources) {
-  // A failed first snapshot starts empty: the next good one then reports every file.
-  auto first = take_vault_snapshot(vault_path, {}, sources);
-  VaultSnapshot current = first ? std::move(*first) : VaultSnapshot{};
+  // A failed first snapshot starts empty: the next good one, a whole pass, then reports every
+  // file.
+  TrackedSnapshot current;
+  (void)take_tracked_snapshot(vault_path, current, sources);
 
   for (;;) {
     auto head = receiver.receive();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/os/files.hpp"
+#include "vault/export/buffered_zip_file.hpp"
 #include "platform/os/sys_error.hpp"
 
 namespace orvane::vault {
@@ -205,7 +206,8 @@ ZipWriter::~ZipWriter() {
 Result<void> ZipWriter::open(const std::string& path) {
   errno = 0;
   path_ = path;
-  zip_ = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  zlib_filefunc64_def file = buffered_zip_file_functions();
+  zip_ = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &file);
   if (zip_ == nullptr) {
     return fail(errno != 0 ? os::last_error_text() : os::system_error_text(EIO));
   }

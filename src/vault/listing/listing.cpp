@@ -12,13 +12,6 @@ namespace orvane::vault {
 
 namespace {
 
-// The walk's paths are plain: components joined by single '/'s.
-std::string title_of(std::string_view path) {
-  const std::string_view name = path.substr(path.rfind('/') + 1);
-  if (name.empty() || !is_valid_utf8(name)) return kUntitledTitle;
-  return std::string(name);
-}
-
 std::optional<bool> as_json_case(CaseSensitivity answer) {
   switch (answer) {
     case CaseSensitivity::sensitive:
@@ -54,6 +47,13 @@ void sort_newest_first(std::vector<VaultFileEntry>& files) {
 
 }  // namespace
 
+// The walk's paths are plain: components joined by single '/'s.
+std::string_view VaultFileEntry::title() const {
+  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  if (name.empty() || !is_valid_utf8(name)) return kUntitledTitle;
+  return name;
+}
+
 Result<VaultListing> list_vault(std::string_view vault) {
   return list_vault(vault, WalkSettings{});
 }
@@ -68,12 +68,18 @@ Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& sett
   if (!S_ISDIR(info.st_mode)) return fail_with(kVaultNotDirectoryLead, vault);
 
   VaultListing listing;
-  const WalkSummary summary = walk_vault(vault, settings, [&](WalkItem&& item) {
+  // Room for exactly the files found, so the records are not moved and the list's memory is
+  // not left half empty by its growth.
+  WalkSettings counted = settings;
+  counted.on_file_count = [&](std::size_t files) {
+    listing.files.reserve(files);
+    if (settings.on_file_count) settings.on_file_count(files);
+  };
+  const WalkSummary summary = walk_vault(vault, counted, [&](WalkItem&& item) {
     switch (item.kind) {
       case WalkItemKind::file: {
-        std::string title = title_of(item.path);
-        listing.files.push_back(VaultFileEntry{std::move(item.path), std::move(title),
-                                               item.modified, item.size, item.ignored});
+        listing.files.push_back(
+            VaultFileEntry{std::move(item.path), item.modified, item.size, item.ignored});
         break;
       }
       case WalkItemKind::unreadable:
@@ -102,7 +108,7 @@ std::string to_json_text(const VaultListing& listing) {
       sizeof R"({"path":"","title":"","modified":,"size":,"ignored":false},)" + 2 * 20;
   std::size_t reserve = 96;
   for (const auto& file : listing.files)
-    reserve += kRecordBytes + file.path.size() + file.title.size();
+    reserve += kRecordBytes + file.path.size() + file.title().size();
   for (const auto& path : listing.unreadable) reserve += path.size() + 3;
   std::string out;
   out.reserve(reserve);
@@ -114,7 +120,7 @@ std::string to_json_text(const VaultListing& listing) {
     first = false;
     append_json_string(out, file.path);
     out.append(R"(,"title":)");
-    append_json_string(out, file.title);
+    append_json_string(out, file.title());
     out.append(R"(,"modified":)");
     append_json_number(out, file.modified);
     out.append(R"(,"size":)");

@@ -18,11 +18,15 @@ inline constexpr const char* kVaultNotDirectoryLead = "vault is not a directory:
 inline constexpr const char* kUntitledTitle = "Untitled";
 
 struct VaultFileEntry {
-  std::string path;   // vault-relative, '/'-separated
-  std::string title;  // the file's name, extension included
+  std::string path;  // vault-relative, '/'-separated
   std::uint64_t modified = 0;
   std::uint64_t size = 0;
   bool ignored = false;  // the ignore rules exclude it
+
+  // The file's name, extension included: the last component of path, or "Untitled" when there
+  // is none or it is not valid UTF-8 (names the walk never lists). Read from path rather than
+  // kept beside it: a hundred thousand names would cost nearly as much memory as the paths.
+  std::string_view title() const;
 };
 
 struct VaultListing {

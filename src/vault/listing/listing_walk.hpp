@@ -22,7 +22,7 @@
 
 namespace orvane::vault {
 
-enum class WalkItemKind { file, folder, unreadable };
+enum class WalkItemKind : std::uint8_t { file, folder, unreadable };
 
 struct WalkItem {
   WalkItemKind kind = WalkItemKind::file;
@@ -53,6 +53,8 @@ struct WalkSettings {
   ignore::GitUserFiles user_files = ignore::GitUserFiles::from_environment();
   unsigned threads = 0;             // 0: one per core, at most kMaxWalkThreads
   FolderFilesHook on_folder_files;  // optional
+  // Optional: told how many file items are about to be handed out, before the first item.
+  std::function<void(std::size_t files)> on_file_count;
 };
 
 struct WalkSummary {
@@ -74,5 +76,16 @@ using WalkVisitor = std::function<void(WalkItem&&)>;
 // needed for `ignored`.
 WalkSummary walk_vault(std::string_view vault, const WalkSettings& settings,
                        const WalkVisitor& visit);
+
+// Walks one part of the vault: the entry at part, a vault-relative path ('/'-separated, not
+// empty) every name of which the walk above would show, with the ignored flag that walk would
+// give it, and when it is a folder, its folder item and everything below it. The items are
+// those walk_vault hands out for part and below it, in the same order. A folder on the way
+// that cannot be entered comes as an unreadable item, and nothing below it; a part that is
+// gone, or that a link or something other than a file or folder stands on the way to, gives
+// nothing. root_readable is false, and nothing comes, when the vault folder cannot be opened.
+// Case sensitivity is not probed: the summary answers undetermined.
+WalkSummary walk_vault_part(std::string_view vault, std::string_view part,
+                            const WalkSettings& settings, const WalkVisitor& visit);
 
 }  // namespace orvane::vault

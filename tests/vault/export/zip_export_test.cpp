@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <boost/json.hpp>
@@ -280,6 +281,49 @@ for info in zipfile.ZipFile(sys.argv[1]).infolist():
   EXPECT_EQ(lines,
             (std::vector<std::string>{"one.bin 1073741824 True", "small.md 5 True",
                                       "three.bin 1073741824 True", "two.bin 1073741824 True"}));
+}
+
+// The writer keeps the archive's latest megabytes in memory and fills in each entry's header
+// there; an entry whose deflated bytes outgrow that buffer has its header filled in on disk.
+TEST_F(ZipExport, AnEntryLargerThanTheWritersBufferIsReadBackWhole) {
+  std::string noise(std::size_t{12} << 20, '\0');
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (auto& byte : noise) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    byte = static_cast<char>(state >> 56);
+  }
+  note("a.md", "before");
+  note("big.bin", noise);
+  note("z.md", "after");
+  auto exported = export_now();
+  ASSERT_TRUE(exported.ok()) << exported.message();
+  std::map<std::string, std::string> got;
+  for (const auto& entry : read_back(*exported)) got[entry.name] = entry.content;
+  EXPECT_EQ(got.size(), 3u);
+  EXPECT_EQ(got["a.md"], "before");
+  EXPECT_TRUE(got["big.bin"] == noise) << "the large entry differs";
+  EXPECT_EQ(got["z.md"], "after");
+
+  // The local headers, read one after another as a streaming reader would: each one's CRC and
+  // sizes, filled in after its data was written, must lead to the next.
+  const std::string bytes = testing::read_file(*exported);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  std::map<std::string, std::uint32_t> crcs;
+  std::size_t at = 0;
+  while (at + 30 <= bytes.size() && bytes.compare(at, 4, "PK\x03\x04") == 0) {
+    const std::string name = bytes.substr(at + 30, u16(at + 26));
+    crcs[name] = u32(at + 14);
+    at += 30 + u16(at + 26) + u16(at + 28) + u32(at + 18);
+  }
+  ASSERT_LE(at + 4, bytes.size());
+  EXPECT_EQ(bytes.substr(at, 4), "PK\x01\x02") << "the local headers do not lead to the directory";
+  EXPECT_EQ(crcs["big.bin"], static_cast<std::uint32_t>(crc32_z(
+                                 0, reinterpret_cast<const Bytef*>(noise.data()), noise.size())));
+  EXPECT_EQ(crcs.size(), 3u);
 }
 
 TEST_F(ZipExport, AHiddenVaultFolderIsExportedUnderItsOwnName) {

@@ -21,7 +21,7 @@ std::string reference_text(const VaultListing& listing) {
   for (const auto& file : listing.files) {
     boost::json::object entry;
     entry.emplace("path", file.path);
-    entry.emplace("title", file.title);
+    entry.emplace("title", file.title());
     entry.emplace("modified", file.modified);
     entry.emplace("size", file.size);
     entry.emplace("ignored", file.ignored);
@@ -66,14 +66,19 @@ TEST(ListingJsonText, MatchesTheValueTreeForEveryShapeOfListing) {
   for (int byte = 1; byte < 256; ++byte) every_byte.push_back(static_cast<char>(byte));
   VaultListing full;
   full.files = {
-      {"a.md", "a.md", 0, 0, false},
-      {"say \"hi\"/quo\"te.md", "quo\"te.md", 1, 2, true},
-      {"tab\there/new\nline.md", "new\nline.md", 4102444800123, UINT64_MAX, false},
-      {"K\xC3\xB6ln/\xE6\x97\xA5\xE8\xAE\xB0 \xF0\x9F\x93\x9D.md", "\xE6\x97\xA5\xE8\xAE\xB0.md",
-       UINT64_MAX, 7, true},
-      {"bad\xFF/x.md", "Untitled", 3, 3, false},
-      {every_byte, every_byte, 5, 5, false},
+      {"a.md", 0, 0, false},
+      {"say \"hi\"/quo\"te.md", 1, 2, true},
+      {"tab\there/new\nline.md", 4102444800123, UINT64_MAX, false},
+      {"K\xC3\xB6ln/\xE6\x97\xA5\xE8\xAE\xB0 \xF0\x9F\x93\x9D.md", UINT64_MAX, 7, true},
+      {"bad\xFF/x.md", 3, 3, false},
+      {"name/bad\xFF.md", 3, 3, false},  // titled "Untitled"
+      {"ends/in/", 3, 3, false},         // titled "Untitled"
+      {every_byte, 5, 5, false},
   };
+  EXPECT_EQ(full.files[1].title(), "quo\"te.md");
+  EXPECT_EQ(full.files[4].title(), "x.md");
+  EXPECT_EQ(full.files[5].title(), "Untitled");
+  EXPECT_EQ(full.files[6].title(), "Untitled");
   full.unreadable = {"", "back\\slash.md", "ctl\x01\x1f", every_byte};
   full.root_readable = false;
   for (const std::optional<bool> case_sensitive :

@@ -68,7 +68,7 @@ TEST(ListVault, NamesThePagesMustNotSeeAreLeftOut) {
   EXPECT_EQ(paths_of(listing), (std::set<std::string>{"a.md", "b.png", "no-extension", "sub/ok.txt",
                                                       "sub/deeper/z.csv"}));
   for (const auto& file : listing.files) {
-    EXPECT_EQ(file.title, file.path.substr(file.path.rfind('/') + 1));
+    EXPECT_EQ(file.title(), file.path.substr(file.path.rfind('/') + 1));
     EXPECT_EQ(file.size, 1u);
     EXPECT_FALSE(file.ignored) << file.path;
   }
