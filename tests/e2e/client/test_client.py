@@ -290,15 +290,19 @@ class ExportedPages(unittest.TestCase):
         if not os.path.isfile(os.path.join(EXPORTED_PAGES, "index.html")):
             self.skipTest("web/out is not built (npm run build in web/)")
 
+        # The page makes other calls at start too (the captured note's take, for one).
+        def opened_file_takes(run):
+            return [call for call in run.calls("main") if call["name"] == "take_opened_file"]
+
         def end_after_two_takes(run, line):
-            if line["type"] == "call" and len(run.calls("main")) >= 2:
+            if line["type"] == "call" and len(opened_file_takes(run)) >= 2:
                 run.end()
 
         run = HostRun(EXPORTED_PAGES, on_line=end_after_two_takes, timeout=40).start()
         try:
             self.assertEqual(run.status, 0, run.stderr)
             self.assertEqual(run.leftovers, [])
-            takes = run.calls("main")[:2]
+            takes = opened_file_takes(run)[:2]
             self.assertEqual([(call["name"], call["args"]) for call in takes],
                              [("take_opened_file", {}), ("take_opened_file", {})])
             self.assertGreaterEqual(takes[1]["atMs"] - takes[0]["atMs"], 100)
