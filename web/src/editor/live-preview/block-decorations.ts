@@ -29,6 +29,8 @@ export interface BlockCandidate {
   /** First and last line numbers of the code between the fences (equal to the fences' when none). */
   innerFirst: number;
   innerLast: number;
+  /** Whether a closing fence ends the block (code and diagrams). */
+  closed: boolean;
 }
 
 export interface BlockWidgets {
@@ -99,6 +101,7 @@ function fenced(node: SyntaxNode, doc: Text, state: EditorState): BlockCandidate
     text: innerCode(node, state.sliceDoc(codeFrom, Math.max(codeFrom, codeTo)), node.from - first.from),
     innerFirst,
     innerLast,
+    closed,
   };
 }
 
@@ -123,12 +126,12 @@ function scan(state: EditorState): Scan {
       } else if (kHtmlBlocks.has(name)) {
         const first = doc.lineAt(node.from);
         const last = doc.lineAt(Math.max(node.from, node.to - (state.sliceDoc(node.to - 1, node.to) === "\n" ? 1 : 0)));
-        blocks.push({ kind: "html", from: first.from, to: last.to, info: "", text: "", innerFirst: first.number, innerLast: last.number });
+        blocks.push({ kind: "html", from: first.from, to: last.to, info: "", text: "", innerFirst: first.number, innerLast: last.number, closed: false });
         gapsAround(first.from, last.to, kBlockClasses.gap);
       } else if (name === "Table") {
         const first = doc.lineAt(node.from);
         const last = doc.lineAt(node.to);
-        blocks.push({ kind: "table", from: first.from, to: last.to, info: "", text: state.sliceDoc(first.from, last.to), innerFirst: first.number, innerLast: last.number });
+        blocks.push({ kind: "table", from: first.from, to: last.to, info: "", text: state.sliceDoc(first.from, last.to), innerFirst: first.number, innerLast: last.number, closed: false });
         gapsAround(node.from, node.to, kBlockClasses.smallGap);
       } else if (name.startsWith("ATXHeading")) {
         const level = name.slice("ATXHeading".length);

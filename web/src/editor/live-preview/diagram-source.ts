@@ -9,13 +9,15 @@ export const kDiagramSecureKeys = ["secure", "securityLevel", "startOnLoad", "ma
 
 export const kDiagramTexts = { rendering: "Rendering diagram…" } as const;
 
-export function diagramConfig(dark: boolean) {
+export function diagramConfig(dark: boolean): { startOnLoad: boolean; theme: "dark" | "default"; securityLevel: "strict"; suppressErrorRendering: boolean; secure: string[] } {
   return {
     startOnLoad: false,
     theme: dark ? "dark" : "default",
     securityLevel: "strict",
+    // A failed render shows the source in our own error block, not mermaid's in the page body.
+    suppressErrorRendering: true,
     secure: [...kDiagramSecureKeys],
-  } as const;
+  };
 }
 
 const kNodeImage = /(\bimg\s*:\s*)("[^"]*"|'[^']*'|[^,}\s]+)\s*,?/g;

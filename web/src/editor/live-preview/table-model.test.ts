@@ -108,3 +108,25 @@ describe("table text", () => {
     expect(tableMarkdown(deleteRows(model, [1]))).toBe("| a | b |\n| :---: | --- |\n|  |  |");
   });
 });
+
+describe("a cell's drawn pieces", () => {
+  it("formats the simple marks and keeps only safe link addresses", async () => {
+    const { cellPieces } = await import("./cell-inline");
+    expect(cellPieces("**b** *i* `c` ~~s~~ [ok](https://x.test) [bad](javascript:alert(1)) [rel](notes/a.md) <img src=x onerror=alert(1)>")).toEqual([
+      { kind: "strong", text: "b" },
+      { kind: "text", text: " " },
+      { kind: "em", text: "i" },
+      { kind: "text", text: " " },
+      { kind: "code", text: "c" },
+      { kind: "text", text: " " },
+      { kind: "strike", text: "s" },
+      { kind: "text", text: " " },
+      { kind: "link", text: "ok", target: "https://x.test", href: "https://x.test" },
+      { kind: "text", text: " " },
+      { kind: "link", text: "bad", target: "javascript:alert(1", href: null },
+      { kind: "text", text: ") " },
+      { kind: "link", text: "rel", target: "notes/a.md", href: "notes/a.md" },
+      { kind: "text", text: " <img src=x onerror=alert(1)>" },
+    ]);
+  });
+});
