@@ -57,6 +57,15 @@ describe("live preview in a page", () => {
     expect(await page.locator(".cm-lp-code pre .tok-kw").first().textContent()).toBe("const");
     expect(await page.locator(".cm-lp-diagram svg").getAttribute("id")).toMatch(/^cm-mmd-\d+$/);
     await shot(p, "live-preview-drawn");
+
+    // Dark mode redraws the diagram once, with the dark theme.
+    const before = await page.locator(".cm-lp-diagram svg").getAttribute("id");
+    await page.evaluate(() => document.documentElement.classList.add("dark"));
+    await expect.poll(() => page.locator(".cm-lp-diagram svg").getAttribute("id"), { timeout: 10_000 }).not.toBe(before);
+    const dark = await page.locator(".cm-lp-diagram svg").getAttribute("id");
+    await page.evaluate(() => document.documentElement.classList.add("dark", "other"));
+    await page.waitForTimeout(300);
+    expect(await page.locator(".cm-lp-diagram svg").getAttribute("id")).toBe(dark);
   });
 
   it("ticks a task box into the file, and a cell edit rewrites only that table with its escapes", async () => {
@@ -92,6 +101,13 @@ describe("live preview in a page", () => {
         return active?.tagName === "TD" && rows[1]?.contains(active) && (active as HTMLTableCellElement).cellIndex;
       }))
       .toBe(0);
+
+    // Typing into a cell and leaving the table writes it back; the focus stays where it went.
+    await page.keyboard.type("z");
+    await page.locator(".cm-line", { hasText: "after" }).click();
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| z |  |\n\nafter");
+    await page.waitForTimeout(100);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains("cm-content"))).toBe(true);
   });
 
   it("ArrowDown over a code block lands on its first inner line, which shows the code and its bar", async () => {
@@ -127,9 +143,18 @@ describe("a hostile note", () => {
   it("runs nothing and fetches nothing, in the text, the table or the diagram", async () => {
     const p = await openNote(hostileNote(origin));
     const page = p.page;
-    await page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").first().waitFor({ timeout: 15_000 });
+    await page.locator(".cm-lp-diagram svg").first().waitFor({ timeout: 15_000 });
+    await expect.poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), { timeout: 15_000 }).toBe(2);
+    const hrefs = await page.evaluate(() =>
+      Array.from(document.querySelectorAll(".cm-lp-diagram svg *"))
+        .flatMap((e) => Array.from(e.attributes).filter((a) => /href|src/i.test(a.name) || a.name.startsWith("on")).map((a) => `${a.name}=${a.value}`))
+        .filter((a) => !/=#/.test(a)),
+    );
+    expect(hrefs).toEqual([]);
+    expect(await page.evaluate(() => Array.from(document.querySelectorAll(".cm-lp-diagram style")).some((s) => /@import|127\.0\.0\.1/.test(s.textContent ?? "")))).toBe(false);
+    await shot(p, "live-preview-hostile-diagram");
     await page.locator(".cm-lp-table a").click();
-    await page.locator(".cm-lp-diagram").click({ position: { x: 5, y: 5 } }).catch(() => undefined);
+    await page.locator(".cm-lp-diagram svg .node").first().click().catch(() => undefined);
     await page.waitForTimeout(500);
     expect(await page.evaluate(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();
     expect(await page.locator(".cm-lp-table a").getAttribute("href")).toBeNull();

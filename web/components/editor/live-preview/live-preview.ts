@@ -50,6 +50,8 @@ const markerPlugin = ViewPlugin.fromClass(
   },
 );
 
+const isNarrow = () => window.innerWidth < kResultCardBelowPx || window.matchMedia("(pointer: coarse)").matches;
+
 /** The mouse button went down or up in the editor: the inline edit test changes. */
 const mouseButton = StateEffect.define<boolean>();
 
@@ -57,18 +59,21 @@ const inlinePlugin = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     mouseDown = false;
+    narrow = isNarrow();
     constructor(readonly view: EditorView) {
       this.decorations = this.build();
     }
     update(update: ViewUpdate) {
       let mouse = false;
       for (const tr of update.transactions) for (const effect of tr.effects) if (effect.is(mouseButton)) ((this.mouseDown = effect.value), (mouse = true));
-      if (update.docChanged || update.selectionSet || update.viewportChanged || update.focusChanged || mouse || update.geometryChanged) this.decorations = this.build();
+      // A window resize shows as a geometry change; only crossing the card width matters.
+      const narrowed = update.geometryChanged && isNarrow() !== this.narrow;
+      if (narrowed) this.narrow = !this.narrow;
+      if (update.docChanged || update.selectionSet || update.viewportChanged || update.focusChanged || mouse || narrowed) this.decorations = this.build();
     }
     build(): DecorationSet {
       const view = this.view;
-      const narrow = window.innerWidth < kResultCardBelowPx || window.matchMedia("(pointer: coarse)").matches;
-      return buildInlineDecorations(view.state, view.visibleRanges, { focused: view.hasFocus, mouseDown: this.mouseDown, narrow }, inlineWidgets);
+      return buildInlineDecorations(view.state, view.visibleRanges, { focused: view.hasFocus, mouseDown: this.mouseDown, narrow: this.narrow }, inlineWidgets);
     }
   },
   {

@@ -76,7 +76,9 @@ class TableView {
     this.dom.addEventListener("focusout", (event) => {
       const next = event.relatedTarget as Node | null;
       if (next && this.dom.contains(next)) return;
-      this.commit(null);
+      this.commit(null, false, false);
+      // The selection is the widget's own: it shows only while the table has the focus.
+      for (const cell of Array.from(this.dom.querySelectorAll(".cm-lp-cell-selected"))) cell.classList.remove("cm-lp-cell-selected");
     });
     if (pendingFocus && pendingFocus.source === source) {
       const { row, column } = pendingFocus;
@@ -254,7 +256,7 @@ class TableView {
   }
 
   /** Ends the edit in progress, then writes the table back, focusing `next` (or staying). */
-  private commit(next: Cell | null, addRowAfterLast = false) {
+  private commit(next: Cell | null, addRowAfterLast = false, refocus = true) {
     let model = this.model;
     if (this.editing) {
       const { row, column } = this.editing;
@@ -266,7 +268,7 @@ class TableView {
     if (addRowAfterLast && target && target.row >= this.rowCount()) model = addRow(model);
     if (model === this.model && !target) return;
     if (!target) target = this.focus;
-    this.write(model, target);
+    this.write(model, target, refocus);
   }
 
   private stopEditing(cell: HTMLElement, text: string) {
@@ -278,16 +280,17 @@ class TableView {
   }
 
   /** Writes `model` over the table's source lines; with nothing changed only the focus moves. */
-  private write(model: TableModel, focus: Cell) {
+  private write(model: TableModel, focus: Cell, refocus = true) {
     const text = tableMarkdown(model);
     const from = this.dom.isConnected ? this.view.posAtDOM(this.dom) : -1;
     const inPlace = from >= 0 && this.view.state.sliceDoc(from, from + this.source.length) === this.source;
     if (model === this.model || text === this.source || !inPlace || this.view.state.readOnly) {
       if (text === this.source) this.model = model;
-      this.select(focus, false);
+      if (refocus) this.select(focus, false);
       return;
     }
-    pendingFocus = { source: text, row: focus.row, column: focus.column };
+    // Leaving the table writes it back but leaves the focus where the user took it.
+    pendingFocus = refocus ? { source: text, row: focus.row, column: focus.column } : null;
     this.view.dispatch({ changes: { from, to: from + this.source.length, insert: text }, userEvent: "input.table" });
   }
 
