@@ -1,5 +1,5 @@
 // Live preview under load in the real application: a 10,000-line note with 300 tables, 300 code
-// blocks and 50 diagrams. Open to first paint; keys typed at line 5,000 in live preview and then
+// blocks and 50 diagrams. Open to first paint; keys typed at line 5,007 (a paragraph) in live preview and then
 // in Markdown source of the same editor (key event to the next frame); a scroll from top to
 // bottom with each frame's time and the diagram renders it caused. Figures and ratios are
 // printed; nothing is asserted about time.
@@ -17,32 +17,28 @@ const kKeyDelayMs = 100;
 const kAnchor = "anchor-5000";
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
-/** Blocks of 33 lines; every 33rd line begins a table, a code block or (one in six) a diagram. */
+/**
+ * Sections of 15 lines, each a heading, a table, a code block or a diagram, and text: in every 13
+ * sections six tables, six code blocks and one diagram, so 650 sections hold 300, 300 and 50.
+ */
 function generateNote(): string {
   const lines: string[] = [];
-  let block = 0;
-  while (lines.length < kLines) {
-    if (lines.length === 4999) {
-      lines.push(`${kAnchor} is the line the keys are typed into`);
-      continue;
+  const push = (...more: string[]) => {
+    for (const line of more) lines.push(lines.length === 5006 ? `${kAnchor} is the line the keys are typed into` : line);
+  };
+  for (let section = 0; lines.length < kLines; section++) {
+    const start = lines.length;
+    if (section < 650) {
+      const kind = section % 13 < 6 ? "table" : section % 13 < 12 ? "code" : "diagram";
+      push(`## Section ${section + 1}: the **plan** and its *progress*`, "");
+      if (kind === "table") push("| Item | Owner | Status |", "|:--|:-:|--:|", ...Array.from({ length: 4 }, (_, r) => `| Task ${section}.${r} with \\| a pipe | Ada | ${r % 2 ? "done" : "open"} |`));
+      else if (kind === "code") push("```ts", ...Array.from({ length: 4 }, (_, r) => `const value${r} = compute(${section}, "text", { retries: ${r} }); // note`), "```");
+      else push("```mermaid", "graph TD", `  A${section}[Start] --> B${section}[Work]`, "```");
+      push("");
     }
-    const kind = block % 2 === 0 ? "table" : block % 12 === 1 ? "diagram" : "code";
-    block++;
-    lines.push(`## Section ${block}: the **plan** and its *progress*`, "");
-    if (kind === "table") {
-      lines.push("| Item | Owner | Status |", "|:--|:-:|--:|");
-      for (let r = 0; r < 6; r++) lines.push(`| Task ${block}.${r} with \\| a pipe | Ada | ${r % 2 ? "done" : "open"} |`);
-    } else if (kind === "diagram") {
-      lines.push("```mermaid", "graph TD", `  A${block}[Start] --> B${block}[Work]`, `  B${block} --> C${block}[Done]`, "```");
-    } else {
-      lines.push("```ts");
-      for (let r = 0; r < 6; r++) lines.push(`const value${r} = compute(${block}, "text", { retries: ${r} }); // note`);
-      lines.push("```");
-    }
-    lines.push("");
-    for (let r = 0; lines.length % 33 !== 0 && lines.length < kLines; r++) {
-      if (lines.length === 4999) break;
-      lines.push(r % 3 === 0 ? `- [${r % 2 ? "x" : " "}] Item ${lines.length} with \`code\` and a [link](https://example.com/${r})` : `Paragraph ${lines.length} with **bold** words and enough ordinary text to fill a line.`);
+    while (lines.length - start < 15 && lines.length < kLines) {
+      const n = lines.length;
+      push(n % 3 === 0 ? `- [${n % 2 ? "x" : " "}] Item ${n} with \`code\` and a [link](https://example.com/${n})` : `Paragraph ${n} with **bold** words and enough ordinary text to fill a line.`);
     }
   }
   return `${lines.join("\n")}\n`;
@@ -107,19 +103,21 @@ it("live preview under load", async () => {
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/Long.md"]`);
     await entry.waitForExist({ timeout: 30_000 });
     await entry.click();
-    const open = await until("the note's first frame", 30_000, () =>
-      browser.execute((): number | undefined => {
+    // WebDriver answers a script's undefined as null.
+    const open = await until("the note's first frame", 30_000, async () =>
+      (await browser.execute((): number | null => {
         const shown = performance.getEntriesByName("orvane:note-shown")[0];
         const asked = performance.getEntriesByName("orvane:note-open")[0];
-        return shown && asked ? shown.startTime - asked.startTime : undefined;
-      }),
+        return shown && asked ? shown.startTime - asked.startTime : null;
+      })) ?? undefined,
     );
     await (await browser.$(".note-surface .cm-live-preview .cm-content")).waitForExist({ timeout: 10_000 });
     await (await browser.$(".note-surface .cm-content")).click();
     const window = await until("the main window", 15_000, async () => (await xdotool("search", "--onlyvisible", "--name", "^Orvane$").catch(() => "")).split("\n").filter(Boolean).pop());
     await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
 
-    // A scroll from top to bottom, one step a frame, before any typing.
+    // A scroll from top to bottom, half a screen a frame, before any typing.
+    await browser.setTimeout({ script: 300_000 });
     const scroll = (await browser.executeAsync((done: (value: { frames: number[]; ids: string[] }) => void) => {
       const scroller = document.querySelector(".note-surface .cm-scroller") as HTMLElement;
       scroller.scrollTop = 0;
@@ -138,7 +136,7 @@ it("live preview under load", async () => {
           }, 1500);
           return;
         }
-        scroller.scrollTop += 120;
+        scroller.scrollTop += scroller.clientHeight / 2;
         requestAnimationFrame(step);
       };
       requestAnimationFrame(step);

@@ -126,6 +126,20 @@ describe("live preview in a page", () => {
   });
 });
 
+describe("private-use markers", () => {
+  it("are hidden and the cursor steps over them whole", async () => {
+    const p = await openNote("a\uE200tag\uE201b \uE202c");
+    const page = p.page;
+    expect(await page.locator(".cm-line").first().textContent()).toBe("ab c");
+    await page.locator(".cm-line").first().click();
+    await page.keyboard.press("End");
+    // c, the lone marker, the space, b, then the whole run at once.
+    for (let i = 0; i < 5; i++) await page.keyboard.press("ArrowLeft");
+    await page.keyboard.type("X");
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("aX\uE200tag\uE201b \uE202c");
+  });
+});
+
 describe("a hostile note", () => {
   let server: Server;
   let origin = "";

@@ -58,11 +58,15 @@ function renderSvg(source: string, dark: boolean): Promise<string> {
   return found;
 }
 
-/** The rendered drawing as a detached, cleaned SVG element. */
+/**
+ * The rendered drawing as a cleaned SVG element. It is parsed into an inert document (nothing
+ * in it runs or loads there) as HTML, since mermaid's labels are HTML that is not always
+ * well-formed XML, and cleaned before it is adopted into the page.
+ */
 function svgElement(markup: string): SVGSVGElement | null {
-  const parsed = new DOMParser().parseFromString(markup, "image/svg+xml");
-  const svg = parsed.documentElement;
-  if (svg.localName !== "svg" || parsed.querySelector("parsererror")) return null;
+  const parsed = new DOMParser().parseFromString(`<body>${markup}</body>`, "text/html");
+  const svg = parsed.body.firstElementChild;
+  if (!svg || svg.localName !== "svg") return null;
   cleanDiagramSvg(svg);
   return document.importNode(svg, true) as unknown as SVGSVGElement;
 }

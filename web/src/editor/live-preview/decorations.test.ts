@@ -226,3 +226,20 @@ describe("private-use markers", () => {
     expect(markerRanges("plain")).toEqual([]);
   });
 });
+
+describe("the code bar's languages", () => {
+  it("lists the twenty languages in order and adds an unknown info as a selected option", async () => {
+    const { codeBarOptions, kCodeLanguages, isDiagramInfo } = await import("./code-languages");
+    expect(kCodeLanguages.map((l) => l.label)).toEqual([
+      "Plain Text", "Mermaid", "TypeScript", "JavaScript", "TSX", "JSX", "JSON", "Python", "Rust", "Go",
+      "Java", "C", "C++", "CSS", "HTML", "Markdown", "Shell", "SQL", "YAML", "TOML",
+    ]);
+    expect(codeBarOptions(" TS ").selected).toBe("ts");
+    expect(codeBarOptions("").selected).toBe("");
+    const unknown = codeBarOptions("haskell");
+    expect(unknown.options).toHaveLength(21);
+    expect(unknown.options.at(-1)).toEqual({ value: "haskell", label: "haskell" });
+    expect(unknown.selected).toBe("haskell");
+    expect([" Mermaid ", "MERMAID", "mermaid js"].map(isDiagramInfo)).toEqual([true, true, false]);
+  });
+});

@@ -24,7 +24,7 @@ export const kDrawnNote = [
   "",
   "```mermaid",
   "graph TD",
-  "  A[Plan] --> B[Do]",
+  "  A[Plan<br>week] --> B[Do]",
   "```",
   "",
   "The **end**.",
