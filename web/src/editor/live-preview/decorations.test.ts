@@ -194,6 +194,26 @@ describe("block rendering", () => {
   });
 });
 
+describe("the block field over edits", () => {
+  it("answers what a fresh build answers after every edit, moved or walked again", () => {
+    const field = blockPreviewField(blockWidgets);
+    const note = "# Head\n\nSome words here\n\n```js\nx\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n> quote\n\nend of it\n";
+    let state = stateOf(`^${note}`, [field]);
+    // A fixed sequence of typed pieces at pseudo-random places, plain and block-making alike.
+    const pieces = ["a", "word ", "e", "more ", "|", "`", "```", "\n", "<div>", " ", "# ", "x", "|---|"];
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    for (let step = 0; step < 300; step++) {
+      const at = next() % (state.doc.length + 1);
+      const removing = next() % 4 === 0 && at < state.doc.length;
+      const change = removing ? { from: at, to: Math.min(state.doc.length, at + 1 + (next() % 3)) } : { from: at, insert: pieces[next() % pieces.length]! };
+      state = state.update({ changes: change, selection: { anchor: Math.min(at, state.doc.length) } }).state;
+      const fresh = buildBlockPreview(state, blockWidgets).decorations;
+      expect(describeSet(state, state.field(field).decorations), `step ${step}`).toEqual(describeSet(state, fresh));
+    }
+  });
+});
+
 describe("vertical movement and the code bar", () => {
   const note = "above\n```js\nx\ny\n```\nbelow";
   const state = stateOf(note);
