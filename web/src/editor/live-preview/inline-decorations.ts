@@ -45,6 +45,7 @@ const kInlineBudgetMs = 5;
 
 const kResultMarker = /^(\s*>\s*)(\[!orvane-(?:summary|key-points|action-items|meeting-notes)\]\s*)/;
 const kCodeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock", "CodeText"]);
+const kHtmlNames = new Set(["HTMLBlock", "CommentBlock", "ProcessingInstructionBlock"]);
 const kHide = Decoration.replace({});
 
 function insideAny(state: EditorState, pos: number, names: Set<string>): boolean {
@@ -116,8 +117,6 @@ export function buildInlineDecorations(
       return false;
     }
   };
-
-  const kHtmlNames = new Set(["HTMLBlock", "CommentBlock", "ProcessingInstructionBlock"]);
 
   function quote(node: SyntaxNode) {
     const first = doc.lineAt(node.from);
