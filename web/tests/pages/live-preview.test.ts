@@ -110,6 +110,40 @@ describe("live preview in a page", () => {
     expect(await page.evaluate(() => document.activeElement?.classList.contains("cm-content"))).toBe(true);
   });
 
+  it("the table's four buttons change rows and columns, never the last one, and a column resizes to no less than 40 px", async () => {
+    const p = await openNote("| a |\n|:-:|\n| 1 |\n\nafter");
+    const page = p.page;
+    const button = (title: string) => page.locator(`.cm-lp-table button[title="${title}"]`);
+    expect(await page.locator(".cm-lp-table-buttons button").evaluateAll((b) => b.map((x) => [x.textContent, x.getAttribute("title")]))).toEqual([
+      ["+", "Add row below"],
+      ["−", "Delete last row"],
+      ["+", "Add column"],
+      ["−", "Delete last column"],
+    ]);
+    await button("Delete last row").click();
+    await button("Delete last column").click();
+    await page.waitForTimeout(600);
+    expect(await lastWrite(p)).toBeUndefined();
+    await button("Add column").click();
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n\nafter");
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLTableCellElement | null)?.tagName + String((document.activeElement as HTMLTableCellElement | null)?.cellIndex))).toBe("TH1");
+    await button("Add row below").click();
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n|  |  |\n\nafter");
+    await button("Delete last row").click();
+    await button("Delete last column").click();
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |\n| :---: |\n| 1 |\n\nafter");
+
+    const handle = page.locator(".cm-lp-table th .cm-lp-col-resize").first();
+    const box = (await handle.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x - 300, box.y + box.height / 2, { steps: 5 });
+    await page.mouse.up();
+    const width = await page.locator(".cm-lp-table th").first().evaluate((th) => th.getBoundingClientRect().width);
+    expect(width).toBeGreaterThanOrEqual(40);
+    expect(width).toBeLessThan(42);
+  });
+
   it("ArrowDown over a code block lands on its first inner line, which shows the code and its bar", async () => {
     const p = await openNote("above\n```js\nlet x = 1;\n```\nbelow");
     const page = p.page;

@@ -34,7 +34,7 @@ export const livePreviewTheme = EditorView.baseTheme({
   ".cm-lp-diagram-error": { textAlign: "left", color: "#b42318", background: codeBackground, padding: "8px 12px", fontFamily: mono, whiteSpace: "pre-wrap" },
   ".cm-lp-table": { margin: "6px 0", overflowX: "auto", fontFamily: "system-ui, sans-serif", fontSize: "0.92em" },
   ".cm-lp-table-grid": { borderCollapse: "collapse" },
-  ".cm-lp-table-grid th, .cm-lp-table-grid td": { border: `1px solid ${border}`, padding: "4px 10px", minWidth: "40px", position: "relative", outline: "none", verticalAlign: "top", overflowWrap: "anywhere" },
+  ".cm-lp-table-grid th, .cm-lp-table-grid td": { border: `1px solid ${border}`, padding: "4px 10px", minWidth: "40px", boxSizing: "border-box", position: "relative", outline: "none", verticalAlign: "top", overflowWrap: "anywhere" },
   ".cm-lp-table-grid th": { fontWeight: "650", background: codeBackground },
   ".cm-lp-cell-selected": { boxShadow: "inset 0 0 0 2px var(--accent, #7c3aed)" },
   ".cm-lp-cell-editing": { background: "var(--editing-bg, rgba(124, 58, 237, 0.08))", cursor: "text" },
