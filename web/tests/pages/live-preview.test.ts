@@ -144,6 +144,42 @@ describe("live preview in a page", () => {
     expect(width).toBeLessThan(42);
   });
 
+  it("table keys: Shift+click and Delete remove whole rows, F2 and Escape leave the text, Backspace empties cells", async () => {
+    const p = await openNote("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n| 5 | 6 |\n\nafter");
+    const page = p.page;
+    const cells = page.locator(".cm-lp-table td");
+    await cells.nth(0).click();
+    await page.keyboard.press("F2");
+    await page.keyboard.type("changed");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Shift+ArrowRight");
+    await page.keyboard.press("Delete");
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| 5 | 6 |\n\nafter");
+    await page.locator(".cm-lp-table th").first().click();
+    await page.keyboard.press("Shift+ArrowDown");
+    await page.keyboard.press("Backspace");
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("|  | b |\n| --- | --- |\n|  | 2 |\n| 5 | 6 |\n\nafter");
+  });
+
+  it("a press on a code block puts the cursor under the pointer, and a drag past 4 px selects", async () => {
+    const p = await openNote("above\n\n```js\nlet alpha = 1;\nlet beta = 2;\n```\n\nbelow");
+    const page = p.page;
+    const pre = page.locator(".cm-lp-code pre");
+    const box = (await pre.boundingBox())!;
+    // Press on the second code line, then drag to the text below (placed anew once the block shows as text).
+    await page.mouse.move(box.x + 14, box.y + box.height - 14);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 16, box.y + box.height - 14);
+    await page.locator(".cm-code-bar").waitFor();
+    const below = (await page.locator(".cm-line", { hasText: "below" }).boundingBox())!;
+    await page.mouse.move(below.x + 40, below.y + below.height / 2, { steps: 4 });
+    await page.mouse.up();
+    // Typing replaces the selection: from the start of "let beta" into "below".
+    await page.keyboard.type("Z");
+    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toMatch(/^above\n\n```js\nlet alpha = 1;\nZ(?:elow|low|ow|w)$/);
+  });
+
   it("ArrowDown over a code block lands on its first inner line, which shows the code and its bar", async () => {
     const p = await openNote("above\n```js\nlet x = 1;\n```\nbelow");
     const page = p.page;
