@@ -25,6 +25,7 @@ import { compartments, loadLanguageData, noteExtensions, noteLanguage, readOnlyE
 import { FindBar } from "./FindBar";
 import { FormattingBar, kFormattingBarBelowPx } from "./FormattingBar";
 import { InsertTableDialog } from "./InsertTableDialog";
+import { editorMode } from "./live-preview/live-preview";
 import { SelectionToolbar, kSelectionToolbarMaxLines } from "./SelectionToolbar";
 
 /** The note the surface shows. A new `key` is another note. */
@@ -293,7 +294,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     setSourceView(sourceViewNow.current);
   }, []);
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(EditorView.editorAttributes.of({ class: sourceView || kind !== "note" ? "cm-source-view" : "cm-live-preview" })) });
+    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
   }, [view, sourceView, kind]);
 
   const openFind = (editor: EditorView) => {

@@ -4,8 +4,7 @@
 // read-only change, a placeholder or a file's language reconfigures without a new editor.
 
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { HighlightStyle, LanguageDescription, defaultHighlightStyle, syntaxHighlighting, syntaxTree } from "@codemirror/language";
-import { tags } from "@lezer/highlight";
+import { LanguageDescription, defaultHighlightStyle, syntaxHighlighting, syntaxTree } from "@codemirror/language";
 import { highlightSelectionMatches, search } from "@codemirror/search";
 import { Compartment, EditorState, Prec, type Extension } from "@codemirror/state";
 import { EditorView, drawSelection, keymap, placeholder, type KeyBinding } from "@codemirror/view";
@@ -25,21 +24,6 @@ export interface SurfaceKeyHandlers {
   /** A Ctrl-click on a link target. */
   openLink(target: string): void;
 }
-
-/** Markdown as a writer sees it: headings by size, marks dimmed, no underlines. */
-const noteHighlight = HighlightStyle.define([
-  { tag: tags.heading1, fontWeight: "700", fontSize: "1.6em" },
-  { tag: tags.heading2, fontWeight: "700", fontSize: "1.35em" },
-  { tag: tags.heading3, fontWeight: "700", fontSize: "1.15em" },
-  { tag: [tags.heading4, tags.heading5, tags.heading6], fontWeight: "700" },
-  { tag: tags.strong, fontWeight: "700" },
-  { tag: tags.emphasis, fontStyle: "italic" },
-  { tag: tags.strikethrough, textDecoration: "line-through" },
-  { tag: tags.monospace, fontFamily: "ui-monospace, monospace", fontSize: "0.92em" },
-  { tag: [tags.link, tags.url], color: "#2a62c9" },
-  { tag: [tags.processingInstruction, tags.meta, tags.contentSeparator], color: "#8a8f98" },
-  { tag: tags.quote, color: "#5b6270" },
-]);
 
 /** The hidden search panel still gets a container: keep it out of the layout. */
 const hiddenPanels = EditorView.theme({ ".cm-panels": { display: "none" } });
@@ -127,7 +111,7 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
     compartments.mode.of([]),
     compartments.readOnly.of([EditorState.readOnly.of(initial.readOnly), EditorView.editable.of(!initial.readOnly)]),
     compartments.placeholder.of(initial.placeholder ? placeholder(initial.placeholder) : []),
-    syntaxHighlighting(noteHighlight),
+    // Markdown's own highlighting is the mode's (compartments.mode); this covers what it leaves.
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
     hiddenPanels,
     EditorState.allowMultipleSelections.of(true),

@@ -24,6 +24,13 @@ async function addFolder(running: RunningApp, path: string) {
 const editorText = (browser: Browser) =>
   browser.execute(() => Array.from(document.querySelectorAll(".note-surface .cm-line")).map((line) => line.textContent).join("\n"));
 
+/** The tests read the note's text from the editor's lines: Markdown source shows it as it stands. */
+async function inSourceView(browser: Browser) {
+  await browser.execute(() => localStorage.setItem("orvane4:source-view", "1"));
+  await browser.refresh();
+  await browser.waitUntil(async () => ((await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) ?? "starting") !== "starting", { timeout: 30_000 });
+}
+
 /** Keys as a person presses them, through X to the focused window, so the native menu sees them first. */
 async function keys(...combos: string[]) {
   for (const combo of combos) {
@@ -47,6 +54,7 @@ describe("writing a note in the real application", () => {
     writeFileSync(file, "# Plan\n\nfirst line\n");
     app = await startApp();
     const { browser } = app;
+    await inSourceView(browser);
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     await addFolder(app, folder);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
@@ -118,6 +126,7 @@ describe("writing a note in the real application", () => {
     expect(inNode).toEqual({ ok: false, line: 2, column: 7 });
     app = await startApp();
     const { browser } = app;
+    await inSourceView(browser);
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     await addFolder(app, folder);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/data.json"]`);

@@ -40,6 +40,8 @@ async function startWith(folder: Folder): Promise<RunningApp> {
   const { browser } = running;
   const roots = JSON.stringify([{ id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" }]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+  // The tests read the note's text from the editor's lines: Markdown source shows it as it stands.
+  await browser.execute(() => localStorage.setItem("orvane4:source-view", "1"));
   await browser.refresh();
   await browser.waitUntil(
     async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal",

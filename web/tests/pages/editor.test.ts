@@ -8,7 +8,11 @@ const kFolder = "/home/ada/notes";
 type TestAnswers = PageOptions["answers"];
 
 /** index.html in the window main, handed the note `Plan.md` of a folder at start. */
-async function openNote(markdown: string, options: { width?: number; file?: string; answers?: TestAnswers } = {}): Promise<TestPage> {
+/**
+ * These tests read the note's text from the editor's lines, so they run in Markdown source, where
+ * the lines show the text as it stands; live preview has its own suite.
+ */
+async function openNote(markdown: string, options: { width?: number; file?: string; answers?: TestAnswers; livePreview?: boolean } = {}): Promise<TestPage> {
   const file = options.file ?? "Plan.md";
   const p = await suite.open("/index.html", {
     windowLabel: "main",
@@ -27,6 +31,10 @@ async function openNote(markdown: string, options: { width?: number; file?: stri
   });
   if (options.width) await p.page.setViewportSize({ width: options.width, height: 800 });
   await p.page.locator(".note-surface .cm-content").waitFor();
+  if (!options.livePreview && (await p.page.locator(".note-surface .cm-source-view").count()) === 0) {
+    await p.emit("orvane4:menu", "toggle-source");
+    await p.page.locator(".note-surface .cm-source-view").waitFor();
+  }
   await p.page.waitForFunction((text) => document.querySelector(".cm-content")?.textContent?.includes(text.split("\n")[0] ?? "") ?? false, markdown);
   return p;
 }
@@ -271,7 +279,7 @@ describe("the note surface in a browser page", () => {
   });
 
   it("switches the source view, stores it and names the mode", async () => {
-    const p = await openNote("text");
+    const p = await openNote("text", { livePreview: true });
     await p.emit("orvane4:menu", "toggle-source");
     await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Markdown source");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("1");

@@ -1,0 +1,28 @@
+// The simple inline formatting a table cell is drawn with: bold, italic, code, struck text and
+// links. Answers pieces of plain text, never markup, so a cell's text reaches the page only as
+// text nodes; a link keeps its address only when rendered HTML would.
+
+import { isSafeUrl } from "../../docmodel/url-safety";
+
+export type CellPiece =
+  | { kind: "text" | "strong" | "em" | "code" | "strike"; text: string }
+  | { kind: "link"; text: string; target: string; href: string | null };
+
+const kToken = /`([^`]+)`|\*\*([^*]+)\*\*|~~([^~]+)~~|\*([^*]+)\*|\[([^\]]*)\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)/g;
+
+export function cellPieces(text: string): CellPiece[] {
+  const out: CellPiece[] = [];
+  let at = 0;
+  for (const match of text.matchAll(kToken)) {
+    if (match.index > at) out.push({ kind: "text", text: text.slice(at, match.index) });
+    const [, code, strong, strike, em, label, target] = match;
+    if (code !== undefined) out.push({ kind: "code", text: code });
+    else if (strong !== undefined) out.push({ kind: "strong", text: strong });
+    else if (strike !== undefined) out.push({ kind: "strike", text: strike });
+    else if (em !== undefined) out.push({ kind: "em", text: em });
+    else out.push({ kind: "link", text: label ?? "", target: target ?? "", href: isSafeUrl(target ?? "") ? (target ?? "") : null });
+    at = match.index + match[0].length;
+  }
+  if (at < text.length) out.push({ kind: "text", text: text.slice(at) });
+  return out;
+}

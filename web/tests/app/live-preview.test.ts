@@ -1,0 +1,120 @@
+import { randomUUID } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { hostileNote, kDrawnNote } from "../pages/live-preview/fixtures";
+import { startApp, until, type Browser, type RunningApp } from "./harness";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+/** A folder root holding `notes`, registered before the window starts, so no chooser is needed. */
+async function startWith(notes: Record<string, string>): Promise<{ running: RunningApp; folder: string; rootId: string }> {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-preview-"));
+  for (const [name, text] of Object.entries(notes)) writeFileSync(join(folder, name), text);
+  const rootId = randomUUID();
+  mkdirSync(join(folder, ".orvane4"));
+  writeFileSync(join(folder, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  const running = await startApp();
+  const { browser } = running;
+  const roots = JSON.stringify([{ id: rootId, path: folder, name: "Notes", sync: false, state: "local" }]);
+  await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+  await browser.refresh();
+  await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", { timeout: 30_000 });
+  return { running, folder, rootId };
+}
+
+async function open(browser: Browser, rootId: string, name: string) {
+  const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/${name}"]`);
+  await entry.waitForExist({ timeout: 15_000 });
+  await entry.click();
+  await (await browser.$(".note-surface .cm-live-preview .cm-content")).waitForExist({ timeout: 15_000 });
+}
+
+const count = (browser: Browser, selector: string) => browser.execute((s) => document.querySelectorAll(s).length, selector);
+const texts = (browser: Browser, selector: string) => browser.execute((s) => Array.from(document.querySelectorAll(s)).map((e) => e.textContent ?? ""), selector);
+
+describe("live preview in the real application", () => {
+  it("draws a note, ticks a task into the file, edits one table cell, reveals code and redraws the diagram for dark mode", async () => {
+    const started = await startWith({ "Plan.md": kDrawnNote });
+    app = started.running;
+    const { browser } = app;
+    const file = join(started.folder, "Plan.md");
+    await open(browser, started.rootId, "Plan.md");
+    await until("the diagram", 20_000, async () => ((await count(browser, ".cm-lp-diagram svg")) > 0 ? true : undefined));
+    expect(await texts(browser, ".cm-hline-1")).toEqual(["Weekly plan"]);
+    expect(await texts(browser, ".cm-lp-task")).toEqual(["☐", "☑"]);
+    expect(await texts(browser, ".cm-lp-ordinal")).toEqual(["a.", "i."]);
+    expect(await texts(browser, ".cm-lp-table th")).toEqual(["Item", "Cost | note", "Done"]);
+    expect(await count(browser, ".cm-lp-code pre .tok-kw")).toBeGreaterThan(0);
+    await app.screenshot("live-preview-drawn");
+
+    await (await browser.$(".cm-lp-task")).click();
+    await until("the ticked task on disk", 5_000, () => (readFileSync(file, "utf8").includes("- [x] write the report") ? true : undefined));
+    expect(readFileSync(file, "utf8")).toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
+
+    // One cell edited: only the table's lines change, and its escapes stay as they were.
+    const cell = (await browser.$$(".cm-lp-table td"))[4]!;
+    await cell.click();
+    await browser.keys(["1", "3", "Tab"]);
+    const expected = kDrawnNote
+      .replace("- [ ] write", "- [x] write")
+      .replace(
+        "| Item | Cost \\| note | Done |\n|:-----|-----:|:---:|\n| paper \\* | 3 | no |\n| ink \\\\ | 12 | yes |",
+        "| Item | Cost \\| note | Done |\n| :--- | ---: | :---: |\n| paper \\* | 3 | no |\n| ink \\\\ | 13 | yes |",
+      );
+    await until("the cell edit on disk", 5_000, () => (readFileSync(file, "utf8") === expected ? true : undefined));
+    // Tab moved the focus on to the next cell of the redrawn table.
+    await until("the focus on the next cell", 5_000, async () => ((await browser.execute(() => document.activeElement?.textContent)) === "yes" ? true : undefined));
+
+    // The cursor in the code block shows its text and the code bar.
+    await (await browser.$(".cm-lp-code pre")).click();
+    await until("the code as text", 5_000, async () => ((await count(browser, ".cm-code-bar")) === 1 ? true : undefined));
+    expect(await count(browser, ".cm-code-edit")).toBe(4);
+    expect(await browser.execute(() => (document.querySelector(".cm-code-bar select") as HTMLSelectElement).value)).toBe("ts");
+    await app.screenshot("live-preview-code");
+
+    const before = await browser.execute(() => document.querySelector(".cm-lp-diagram svg")?.id ?? "");
+    await browser.execute(() => document.documentElement.classList.add("dark"));
+    await until("the dark diagram", 15_000, async () => {
+      const id = await browser.execute(() => document.querySelector(".cm-lp-diagram svg")?.id ?? "");
+      return id && id !== before ? true : undefined;
+    });
+    await app.screenshot("live-preview-dark-diagram");
+  });
+});
+
+describe("a hostile note in the real application", () => {
+  let server: Server;
+  let origin = "";
+  const requests: string[] = [];
+  beforeAll(async () => {
+    server = createServer((request, response) => {
+      requests.push(request.url ?? "");
+      response.writeHead(404).end();
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  });
+  afterAll(() => new Promise<void>((resolve) => server.close(() => resolve())));
+
+  it("runs nothing and fetches nothing", async () => {
+    const started = await startWith({ "Hostile.md": hostileNote(origin) });
+    app = started.running;
+    const { browser } = app;
+    await open(browser, started.rootId, "Hostile.md");
+    await until("the diagrams", 20_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 2 ? true : undefined));
+    await (await browser.$(".cm-lp-table a")).click();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expect(await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();
+    expect(await browser.execute(() => location.pathname)).toMatch(/index\.html$|\/$/);
+    expect(requests).toEqual([]);
+    await app.screenshot("live-preview-hostile");
+  });
+});
