@@ -8,7 +8,7 @@ import { readFileSync, readdirSync, unlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { it } from "vitest";
 import { startApp, until, type Browser } from "../app/harness";
-import { benchVault, identityOf, median, seedRoot } from "./bench-vault";
+import { benchVault, dropGeneratedVault, identityOf, median, seedRoot } from "./bench-vault";
 
 const kRuns = 5;
 
@@ -146,5 +146,6 @@ it("prints the note list figures of a large folder", async () => {
     );
   } finally {
     await app.stop();
+    dropGeneratedVault(vault);
   }
 });
