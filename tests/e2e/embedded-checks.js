@@ -52,7 +52,10 @@
     };
     await report(results);
 
-    // A "_blank" link covering the page; the test clicks it as a user would.
+    // A "_blank" link covering the page; the test clicks it as a user would. Its clicks start
+    // before the link is there and may land on the page's own links, so the address to keep is
+    // the one the link was put over.
+    const before = location.href;
     const link = document.createElement("a");
     link.href = "https://orvane.invalid/blank-link";
     link.target = "_blank";
@@ -66,7 +69,7 @@
       if (read.ok) opened = read.value.markdown.split("\n");
     }
     link.remove();
-    await report({ phase: "link", opened, href: location.href });
+    await report({ phase: "link", opened, before, href: location.href });
 
     const message = await outcome(bridge.invoke("plugin:dialog|message", {
       message: "Go on with the checks?", title: "E2E question", kind: "info", buttons: "YesNo",

@@ -312,8 +312,8 @@ class EmbeddedPages(unittest.TestCase):
         opened = opened_addresses(self.run_.vault)
         self.assertIn(MAIL_ADDRESS, opened)
         self.assertIn(BLANK_LINK, opened)
-        # The page stayed where it was.
-        self.assertEqual(self.reports["link"]["href"], self.reports["calls"]["page"]["href"])
+        # The page stayed where it was when the link was clicked.
+        self.assertEqual(self.reports["link"]["href"], self.reports["link"]["before"])
 
     def test_notifications_reach_the_desktop_from_the_plugin_and_the_pages_own_object(self):
         calls = self.reports["calls"]
