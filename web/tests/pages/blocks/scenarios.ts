@@ -1,0 +1,132 @@
+// The block editor's scenarios in a plain browser: the exported main page with no bridge, notes
+// kept in the browser's own storage (`orvane4:docs`). Each engine's suite runs all of them.
+
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { serveStatic, type StaticServer } from "../serve";
+import type { EngineDriver } from "./driver";
+
+const shots = fileURLToPath(new URL("../../../.harness-out/shots/", import.meta.url));
+
+export const kNoteText = [
+  "# Weekly plan",
+  "",
+  ">   [!ORVANE-SUMMARY]   The week  in short",
+  "",
+  "Some *italic* words.",
+  "",
+  "3. third",
+  "4. fourth",
+  "",
+  "| Left | Right |",
+  "|:-----|------:|",
+  "| a    |     b |",
+  "",
+  "Last paragraph here.",
+  "",
+].join("\n");
+
+interface StoredNote {
+  id: string;
+  title: string;
+  markdown: string;
+  createdAt: number;
+  updatedAt: number;
+  rev: number;
+}
+
+const note = (id: string, title: string, markdown: string, updatedAt: number): StoredNote => ({ id, title, markdown, createdAt: 1_700_000_000_000, updatedAt, rev: 3 });
+
+const kLastLine = /^Last paragraph.*$/m;
+
+export function blockScenarios(engine: string, start: () => Promise<EngineDriver>) {
+  let server: StaticServer | undefined;
+  let open: EngineDriver[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(shots, { recursive: true });
+    server = await serveStatic(fileURLToPath(new URL("../../../out", import.meta.url)));
+  });
+  afterEach(async () => {
+    const drivers = open;
+    open = [];
+    const errors = (await Promise.all(drivers.map((d) => d.errors().catch(() => [])))).flat();
+    await Promise.all(drivers.map((d) => d.close()));
+    expect(errors).toEqual([]);
+  });
+  afterAll(async () => {
+    await server?.close();
+  });
+
+  async function withNotes(notes: StoredNote[]): Promise<EngineDriver> {
+    const d = await start();
+    open.push(d);
+    await d.goto(`${server!.origin}/index.html`);
+    await d.evaluate((docs) => localStorage.setItem("orvane4:docs", JSON.stringify(docs)), notes);
+    await d.reload();
+    return d;
+  }
+  const stored = (d: EngineDriver) => d.evaluate(() => JSON.parse(localStorage.getItem("orvane4:docs") ?? "[]") as StoredNote[], null);
+  const markdownOf = async (d: EngineDriver, id: string) => (await stored(d)).find((entry) => entry.id === id)?.markdown;
+  async function openNote(d: EngineDriver, title: string) {
+    await d.click(".note-row button", title);
+    await d.waitFor(".block-surface .bn-editor");
+  }
+  /** The cursor at the end of the paragraph holding `text`. */
+  async function endOf(d: EngineDriver, text: string) {
+    await d.click(".bn-editor p", text);
+    await d.press("End");
+  }
+
+  describe(`the block editor in ${engine}`, () => {
+    it("opens a note as blocks; opened and closed without edits, its record is untouched, rev included", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      expect((await d.texts('.bn-editor [data-content-type="heading"]'))[0]).toBe("Weekly plan");
+      const before = await stored(d);
+      await d.screenshot(`${shots}blocks-${engine}-opened.png`);
+      await openNote(d, "Other");
+      await new Promise((done) => setTimeout(done, 900));
+      expect(await stored(d)).toEqual(before);
+    });
+
+    it('"/h2" lists only Heading 2 and makes a heading; only that block\'s lines change', async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.press("Enter");
+      await d.type("/h2");
+      await d.waitFor(".bn-suggestion-menu-item", "Heading 2");
+      await d.screenshot(`${shots}blocks-${engine}-slash.png`);
+      const items = await d.texts(".bn-suggestion-menu-item");
+      expect(items).toHaveLength(1);
+      await d.press("Enter");
+      await d.type("Next steps");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText + "\n## Next steps\n");
+      expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe('["heading-2"]');
+    });
+
+    it("editing one paragraph rewrites only its own lines", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "italic");
+      await d.type(" More");
+      // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
+    });
+
+    it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Budget 2027", "Money\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.type(" see [[bud");
+      await d.waitFor(".bn-suggestion-menu-item", "Budget 2027");
+      await d.press("Enter");
+      await d.waitFor(".mention-chip", "Budget 2027");
+      await d.screenshot(`${shots}blocks-${engine}-mention.png`);
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here. see [[note:n2|Budget 2027]]");
+      expect((await markdownOf(d, "n1"))!.replace(kLastLine, "")).toBe(kNoteText.replace(kLastLine, ""));
+    });
+  });
+}
