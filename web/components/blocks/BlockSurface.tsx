@@ -25,6 +25,10 @@ import { findInEditor, flashBlock, locateText } from "./text-search";
 
 export const kWriteDelayMs = 180;
 
+/** User Timing of the block editor, read by its benchmark: the note read and mapped, the editor
+ * drawn, and each write (a measure). */
+export const kBlockMarks = { read: "orvane:blocks-read", shown: "orvane:blocks-shown", write: "orvane:blocks-write" } as const;
+
 export interface BlockSurfaceHandle {
   /** Runs a pending write now. */
   flush(): void;
@@ -61,7 +65,11 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const latest = useRef(props);
   latest.current = props;
   // The text at mount is the load; later texts are this editor's own writes.
-  const [loaded] = useState(() => loadNote(props.markdown));
+  const [loaded] = useState(() => {
+    const note = loadNote(props.markdown);
+    performance.mark(kBlockMarks.read);
+    return note;
+  });
   const recent = useRef<string[]>([]);
   const writer = useRef<RawWriter | null>(null);
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -87,13 +95,16 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   // What the editor holds right after load is the baseline that "unchanged" compares with.
   useEffect(() => {
     recent.current = readRecent(storage);
+    requestAnimationFrame(() => setTimeout(() => performance.mark(kBlockMarks.shown), 0));
     writer.current = createRawWriter(loaded, editor.document as unknown as EditorBlock[]);
     // The normalising change the library may make right after load is not an edit.
     const normalised = toMarkdown(fromMarkdown(loaded.lines.join("\n")));
     const write = () => {
       pending.current = null;
       if (!writer.current) return;
+      const started = performance.now();
       const { doc, markdown } = writer.current.write(editor.document as unknown as EditorBlock[]);
+      performance.measure(kBlockMarks.write, { start: started, end: performance.now() });
       const first = firstChange.current;
       firstChange.current = false;
       if (markdown === lastWritten.current) return;

@@ -5,6 +5,7 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { serveStatic, type StaticServer } from "../serve";
+import { blockEditorFiles } from "./block-files";
 import type { EngineDriver } from "./driver";
 
 const shots = fileURLToPath(new URL("../../../.harness-out/shots/", import.meta.url));
@@ -85,6 +86,17 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await openNote(d, "Weekly plan");
       expect((await d.texts('.bn-editor [data-content-type="heading"]'))[0]).toBe("Weekly plan");
       const before = await stored(d);
+      // Its code came on demand: the files the desktop shell must never fetch.
+      const loaded = await d.evaluate(
+        () =>
+          [
+            ...performance.getEntriesByType("resource").map((entry) => entry.name),
+            ...Array.from(document.querySelectorAll<HTMLScriptElement>("script[src]"), (script) => script.src),
+            ...Array.from(document.querySelectorAll<HTMLLinkElement>("link[href]"), (link) => link.href),
+          ].map((address) => new URL(address).pathname),
+        null,
+      );
+      expect(loaded.filter((path) => blockEditorFiles().includes(path)).length).toBeGreaterThan(0);
       await d.screenshot(`${shots}blocks-${engine}-opened.png`);
       await openNote(d, "Other");
       await new Promise((done) => setTimeout(done, 900));
