@@ -54,6 +54,8 @@ export interface BlockSurfaceProps extends Omit<SurfaceCtx, "aiModes"> {
   upload?(file: File): Promise<string>;
   resolve?(url: string): Promise<string>;
   onLargePaste?(length: number): void;
+  /** Mod+F inside the editor, with the selected text. */
+  onFindShortcut?(selected: string): void;
   aiModes?: readonly string[];
   ref?: Ref<BlockSurfaceHandle>;
 }
@@ -158,8 +160,13 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const element = host.current;
     if (!element) return;
     const onKey = (event: KeyboardEvent) => {
-      if (!editor.isEditable) return;
       const mac = isMac();
+      if ((mac ? event.metaKey : event.ctrlKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "f" && latest.current.onFindShortcut) {
+        event.preventDefault();
+        latest.current.onFindShortcut(editor.getSelectedText());
+        return;
+      }
+      if (!editor.isEditable) return;
       const chord = mac ? event.metaKey && event.altKey : event.ctrlKey && event.shiftKey && !event.altKey;
       const digit = /^Digit([1-4])$/.exec(event.code)?.[1];
       if (!chord || !digit) return;

@@ -31,6 +31,8 @@ export interface NoteBlocksProps {
   /** The block editor wrote a new text. */
   onMarkdown(markdown: string): void;
   notify(text: string): void;
+  /** Ctrl+F in the editor, with the selected text. */
+  openFind?(selected: string): void;
   searchNotes?(query: string): Promise<NoteHit[]>;
   openNote?(id: string): void;
   navigate?(path: string): void;
@@ -100,6 +102,7 @@ export function NoteBlocks(props: NoteBlocksProps) {
           setBar((shown) => (shown && !shown.landed ? { ...shown, landed: true, range: pastedRange(shown.before, markdown) } : shown));
         }}
         onNotify={(text) => latest.current.notify(text)}
+        onFindShortcut={(selected) => latest.current.openFind?.(selected)}
         upload={files.upload}
         resolve={files.resolve}
         searchNotes={(query) => latest.current.searchNotes?.(query) ?? Promise.resolve([])}

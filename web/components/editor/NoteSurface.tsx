@@ -24,6 +24,7 @@ import { fileKind, fileName } from "@/src/notes/file-kinds";
 import { detectPlatform } from "@/src/native";
 import type { BlockSurfaceHandle } from "../blocks/BlockSurface";
 import { NoteBlocks, type NoteBlocksProps } from "../blocks/NoteBlocks";
+import { textChange } from "@/src/blocks/small-parts";
 import { DataFileAction } from "./DataFileAction";
 import { compartments, loadLanguageData, noteExtensions, noteLanguage, readOnlyExtension } from "./editor-extensions";
 import { FindBar } from "./FindBar";
@@ -398,7 +399,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
   return (
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
       {(kind === "data" || kind === "code") && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
-      {findQuery !== null && view && <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} />}
+      {findQuery !== null && view && (
+        <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
+      )}
       {blockMode && view && loadedKey === note.key && (
         <NoteBlocks
           key={`${note.key}:${modeLoads}`}
@@ -407,7 +410,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
           markdown={noteText(view.state)}
           editable={!note.readOnly}
           notify={showToast}
-          onMarkdown={(markdown) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: markdown }, userEvent: "input.blocks" })}
+          openFind={(selected) => setFindQuery(findQueryFromSelection(selected) ?? "")}
+          onMarkdown={(markdown) => view.dispatch({ changes: textChange(view.state.doc.toString(), markdown), userEvent: "input.blocks" })}
           {...props.blocks}
         />
       )}

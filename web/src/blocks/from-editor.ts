@@ -224,3 +224,17 @@ export function fromEditorBlocks(blocks: readonly EditorBlock[]): BlockDocument 
   const ids = new IdKeeper();
   return { version: 1, blocks: blocks.map((block) => oneBlock(block, ids)) };
 }
+
+/** One top-level block on its own (ids made unique within it); the writer caches these. */
+export function fromEditorBlock(block: EditorBlock): Block {
+  return oneBlock(block, new IdKeeper());
+}
+
+/** Top-level ids made unique across the document: a repeat gets "-1", "-2" …. */
+export function uniqueTopIds(blocks: readonly Block[]): Block[] {
+  const ids = new IdKeeper();
+  return blocks.map((block) => {
+    const id = ids.take(block.id);
+    return id === block.id ? block : { ...block, id };
+  });
+}

@@ -1,7 +1,7 @@
 import { Window } from "happy-dom";
 import { describe, expect, it } from "vitest";
 import { kLargePasteTexts, pastedRange, rewritePastedHtml, rewritePastedText } from "./paste-transforms";
-import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, searchNotes } from "./small-parts";
+import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, searchNotes, textChange } from "./small-parts";
 
 const parser = () => new new Window().DOMParser() as unknown as DOMParser;
 
@@ -88,6 +88,17 @@ describe("small parts", () => {
     const notes = [{ id: "me", title: "Plan A" }, { id: "n1", title: "" }, ...Array.from({ length: 20 }, (_, i) => ({ id: `p${i}`, title: `Plan ${i}` }))];
     expect(searchNotes(notes, "  PLAN ", "me")).toHaveLength(12);
     expect(searchNotes(notes, "untitled", "me")).toEqual([{ id: "n1", title: "Untitled" }]);
+  });
+
+  it.each([
+    ["abcdef", "abXYef"],
+    ["aaaa", "aa"],
+    ["", "new"],
+    ["same", "same"],
+    ["x😀y", "x😁y"],
+  ])("the change from %j to %j rebuilds the new text", (before, after) => {
+    const change = textChange(before, after);
+    expect(before.slice(0, change.from) + change.insert + before.slice(change.to)).toBe(after);
   });
 
   it("counts a selection in code points", () => {

@@ -62,6 +62,18 @@ describe("writing the block editor's document", () => {
     }
   });
 
+  it("recognises the editor's unchanged block objects without mapping them again", () => {
+    const loaded = loadNote(kFixture);
+    const blocks = structuredClone(loaded.blocks);
+    const writer = createRawWriter(loaded, blocks);
+    expect(writer.write(blocks).markdown).toBe(kFixture);
+    // The editor replaces a changed block's object and keeps the others.
+    const at = blocks.findIndex((block) => block.type === "numberedListItem");
+    const next = [...blocks];
+    next[at] = { ...blocks[at]!, content: [{ type: "text", text: "third!" }] };
+    expect(writer.write(next).markdown).toBe(kFixture.replace("3. third\n", "3. third!\n"));
+  });
+
   it("changes only the lines of the one paragraph edited", () => {
     const { writer, blocks } = opened(kFixture);
     const paragraph = blocks.find((block) => block.type === "paragraph" && JSON.stringify(block.content).includes("italic"))!;

@@ -8,7 +8,7 @@ import { fromMarkdownWithSpans, type LineSpan } from "../docmodel/block-reader";
 import { toMarkdown } from "../docmodel/block-writer";
 import type { Block, BlockDocument } from "../docmodel/types";
 import type { EditorBlock } from "./editor-types";
-import { fromEditorBlocks } from "./from-editor";
+import { fromEditorBlock, fromEditorBlocks, uniqueTopIds } from "./from-editor";
 import { stripMarkers } from "./markers";
 import { toEditorBlocks } from "./to-editor";
 
@@ -84,6 +84,21 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       remembered.set(block.id, { index, print: fingerprint(block), raw: loaded.lines.slice(span.from, span.to).join("\n"), type: block.type });
     });
   }
+  const byIndex = paired ? base.map((block) => remembered.get(block.id)) : [];
+  // The editor hands out the same block object for a block it did not change, so unchanged
+  // blocks cost nothing to recognise and changed ones are mapped once.
+  const baseIndex = new Map<object, number>();
+  if (paired) baseline.forEach((block, index) => baseIndex.set(block, index));
+  const cache = new WeakMap<object, { model: Block; print: string }>();
+  const mapped = (block: EditorBlock) => {
+    let entry = cache.get(block);
+    if (!entry) {
+      const model = fromEditorBlock(block);
+      entry = { model, print: fingerprint(model) };
+      cache.set(block, entry);
+    }
+    return entry;
+  };
   const frontCount = paired ? frontMatterEnd(loaded.lines, loaded.spans) : 0;
   const frontIds = new Set(base.slice(0, frontCount).map((block) => block.id));
   const between = (a: number, b: number) => loaded.lines.slice(loaded.spans[a]!.to, loaded.spans[b]!.from);
@@ -105,12 +120,18 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
 
   return {
     write(current) {
-      const doc = fromEditorBlocks(current);
-      const blocks = doc.blocks;
-      const kept = blocks.map((block) => {
-        const before = remembered.get(block.id);
-        return before !== undefined && before.print === fingerprint(block) ? before : undefined;
+      const entries = current.map((block) => {
+        const at = baseIndex.get(block);
+        return at !== undefined ? { model: base[at]!, print: null, same: byIndex[at] } : { ...mapped(block), same: undefined };
       });
+      // Ids are made unique first: a repeated id names the loaded block it was deduplicated to.
+      const blocks = uniqueTopIds(entries.map((entry) => entry.model));
+      const kept = entries.map((entry, index) => {
+        if (entry.same) return entry.same;
+        const before = remembered.get(blocks[index]!.id);
+        return before !== undefined && before.print === entry.print ? before : undefined;
+      });
+      const doc: BlockDocument = { version: 1, blocks };
       const wholeKept = blocks.length === base.length && kept.every((entry, index) => entry?.index === index);
       if (wholeKept) return { doc, markdown: loaded.lines.join("\n") };
 

@@ -62,3 +62,17 @@ export function attachmentPath(userId: string, noteId: string | null, digestHex1
   const note = noteId ? encodeURIComponent(noteId).replace(/\./g, "%2E") : "loose";
   return `${userId}/${note}/${digestHex16}${attachmentExtension(fileName)}`;
 }
+
+/** The one replacement that turns `before` into `after` (common head and tail kept), so a
+ * write from the block editor changes only what changed in the surface's own text. */
+export function textChange(before: string, after: string): { from: number; to: number; insert: string } {
+  let head = 0;
+  const shorter = Math.min(before.length, after.length);
+  while (head < shorter && before.charCodeAt(head) === after.charCodeAt(head)) head++;
+  // Never split a surrogate pair.
+  if (head > 0 && head < shorter && (before.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
+  let tail = 0;
+  while (tail < shorter - head && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  if (tail > 0 && (after.charCodeAt(after.length - tail) & 0xfc00) === 0xdc00) tail--;
+  return { from: head, to: before.length - tail, insert: after.slice(head, after.length - tail) };
+}

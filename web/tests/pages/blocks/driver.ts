@@ -81,6 +81,8 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
         port,
         logLevel: "warn",
         connectionRetryCount: 0,
+        // A 1 MB note keeps the page busy for minutes in the benchmark.
+        connectionRetryTimeout: 600_000,
         capabilities: {
           "wdio:enforceWebDriverClassic": true,
           browserName: "MiniBrowser",

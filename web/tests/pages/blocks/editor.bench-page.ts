@@ -125,6 +125,7 @@ describe("block editor benchmark", () => {
       const start = engine === "chromium" ? playwrightDriver(chromium!) : miniBrowserDriver();
       const cm = await start();
       const markdownEditor = await measure(cm, markdown, true).finally(() => cm.close());
+      console.log(`[${engine}] Markdown editor measured`);
       const bn = await start();
       const blocks = await measure(bn, markdown, false).finally(() => bn.close());
       console.log(
