@@ -182,10 +182,46 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return () => element.removeEventListener("keydown", onKey, true);
   }, [editor]);
 
+  // A closed toggle hides its nested blocks: one style rule per closed toggle, the id escaped.
+  const [collapsed, setCollapsed] = useState("");
+  useEffect(() => {
+    const update = () => {
+      const rules: string[] = [];
+      const walk = (blocks: readonly { id: string; type: string; props?: Record<string, unknown>; children?: unknown[] }[]) => {
+        for (const block of blocks) {
+          if (block.type === "toggle" && block.props?.open !== true) rules.push(`.block-surface [data-id="${CSS.escape(block.id)}"] > .bn-block-group{display:none}`);
+          if (block.children?.length) walk(block.children as never);
+        }
+      };
+      walk(editor.document as never);
+      setCollapsed(rules.join("\n"));
+    };
+    update();
+    // Off the keystroke: the walk runs once typing pauses.
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const stop = editor.onChange(() => {
+      if (timer !== null) clearTimeout(timer);
+      timer = setTimeout(update, kWriteDelayMs);
+    });
+    return () => {
+      stop?.();
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [editor]);
+
   // A block link "#b=<id>" scrolls its block to the centre and flashes it.
   useEffect(() => {
     const id = blockIdFromHash(window.location.hash);
-    if (id && editor.getBlock(id) && host.current) flashBlock(host.current, id);
+    if (!id || !editor.getBlock(id)) return;
+    // The editor's view draws its blocks after this effect: look for a few frames.
+    let frames = 0;
+    let frame = 0;
+    const look = () => {
+      if (host.current && flashBlock(host.current, id)) return;
+      if (++frames < 120) frame = requestAnimationFrame(look);
+    };
+    frame = requestAnimationFrame(look);
+    return () => cancelAnimationFrame(frame);
   }, [editor]);
 
   // A text handed over by search.
@@ -234,6 +270,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   return (
     <SurfaceContext.Provider value={context}>
       <div className="block-surface" ref={host} data-block-editor="1">
+        {collapsed && <style>{collapsed}</style>}
         <BlockNoteView editor={editor} editable={props.editable} theme={props.dark ? "dark" : "light"} slashMenu={false} formattingToolbar={false} sideMenu={false}>
           <FormattingToolbarController formattingToolbar={AppFormattingToolbar} />
           <SideMenuController sideMenu={SideMenuView} />

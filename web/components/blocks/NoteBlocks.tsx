@@ -10,7 +10,7 @@ import { localDate, type NoteHit } from "@/src/blocks/small-parts";
 import type { MentionKind } from "@/src/docmodel/types";
 import type { BlockSurfaceHandle } from "./BlockSurface";
 import { LazyBlockSurface } from "./LazyBlockSurface";
-import { attachmentResolve, attachmentUpload, kNoAccount, type AttachmentService } from "./attachments";
+import { attachmentResolve, attachmentUpload, kNoAccount, type AttachmentService } from "@/src/blocks/attachments";
 import { kNoNoteActions, type NoteActions } from "./note-actions";
 
 export const kSlashActionTexts = {

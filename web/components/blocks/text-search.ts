@@ -10,15 +10,33 @@ function blockElement(root: HTMLElement, id: string): HTMLElement | null {
   return null;
 }
 
-function flash(element: HTMLElement) {
+/**
+ * Scrolls a block to the centre and lays a fading highlight over it. The highlight is a box of
+ * the surface's own, beside the editor's DOM: the editor redraws any attribute set on its nodes.
+ */
+function flash(root: HTMLElement, element: HTMLElement) {
   element.scrollIntoView({ block: "center" });
-  element.classList.add("block-flash");
-  setTimeout(() => element.classList.remove("block-flash"), kFlashMs);
+  const box = element.getBoundingClientRect();
+  const frame = root.getBoundingClientRect();
+  const overlay = root.ownerDocument.createElement("div");
+  overlay.className = "block-flash";
+  overlay.setAttribute("aria-hidden", "true");
+  overlay.dataset.for = element.getAttribute("data-id") ?? "";
+  Object.assign(overlay.style, {
+    position: "absolute",
+    pointerEvents: "none",
+    left: `${box.left - frame.left + root.scrollLeft}px`,
+    top: `${box.top - frame.top + root.scrollTop}px`,
+    width: `${box.width}px`,
+    height: `${box.height}px`,
+  });
+  root.appendChild(overlay);
+  setTimeout(() => overlay.remove(), kFlashMs);
 }
 
 export function flashBlock(root: HTMLElement, id: string): boolean {
   const element = blockElement(root, id);
-  if (element) flash(element);
+  if (element) flash(root, element);
   return element !== null;
 }
 
@@ -43,7 +61,8 @@ function select(hit: Hit, length: number) {
   selection?.removeAllRanges();
   selection?.addRange(range);
   const block = hit.node.parentElement?.closest<HTMLElement>("[data-id]");
-  if (block) flash(block);
+  const root = hit.node.parentElement?.closest<HTMLElement>(".block-surface");
+  if (block && root) flash(root, block);
   else hit.node.parentElement?.scrollIntoView({ block: "center" });
 }
 

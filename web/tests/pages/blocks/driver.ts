@@ -18,6 +18,8 @@ export interface EngineDriver {
   waitFor(selector: string, text?: string, timeoutMs?: number): Promise<void>;
   texts(selector: string): Promise<string[]>;
   press(key: "End" | "Enter"): Promise<void>;
+  /** Control and Shift held with one digit key. */
+  controlShiftDigit(digit: string): Promise<void>;
   type(text: string): Promise<void>;
   screenshot(path: string): Promise<void>;
   /** Errors the page threw. */
@@ -43,6 +45,7 @@ export function playwrightDriver(browser: PwBrowser): () => Promise<EngineDriver
       waitFor: (selector, text, timeout = 10_000) => located(selector, text).waitFor({ timeout }),
       texts: (selector) => page.locator(selector).allTextContents(),
       press: (key) => page.keyboard.press(key),
+      controlShiftDigit: (digit) => page.keyboard.press(`Control+Shift+Digit${digit}`),
       type: (text) => page.keyboard.type(text),
       screenshot: async (path) => void (await page.screenshot({ path })),
       errors: async () => errors,
@@ -96,18 +99,25 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
     await browser.setWindowSize(1280, 800).catch(() => undefined);
     // Elements are found in the page (their text as the page has it) and clicked where they are
     // drawn: an attribute set on an element inside the editor would be undone by the editor.
-    const centre = (selector: string, text: string | null) =>
-      browser.execute(
-        (s: string, t: string | null) => {
-          const hit = Array.from(document.querySelectorAll(s)).find((element) => t === null || (element.textContent ?? "").includes(t));
-          if (!hit) return null;
-          hit.scrollIntoView({ block: "center" });
-          const box = hit.getBoundingClientRect();
-          return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-        },
-        selector,
-        text,
-      );
+    // The point is inside the element's last line of text, so a click puts the cursor in it.
+    const centre = async (selector: string, text: string | null) => {
+      const find = (s: string, t: string | null) => {
+        const hit = Array.from(document.querySelectorAll(s)).find((element) => t === null || (element.textContent ?? "").includes(t));
+        if (!hit) return null;
+        hit.scrollIntoView({ block: "center" });
+        const range = document.createRange();
+        range.selectNodeContents(hit);
+        const lines = Array.from(range.getClientRects()).filter((rect) => rect.width > 0);
+        const box = lines.length > 0 ? lines[lines.length - 1]! : hit.getBoundingClientRect();
+        const x = lines.length > 0 ? box.right - Math.min(4, box.width / 2) : box.left + box.width / 2;
+        return { x: Math.round(x), y: Math.round(box.top + box.height / 2) };
+      };
+      const first = await browser.execute(find, selector, text);
+      if (!first) return null;
+      // Once more after a frame: the scroll may have moved it.
+      await sleep(50);
+      return (await browser.execute(find, selector, text)) ?? first;
+    };
     const waitFor = async (selector: string, text?: string, timeoutMs = 10_000) => {
       const end = Date.now() + timeoutMs;
       while (Date.now() < end) {
@@ -135,6 +145,8 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
       waitFor: async (selector, text, timeoutMs) => void (await waitFor(selector, text, timeoutMs)),
       texts: (selector) => browser.execute((s: string) => Array.from(document.querySelectorAll(s), (element) => element.textContent ?? ""), selector),
       press: (key) => browser.keys([key === "End" ? "\uE010" : "\uE007"]),
+      // Control and Shift, then the digit; the modifiers are released at the end.
+      controlShiftDigit: (digit) => browser.keys(["\uE009", "\uE008", digit]),
       type: async (text) => {
         // One key at a time, as typing is: the editor's input rules see each character.
         for (const character of text) await browser.keys([character]);

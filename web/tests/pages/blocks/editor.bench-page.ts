@@ -125,12 +125,11 @@ describe("block editor benchmark", () => {
       const start = engine === "chromium" ? playwrightDriver(chromium!) : miniBrowserDriver();
       const cm = await start();
       const markdownEditor = await measure(cm, markdown, true).finally(() => cm.close());
-      console.log(`[${engine}] Markdown editor measured`);
+      console.log(`[${engine}] Markdown editor: open ${ms(markdownEditor.open)}, keystroke to paint median ${ms(markdownEditor.key)}`);
       const bn = await start();
       const blocks = await measure(bn, markdown, false).finally(() => bn.close());
       console.log(
         [
-          `[${engine}] Markdown editor: open ${ms(markdownEditor.open)}, keystroke to paint median ${ms(markdownEditor.key)}`,
           `[${engine}] block editor: mount ${ms(blocks.open)} (read and mapped at ${ms(blocks.read)}) = ${(blocks.open / markdownEditor.open).toFixed(2)}× the Markdown editor (target ≤ 3×)`,
           `[${engine}] block editor: keystroke to paint median ${ms(blocks.key)} (target < 16 ms); one write median ${ms(blocks.write)}, max ${ms(blocks.writeMax)} over ${blocks.writes} writes (target < 50 ms)`,
         ].join("\n"),

@@ -119,6 +119,39 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe('["heading-2"]');
     });
 
+    it("Ctrl+Shift+2 turns the cursor's block into a level-2 heading", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.controlShiftDigit("2");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "## Last paragraph here."));
+    });
+
+    it("a block link scrolls to its block and flashes it", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await d.evaluate(() => void (location.hash = "#b=b000006"), null);
+      await openNote(d, "Weekly plan");
+      const flashed = () => d.evaluate(() => Array.from(document.querySelectorAll<HTMLElement>(".block-flash"), (element) => element.dataset.for), null);
+      await expect.poll(flashed, { timeout: 3000 }).toEqual(["b000006"]);
+      // The flash lasts 1700 ms.
+      await expect.poll(flashed, { timeout: 4000 }).toEqual([]);
+    });
+
+    it("a paste of 2000 characters or more offers the structured preview with its count", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      const pasted = "word ".repeat(500);
+      await d.evaluate((text) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, pasted);
+      await d.waitFor(".large-paste-bar", "Pasted 2,500 characters. Preview a structured version of this paste.");
+      await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here.word word");
+    });
+
     it("editing one paragraph rewrites only its own lines", async () => {
       const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
       await openNote(d, "Weekly plan");

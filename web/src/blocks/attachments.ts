@@ -1,8 +1,8 @@
 // Attachments of file, image, audio and video blocks, kept in the online account's storage. The
 // service is an interface: the account (signed-in user, storage bucket) is wired in by its owner.
 
-import { attachmentPath, kAttachmentLimitBytes, kAttachmentTexts } from "@/src/blocks/small-parts";
-import { kAttachmentPrefix } from "@/src/blocks/link-schemes";
+import { attachmentPath, kAttachmentLimitBytes, kAttachmentTexts } from "./small-parts";
+import { kAttachmentPrefix } from "./link-schemes";
 
 export const kAttachmentBucket = "attachments";
 export const kSignedUrlSeconds = 3600;
