@@ -76,7 +76,9 @@ export function NoteBlocks(props: NoteBlocksProps) {
   };
 
   return (
-    <div className="note-blocks">
+    // Focus leaving the editor (a click on another note, say) writes what is pending first, so
+    // the window's save sees the edit before it opens anything else.
+    <div className="note-blocks" onBlur={() => handle.current?.flush()}>
       {bar?.landed && (
         <div className="large-paste-bar" role="status">
           <span>{bar.range ? kLargePasteTexts.found(bar.length) : kLargePasteTexts.unmapped}</span>
@@ -112,7 +114,10 @@ export function NoteBlocks(props: NoteBlocksProps) {
           setBar({ noteId, length, before: current.current, range: null, landed: false });
         }}
         onOpenMention={(mention: { kind: MentionKind; id: string; label: string }) => {
-          if (mention.kind === "note") latest.current.openNote?.(mention.id);
+          if (mention.kind === "note") {
+            handle.current?.flush();
+            latest.current.openNote?.(mention.id);
+          }
           else latest.current.notify(mention.kind === "date" ? kMentionTexts.date : kMentionTexts.object);
         }}
         onSlashAction={(id) => {

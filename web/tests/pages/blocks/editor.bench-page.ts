@@ -120,7 +120,9 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
 
 describe("block editor benchmark", () => {
   const markdown = bigNote();
-  for (const engine of ["chromium", "webkit"] as const) {
+  // ORVANE_BENCH_ENGINES=chromium (or webkit) runs one engine only.
+  const engines = (process.env.ORVANE_BENCH_ENGINES ?? "chromium,webkit").split(",").filter((name): name is "chromium" | "webkit" => name === "chromium" || name === "webkit");
+  for (const engine of engines) {
     it(`${engine}: a ${(markdown.length / 1048576).toFixed(2)} MB note`, async () => {
       const start = engine === "chromium" ? playwrightDriver(chromium!) : miniBrowserDriver();
       const cm = await start();

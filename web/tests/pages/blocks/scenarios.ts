@@ -152,6 +152,19 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here.word word");
     });
 
+    it("typing and at once opening another note keeps the typing in the first note only", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.type(" Fast");
+      // Well inside the editor's 180 ms wait.
+      await d.click(".note-row button", "Other");
+      await d.waitFor(".bn-editor p", "Other text");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "Last paragraph here. Fast"));
+      await new Promise((done) => setTimeout(done, 800));
+      expect(await markdownOf(d, "n2")).toBe("Other text\n");
+    });
+
     it("editing one paragraph rewrites only its own lines", async () => {
       const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
       await openNote(d, "Weekly plan");
