@@ -11,6 +11,8 @@ describe("pasted HTML", () => {
     ["an emptied style is dropped", '<h1><span style="font-style:italic;font-weight:bold">T</span></h1>', "<h1><span>T</span></h1>"],
     ["code quotes are straightened, prose quotes kept", "<p>\u201Chi\u201D</p><pre><code>say(\u201Chi\u201D, \u2018x\u2019)</code></pre>", "<p>\u201Chi\u201D</p><pre><code>say(\"hi\", 'x')</code></pre>"],
     ["markers are removed", "<p>a\uE200note\uE201b\uE202</p>", "<p>ab</p>"],
+    ["a javascript: link keeps only its words", '<p><a href="javascript:alert(1)">click <b>me</b></a> <a href="https://ok.example">fine</a></p>', '<p>click <b>me</b> <a href="https://ok.example">fine</a></p>'],
+    ["a data: image is dropped", '<p>x<img src="data:image/svg+xml,<svg onload=alert(1)>"></p>', "<p>x</p>"],
   ])("%s", (_name, html, expected) => {
     expect(rewritePastedHtml(html, parser())).toBe(expected);
   });

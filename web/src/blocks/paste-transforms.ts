@@ -2,6 +2,7 @@
 // rewritten on an inert document (one made by a DOMParser, which runs no script and loads
 // nothing), never through the live page.
 
+import { isSafeLinkTarget } from "./link-schemes";
 import { stripMarkers } from "./markers";
 
 const kCurly: Record<string, string> = { "\u2018": "'", "\u2019": "'", "\u201A": "'", "\u201B": "'", "\u201C": '"', "\u201D": '"', "\u201E": '"', "\u201F": '"' };
@@ -14,7 +15,8 @@ export interface HtmlParser {
 }
 
 /**
- * Heading styles lose font-weight and font-style; code text gets straight quotes; markers go.
+ * Heading styles lose font-weight and font-style; code text gets straight quotes; markers go;
+ * links and images with a target we do not keep lose it.
  * Answers the rewritten HTML, or null when nothing changed (the paste goes on as it came).
  */
 export function rewritePastedHtml(html: string, parser: HtmlParser): string | null {
@@ -30,6 +32,17 @@ export function rewritePastedHtml(html: string, parser: HtmlParser): string | nu
     if (kept.trim() === "") heading.removeAttribute("style");
     else heading.setAttribute("style", kept);
     if (heading.getAttribute("style") !== style) changed = true;
+  }
+  // A link to javascript:, data: or any other scheme we do not keep stays its words.
+  for (const anchor of Array.from(doc.querySelectorAll("a[href]"))) {
+    if (isSafeLinkTarget(anchor.getAttribute("href") ?? "")) continue;
+    anchor.replaceWith(...Array.from(anchor.childNodes));
+    changed = true;
+  }
+  for (const image of Array.from(doc.querySelectorAll("img[src]"))) {
+    if (isSafeLinkTarget(image.getAttribute("src") ?? "")) continue;
+    image.remove();
+    changed = true;
   }
   const walker = doc.createTreeWalker(doc.body, 4 /* NodeFilter.SHOW_TEXT */);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {

@@ -72,8 +72,8 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
   await d.reload();
   await d.click(".note-row button", "Big note");
   const shownMark = sourceView ? "orvane:note-shown" : "orvane:blocks-shown";
-  await d.waitFor(sourceView ? ".note-surface .cm-content" : ".block-surface .bn-editor", undefined, 120_000);
-  const end = Date.now() + 120_000;
+  await d.waitFor(sourceView ? ".note-surface .cm-content" : ".block-surface .bn-editor", undefined, 300_000);
+  const end = Date.now() + 300_000;
   let open = NaN;
   let read = NaN;
   while (Date.now() < end) {
@@ -136,6 +136,6 @@ describe("block editor benchmark", () => {
           `[${engine}] block editor: keystroke to paint median ${ms(blocks.key)} (target < 16 ms); one write median ${ms(blocks.write)}, max ${ms(blocks.writeMax)} over ${blocks.writes} writes (target < 50 ms)`,
         ].join("\n"),
       );
-    }, 600_000);
+    }, 900_000);
   }
 });

@@ -149,7 +149,26 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       }, pasted);
       await d.waitFor(".large-paste-bar", "Pasted 2,500 characters. Preview a structured version of this paste.");
       await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here.word word");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("word word word");
+      const others = (text: string) => text.split("\n").filter((line) => !line.includes("Last paragraph"));
+      expect(others((await markdownOf(d, "n1"))!)).toEqual(others(kNoteText));
+    });
+
+    it("pasted hostile HTML runs nothing, and its heading loses the pasted weight", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData("text/html", `<img src="missing.png" onerror="window.__pasteRan='img'"><script>window.__pasteRan='script'</script><h2 style="font-weight:700" onmouseover="window.__pasteRan='h2'">Pasted head</h2><a href="javascript:window.__pasteRan='link'">bad link</a>`);
+        data.setData("text/plain", "Pasted head bad link");
+        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, null);
+      await d.waitFor('.bn-editor [data-content-type="heading"]', "Pasted head");
+      await new Promise((done) => setTimeout(done, 1000));
+      expect(await d.evaluate(() => (window as unknown as { __pasteRan?: string }).__pasteRan ?? null, null)).toBeNull();
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("## Pasted head");
+      expect(await markdownOf(d, "n1")).not.toContain("javascript:");
     });
 
     it("typing and at once opening another note keeps the typing in the first note only", async () => {
