@@ -213,15 +213,18 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   useEffect(() => {
     const id = blockIdFromHash(window.location.hash);
     if (!id || !editor.getBlock(id)) return;
-    // The editor's view draws its blocks after this effect: look for a few frames.
-    let frames = 0;
-    let frame = 0;
+    // The editor's view draws its blocks after this effect: look again for a few seconds (timers,
+    // not frames, which a hidden window may hold back).
+    let tries = 0;
+    let timer: ReturnType<typeof setTimeout> | null = null;
     const look = () => {
       if (host.current && flashBlock(host.current, id)) return;
-      if (++frames < 120) frame = requestAnimationFrame(look);
+      if (++tries < 100) timer = setTimeout(look, 50);
     };
-    frame = requestAnimationFrame(look);
-    return () => cancelAnimationFrame(frame);
+    look();
+    return () => {
+      if (timer !== null) clearTimeout(timer);
+    };
   }, [editor]);
 
   // A text handed over by search.

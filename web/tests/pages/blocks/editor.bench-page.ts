@@ -11,7 +11,8 @@ import { launchBrowser } from "../browser";
 import { serveStatic, type StaticServer } from "../serve";
 import { miniBrowserDriver, playwrightDriver, type EngineDriver } from "./driver";
 
-const kTargetBytes = 1 << 20;
+// ORVANE_BENCH_BYTES sets another size (the targets are for 1 MB).
+const kTargetBytes = Number(process.env.ORVANE_BENCH_BYTES) || 1 << 20;
 const kKeys = 30;
 
 /** A note of headings, paragraphs with styles, lists, a table and code, to about 1 MB. */

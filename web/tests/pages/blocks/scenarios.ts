@@ -60,12 +60,14 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
     await server?.close();
   });
 
-  async function withNotes(notes: StoredNote[]): Promise<EngineDriver> {
+  /** The main page with these notes stored; `hash` is the address's fragment at load. */
+  async function withNotes(notes: StoredNote[], hash = ""): Promise<EngineDriver> {
     const d = await start();
     open.push(d);
     await d.goto(`${server!.origin}/index.html`);
     await d.evaluate((docs) => localStorage.setItem("orvane4:docs", JSON.stringify(docs)), notes);
-    await d.reload();
+    if (hash) await d.goto(`${server!.origin}/index.html?stored=1${hash}`);
+    else await d.reload();
     return d;
   }
   const stored = (d: EngineDriver) => d.evaluate(() => JSON.parse(localStorage.getItem("orvane4:docs") ?? "[]") as StoredNote[], null);
@@ -128,13 +130,24 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
     });
 
     it("a block link scrolls to its block and flashes it", async () => {
-      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
-      await d.evaluate(() => void (location.hash = "#b=b000006"), null);
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)], "#b=b000006");
+      await d.evaluate(() => {
+        // Every flash shown, whenever it comes and goes.
+        const seen: string[] = [];
+        (window as unknown as { __flashes: string[] }).__flashes = seen;
+        new MutationObserver((records) => {
+          for (const record of records)
+            for (const node of Array.from(record.addedNodes)) if (node instanceof HTMLElement && node.classList.contains("block-flash")) seen.push(node.dataset.for ?? "");
+        }).observe(document.body, { subtree: true, childList: true });
+      }, null);
       await openNote(d, "Weekly plan");
-      const flashed = () => d.evaluate(() => Array.from(document.querySelectorAll<HTMLElement>(".block-flash"), (element) => element.dataset.for), null);
-      await expect.poll(flashed, { timeout: 3000 }).toEqual(["b000006"]);
+      const flashes = () => d.evaluate(() => (window as unknown as { __flashes: string[] }).__flashes, null);
+      await expect.poll(flashes, { timeout: 5000 }).toEqual(["b000006"]).catch(async (error: unknown) => {
+        const state = await d.evaluate(() => `${location.hash} ${document.querySelectorAll('[data-id="b000006"]').length}`, null);
+        throw new Error(`${String(error)}; hash and block: ${state}`);
+      });
       // The flash lasts 1700 ms.
-      await expect.poll(flashed, { timeout: 4000 }).toEqual([]);
+      await expect.poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null), { timeout: 5000 }).toBe(0);
     });
 
     it("a paste of 2000 characters or more offers the structured preview with its count", async () => {
@@ -150,7 +163,8 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.waitFor(".large-paste-bar", "Pasted 2,500 characters. Preview a structured version of this paste.");
       await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("word word word");
-      const others = (text: string) => text.split("\n").filter((line) => !line.includes("Last paragraph"));
+      // Where the words land depends on the cursor; everything above the last paragraph stays.
+      const others = (text: string) => text.split("\n").filter((line) => !line.includes("Last paragraph") && !line.includes("word word") && line !== "");
       expect(others((await markdownOf(d, "n1"))!)).toEqual(others(kNoteText));
     });
 
