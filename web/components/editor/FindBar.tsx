@@ -28,10 +28,12 @@ interface FindBarProps {
   view: EditorView;
   initialQuery: string;
   onClose(): void;
+  /** Another editor's find (the block editor's): next or previous from its selection. */
+  find?(query: string, backwards: boolean): boolean;
 }
 
 /** Find in note: the editor's own search with its panel hidden, driven from this bar. */
-export function FindBar({ view, initialQuery, onClose }: FindBarProps) {
+export function FindBar({ view, initialQuery, onClose, find }: FindBarProps) {
   const [query, setQuery] = useState(initialQuery);
   const input = useRef<HTMLInputElement>(null);
 
@@ -47,6 +49,7 @@ export function FindBar({ view, initialQuery, onClose }: FindBarProps) {
 
   const step = (forward: boolean) => {
     if (query === "") return;
+    if (find) return void find(query, !forward);
     (forward ? findNext : findPrevious)(view);
     scrollMatchToThird(view);
   };

@@ -18,8 +18,13 @@ import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import { createPlainPasteArm, isAppBlankName, pasteIntoEmptyNote, plainPasteText, type EmptyNotePasteDeps } from "@/src/editor/paste";
 import { findQueryFromSelection, kModeToasts, readSourceView, writeSourceView } from "@/src/editor/surface-prefs";
 import { insertTable } from "@/src/editor/table";
+import { outlineOf } from "@/src/editor/outline";
 import { deriveTitle } from "@/src/docmodel/title";
 import { fileKind, fileName } from "@/src/notes/file-kinds";
+import { detectPlatform } from "@/src/native";
+import type { BlockSurfaceHandle } from "../blocks/BlockSurface";
+import { NoteBlocks, type NoteBlocksProps } from "../blocks/NoteBlocks";
+import { textChange } from "@/src/blocks/small-parts";
 import { DataFileAction } from "./DataFileAction";
 import { compartments, loadLanguageData, noteExtensions, noteLanguage, readOnlyExtension } from "./editor-extensions";
 import { FindBar } from "./FindBar";
@@ -35,6 +40,8 @@ export interface SurfaceNote {
   path: string | null;
   text: string;
   readOnly: boolean;
+  /** The note's id, for the block editor's links and mentions. */
+  id?: string | null;
 }
 
 export interface NoteSurfaceHandle {
@@ -73,6 +80,8 @@ export interface NoteSurfaceProps {
   onEdit?(): void;
   /** The text of the note with this key is in the editor. */
   onLoaded?(key: string): void;
+  /** The block editor's note links and mention chips (plain browser, live preview). */
+  blocks?: Pick<NoteBlocksProps, "searchNotes" | "openNote" | "navigate">;
   ref?: Ref<NoteSurfaceHandle>;
 }
 
@@ -101,6 +110,7 @@ function afterNextPaint(action: () => void) {
 }
 /** After the plain-paste keys, a paste event that has not come by now will not come. */
 const kNoPasteEventMs = 120;
+const kHeadingGoneText = "Couldn't find that heading — it may have changed.";
 const kTitleInput = 2000;
 
 function useNarrowWindow(): boolean {
@@ -131,6 +141,13 @@ export function NoteSurface(props: NoteSurfaceProps) {
   const [sourceView, setSourceView] = useState(false);
   const narrow = useNarrowWindow();
   const kind = note.path === null ? "note" : fileKind(note.path);
+  // In a plain browser, live preview of a note is the block editor, over the same text and save.
+  const [plainBrowser, setPlainBrowser] = useState(false);
+  useEffect(() => setPlainBrowser(detectPlatform() === "web"), []);
+  const [loadedKey, setLoadedKey] = useState<string | null>(null);
+  const [modeLoads, setModeLoads] = useState(0);
+  const blockHandle = useRef<BlockSurfaceHandle | null>(null);
+  const blockMode = plainBrowser && !sourceView && kind === "note";
 
   const showToast = useCallback((text: string) => {
     setToast(text);
@@ -243,6 +260,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       view.dispatch({ ...load, effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat() });
       saver.load(noteText(view.state));
       latest.current.onLoaded?.(latest.current.note.key);
+      setLoadedKey(latest.current.note.key);
       afterNextPaint(() => performance.mark(kNoteShownMark));
       setFormatUnavailable(false);
       host.current?.classList.remove("note-fade-in");
@@ -304,8 +322,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
   const toggleSource = () => {
     const next = !sourceViewNow.current;
     sourceViewNow.current = next;
+    blockHandle.current?.flush();
     writeSourceView(window.localStorage, next);
     setSourceView(next);
+    setModeLoads((count) => count + 1);
     showToast(next ? kModeToasts.source : kModeToasts.preview);
   };
 
@@ -324,21 +344,32 @@ export function NoteSurface(props: NoteSurfaceProps) {
     if (id === "insert-table") setTableOpen(true);
     else if (id === "find-note") openFind(view);
     else if (id === "toggle-source") toggleSource();
-    else void autosave.current?.flush().then((outcome: SaveOutcome) => outcome.ok && showToast(kLeaveTexts.saved));
+    else {
+      blockHandle.current?.flush();
+      void autosave.current?.flush().then((outcome: SaveOutcome) => outcome.ok && showToast(kLeaveTexts.saved));
+    }
     return true;
   };
 
   useImperativeHandle(props.ref, () => ({
     runMenuCommand,
     confirmLeave: () =>
-      autosave.current ? confirmLeaveWith({ autosave: autosave.current, clock, ask: (q) => latest.current.ask(q) }) : Promise.resolve(true),
+      (blockHandle.current?.flush(), autosave.current) ? confirmLeaveWith({ autosave: autosave.current, clock, ask: (q) => latest.current.ask(q) }) : Promise.resolve(true),
     jumpToLine(line) {
       if (!view) return;
+      if (blockHandle.current) {
+        const index = outlineOf(noteText(view.state)).findIndex((heading) => heading.line === line);
+        if (index < 0 || !blockHandle.current.jumpToHeading(index)) showToast(kHeadingGoneText);
+        return;
+      }
       const change = jumpToLine(view.state, line);
       view.dispatch({ ...change, effects: EditorView.scrollIntoView(view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from, { y: "start" }) });
       view.focus();
     },
-    text: () => (view ? noteText(view.state) : note.text),
+    text: () => {
+      blockHandle.current?.flush();
+      return view ? noteText(view.state) : note.text;
+    },
     focus: () => view?.focus(),
     composing: () => view?.composing ?? false,
   }));
@@ -369,8 +400,23 @@ export function NoteSurface(props: NoteSurfaceProps) {
   return (
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
       {(kind === "data" || kind === "code") && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
-      {findQuery !== null && view && <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} />}
-      <div className="note-editor" ref={host}>
+      {findQuery !== null && view && (
+        <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
+      )}
+      {blockMode && view && loadedKey === note.key && (
+        <NoteBlocks
+          key={`${note.key}:${modeLoads}`}
+          ref={blockHandle}
+          noteId={note.id ?? null}
+          markdown={noteText(view.state)}
+          editable={!note.readOnly}
+          notify={showToast}
+          openFind={(selected) => setFindQuery(findQueryFromSelection(selected) ?? "")}
+          onMarkdown={(markdown) => view.dispatch({ changes: textChange(view.state.doc.toString(), markdown), userEvent: "input.blocks" })}
+          {...props.blocks}
+        />
+      )}
+      <div className="note-editor" ref={host} style={blockMode ? { display: "none" } : undefined}>
         {toolbar && view && !note.readOnly && (
           <SelectionToolbar
             top={toolbar.top}

@@ -16,6 +16,7 @@ import type { OpenedPdf } from "@/src/pdf";
 import { makeFolderDocId, parseFolderDocId } from "@/src/roots/doc-id";
 import { NoteSurface } from "../editor/NoteSurface";
 import { ConflictBar } from "./ConflictBar";
+import { searchNotes } from "@/src/blocks/small-parts";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 
 interface NotePaneProps {
@@ -50,7 +51,12 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf }: NotePaneProps)
           <h2 className="note-title">{open.title}</h2>
           <NoteSurface
             ref={(handle) => editor.attach(handle)}
-            note={{ key: load.key, path: parseFolderDocId(open.id)?.path ?? null, text: load.text, readOnly: false }}
+            note={{ key: load.key, path: parseFolderDocId(open.id)?.path ?? null, text: load.text, readOnly: false, id: open.id }}
+            blocks={{
+              searchNotes: async (query) => searchNotes(view.notes, query, open.id),
+              openNote: (id) => void session.open(id),
+              navigate: (path) => window.location.assign(path),
+            }}
             target={{ save: async () => ((await session.save()) ? { ok: true } : { ok: false, message: null }) }}
             placeholder=""
             ask={(question) => confirmPrompt(question)}

@@ -58,11 +58,32 @@ export function fromMarkdown(markdown: string): BlockDocument {
   return { version: 1, blocks: readBlocks(lines, 0, lines.length, 0, new Ids()) };
 }
 
-function readBlocks(lines: string[], from: number, to: number, depth: number, ids: Ids): Block[] {
+/** The lines each top-level block was read from: `from` inclusive, `to` exclusive (0-based). */
+export interface LineSpan {
+  from: number;
+  to: number;
+}
+
+/** `fromMarkdown` with the source lines of every top-level block, for writers that keep raw text. */
+export function fromMarkdownWithSpans(markdown: string): { doc: BlockDocument; lines: string[]; spans: LineSpan[] } {
+  const lines = splitLines(markdown);
+  const spans: LineSpan[] = [];
+  const blocks = readBlocks(lines, 0, lines.length, 0, new Ids(), spans);
+  return { doc: { version: 1, blocks }, lines, spans };
+}
+
+function readBlocks(lines: string[], from: number, to: number, depth: number, ids: Ids, spans?: LineSpan[]): Block[] {
   const blocks: Block[] = [];
   const nestable = depth < kMaxDepth;
   let i = from;
+  let start = from;
+  // Each pass reads at most one block; the pass after it knows where that block ended.
+  const noteSpan = () => {
+    if (spans && spans.length < blocks.length) spans.push({ from: start, to: i });
+    start = i;
+  };
   while (i < to) {
+    noteSpan();
     const line = lines[i]!;
     // 1. blank
     if (isBlank(line)) {
@@ -238,6 +259,7 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
     if (content.length > 0) blocks.push({ id: ids.next(), type: "paragraph", content });
     i = j;
   }
+  noteSpan();
   return blocks;
 }
 

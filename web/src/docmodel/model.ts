@@ -3,7 +3,7 @@
 import { createPipelineRunner, type PipelineWorker } from "./pipeline-runner";
 import { runPipeline, type NormalizeOptions, type NormalizeResult, type ToHtmlOptions } from "./pipeline";
 
-export { fromMarkdown } from "./block-reader";
+export { fromMarkdown, fromMarkdownWithSpans } from "./block-reader";
 export { toMarkdown } from "./block-writer";
 export { escapeMarkdownText, escapeWikiText } from "./inline-writer";
 export { KEEP_TYPES, isKeepType, keepMarker } from "./keep-markers";

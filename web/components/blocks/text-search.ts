@@ -1,0 +1,125 @@
+// Finding text in the block editor's visible text: find next/previous, the text handed over by
+// search, and the flash that shows where it is. Blocks are found by comparing their id
+// attribute, never by putting an id into a selector.
+
+export const kFlashMs = 1700;
+export const kLocateWatchMs = 10_000;
+
+function blockElement(root: HTMLElement, id: string): HTMLElement | null {
+  for (const element of Array.from(root.querySelectorAll<HTMLElement>("[data-id]"))) if (element.getAttribute("data-id") === id) return element;
+  return null;
+}
+
+/**
+ * Scrolls a block to the centre and lays a fading highlight over it. The highlight is a box of
+ * the surface's own, beside the editor's DOM: the editor redraws any attribute set on its nodes.
+ */
+function flash(root: HTMLElement, element: HTMLElement) {
+  element.scrollIntoView({ block: "center" });
+  const box = element.getBoundingClientRect();
+  const frame = root.getBoundingClientRect();
+  const overlay = root.ownerDocument.createElement("div");
+  overlay.className = "block-flash";
+  overlay.setAttribute("aria-hidden", "true");
+  overlay.dataset.for = element.getAttribute("data-id") ?? "";
+  Object.assign(overlay.style, {
+    position: "absolute",
+    pointerEvents: "none",
+    left: `${box.left - frame.left + root.scrollLeft}px`,
+    top: `${box.top - frame.top + root.scrollTop}px`,
+    width: `${box.width}px`,
+    height: `${box.height}px`,
+  });
+  root.appendChild(overlay);
+  setTimeout(() => overlay.remove(), kFlashMs);
+}
+
+export function flashBlock(root: HTMLElement, id: string): boolean {
+  const element = blockElement(root, id);
+  if (element) flash(root, element);
+  return element !== null;
+}
+
+interface Hit {
+  node: Text;
+  offset: number;
+}
+
+function textNodes(root: HTMLElement): Text[] {
+  const editable = root.querySelector<HTMLElement>(".bn-editor") ?? root;
+  const walker = editable.ownerDocument.createTreeWalker(editable, NodeFilter.SHOW_TEXT);
+  const out: Text[] = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node as Text);
+  return out;
+}
+
+function select(hit: Hit, length: number) {
+  const range = hit.node.ownerDocument.createRange();
+  range.setStart(hit.node, hit.offset);
+  range.setEnd(hit.node, hit.offset + length);
+  const selection = hit.node.ownerDocument.getSelection();
+  selection?.removeAllRanges();
+  selection?.addRange(range);
+  const block = hit.node.parentElement?.closest<HTMLElement>("[data-id]");
+  const root = hit.node.parentElement?.closest<HTMLElement>(".block-surface");
+  if (block && root) flash(root, block);
+  else hit.node.parentElement?.scrollIntoView({ block: "center" });
+}
+
+function allHits(root: HTMLElement, query: string): Hit[] {
+  const wanted = query.toLocaleLowerCase();
+  if (wanted === "") return [];
+  const hits: Hit[] = [];
+  for (const node of textNodes(root)) {
+    const text = (node.nodeValue ?? "").toLocaleLowerCase();
+    for (let at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1)) hits.push({ node, offset: at });
+  }
+  return hits;
+}
+
+/** Find next (or previous) from the current selection, wrapping at the ends. */
+export function findInEditor(root: HTMLElement, query: string, backwards: boolean): boolean {
+  const hits = allHits(root, query);
+  if (hits.length === 0) return false;
+  const selection = root.ownerDocument.getSelection();
+  const anchor = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+  const after = (hit: Hit) => {
+    if (!anchor) return true;
+    const range = root.ownerDocument.createRange();
+    range.setStart(hit.node, hit.offset);
+    return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
+  };
+  const ordered = backwards ? [...hits].reverse() : hits;
+  select(ordered.find(after) ?? ordered[0]!, query.length);
+  return true;
+}
+
+/** Shows `text` once it is there (watching changes up to 10 s); `done` either way. Answers a stop. */
+export function locateText(root: HTMLElement, text: string, done: () => void): () => void {
+  let finished = false;
+  const finish = () => {
+    if (finished) return;
+    finished = true;
+    observer.disconnect();
+    clearTimeout(timer);
+    done();
+  };
+  const attempt = () => {
+    const hit = allHits(root, text)[0];
+    if (!hit) return false;
+    select(hit, text.length);
+    setTimeout(finish, kFlashMs);
+    observer.disconnect();
+    return true;
+  };
+  const observer = new MutationObserver(() => void attempt());
+  const timer = setTimeout(finish, kLocateWatchMs);
+  const frame = requestAnimationFrame(() => {
+    if (!attempt()) observer.observe(root, { subtree: true, characterData: true, childList: true });
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    observer.disconnect();
+    clearTimeout(timer);
+  };
+}

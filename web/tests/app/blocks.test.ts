@@ -1,0 +1,49 @@
+// The desktop shell never loads the block editor: a note opens in the Markdown editor, and none
+// of the block editor's files (BlockNote, TipTap, ProseMirror, Mantine) is fetched by the page.
+
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { blockEditorFiles } from "../pages/blocks/block-files";
+import { startApp, type RunningApp } from "./harness";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+describe("the block editor in the desktop shell", () => {
+  it("is never loaded: a note opens in the Markdown editor and no block editor file is fetched", async () => {
+    const files = blockEditorFiles();
+    expect(files.length).toBeGreaterThan(0);
+    const folder = mkdtempSync(join(tmpdir(), "orvane-blocks-"));
+    writeFileSync(join(folder, "Plan.md"), "# Plan\n\nfirst line\n");
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+    await (await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
+    await app.chooseFolder(folder);
+    const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
+    await entry.waitForExist({ timeout: 15_000 });
+    await entry.click();
+    await browser.waitUntil(async () => browser.execute(() => (document.querySelector(".note-surface .cm-content")?.textContent ?? "").includes("first line")), { timeout: 15_000 });
+    // Time for anything loaded on demand to arrive.
+    await new Promise((done) => setTimeout(done, 1500));
+    // Resource timing, and the script and style elements the chunk loader adds: WebKit reports no
+    // timing for the app's own scheme, so the elements are what shows what was fetched.
+    const loaded = await browser.execute(() =>
+      [
+        ...performance.getEntriesByType("resource").map((entry) => entry.name),
+        ...Array.from(document.querySelectorAll<HTMLScriptElement>("script[src]"), (script) => script.src),
+        ...Array.from(document.querySelectorAll<HTMLLinkElement>("link[href]"), (link) => link.href),
+      ].map((address) => new URL(address).pathname),
+    );
+    expect(loaded.some((path) => path.startsWith("/_next/static/chunks/"))).toBe(true);
+    expect(loaded.filter((path) => files.includes(path))).toEqual([]);
+    expect(await browser.execute(() => document.querySelector(".block-surface, .bn-editor") === null)).toBe(true);
+    await app.screenshot("blocks-desktop-markdown-editor");
+  });
+});

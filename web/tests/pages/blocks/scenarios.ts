@@ -1,0 +1,223 @@
+// The block editor's scenarios in a plain browser: the exported main page with no bridge, notes
+// kept in the browser's own storage (`orvane4:docs`). Each engine's suite runs all of them.
+
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { serveStatic, type StaticServer } from "../serve";
+import { blockEditorFiles } from "./block-files";
+import type { EngineDriver } from "./driver";
+
+const shots = fileURLToPath(new URL("../../../.harness-out/shots/", import.meta.url));
+
+export const kNoteText = [
+  "# Weekly plan",
+  "",
+  ">   [!ORVANE-SUMMARY]   The week  in short",
+  "",
+  "Some *italic* words.",
+  "",
+  "3. third",
+  "4. fourth",
+  "",
+  "| Left | Right |",
+  "|:-----|------:|",
+  "| a    |     b |",
+  "",
+  "Last paragraph here.",
+  "",
+].join("\n");
+
+interface StoredNote {
+  id: string;
+  title: string;
+  markdown: string;
+  createdAt: number;
+  updatedAt: number;
+  rev: number;
+}
+
+const note = (id: string, title: string, markdown: string, updatedAt: number): StoredNote => ({ id, title, markdown, createdAt: 1_700_000_000_000, updatedAt, rev: 3 });
+
+const kLastLine = /^Last paragraph.*$/m;
+
+export function blockScenarios(engine: string, start: () => Promise<EngineDriver>) {
+  let server: StaticServer | undefined;
+  let open: EngineDriver[] = [];
+
+  beforeAll(async () => {
+    mkdirSync(shots, { recursive: true });
+    server = await serveStatic(fileURLToPath(new URL("../../../out", import.meta.url)));
+  });
+  afterEach(async () => {
+    const drivers = open;
+    open = [];
+    const errors = (await Promise.all(drivers.map((d) => d.errors().catch(() => [])))).flat();
+    await Promise.all(drivers.map((d) => d.close()));
+    expect(errors).toEqual([]);
+  });
+  afterAll(async () => {
+    await server?.close();
+  });
+
+  /** The main page with these notes stored; `hash` is the address's fragment at load. */
+  async function withNotes(notes: StoredNote[], hash = ""): Promise<EngineDriver> {
+    const d = await start();
+    open.push(d);
+    await d.goto(`${server!.origin}/index.html`);
+    await d.evaluate((docs) => localStorage.setItem("orvane4:docs", JSON.stringify(docs)), notes);
+    if (hash) await d.goto(`${server!.origin}/index.html?stored=1${hash}`);
+    else await d.reload();
+    return d;
+  }
+  const stored = (d: EngineDriver) => d.evaluate(() => JSON.parse(localStorage.getItem("orvane4:docs") ?? "[]") as StoredNote[], null);
+  const markdownOf = async (d: EngineDriver, id: string) => (await stored(d)).find((entry) => entry.id === id)?.markdown;
+  async function openNote(d: EngineDriver, title: string) {
+    await d.click(".note-row button", title);
+    await d.waitFor(".block-surface .bn-editor");
+  }
+  /** The cursor at the end of the paragraph holding `text`. */
+  async function endOf(d: EngineDriver, text: string) {
+    await d.click(".bn-editor p", text);
+    await d.press("End");
+  }
+
+  describe(`the block editor in ${engine}`, () => {
+    it("opens a note as blocks; opened and closed without edits, its record is untouched, rev included", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      expect((await d.texts('.bn-editor [data-content-type="heading"]'))[0]).toBe("Weekly plan");
+      const before = await stored(d);
+      // Its code came on demand: the files the desktop shell must never fetch.
+      const loaded = await d.evaluate(
+        () =>
+          [
+            ...performance.getEntriesByType("resource").map((entry) => entry.name),
+            ...Array.from(document.querySelectorAll<HTMLScriptElement>("script[src]"), (script) => script.src),
+            ...Array.from(document.querySelectorAll<HTMLLinkElement>("link[href]"), (link) => link.href),
+          ].map((address) => new URL(address).pathname),
+        null,
+      );
+      expect(loaded.filter((path) => blockEditorFiles().includes(path)).length).toBeGreaterThan(0);
+      await d.screenshot(`${shots}blocks-${engine}-opened.png`);
+      await openNote(d, "Other");
+      await new Promise((done) => setTimeout(done, 900));
+      expect(await stored(d)).toEqual(before);
+    });
+
+    it('"/h2" lists only Heading 2 and makes a heading; only that block\'s lines change', async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.press("Enter");
+      await d.type("/h2");
+      await d.waitFor(".bn-suggestion-menu-item", "Heading 2");
+      await d.screenshot(`${shots}blocks-${engine}-slash.png`);
+      const items = await d.texts(".bn-suggestion-menu-item");
+      expect(items).toHaveLength(1);
+      await d.press("Enter");
+      await d.type("Next steps");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText + "\n## Next steps\n");
+      expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe('["heading-2"]');
+    });
+
+    it("Ctrl+Shift+2 turns the cursor's block into a level-2 heading", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.controlShiftDigit("2");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "## Last paragraph here."));
+    });
+
+    it("a block link scrolls to its block and flashes it", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)], "#b=b000006");
+      await d.evaluate(() => {
+        // Every flash shown, whenever it comes and goes.
+        const seen: string[] = [];
+        (window as unknown as { __flashes: string[] }).__flashes = seen;
+        new MutationObserver((records) => {
+          for (const record of records)
+            for (const node of Array.from(record.addedNodes)) if (node instanceof HTMLElement && node.classList.contains("block-flash")) seen.push(node.dataset.for ?? "");
+        }).observe(document.body, { subtree: true, childList: true });
+      }, null);
+      await openNote(d, "Weekly plan");
+      const flashes = () => d.evaluate(() => (window as unknown as { __flashes: string[] }).__flashes, null);
+      await expect.poll(flashes, { timeout: 5000 }).toEqual(["b000006"]).catch(async (error: unknown) => {
+        const state = await d.evaluate(() => `${location.hash} ${document.querySelectorAll('[data-id="b000006"]').length}`, null);
+        throw new Error(`${String(error)}; hash and block: ${state}`);
+      });
+      // The flash lasts 1700 ms.
+      await expect.poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null), { timeout: 5000 }).toBe(0);
+    });
+
+    it("a paste of 2000 characters or more offers the structured preview with its count", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      const pasted = "word ".repeat(500);
+      await d.evaluate((text) => {
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, pasted);
+      await d.waitFor(".large-paste-bar", "Pasted 2,500 characters. Preview a structured version of this paste.");
+      await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("word word word");
+      // Where the words land depends on the cursor; everything above the last paragraph stays.
+      const others = (text: string) => text.split("\n").filter((line) => !line.includes("Last paragraph") && !line.includes("word word") && line !== "");
+      expect(others((await markdownOf(d, "n1"))!)).toEqual(others(kNoteText));
+    });
+
+    it("pasted hostile HTML runs nothing, and its heading loses the pasted weight", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.evaluate(() => {
+        const data = new DataTransfer();
+        data.setData("text/html", `<img src="missing.png" onerror="window.__pasteRan='img'"><script>window.__pasteRan='script'</script><h2 style="font-weight:700" onmouseover="window.__pasteRan='h2'">Pasted head</h2><a href="javascript:window.__pasteRan='link'">bad link</a>`);
+        data.setData("text/plain", "Pasted head bad link");
+        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      }, null);
+      await d.waitFor('.bn-editor [data-content-type="heading"]', "Pasted head");
+      await new Promise((done) => setTimeout(done, 1000));
+      expect(await d.evaluate(() => (window as unknown as { __pasteRan?: string }).__pasteRan ?? null, null)).toBeNull();
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("## Pasted head");
+      expect(await markdownOf(d, "n1")).not.toContain("javascript:");
+    });
+
+    it("typing and at once opening another note keeps the typing in the first note only", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.type(" Fast");
+      // Well inside the editor's 180 ms wait.
+      await d.click(".note-row button", "Other");
+      await d.waitFor(".bn-editor p", "Other text");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "Last paragraph here. Fast"));
+      await new Promise((done) => setTimeout(done, 800));
+      expect(await markdownOf(d, "n2")).toBe("Other text\n");
+    });
+
+    it("editing one paragraph rewrites only its own lines", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "italic");
+      await d.type(" More");
+      // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
+    });
+
+    it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Budget 2027", "Money\n", 1000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "Last paragraph here.");
+      await d.type(" see [[bud");
+      await d.waitFor(".bn-suggestion-menu-item", "Budget 2027");
+      await d.press("Enter");
+      await d.waitFor(".mention-chip", "Budget 2027");
+      await d.screenshot(`${shots}blocks-${engine}-mention.png`);
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here. see [[note:n2|Budget 2027]]");
+      expect((await markdownOf(d, "n1"))!.replace(kLastLine, "")).toBe(kNoteText.replace(kLastLine, ""));
+    });
+  });
+}
