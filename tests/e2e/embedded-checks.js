@@ -52,16 +52,15 @@
     };
     await report(results);
 
-    // A "_blank" link covering the page; the test clicks it as a user would. Its clicks start
-    // before the link is there and may land on the page's own links, so the address to keep is
-    // the one the link was put over.
-    const before = location.href;
+    // A "_blank" link covering the page; the test clicks it as a user would, once this page has
+    // said it is there (a click before it would land on the page's own links).
     const link = document.createElement("a");
     link.href = "https://orvane.invalid/blank-link";
     link.target = "_blank";
     link.textContent = "outside";
     link.style.cssText = "position:fixed;inset:0;z-index:2147483647;background:#fff;display:block";
     document.body.appendChild(link);
+    await bridge.invoke("vault_write", { vault, path: "link-ready.txt", markdown: "ready", expectedMtime: null });
     let opened = [];
     for (let i = 0; i < 200 && !opened.includes(link.href); i += 1) {
       await new Promise((resolve) => setTimeout(resolve, 100));
@@ -69,7 +68,7 @@
       if (read.ok) opened = read.value.markdown.split("\n");
     }
     link.remove();
-    await report({ phase: "link", opened, before, href: location.href });
+    await report({ phase: "link", opened, href: location.href });
 
     const message = await outcome(bridge.invoke("plugin:dialog|message", {
       message: "Go on with the checks?", title: "E2E question", kind: "info", buttons: "YesNo",

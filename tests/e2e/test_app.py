@@ -259,8 +259,10 @@ class EmbeddedPages(unittest.TestCase):
                          prepare=install_outside_handler)
         try:
             main = wait_for_new_window("^Orvane$")
-            # A user's click on the page's "_blank" link (it covers the page once it exists).
+            # A user's click on the page's "_blank" link, once the page says it covers the page.
             deadline = time.monotonic() + 20
+            while not os.path.exists(os.path.join(cls.run_.vault, "link-ready.txt")) and time.monotonic() < deadline:
+                time.sleep(0.1)
             while BLANK_LINK not in opened_addresses(cls.run_.vault) and time.monotonic() < deadline:
                 subprocess.run(["xdotool", "mousemove", "--window", main, "80", "80", "click", "1"],
                                timeout=10)
@@ -312,8 +314,8 @@ class EmbeddedPages(unittest.TestCase):
         opened = opened_addresses(self.run_.vault)
         self.assertIn(MAIL_ADDRESS, opened)
         self.assertIn(BLANK_LINK, opened)
-        # The page stayed where it was when the link was clicked.
-        self.assertEqual(self.reports["link"]["href"], self.reports["link"]["before"])
+        # The page stayed where it was.
+        self.assertEqual(self.reports["link"]["href"], self.reports["calls"]["page"]["href"])
 
     def test_notifications_reach_the_desktop_from_the_plugin_and_the_pages_own_object(self):
         calls = self.reports["calls"]
