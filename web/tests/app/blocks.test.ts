@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { blockEditorFiles } from "../pages/blocks/block-files";
+import { connectFromSheet } from "./connect-sheet";
 import { startApp, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
@@ -26,6 +27,7 @@ describe("the block editor in the desktop shell", () => {
     await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
     await (await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
     await app.chooseFolder(folder);
+    await connectFromSheet(app);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
     await entry.waitForExist({ timeout: 15_000 });
     await entry.click();
