@@ -11,7 +11,9 @@ import { UpdateDialog } from "@/components/layout/UpdateDialog";
 import { ViewBoundary } from "@/components/layout/ViewBoundary";
 import { actionForKey, chordOf, runMenuId } from "@/src/layout/actions";
 import { createAppState } from "@/src/layout/app-state";
-import { isCaptureRoute, isEditorRoute, noteLink, routedId, viewOfPath } from "@/src/layout/routes";
+import { isCaptureRoute, isEditorRoute, noteLink, routedId, startRedirect, viewOfPath } from "@/src/layout/routes";
+import { globalPageScope } from "@/src/native/page-scope";
+import { isPhoneUserAgent } from "@/src/native/platform";
 import { kSidebarKey, kSidebarQuietMs, kSidebarWidthKey, kThemeKey, parseSidebarWidth, parseTheme, readStored, writeStored } from "@/src/layout/prefs";
 import { notePreview } from "@/src/layout/text-cuts";
 import { checkForUpdate, installUpdate, kSilentCheckDelayMs, kUpdateTexts, relaunchApp, type UpdateDialogState } from "@/src/layout/update-check";
@@ -439,6 +441,12 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   const newTabClick = useRef(false);
   const [frameValue, setFrameValue] = useState<AppFrameValue | null>(null);
 
+  // A phone has no standalone page: `/` replaces itself with `/app`.
+  useEffect(() => {
+    const to = startRedirect(window.location.pathname, isPhoneUserAgent(globalPageScope()));
+    if (to) router.replace(to);
+  }, [router]);
+
   // On narrow windows the sidebar closes after each navigation.
   useEffect(() => {
     if (live.current.narrow) setSidebarOpen(false);
@@ -485,6 +493,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         onNewNote={() => frame.current?.actions.newNote()}
         onWidth={setWidth}
         onWidthCommit={(next) => writeStored(pageStorage(), kSidebarWidthKey, String(next))}
+        holdsFocus={narrow}
       >
         {/* Folder roots slot: the folder list and the selected root's notes. */}
         <div className="roots-slot" data-slot="folder-roots">
