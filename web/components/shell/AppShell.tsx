@@ -83,6 +83,9 @@ interface ShownPdf {
 }
 
 const kNarrowQuery = "(max-width: 899px)";
+/** Performance marks around handing the note list to the views (read by the layout benchmark). */
+const kNotesSummariesMark = "orvane:layout-summaries";
+const kNotesListedMark = "orvane:layout-notes-state";
 const isMac = () => typeof navigator !== "undefined" && /Mac/.test(navigator.platform);
 const pageStorage = () => {
   try {
@@ -234,11 +237,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     const followState = () => {
       const v = noteController.session.view();
       const patch: Parameters<typeof appState.update>[0] = { currentDocId: v.open?.id ?? null, notesLoad: v.loaded || desktop ? "ready" : "loading" };
-      if (v.notes !== lastNotes) {
+      const listed = v.notes !== lastNotes;
+      if (listed) {
         lastNotes = v.notes;
+        performance.mark(kNotesSummariesMark);
         patch.notes = v.notes.map((note) => ({ id: note.id, title: note.title, updatedAt: note.updatedAt, preview: notePreview(note.markdown ?? "", note.title) }));
       }
       appState.update(patch);
+      // Marks for the layout benchmark: the list's own render starts here.
+      if (listed) performance.mark(kNotesListedMark);
       const openId = v.open?.id ?? null;
       if (openId !== null && openId !== lastOpen) window.dispatchEvent(new CustomEvent("orvane:note-opened", { detail: { id: openId } }));
       lastOpen = openId;
