@@ -37,6 +37,21 @@ const notes = Array.from({ length: count }, (_, k) => ({
   createdAt: now - k * 60_000,
   updatedAt: now - k * 60_000,
 }));
+// The page's frame interval with nothing to do: the floor the scroll frames are read against
+// (a 60 Hz display gives 16.7 ms however little a frame costs).
+const idleFrames = () =>
+  new Promise((done) => {
+    const deltas = [];
+    let last = performance.now();
+    const step = () => {
+      const t = performance.now();
+      deltas.push(t - last);
+      last = t;
+      if (deltas.length > 60) return done(deltas.slice(1));
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+  });
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))];
 
@@ -76,6 +91,7 @@ const firstRenders = [];
 const phases = [];
 const rowCounts = [];
 const frames = [];
+const idle = [];
 const keystrokes = [];
 for (let run = 0; run < runs; run++) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
@@ -125,6 +141,7 @@ for (let run = 0; run < runs; run++) {
       }),
   );
   frames.push(...scrolled.deltas);
+  idle.push(...(await page.evaluate(`(${idleFrames.toString()})()`)));
   rowCounts.push([scrolled.maxRows, scrolled.visible]);
 
   // The popover: each keystroke to the frame after its results are drawn.
@@ -160,5 +177,6 @@ console.log(`  reading the stored notes (storage and parse, ${phases[0]?.reads ?
 console.log(`  summaries for the views (titles, previews): ${phase("summaries")} ms`);
 console.log(`  the list's own first render (notes in the state to the first row painted): ${phase("list")} ms  (target ≤ 150 ms)`);
 console.log(`rows in the document while scrolling: at most ${maxRows}, visible ${visible}  (target ≤ visible + 16)`);
-console.log(`scroll frame time p95: ${p95(frames).toFixed(1)} ms over ${frames.length} frames  (target ≤ 16 ms)`);
+const dropped = frames.filter((ms) => ms > 1.5 * median(idle)).length;
+console.log(`scroll frame time p95: ${p95(frames).toFixed(1)} ms over ${frames.length} frames  (target ≤ 16 ms); idle page's frame interval p95 ${p95(idle).toFixed(1)} ms; frames over 1.5 idle intervals: ${dropped}`);
 console.log(`search popover per keystroke p95: ${p95(keystrokes).toFixed(1)} ms, median ${median(keystrokes).toFixed(1)} ms  (target ≤ 16 ms)`);

@@ -100,6 +100,20 @@ it("prints the layout figures over a large folder", async () => {
       requestAnimationFrame(step);
     });
     await app.screenshot("bench-layout-notes");
+    // The page's frame interval with nothing to do: the floor the scroll frames are read against.
+    const idle = await browser.executeAsync((done: (deltas: number[]) => void) => {
+      const deltas: number[] = [];
+      let last = performance.now();
+      const step = () => {
+        const t = performance.now();
+        deltas.push(t - last);
+        last = t;
+        if (deltas.length > 60) return done(deltas.slice(1));
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    });
+    const dropped = scrolled.deltas.filter((ms) => ms > 1.5 * median(idle)).length;
 
     // The popover: the keys typed from the page, each to the frame after its results changed.
     await browser.execute(() => (Array.from(document.querySelectorAll<HTMLButtonElement>("button")).find((b) => b.textContent === "Search") as HTMLElement).click());
@@ -130,8 +144,8 @@ it("prints the layout figures over a large folder", async () => {
         `layout bench (real application): ${kNotes} notes in a folder, ${kRuns} runs, 860×760`,
         `  notes list's own first render (median): ${fmt(median(lists))}  (target ≤ 150 ms)`,
         `  rows in the document while scrolling: at most ${scrolled.maxRows}, visible ${scrolled.visible}  (target ≤ visible + 16)`,
-        `  scroll frame time p95: ${fmt(p95(scrolled.deltas))} over ${scrolled.deltas.length} frames  (target ≤ 16 ms)`,
-        `  search popover per keystroke p95: ${fmt(p95(keystrokes))}, median ${fmt(median(keystrokes))}  (target ≤ 16 ms)`,
+        `  scroll frame time p95: ${fmt(p95(scrolled.deltas))} over ${scrolled.deltas.length} frames  (target ≤ 16 ms); idle page's frame interval p95 ${fmt(p95(idle))}; frames over 1.5 idle intervals: ${dropped}`,
+        `  search popover per keystroke p95: ${fmt(p95(keystrokes))}, median ${fmt(median(keystrokes))}  (target ≤ 16 ms); each: ${keystrokes.map((ms) => ms.toFixed(0)).join(", ")} ms`,
       ].join("\n"),
     );
   } finally {
