@@ -4,7 +4,8 @@
 // notes) render into, the Settings row and the width handle.
 
 import Link from "next/link";
-import { useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { cycledFocus, kFocusableSelector } from "@/src/layout/focus-cycle";
 import { kSidebarGapAfter, kSidebarViews, viewEntry, viewOfPath } from "@/src/layout/routes";
 import { syncProblem, type SyncStatus } from "@/src/layout/sync-status";
 import { WidthHandle } from "./WidthHandle";
@@ -22,6 +23,8 @@ interface SidebarProps {
   onNewNote(): void;
   onWidth(width: number): void;
   onWidthCommit(width: number): void;
+  /** Over a narrow window the open sidebar keeps Tab and Shift+Tab among its own controls. */
+  holdsFocus?: boolean;
   /** The notes: the folder roots and the list of the selected root. */
   children: ReactNode;
 }
@@ -30,6 +33,28 @@ export function Sidebar(props: SidebarProps) {
   const { path, open, sync, pendingProposals } = props;
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
+  const asideRef = useRef<HTMLElement>(null);
+  const holdsFocus = open && props.holdsFocus === true;
+
+  // Listens on the document, not the sidebar, so that Tab from the scrim or the page behind
+  // enters the sidebar too.
+  useEffect(() => {
+    if (!holdsFocus) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey || event.defaultPrevented) return;
+      const aside = asideRef.current;
+      if (!aside) return;
+      const stops = Array.from(aside.querySelectorAll<HTMLElement>(kFocusableSelector)).filter(
+        (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
+      );
+      const next = cycledFocus(stops.length, stops.indexOf(document.activeElement as HTMLElement), event.shiftKey);
+      if (next === null) return;
+      event.preventDefault();
+      stops[next]!.focus();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [holdsFocus]);
   const current = viewOfPath(path);
   const problem = syncProblem(sync);
 
@@ -42,7 +67,7 @@ export function Sidebar(props: SidebarProps) {
   };
 
   return (
-    <aside className="sidebar app-chrome" aria-label="Sidebar" hidden={!open} style={{ width: props.width }}>
+    <aside ref={asideRef} className="sidebar app-chrome" aria-label="Sidebar" hidden={!open} style={{ width: props.width }}>
       <div className="account-row">
         <button type="button" className="account-button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((v) => !v)}>
           <AccountBadge />

@@ -11,7 +11,9 @@ import { UpdateDialog } from "@/components/layout/UpdateDialog";
 import { ViewBoundary } from "@/components/layout/ViewBoundary";
 import { actionForKey, chordOf, runMenuId } from "@/src/layout/actions";
 import { createAppState } from "@/src/layout/app-state";
-import { isCaptureRoute, isEditorRoute, noteLink, routedId, viewOfPath } from "@/src/layout/routes";
+import { isCaptureRoute, isEditorRoute, noteLink, routedId, startRedirect, viewOfPath } from "@/src/layout/routes";
+import { globalPageScope } from "@/src/native/page-scope";
+import { isPhoneUserAgent } from "@/src/native/platform";
 import { kSidebarKey, kSidebarQuietMs, kSidebarWidthKey, kThemeKey, parseSidebarWidth, parseTheme, readStored, writeStored } from "@/src/layout/prefs";
 import { notePreview } from "@/src/layout/text-cuts";
 import { checkForUpdate, installUpdate, kSilentCheckDelayMs, kUpdateTexts, relaunchApp, type UpdateDialogState } from "@/src/layout/update-check";
@@ -81,6 +83,9 @@ interface ShownPdf {
 }
 
 const kNarrowQuery = "(max-width: 899px)";
+/** Performance marks around handing the note list to the views (read by the layout benchmark). */
+const kNotesSummariesMark = "orvane:layout-summaries";
+const kNotesListedMark = "orvane:layout-notes-state";
 const isMac = () => typeof navigator !== "undefined" && /Mac/.test(navigator.platform);
 const pageStorage = () => {
   try {
@@ -232,11 +237,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     const followState = () => {
       const v = noteController.session.view();
       const patch: Parameters<typeof appState.update>[0] = { currentDocId: v.open?.id ?? null, notesLoad: v.loaded || desktop ? "ready" : "loading" };
-      if (v.notes !== lastNotes) {
+      const listed = v.notes !== lastNotes;
+      if (listed) {
         lastNotes = v.notes;
+        performance.mark(kNotesSummariesMark);
         patch.notes = v.notes.map((note) => ({ id: note.id, title: note.title, updatedAt: note.updatedAt, preview: notePreview(note.markdown ?? "", note.title) }));
       }
       appState.update(patch);
+      // Marks for the layout benchmark: the list's own render starts here.
+      if (listed) performance.mark(kNotesListedMark);
       const openId = v.open?.id ?? null;
       if (openId !== null && openId !== lastOpen) window.dispatchEvent(new CustomEvent("orvane:note-opened", { detail: { id: openId } }));
       lastOpen = openId;
@@ -439,6 +448,12 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   const newTabClick = useRef(false);
   const [frameValue, setFrameValue] = useState<AppFrameValue | null>(null);
 
+  // A phone has no standalone page: `/` replaces itself with `/app`.
+  useEffect(() => {
+    const to = startRedirect(window.location.pathname, isPhoneUserAgent(globalPageScope()));
+    if (to) router.replace(to);
+  }, [router]);
+
   // On narrow windows the sidebar closes after each navigation.
   useEffect(() => {
     if (live.current.narrow) setSidebarOpen(false);
@@ -485,6 +500,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         onNewNote={() => frame.current?.actions.newNote()}
         onWidth={setWidth}
         onWidthCommit={(next) => writeStored(pageStorage(), kSidebarWidthKey, String(next))}
+        holdsFocus={narrow}
       >
         {/* Folder roots slot: the folder list and the selected root's notes. */}
         <div className="roots-slot" data-slot="folder-roots">

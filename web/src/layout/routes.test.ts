@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { graphDepth, graphFocus, isCaptureRoute, isEditorRoute, noteLink, pageTitleOf, routedId, routedLink, routePath, viewOfPath } from "./routes";
+import { graphDepth, graphFocus, isCaptureRoute, isEditorRoute, noteLink, pageTitleOf, routedId, routedLink, routePath, startRedirect, viewOfPath } from "./routes";
 
 describe("route rules", () => {
   it.each([
@@ -24,6 +24,17 @@ describe("route rules", () => {
     expect(isEditorRoute(address)).toBe(editor);
     expect(isCaptureRoute(address)).toBe(capture);
   });
+});
+
+describe("the start redirect", () => {
+  it.each([
+    ["/", true, "/app"],
+    ["/index.html", true, "/app"],
+    ["/?x=1", true, "/app"],
+    ["/", false, null],
+    ["/app", true, null],
+    ["/app/notes", true, null],
+  ] as const)("%s on a phone %s goes to %s", (address, phone, to) => expect(startRedirect(address, phone)).toBe(to));
 });
 
 describe("the view of a path", () => {

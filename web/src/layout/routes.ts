@@ -68,6 +68,11 @@ export function isEditorRoute(address: string): boolean {
   return path === "/app" || path === "/app/note" || path === "/";
 }
 
+/** Where the page at `address` sends itself at start: `/` on a phone goes to `/app`; else nowhere. */
+export function startRedirect(address: string, phone: boolean): string | null {
+  return phone && routePath(address) === "/" ? "/app" : null;
+}
+
 export function isCaptureRoute(address: string): boolean {
   return routePath(address) === "/app/capture";
 }

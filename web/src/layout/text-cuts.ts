@@ -2,6 +2,8 @@
 // never split in half, and the names of copies.
 
 export function cutCodePoints(text: string, max: number): string {
+  // A text of at most `max` code units has at most `max` code points: no need to count them.
+  if (text.length <= max) return text;
   const points = Array.from(text);
   return points.length <= max ? text : points.slice(0, max).join("");
 }
@@ -33,8 +35,12 @@ const kLeadMarker = /^(?:#{1,6}\s+|[-*+]\s+(?:\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*)/;
 
 /** The first non-empty line that is not the title heading nor an AI callout, its marker removed, cut to 180. */
 export function notePreview(markdown: string, title: string): string {
-  for (const raw of markdown.split(/\r?\n/)) {
-    const line = raw.trim();
+  // Line by line without splitting the whole note: the preview is usually in its first lines.
+  for (let start = 0; start <= markdown.length; ) {
+    let end = markdown.indexOf("\n", start);
+    if (end < 0) end = markdown.length;
+    const line = markdown.slice(start, end).trim();
+    start = end + 1;
     if (line === "" || kCalloutLine.test(line)) continue;
     const heading = /^#{1,6}\s+(.*)$/.exec(line);
     if (heading && heading[1]!.trim() === title.trim()) continue;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computePlatform, createPlatformProbe } from "./platform";
+import { computePlatform, createPlatformProbe, isPhoneUserAgent } from "./platform";
 import { fixedScope } from "./testing/harness";
 
 const kDesktopLinux = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15";
@@ -23,6 +23,18 @@ describe("computePlatform", () => {
     ["bridge, macintel in lower case with touch points", { bridge: true, platformText: "macintel", touchPoints: 5 }, "desktop"],
   ] as const)("%s", (_name, values, expected) => {
     expect(computePlatform(fixedScope({ ...values }))).toBe(expected);
+  });
+});
+
+describe("isPhoneUserAgent", () => {
+  it.each([
+    ["a phone browser with no shell", { userAgent: kIphone, platformText: "iPhone" }, true],
+    ["Android", { userAgent: kAndroid, platformText: "Linux armv8l" }, true],
+    ["iPadOS as a Mac with touch points", { userAgent: kMac, platformText: "MacIntel", touchPoints: 5 }, true],
+    ["a Mac", { userAgent: kMac, platformText: "MacIntel", touchPoints: 0 }, false],
+    ["Linux desktop", { userAgent: kDesktopLinux, platformText: "Linux x86_64" }, false],
+  ] as const)("%s: %s", (_name, values, expected) => {
+    expect(isPhoneUserAgent(fixedScope({ bridge: false, ...values }))).toBe(expected);
   });
 });
 

@@ -7,15 +7,18 @@ export type Platform = "web" | "desktop" | "mobile";
 
 const kPhoneNames = /iphone|ipad|ipod|android/i;
 
+/** Whether the page's user agent is a phone's (or a tablet's), with or without a shell around it. */
+export function isPhoneUserAgent(scope: Omit<PageScope, "bridge">): boolean {
+  const platformText = scope.platformText();
+  if (kPhoneNames.test(scope.userAgent()) || kPhoneNames.test(platformText)) return true;
+  // iPadOS presents itself as a Mac; only its touch points give it away.
+  return platformText === "MacIntel" && scope.maxTouchPoints() > 1;
+}
+
 /** The platform value for one look at the page's scope. */
 export function computePlatform(scope: PageScope): Platform {
   if (!scope.bridge()) return "web";
-  const userAgent = scope.userAgent();
-  const platformText = scope.platformText();
-  if (kPhoneNames.test(userAgent) || kPhoneNames.test(platformText)) return "mobile";
-  // iPadOS presents itself as a Mac; only its touch points give it away.
-  if (platformText === "MacIntel" && scope.maxTouchPoints() > 1) return "mobile";
-  return "desktop";
+  return isPhoneUserAgent(scope) ? "mobile" : "desktop";
 }
 
 export interface PlatformProbe {

@@ -8,10 +8,20 @@ import type { NoteStore } from "./stores";
 export const kLocalDocsKey = "orvane4:docs";
 
 export function localNoteStore(storage: () => KeyValueStorage, now: () => number = Date.now): NoteStore {
+  // The last text read and its records: a window lists, opens and saves from the same text many
+  // times, and parsing thousands of notes each time is most of the cost. The records are frozen,
+  // so sharing them between reads can never carry an unsaved change; each read gets its own array.
+  let parsed: { text: string; records: readonly NoteRecord[] } | null = null;
   const read = (): NoteRecord[] => {
     try {
-      const value: unknown = JSON.parse(storage().getItem(kLocalDocsKey) ?? "[]");
-      return Array.isArray(value) ? (value as NoteRecord[]) : [];
+      const text = storage().getItem(kLocalDocsKey) ?? "[]";
+      if (parsed?.text !== text) {
+        const value: unknown = JSON.parse(text);
+        const records = Array.isArray(value) ? (value as NoteRecord[]) : [];
+        for (const record of records) Object.freeze(record);
+        parsed = { text, records };
+      }
+      return parsed.records.slice();
     } catch {
       return [];
     }

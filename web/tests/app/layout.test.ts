@@ -169,6 +169,55 @@ describe("the window's layout in the real application", () => {
     await browser.switchToWindow(first);
   });
 
+  it("Toggle Dark Mode from the menu's key darkens the whole window, then goes to the system's choice and back to light", async () => {
+    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nSome **text** and a [link](https://example.org).\n\n- one\n- two\n", "Beta.md": "# Beta\n\nsecond\n" });
+    app = await startWith(folder);
+    const { browser } = app;
+    await browser.execute(() => localStorage.setItem("orvane4:theme", "light"));
+    await browser.refresh();
+    await started(browser);
+    await clickNote(browser, folder.id("Alpha.md"));
+    await clickNote(browser, folder.id("Beta.md"), true);
+    await clickNote(browser, folder.id("Alpha.md"));
+    // The page's own chrome, each read as its computed background.
+    const backgrounds = () =>
+      browser.execute(() =>
+        Object.fromEntries(
+          [
+            ["page", "html"],
+            ["sidebar", "aside[aria-label='Sidebar']"],
+            ["tabs", "[role=tablist][aria-label='Open notes'] [aria-selected=true]"],
+            ["button", ".new-note-button"],
+          ].map(([name, selector]) => [name, getComputedStyle(document.querySelector(selector!)!).backgroundColor]),
+        ),
+      );
+    const brightness = (colour: string) => {
+      const [r, g, b] = (colour.match(/[\d.]+/g) ?? []).map(Number);
+      return (r! + g! + b!) / 3;
+    };
+    const light = await backgrounds();
+    await shot(app, "layout-theme-light");
+    await press(app, "ctrl+shift+l");
+    await browser.waitUntil(async () => (await browser.execute(() => document.documentElement.classList.contains("dark"))) === true, { timeout: 10_000 });
+    const dark = await backgrounds();
+    await shot(app, "layout-theme-dark");
+    expect(await browser.execute(() => localStorage.getItem("orvane4:theme"))).toBe("dark");
+    expect(brightness(light.page!)).toBeGreaterThan(200);
+    expect(brightness(light.sidebar!)).toBeGreaterThan(200);
+    expect(brightness(dark.page!)).toBeLessThan(60);
+    expect(brightness(dark.sidebar!)).toBeLessThan(60);
+    expect(brightness(dark.button!)).toBeLessThan(60);
+    expect(dark.tabs).not.toBe(light.tabs);
+    // The text of the note is light on the dark page.
+    expect(brightness(await browser.execute(() => getComputedStyle(document.querySelector(".cm-content")!).color))).toBeGreaterThan(180);
+
+    await press(app, "ctrl+shift+l");
+    await browser.waitUntil(async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === null, { timeout: 10_000 });
+    await press(app, "ctrl+shift+l");
+    await browser.waitUntil(async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === "light", { timeout: 10_000 });
+    expect(await browser.execute(() => document.documentElement.classList.contains("dark"))).toBe(false);
+  });
+
   it("Check for Updates… says it could not check under the default build settings", async () => {
     const folder = notesFolder({ "Alpha.md": "# Alpha\n" });
     app = await startWith(folder);

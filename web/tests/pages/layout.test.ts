@@ -113,4 +113,63 @@ describe("the layout in a browser page", () => {
     await expect.poll(() => p.page.locator(".editor-area").getAttribute("data-dormant")).toBeNull();
     expect(await p.page.evaluate(() => (document.querySelector(".editor-area") as HTMLElement & { __mark?: number }).__mark)).toBe(1);
   });
+
+  it("on a narrow window, Tab and Shift+Tab stay inside the open sidebar and wrap at both ends", async () => {
+    const p = await suite.open("/app/notes.html");
+    await p.page.setViewportSize({ width: 800, height: 700 });
+    await p.page.reload();
+    await p.page.locator("main.app-shell[data-start=normal]").waitFor({ state: "attached" });
+    await p.page.getByRole("button", { name: "Toggle sidebar" }).first().click();
+    await p.page.getByRole("button", { name: "Close sidebar" }).waitFor();
+    // Where the focus is after each key: inside the sidebar or not, and a name to compare by.
+    const focused = () =>
+      p.page.evaluate(() => {
+        const active = document.activeElement as HTMLElement | null;
+        const stamp = (active as (HTMLElement & { __stop?: string }) | null) ?? null;
+        if (stamp && !("__stop" in stamp)) (stamp as HTMLElement & { __stop?: string }).__stop = String(Math.random());
+        return { inside: !!active?.closest("aside[aria-label='Sidebar']"), id: (stamp as (HTMLElement & { __stop?: string }) | null)?.__stop ?? "" };
+      });
+    // From the scrim (outside the sidebar), Tab enters the sidebar.
+    await p.page.getByRole("button", { name: "Close sidebar" }).focus();
+    await p.page.keyboard.press("Tab");
+    const first = await focused();
+    expect(first.inside).toBe(true);
+    const seen = [first.id];
+    for (let k = 0; k < 40; k++) {
+      await p.page.keyboard.press("Tab");
+      const now = await focused();
+      expect(now.inside).toBe(true);
+      if (now.id === first.id) break;
+      seen.push(now.id);
+    }
+    // Forward went round to the first stop again, through more than one stop on the way.
+    expect(seen.length).toBeGreaterThan(3);
+    expect((await focused()).id).toBe(first.id);
+    // Back from the first stop wraps to the last one seen going forward, then steps back.
+    await p.page.keyboard.press("Shift+Tab");
+    expect(await focused()).toEqual({ inside: true, id: seen[seen.length - 1] });
+    await p.page.keyboard.press("Shift+Tab");
+    expect(await focused()).toEqual({ inside: true, id: seen[seen.length - 2] });
+    // A wide window lets Tab leave the sidebar as usual.
+    await p.page.keyboard.press("Escape");
+    await p.page.setViewportSize({ width: 1200, height: 700 });
+    await p.page.reload();
+    await sidebar(p).waitFor();
+    await p.page.getByRole("link", { name: "Settings" }).focus();
+    let left = false;
+    for (let k = 0; k < 10 && !left; k++) {
+      await p.page.keyboard.press("Tab");
+      left = !(await focused()).inside;
+    }
+    expect(left).toBe(true);
+  });
+
+  it("on a phone, / replaces itself with /app; a desktop browser stays on /", async () => {
+    const phone = await suite.open("/", { userAgent: "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15" });
+    await expect.poll(() => new URL(phone.page.url()).pathname).toBe("/app");
+    const desktop = await suite.open("/");
+    await desktop.page.locator("main.app-shell[data-start=normal]").waitFor({ state: "attached" });
+    await desktop.page.waitForTimeout(300);
+    expect(new URL(desktop.page.url()).pathname).toBe("/");
+  });
 });
