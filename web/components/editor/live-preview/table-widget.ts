@@ -195,12 +195,12 @@ class TableView {
   private buttons() {
     const bar = document.createElement("div");
     bar.className = "cm-lp-table-buttons";
-    const button = (spec: { text: string; title: string }, run: () => void) => {
+    const button = (label: { text: string; title: string }, run: () => void) => {
       const node = document.createElement("button");
       node.type = "button";
-      node.textContent = spec.text;
-      node.title = spec.title;
-      node.setAttribute("aria-label", spec.title);
+      node.textContent = label.text;
+      node.title = label.title;
+      node.setAttribute("aria-label", label.title);
       node.addEventListener("mousedown", (event) => event.preventDefault());
       node.addEventListener("click", () => {
         this.commit(null);

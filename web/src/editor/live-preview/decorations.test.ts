@@ -39,11 +39,12 @@ const inlineWidgets: InlineWidgets = {
 function describeSet(state: EditorState, set: DecorationSet): string[] {
   const out: string[] = [];
   set.between(0, state.doc.length, (from, to, deco) => {
-    const spec = deco.spec as { widget?: Stub; class?: string; attributes?: unknown };
+    // CodeMirror keeps what a decoration was made with on its `spec` property.
+    const made = deco.spec as { widget?: Stub; class?: string; attributes?: unknown };
     const text = JSON.stringify(state.sliceDoc(from, to));
-    if (from === to && spec.class && !spec.widget) out.push(`line ${state.doc.lineAt(from).number} .${spec.class}`);
-    else if (spec.widget) out.push(`widget ${text} = ${spec.widget.what}`);
-    else if (spec.class) out.push(`mark ${text} .${spec.class}`);
+    if (from === to && made.class && !made.widget) out.push(`line ${state.doc.lineAt(from).number} .${made.class}`);
+    else if (made.widget) out.push(`widget ${text} = ${made.widget.what}`);
+    else if (made.class) out.push(`mark ${text} .${made.class}`);
     else out.push(`hide ${text}`);
   });
   return out;
