@@ -39,7 +39,7 @@ const inlineWidgets: InlineWidgets = {
 function describeSet(state: EditorState, set: DecorationSet): string[] {
   const out: string[] = [];
   set.between(0, state.doc.length, (from, to, deco) => {
-    // CodeMirror keeps what a decoration was made with on its `spec` property.
+    // CodeMirror keeps the options a decoration was made with on the decoration.
     const made = deco.spec as { widget?: Stub; class?: string; attributes?: unknown };
     const text = JSON.stringify(state.sliceDoc(from, to));
     if (from === to && made.class && !made.widget) out.push(`line ${state.doc.lineAt(from).number} .${made.class}`);
