@@ -257,15 +257,27 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
           const found = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
           return found.split("\n").filter(Boolean).pop();
         });
-        await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+        // Keys sent before the chooser has the focus would go to the main window, and the chooser
+        // would then take whatever folder it shows: the chooser is made active, and checked to be.
+        const focusChooser = () =>
+          until("the folder chooser to have the focus", kStartMs, async () => {
+            await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+            // No window manager runs under Xvfb: the input focus is read, not the active window.
+            const active = await xdotool("getwindowfocus").catch(() => "");
+            return active.trim() === window.trim() ? true : (await sleep(100), undefined);
+          });
+        await focusChooser();
         // Keys go to the focused window through XTEST, as a person's would. The chooser opens on
         // its recent files, where a typed folder is not taken: Alt+Home goes to the home folder
         // first, then Ctrl+L opens the location bar.
         await xdotool("key", "--clearmodifiers", "alt+Home");
         await sleep(300);
+        await focusChooser();
         await xdotool("key", "--clearmodifiers", "ctrl+l");
         await sleep(200);
-        await xdotool("type", "--delay", "5", path.endsWith("/") ? path : `${path}/`);
+        // Without a closing "/": with one, the completion list offers the folder's own sub-folders
+        // and a Return may take one of them.
+        await xdotool("type", "--delay", "5", path.replace(/\/+$/, ""));
         await sleep(300);
         // The location bar may have completed the text with a selected suffix: drop it.
         await xdotool("key", "Delete");
