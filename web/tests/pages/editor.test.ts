@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageOptions, TestPage } from "./browser";
+import { openedFolderNoteAnswers } from "./opened-folder-note";
 import { pageSuite } from "./suite";
 
 const suite = pageSuite();
@@ -7,25 +8,17 @@ const suite = pageSuite();
 const kFolder = "/home/ada/notes";
 type TestAnswers = PageOptions["answers"];
 
-/** index.html in the window main, handed the note `Plan.md` of a folder at start. */
 /**
- * These tests read the note's text from the editor's lines, so they run in Markdown source, where
- * the lines show the text as it stands; live preview has its own suite.
+ * index.html in the window main, handed the note `Plan.md` of a folder at start. These tests
+ * read the note's text from the editor's lines, so they run in Markdown source, where the lines
+ * show the text as it stands; live preview has its own suite.
  */
 async function openNote(markdown: string, options: { width?: number; file?: string; answers?: TestAnswers; livePreview?: boolean } = {}): Promise<TestPage> {
   const file = options.file ?? "Plan.md";
   const p = await suite.open("/index.html", {
     windowLabel: "main",
     answers: {
-      take_opened_file: [{ value: `${kFolder}/${file}` }, { value: null }],
-      vault_canonical_path: { value: { path: kFolder, comparisonKey: kFolder } },
-      vault_read: [{ error: "No such file or directory (os error 2)" }, { value: { path: file, markdown, modified: 1000 } }],
-      vault_write: { value: 2000 },
-      vault_list: { value: { files: [], unreadable: [], caseSensitive: true, rootReadable: true } },
-      vault_watch_start: { value: null },
-      vault_git_status: { value: { branch: "", changed: [] } },
-      "plugin:event|listen": { value: 1 },
-      "plugin:window|is_focused": { value: true },
+      ...openedFolderNoteAnswers({ folder: kFolder, file, markdown }),
       ...options.answers,
     },
   });

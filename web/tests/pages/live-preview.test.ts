@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { TestPage } from "./browser";
 import { hostileNote, kDrawnNote } from "./live-preview/fixtures";
+import { openedFolderNoteAnswers } from "./opened-folder-note";
 import { pageSuite } from "./suite";
 
 const suite = pageSuite();
@@ -15,17 +16,7 @@ async function openNote(markdown: string, width = 1200): Promise<TestPage> {
   const file = "Plan.md";
   const p = await suite.open("/index.html", {
     windowLabel: "main",
-    answers: {
-      take_opened_file: [{ value: `${kFolder}/${file}` }, { value: null }],
-      vault_canonical_path: { value: { path: kFolder, comparisonKey: kFolder } },
-      vault_read: [{ error: "No such file or directory (os error 2)" }, { value: { path: file, markdown, modified: 1000 } }],
-      vault_write: { value: 2000 },
-      vault_list: { value: { files: [], unreadable: [], caseSensitive: true, rootReadable: true } },
-      vault_watch_start: { value: null },
-      vault_git_status: { value: { branch: "", changed: [] } },
-      "plugin:event|listen": { value: 1 },
-      "plugin:window|is_focused": { value: true },
-    },
+    answers: openedFolderNoteAnswers({ folder: kFolder, file, markdown }),
   });
   await p.page.setViewportSize({ width, height: 900 });
   await p.page.locator(".note-surface .cm-live-preview .cm-content").waitFor();

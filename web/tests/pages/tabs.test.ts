@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { TestPage } from "./browser";
+import { openedFolderNoteAnswers } from "./opened-folder-note";
 import { pageSuite } from "./suite";
 
 const suite = pageSuite();
@@ -12,16 +13,8 @@ async function folderOfTwo(): Promise<TestPage> {
   const p = await suite.open("/index.html", {
     windowLabel: "main",
     answers: {
-      take_opened_file: [{ value: `${kFolder}/Alpha.md` }, { value: null }],
-      vault_canonical_path: { value: { path: kFolder, comparisonKey: kFolder } },
-      vault_read: [{ error: "No such file or directory (os error 2)" }, { value: { path: "Alpha.md", markdown: "# Alpha\n\ntext", modified: 1000 } }],
-      vault_write: { value: 2000 },
-      vault_list: { value: { files: [listed("Alpha.md", 2000), listed("Beta.md", 1000)], unreadable: [], caseSensitive: true, rootReadable: true } },
-      vault_watch_start: { value: null },
-      vault_git_status: { value: { branch: "", changed: [] } },
+      ...openedFolderNoteAnswers({ folder: kFolder, file: "Alpha.md", markdown: "# Alpha\n\ntext", listed: [listed("Alpha.md", 2000), listed("Beta.md", 1000)] }),
       open_in_new_window: { value: null },
-      "plugin:event|listen": { value: 1 },
-      "plugin:window|is_focused": { value: true },
     },
   });
   await p.page.locator(".note-surface .cm-content").waitFor();
