@@ -1,5 +1,6 @@
 #include "common/json_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -52,6 +53,51 @@ void append_json_number(std::string& out, std::uint64_t number) {
   char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   out.append(digits, end);
+}
+
+std::size_t json_string_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) {
+    const char escape = kEscapes[static_cast<unsigned char>(c)];
+    if (escape != 0) size += escape == 'u' ? 5 : 1;
+  }
+  return size;
+}
+
+char* write_json_string(char* out, std::string_view text) {
+  *out++ = '"';
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char escape = kEscapes[static_cast<unsigned char>(text[i])];
+    if (escape == 0) continue;
+    out = std::copy(text.data() + plain_from, text.data() + i, out);
+    plain_from = i + 1;
+    *out++ = '\\';
+    *out++ = escape;
+    if (escape == 'u') {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHexDigits[byte >> 4];
+      *out++ = kHexDigits[byte & 0xF];
+    }
+  }
+  out = std::copy(text.data() + plain_from, text.data() + text.size(), out);
+  *out++ = '"';
+  return out;
+}
+
+std::size_t json_number_size(std::uint64_t number) {
+  std::size_t digits = 1;
+  while (number >= 10) {
+    number /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+char* write_json_number(char* out, std::uint64_t number) {
+  return std::to_chars(out, out + 20, number).ptr;
 }
 
 }  // namespace orvane

@@ -17,4 +17,11 @@ constexpr std::size_t json_string_bound(std::size_t bytes) { return bytes * 6 + 
 
 void append_json_number(std::string& out, std::uint64_t number);
 
+// The same texts written into memory sized for them beforehand, for writers that fill parts of
+// one buffer at once: the exact size first, then the writing, which answers the end.
+std::size_t json_string_size(std::string_view text);
+char* write_json_string(char* out, std::string_view text);
+std::size_t json_number_size(std::uint64_t number);
+char* write_json_number(char* out, std::uint64_t number);
+
 }  // namespace orvane

@@ -11,6 +11,7 @@ reparented here and found.
 usage: test_app.py BUILD-FOLDER
 """
 import ctypes
+import hashlib
 import json
 import os
 import re
@@ -33,6 +34,8 @@ NOTIFYD = os.path.join(BUILD, "orvane-e2e-notifyd")
 Z85 = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 PR_SET_CHILD_SUBREAPER = 36
 BYTES = bytes([0, 1, 2, 255, 254, 10, 13, 0])
+# An answer this large reaches the page through shared memory.
+LARGE_NOTE = "K\u00f6ln \u65e5\u8a18 \U0001F4DD say \"hi\" back\\slash </script>\n" * 12000
 BLANK_LINK = "https://orvane.invalid/blank-link"  # as in embedded-checks.js
 MAIL_ADDRESS = "mailto:ada@orvane.invalid?subject=e2e"
 
@@ -49,6 +52,8 @@ class Start:
             prepare(self.root)
         with open(os.path.join(self.vault, "bytes.bin"), "wb") as handle:
             handle.write(BYTES)
+        with open(os.path.join(self.vault, "large.md"), "w", encoding="utf-8") as handle:
+            handle.write(LARGE_NOTE)
         environment = dict(os.environ)
         environment.update(
             XDG_CONFIG_HOME=os.path.join(self.root, "config"),
@@ -376,6 +381,11 @@ class BridgeEndToEnd(unittest.TestCase):
         self.assertEqual(read["value"]["markdown"], '# Hello\nünï "q" \\ </script>\n')
         self.assertEqual(read["value"]["modified"], self.report["write"]["value"])
         self.assertEqual(self.report["bytes"], {"ok": True, "isArrayBuffer": True, "matches": True})
+
+    def test_a_large_answer_comes_through_shared_memory_intact(self):
+        self.assertEqual(self.report["largeText"], {
+            "ok": True, "shared": True, "kind": "string",
+            "sha256": hashlib.sha256(LARGE_NOTE.encode()).hexdigest()})
 
     def test_failures_reach_the_page_as_their_message_strings(self):
         self.assertEqual(self.report["missingKey"]["error"],

@@ -15,6 +15,8 @@ std::string bridge_user_script(std::string_view bundle, std::string_view invoke_
   boot["ipc"] = std::string(kAppOrigin) + kIpcPathPrefix;
   boot["eventSymbol"] = kEventEntrySymbol;
   boot["keyHeader"] = kInvokeKeyHeader;
+  boot["sharedAnswerSymbol"] = kSharedAnswerEntrySymbol;
+  boot["sharedAnswerHeader"] = kSharedAnswerHeader;
   std::string script = "(function (__ORVANE_BOOT__) {\n";
   script += bundle;
   script += "\n})(";

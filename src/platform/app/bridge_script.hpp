@@ -11,8 +11,14 @@ namespace orvane {
 // The registered symbol under which the bridge keeps its event entry on window.__ORVANE__.
 inline constexpr const char* kEventEntrySymbol = "orvane.bridge.event";
 
+// A large answer may reach the page before its response, through a backend's own channel: the
+// backend hands it to the entry under this symbol with an id, and the response then carries
+// only that id in this header (and an empty body).
+inline constexpr const char* kSharedAnswerEntrySymbol = "orvane.bridge.shared-answer";
+inline constexpr const char* kSharedAnswerHeader = "Orvane-Shared-Answer";
+
 // The user script for one window: the bundle called with {key, label, origin, ipc,
-// eventSymbol, keyHeader}. The values are written as JSON, never spliced as code.
+// eventSymbol, keyHeader, sharedAnswerSymbol, sharedAnswerHeader}. The values are written as JSON, never spliced as code.
 std::string bridge_user_script(std::string_view bundle, std::string_view invoke_key,
                                std::string_view window_label);
 

@@ -8,6 +8,7 @@
 #include "platform/app/automation.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/gtk/shared_answers.hpp"
 #include "platform/gtk/gtk_automation.hpp"
 #include "platform/gtk/gtk_services.hpp"
 #include "platform/gtk/scheme_handler.hpp"
@@ -34,6 +35,8 @@ Result<std::unique_ptr<Application>> GtkBackend::build(AppDefinition definition)
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Before the first web process starts, which is when the extension is loaded.
+  enable_shared_answers(context);
 
   auto plugins = core_plugins();
   for (const auto& plugin : definition.plugins) plugins.push_back(plugin);

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "platform/app/app_origin.hpp"
+#include "platform/app/bridge_script.hpp"
 #include "platform/app/page_request.hpp"
 #include "platform/app/runtime.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/main_thread.hpp"
+#include "platform/gtk/shared_answers.hpp"
 
 namespace orvane::gtk {
 
@@ -78,16 +80,38 @@ Bytes read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+// A successful answer: a large one goes through shared memory when the page can take it that
+// way, the response then naming it; otherwise, or when the hand-over fails, in the body.
+template <typename Body>
+void answer_ok(WebKitURISchemeRequest* request, const char* content_type, Body body) {
+  if (body.size() < kSharedAnswerMinBytes) {
+    finish(request, 200, content_type, {}, std::move(body));
+    return;
+  }
+  auto held = std::make_shared<Body>(std::move(body));
+  const std::string_view bytes(reinterpret_cast<const char*>(held->data()), held->size());
+  const bool is_text = std::string_view(content_type).starts_with("application/json");
+  send_shared_answer(
+      webkit_uri_scheme_request_get_web_view(request), bytes, is_text,
+      [request, content_type, held](std::optional<std::uint64_t> id) {
+        if (id) {
+          finish(request, 200, content_type, {{kSharedAnswerHeader, std::to_string(*id)}}, Body{});
+        } else {
+          finish(request, 200, content_type, {}, std::move(*held));
+        }
+      });
+}
+
 void answer_call(WebKitURISchemeRequest* request, CommandReply reply) {
   if (auto* error = std::get_if<CommandError>(&reply)) {
     finish(request, 400, "text/plain; charset=utf-8", {}, text_bytes(error->message));
   } else if (auto* bytes = std::get_if<Bytes>(&reply)) {
-    finish(request, 200, "application/octet-stream", {}, std::move(*bytes));
+    answer_ok(request, "application/octet-stream", std::move(*bytes));
   } else if (auto* json = std::get_if<JsonText>(&reply)) {
-    finish(request, 200, "application/json", {}, std::move(json->text));
+    answer_ok(request, "application/json", std::move(json->text));
   } else {
-    finish(request, 200, "application/json", {},
-           text_bytes(boost::json::serialize(std::get<boost::json::value>(reply))));
+    answer_ok(request, "application/json",
+              boost::json::serialize(std::get<boost::json::value>(reply)));
   }
 }
 

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "common/json_text.hpp"
 #include "common/utf8.hpp"
@@ -102,33 +105,95 @@ Result<VaultListing> list_vault(std::string_view vault, const WalkSettings& sett
   return listing;
 }
 
-std::string to_json_text(const VaultListing& listing) {
-  // The keys, brackets and separators of one file record, and the room for its numbers.
-  constexpr std::size_t kRecordBytes =
-      sizeof R"({"path":"","title":"","modified":,"size":,"ignored":false},)" + 2 * 20;
-  std::size_t reserve = 96;
-  for (const auto& file : listing.files)
-    reserve += kRecordBytes + file.path.size() + file.title().size();
-  for (const auto& path : listing.unreadable) reserve += path.size() + 3;
-  std::string out;
-  out.reserve(reserve);
+namespace {
 
-  out.append(R"({"files":[)");
-  bool first = true;
-  for (const auto& file : listing.files) {
-    out.append(first ? R"({"path":)" : R"(,{"path":)");
+// Below this many records per thread one thread writes them all: starting others would cost
+// more than it saves.
+constexpr std::size_t kRecordsPerWriter = 8192;
+
+constexpr std::string_view kRecordOpen = R"({"path":)";
+constexpr std::string_view kTitleKey = R"(,"title":)";
+constexpr std::string_view kModifiedKey = R"(,"modified":)";
+constexpr std::string_view kSizeKey = R"(,"size":)";
+constexpr std::string_view kIgnoredTrue = R"(,"ignored":true})";
+constexpr std::string_view kIgnoredFalse = R"(,"ignored":false})";
+
+// One file record's exact size, without the ',' before it.
+std::size_t record_size(const VaultFileEntry& file) {
+  return kRecordOpen.size() + json_string_size(file.path) + kTitleKey.size() +
+         json_string_size(file.title()) + kModifiedKey.size() + json_number_size(file.modified) +
+         kSizeKey.size() + json_number_size(file.size) +
+         (file.ignored ? kIgnoredTrue : kIgnoredFalse).size();
+}
+
+char* put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+// The records of a slice, each after a ',' but the listing's very first.
+char* write_records(char* out, std::span<const VaultFileEntry> files, bool first_of_listing) {
+  bool first = first_of_listing;
+  for (const auto& file : files) {
+    if (!first) *out++ = ',';
     first = false;
-    append_json_string(out, file.path);
-    out.append(R"(,"title":)");
-    append_json_string(out, file.title());
-    out.append(R"(,"modified":)");
-    append_json_number(out, file.modified);
-    out.append(R"(,"size":)");
-    append_json_number(out, file.size);
-    out.append(file.ignored ? R"(,"ignored":true})" : R"(,"ignored":false})");
+    out = put(out, kRecordOpen);
+    out = write_json_string(out, file.path);
+    out = put(out, kTitleKey);
+    out = write_json_string(out, file.title());
+    out = put(out, kModifiedKey);
+    out = write_json_number(out, file.modified);
+    out = put(out, kSizeKey);
+    out = write_json_number(out, file.size);
+    out = put(out, file.ignored ? kIgnoredTrue : kIgnoredFalse);
   }
+  return out;
+}
+
+// Runs job(0) … job(count - 1), all but the first on threads of their own.
+template <typename Job>
+void run_each(std::size_t count, const Job& job) {
+  std::vector<std::jthread> threads;
+  threads.reserve(count - 1);
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&job, i] { job(i); });
+  job(0);
+}
+
+}  // namespace
+
+std::string to_json_text(const VaultListing& listing) {
+  // The records are written in two passes over slices, several threads at once on a large
+  // listing: each slice's exact size, then each slice into its own place in the one buffer,
+  // so the escaping runs in parallel and the answer is never held twice.
+  const std::span<const VaultFileEntry> files(listing.files);
+  const std::size_t slices = std::clamp<std::size_t>(
+      files.size() / kRecordsPerWriter, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const auto slice_of = [&](std::size_t i) {
+    const std::size_t begin = files.size() * i / slices;
+    const std::size_t end = files.size() * (i + 1) / slices;
+    return files.subspan(begin, end - begin);
+  };
+  std::vector<std::size_t> sizes(slices, 0);
+  run_each(slices, [&](std::size_t i) {
+    std::size_t size = 0;
+    for (const auto& file : slice_of(i)) size += record_size(file) + 1;
+    sizes[i] = size;
+  });
+  if (!files.empty()) sizes[0] -= 1;  // no ',' before the first record
+
+  constexpr std::string_view kHead = R"({"files":[)";
+  std::size_t records = 0;
+  for (const std::size_t size : sizes) records += size;
+  std::size_t tail = 96;
+  for (const auto& path : listing.unreadable) tail += json_string_size(path) + 1;
+  std::string out;
+  out.reserve(kHead.size() + records + tail);
+  out.append(kHead);
+  out.resize(kHead.size() + records);
+  std::vector<std::size_t> offsets(slices, kHead.size());
+  for (std::size_t i = 1; i < slices; ++i) offsets[i] = offsets[i - 1] + sizes[i - 1];
+  run_each(slices,
+           [&](std::size_t i) { write_records(out.data() + offsets[i], slice_of(i), i == 0); });
+
   out.append(R"(],"unreadable":[)");
-  first = true;
+  bool first = true;
   for (const auto& path : listing.unreadable) {
     if (!first) out.push_back(',');
     first = false;

@@ -27,6 +27,29 @@ async function rawCall(command, key, body) {
   return { status: response.status, text: await response.text() };
 }
 
+async function sha256(data) {
+  const bytes = typeof data === "string" ? new TextEncoder().encode(data) : data;
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+}
+
+// A call whose answer is large enough to come through shared memory: whether its response named
+// it so, and the digest of what the page got (a string's as UTF-8).
+async function largeAnswer(command, args, pick) {
+  const realFetch = window.fetch;
+  let shared = null;
+  window.fetch = async (...fetchArgs) => {
+    const response = await realFetch(...fetchArgs);
+    shared = response.headers.has("Orvane-Shared-Answer");
+    return response;
+  };
+  const answer = await outcome(bridge.invoke(command, args));
+  window.fetch = realFetch;
+  if (!answer.ok) return { ok: false, error: answer.error, shared };
+  const value = pick(answer.value);
+  return { ok: true, shared, kind: typeof value === "string" ? "string" : Object.prototype.toString.call(value), sha256: await sha256(value) };
+}
+
 function waitForEvent(name, ms) {
   return new Promise(async (resolve) => {
     const timer = setTimeout(() => resolve({ timedOut: true }), ms);
@@ -59,6 +82,7 @@ async function run() {
     isArrayBuffer: bytes.ok && bytes.value instanceof ArrayBuffer,
     matches: bytes.ok && bytes.value instanceof ArrayBuffer && sameBytes(bytes.value, [0, 1, 2, 255, 254, 10, 13, 0]),
   };
+  results.largeText = await largeAnswer("vault_read", { vault, path: "large.md" }, (value) => value.markdown);
   results.missingKey = await outcome(bridge.invoke("vault_read", { path: "note.md" }));
   results.bytesPayload = await outcome(bridge.invoke("vault_read", new Uint8Array([1, 2, 3])));
   results.notFound = await outcome(bridge.invoke("no_such_command"));

@@ -53,11 +53,22 @@ TEST(JsonText, EveryByteIsWrittenAsTheSerializerWritesIt) {
   std::string ours;
   append_json_string(ours, all_controls);
   EXPECT_EQ(ours, boost::json::serialize(boost::json::value(all_controls)));
+  // The sized form writes exactly what it sized, and the same bytes as the appending one.
+  for (const std::string& text : {all_controls, std::string(), std::string("K\xC3\xB6ln \xFF")}) {
+    std::string sized(json_string_size(text), '?');
+    EXPECT_EQ(write_json_string(sized.data(), text), sized.data() + sized.size());
+    std::string appended;
+    append_json_string(appended, text);
+    EXPECT_EQ(sized, appended);
+  }
   for (const std::uint64_t number :
        {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{4102444800123}, UINT64_MAX}) {
     std::string written;
     append_json_number(written, number);
     EXPECT_EQ(written, boost::json::serialize(boost::json::value(number)));
+    std::string sized(json_number_size(number), '?');
+    EXPECT_EQ(write_json_number(sized.data(), number), sized.data() + sized.size());
+    EXPECT_EQ(sized, written);
   }
 }
 
@@ -90,6 +101,27 @@ TEST(ListingJsonText, MatchesTheValueTreeForEveryShapeOfListing) {
   EXPECT_EQ(to_json_text(empty), reference_text(empty));
   empty.root_readable = true;
   EXPECT_EQ(to_json_text(empty), reference_text(empty));
+}
+
+// A listing large enough to be written by several threads at once: the slices must meet at
+// their seams (a ',' before every record but the first) and every record keep its bytes.
+TEST(ListingJsonText, MatchesTheValueTreeWhenWrittenInParallelSlices) {
+  const std::string names[] = {"a.md",
+                               "say \"hi\"/quo\"te.md",
+                               "tab\there/new\nline.md",
+                               "K\xC3\xB6ln/\xE6\x97\xA5\xE8\xAE\xB0 \xF0\x9F\x93\x9D.md",
+                               "name/bad\xFF.md",
+                               "back\\slash\x01\x1f.md"};
+  for (const std::size_t count : {std::size_t{8191}, std::size_t{16384}, std::size_t{70001}}) {
+    VaultListing listing;
+    for (std::size_t i = 0; i < count; ++i) {
+      listing.files.push_back({names[i % std::size(names)] + std::to_string(i), i * 1000003,
+                               i % 7 == 0 ? UINT64_MAX : i, i % 3 == 0});
+    }
+    listing.unreadable = {"x\"y"};
+    listing.case_sensitive = true;
+    EXPECT_EQ(to_json_text(listing), reference_text(listing)) << count << " records";
+  }
 }
 
 TEST(ListingJsonText, MatchesTheValueTreeOnAVaultOnDisk) {

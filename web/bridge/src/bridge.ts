@@ -6,6 +6,8 @@
 // Commands go out as fetch POST to the application's own scheme with the key in a header;
 // events come in through a function stored on the global under a registered symbol, which
 // the native side calls with the event name and the payload's JSON text as bound arguments.
+// A large answer may arrive before its response, as an ArrayBuffer handed to a second entry
+// with an id; the response then has an empty body and names that id in a header.
 import type { NativeEvent, OrvaneBridge, Unlisten } from "./bridge-api";
 
 interface BootRecord {
@@ -21,7 +23,14 @@ interface BootRecord {
   eventSymbol: string;
   /** Header that carries the invoke key. */
   keyHeader: string;
+  /** Name of the registered symbol under which the shared-answer entry is stored. */
+  sharedAnswerSymbol: string;
+  /** Response header naming an answer handed to that entry. */
+  sharedAnswerHeader: string;
 }
+
+/** An answer named by its response but never handed over: the native side broke its order. */
+export const kSharedAnswerMissingText = "The answer to this call went missing on its way to the page.";
 
 declare const __ORVANE_BOOT__: BootRecord;
 
@@ -35,6 +44,7 @@ function install(boot: BootRecord): void {
   if (Object.prototype.hasOwnProperty.call(window, "__ORVANE__")) return;
 
   const listeners = new Map<string, Set<Handler>>();
+  const sharedAnswers = new Map<number, ArrayBuffer | string>();
 
   function messageOf(error: unknown): string {
     if (typeof error === "string") return error;
@@ -68,9 +78,32 @@ function install(boot: BootRecord): void {
     }
     const type = response.headers.get("Content-Type") ?? "";
     if (!response.ok) throw await response.text();
+    const sharedId = response.headers.get(boot.sharedAnswerHeader);
+    if (sharedId !== null) return sharedAnswer(Number(sharedId), type);
     if (type.startsWith("application/octet-stream")) return await response.arrayBuffer();
     const text = await response.text();
     return text.length === 0 ? null : JSON.parse(text);
+  }
+
+  // Decoded as response.text() decodes a body: UTF-8, bad sequences replaced, a BOM dropped.
+  // (JSON text never begins with a BOM, so text decoded before it came is the same.)
+  function sharedAnswer(id: number, type: string): unknown {
+    const bytes = sharedAnswers.get(id);
+    sharedAnswers.delete(id);
+    if (bytes === undefined) throw kSharedAnswerMissingText;
+    if (type.startsWith("application/octet-stream")) {
+      if (typeof bytes === "string") throw kSharedAnswerMissingText;  // raw bytes come as bytes
+      return bytes;
+    }
+    const text = typeof bytes === "string" ? bytes : new TextDecoder().decode(bytes);
+    return text.length === 0 ? null : JSON.parse(text);
+  }
+
+  // Text that was valid UTF-8 arrives decoded already; anything else as its bytes.
+  function takeSharedAnswer(id: unknown, answer: unknown): void {
+    if (typeof id === "number" && (typeof answer === "string" || answer instanceof ArrayBuffer)) {
+      sharedAnswers.set(id, answer);
+    }
   }
 
   function listen<T = unknown>(event: string, handler: (event: NativeEvent<T>) => void): Promise<Unlisten> {
@@ -108,6 +141,7 @@ function install(boot: BootRecord): void {
 
   const bridge: OrvaneBridge = { windowLabel: boot.label, invoke, listen };
   Object.defineProperty(bridge, Symbol.for(boot.eventSymbol), { value: deliver });
+  Object.defineProperty(bridge, Symbol.for(boot.sharedAnswerSymbol), { value: takeSharedAnswer });
   Object.defineProperty(window, "__ORVANE__", {
     value: Object.freeze(bridge),
     writable: false,

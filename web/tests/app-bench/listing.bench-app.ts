@@ -26,6 +26,7 @@ interface SplitCall extends PageCall {
   parse: number;
   chars: number;
   bytes: number;
+  shared: boolean;
 }
 
 type Answer<T> = { call: T | null; error: string | null };
@@ -43,13 +44,18 @@ async function pageList(browser: Browser, vault: string): Promise<PageCall> {
   }, vault).then(expectCall);
 }
 
-// The same call with the page's fetch and JSON.parse wrapped for the time of the call: when the
-// headers arrive, when the body is a string, how long the answer's parse takes.
+// The same call with the page's fetch, text decoding and JSON.parse wrapped for the time of the
+// call: when the headers arrive, when the answer is a string, how long its parse takes. A large
+// answer reaches the page through shared memory before its headers (which then name it): its
+// transfer counts in "until the headers" and "to a string" is its decoding alone (none when it
+// came decoded).
 async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
   return browser.executeAsync((path: string, done: (value: Answer<SplitCall>) => void) => {
     const bridge = (window as unknown as { __ORVANE__: Bridge }).__ORVANE__;
     const realFetch = window.fetch;
     const realParse = JSON.parse;
+    const realDecode = TextDecoder.prototype.decode;
+    let shared = false;
     let headersAt = NaN;
     let bodyAt = NaN;
     let parseMs = NaN;
@@ -57,6 +63,7 @@ async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
     window.fetch = async (...args: Parameters<typeof fetch>) => {
       const response = await realFetch(...args);
       headersAt = performance.now();
+      shared = response.headers.has("Orvane-Shared-Answer");
       const text = response.text.bind(response);
       response.text = async () => {
         body = await text();
@@ -65,8 +72,21 @@ async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
       };
       return response;
     };
+    TextDecoder.prototype.decode = function (this: TextDecoder, ...args: Parameters<TextDecoder["decode"]>) {
+      const decoded = realDecode.apply(this, args);
+      if (shared && Number.isNaN(bodyAt)) {
+        body = decoded;
+        bodyAt = performance.now();
+      }
+      return decoded;
+    };
     JSON.parse = ((text: string, reviver?: Parameters<typeof JSON.parse>[1]) => {
       const at = performance.now();
+      // Text valid as UTF-8 arrives in shared memory already decoded: nothing to time there.
+      if (shared && Number.isNaN(bodyAt) && typeof text === "string" && text.length > 100_000) {
+        body = text;
+        bodyAt = at;
+      }
       const value: unknown = realParse(text, reviver);
       if (text === body) parseMs = performance.now() - at;
       return value;
@@ -74,6 +94,7 @@ async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
     const restore = () => {
       window.fetch = realFetch;
       JSON.parse = realParse;
+      TextDecoder.prototype.decode = realDecode;
     };
     const started = performance.now();
     bridge.invoke("vault_list", { vault: path }).then(
@@ -89,6 +110,7 @@ async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
             parse: parseMs,
             chars: body.length,
             bytes: new TextEncoder().encode(body).length,
+            shared,
           },
           error: null,
         });
@@ -165,7 +187,7 @@ it("prints vault_list from a page beside find and rg", async () => {
         `  first call from the page            ${fmt(first.ms)}`,
         `  vault_list from the page, warm      ${fmt(ours)}   (runs: ${page.map(fmt).join(", ")})`,
         `    of which (wrapped rounds, total ${fmt(median(split.map((s) => s.ms)))}): until the headers ${fmt(median(split.map((s) => s.headers)))},` +
-          ` body to a string ${fmt(median(split.map((s) => s.body)))}, JSON.parse ${fmt(median(split.map((s) => s.parse)))}`,
+          ` ${last.shared ? "decoded from shared memory" : "body to a string"} ${fmt(median(split.map((s) => s.body)))}, JSON.parse ${fmt(median(split.map((s) => s.parse)))}`,
         `  orvane-invoke vault_list (process)  ${fmt(invoke)}`,
         `  find -printf                        ${fmt(find)}`,
         `  rg --files                          ${fmt(rg)}`,
