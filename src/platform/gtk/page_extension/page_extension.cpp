@@ -73,7 +73,7 @@ bool map_sealed(int fd, std::uint64_t bytes, Mapping& mapping) {
   if ((::fcntl(fd, F_GET_SEALS) & kRequiredSeals) != kRequiredSeals) return false;
   mapping.size = static_cast<std::size_t>(bytes);
   if (bytes == 0) return true;
-  void* data = ::mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void* data = ::mmap(nullptr, mapping.size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   if (data == MAP_FAILED) return false;
   mapping.data = data;
   return true;
