@@ -3,31 +3,35 @@
 // The block editor over one note. The note's Markdown stays the stored form: it is read by the
 // document model, shown as the library's blocks, and every change is written back 180 ms after
 // the last one, untouched blocks as they were typed. Loaded on demand, only in a plain browser.
+//
+// A large note is shown in segments (src/blocks/segments.ts), each with an editor of its own
+// created when it comes near the view; until then a stand-in of about its height holds its place.
+// What crosses segments is done here: arrows and focus, find, the outline jump, block links and
+// located text (which open the segment they need first), and flushing every open segment.
 
 import "@blocknote/mantine/style.css";
 import "./blocks.css";
-import { SuggestionMenuController, FormattingToolbarController, SideMenuController, useCreateBlockNote, type DefaultReactSuggestionItem } from "@blocknote/react";
-import { BlockNoteView } from "@blocknote/mantine";
-import { useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { fromMarkdown } from "@/src/docmodel/block-reader";
-import { toMarkdown } from "@/src/docmodel/block-writer";
-import type { BlockDocument, MentionKind } from "@/src/docmodel/types";
-import type { EditorBlock } from "@/src/blocks/editor-types";
-import { kLargePasteChars, rewritePastedHtml, rewritePastedText } from "@/src/blocks/paste-transforms";
-import { createRawWriter, loadNote, type RawWriter } from "@/src/blocks/raw-writer";
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
+import { readNote } from "@/src/blocks/raw-writer";
+import { joinSegments, segmentOffset, splitNote } from "@/src/blocks/segments";
 import { readRecent, rememberPick } from "@/src/blocks/slash-items";
 import { blockIdFromHash, codePointRange, type NoteHit } from "@/src/blocks/small-parts";
-import { toEditorBlocks } from "@/src/blocks/to-editor";
-import { AppFormattingToolbar, kMenuFloating, makeAppSideMenu, slashMenuItems } from "./menus";
-import { orvane4Schema, type OrvaneEditor } from "./schema";
+import { makeAppSideMenu, type SlashDeps } from "./menus";
+import SegmentEditor, { type SegmentEditorHandle } from "./SegmentEditor";
 import { SurfaceContext, type SurfaceCtx } from "./surface-context";
-import { findInEditor, flashBlock, locateText } from "./text-search";
+import { findFrom, flashBlock, locateText } from "./text-search";
 
-export const kWriteDelayMs = 180;
+export { kWriteDelayMs } from "./SegmentEditor";
 
 /** User Timing of the block editor, read by its benchmark: the note read and mapped, the editor
  * drawn, and each write (a measure). */
 export const kBlockMarks = { read: "orvane:blocks-read", shown: "orvane:blocks-shown", write: "orvane:blocks-write" } as const;
+
+/** How far outside the view a segment's editor is already made. */
+const kOpenMargin = "600px 0px";
+/** How long an action waits for a segment's editor to be drawn. */
+const kShowWaitMs = 5000;
 
 export interface BlockSurfaceHandle {
   /** Runs a pending write now. */
@@ -61,159 +65,97 @@ export interface BlockSurfaceProps extends Omit<SurfaceCtx, "aiModes"> {
 }
 
 const storage = () => window.localStorage;
-const isMac = () => /Mac|iPhone|iPad/.test(navigator.platform);
+const headingsIn = (element: HTMLElement | null | undefined) => Array.from(element?.querySelectorAll<HTMLElement>('[data-content-type="heading"]') ?? []);
 
 export default function BlockSurface(props: BlockSurfaceProps) {
   const latest = useRef(props);
   latest.current = props;
   // The text at mount is the load; later texts are this editor's own writes.
-  const [loaded] = useState(() => {
-    const note = loadNote(props.markdown);
+  const [{ read, segments }] = useState(() => {
+    const note = readNote(props.markdown);
+    const parts = splitNote(note);
     performance.mark(kBlockMarks.read);
-    return note;
+    return { read: note, segments: parts };
   });
-  const recent = useRef<string[]>([]);
-  const writer = useRef<RawWriter | null>(null);
-  const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const lastWritten = useRef(loaded.lines.join("\n"));
-  const firstChange = useRef(true);
+  const texts = useRef<(string | null)[]>(segments.map(() => null));
+  const docs = useRef<(Block[] | null)[]>(segments.map(() => null));
+  const lastWritten = useRef(read.lines.join("\n"));
+  const handles = useRef<(SegmentEditorHandle | null)[]>(segments.map(() => null));
+  const boxes = useRef<(HTMLDivElement | null)[]>(segments.map(() => null));
+  const focused = useRef(0);
+  const shown = useRef(false);
   const host = useRef<HTMLDivElement>(null);
 
-  const editor = useCreateBlockNote(
-    {
-      schema: orvane4Schema,
-      ...(loaded.blocks.length > 0 ? { initialContent: loaded.blocks as never } : {}),
-      uploadFile: async (file: File) => {
-        const upload = latest.current.upload;
-        if (!upload) throw new Error("Upload failed.");
-        return upload(file);
-      },
-      resolveFileUrl: async (url: string) => (latest.current.resolve ? latest.current.resolve(url).catch(() => url) : url),
-      pasteHandler: ({ event, editor: target, defaultPasteHandler }) => pasteInto(target as unknown as OrvaneEditor, event, defaultPasteHandler),
+  // The segments with an editor: the first, or the one a block link names.
+  const [open, setOpen] = useState<ReadonlySet<number>>(() => {
+    const id = blockIdFromHash(window.location.hash);
+    const linked = id ? segments.findIndex((segment) => segment.has(id)) : -1;
+    return new Set([linked > 0 ? linked : 0]);
+  });
+  const openSegment = useCallback((index: number) => setOpen((now) => (now.has(index) ? now : new Set(now).add(index))), []);
+
+  /** Runs `action` once segment `index` has an editor and its blocks are drawn. */
+  const whenShown = useCallback(
+    (index: number, action: (handle: SegmentEditorHandle, box: HTMLDivElement) => void) => {
+      openSegment(index);
+      const until = Date.now() + kShowWaitMs;
+      const look = () => {
+        const handle = handles.current[index];
+        const box = boxes.current[index];
+        if (handle && box?.querySelector(".bn-block-content")) action(handle, box);
+        else if (Date.now() < until) setTimeout(look, 30);
+      };
+      look();
     },
-    [],
+    [openSegment],
   );
 
-  // What the editor holds right after load is the baseline that "unchanged" compares with.
+  // Segments come into view: their editors are made.
   useEffect(() => {
-    recent.current = readRecent(storage);
-    requestAnimationFrame(() => setTimeout(() => performance.mark(kBlockMarks.shown), 0));
-    writer.current = createRawWriter(loaded, editor.document as unknown as EditorBlock[]);
-    // The normalising change the library may make right after load is not an edit.
-    const normalised = toMarkdown(fromMarkdown(loaded.lines.join("\n")));
-    const write = () => {
-      pending.current = null;
-      if (!writer.current) return;
-      const started = performance.now();
-      const { doc, markdown } = writer.current.write(editor.document as unknown as EditorBlock[]);
-      performance.measure(kBlockMarks.write, { start: started, end: performance.now() });
-      const first = firstChange.current;
-      firstChange.current = false;
-      if (markdown === lastWritten.current) return;
-      if (first && markdown === normalised) return;
-      lastWritten.current = markdown;
-      latest.current.onChange(doc, markdown);
-    };
-    flushRef.current = () => {
-      if (pending.current === null) return;
-      clearTimeout(pending.current);
-      write();
-    };
-    const stop = editor.onChange(() => {
-      if (pending.current !== null) clearTimeout(pending.current);
-      pending.current = setTimeout(write, kWriteDelayMs);
-    });
-    return () => {
-      stop?.();
-      // Closing the note writes what is pending.
-      flushRef.current();
-    };
-  }, [editor, loaded]);
-  const flushRef = useRef<() => void>(() => {});
+    const root = host.current;
+    if (!root || segments.length < 2) return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) if (entry.isIntersecting) openSegment(Number((entry.target as HTMLElement).dataset.segment));
+      },
+      { root, rootMargin: kOpenMargin },
+    );
+    for (const box of boxes.current) if (box) observer.observe(box);
+    return () => observer.disconnect();
+  }, [segments, openSegment]);
 
-  function pasteInto(target: OrvaneEditor, event: ClipboardEvent, defaultPaste: (context?: { prioritizeMarkdownOverHTML?: boolean; plainTextAsMarkdown?: boolean }) => boolean | undefined): boolean {
-    // The library's own Markdown reading stays off: plain text is text, Markdown is ours.
-    const fallback = () => defaultPaste({ prioritizeMarkdownOverHTML: false, plainTextAsMarkdown: false }) ?? false;
-    const data = event.clipboardData;
-    if (!data) return fallback();
-    const html = data.getData("text/html");
-    const text = data.getData("text/plain");
-    const size = text.length > 0 ? text.length : html.length;
-    if (size >= kLargePasteChars) latest.current.onLargePaste?.(size);
-    if (html) {
-      const rewritten = rewritePastedHtml(html, new DOMParser());
-      if (rewritten === null) return fallback();
-      target.pasteHTML(rewritten);
-      return true;
+  const onWrite = (index: number, doc: BlockDocument, markdown: string, started: number) => {
+    texts.current[index] = markdown;
+    docs.current[index] = doc.blocks;
+    const whole = joinSegments(read, segments, texts.current);
+    performance.measure(kBlockMarks.write, { start: started, end: performance.now() });
+    if (whole === lastWritten.current) return;
+    lastWritten.current = whole;
+    const blocks = segments.length === 1 ? doc.blocks : segments.flatMap((segment, k) => docs.current[k] ?? read.doc.blocks.slice(segment.first, segment.end));
+    latest.current.onChange({ version: 1, blocks }, whole);
+  };
+
+  const onReady = (index: number, handle: SegmentEditorHandle | null) => {
+    handles.current[index] = handle;
+    if (handle && !shown.current) {
+      shown.current = true;
+      requestAnimationFrame(() => setTimeout(() => performance.mark(kBlockMarks.shown), 0));
     }
-    const rewritten = rewritePastedText(text);
-    if (rewritten === null) return fallback();
-    // The changed text goes in as Markdown read by our own reader.
-    const blocks = toEditorBlocks(fromMarkdown(rewritten).blocks).map(({ id: _id, ...rest }) => rest);
-    if (blocks.length === 1 && blocks[0]!.type === "paragraph") target.insertInlineContent(blocks[0]!.content as never);
-    else if (blocks.length > 0) target.insertBlocks(blocks as never, target.getTextCursorPosition().block, "after");
-    return true;
-  }
+  };
 
-  // Ctrl+Shift+1 … 3 headings, Ctrl+Shift+4 a to-do item (Cmd+Alt on a Mac).
-  useEffect(() => {
-    const element = host.current;
-    if (!element) return;
-    const onKey = (event: KeyboardEvent) => {
-      const mac = isMac();
-      if ((mac ? event.metaKey : event.ctrlKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "f" && latest.current.onFindShortcut) {
-        event.preventDefault();
-        latest.current.onFindShortcut(editor.getSelectedText());
-        return;
-      }
-      if (!editor.isEditable) return;
-      const chord = mac ? event.metaKey && event.altKey : event.ctrlKey && event.shiftKey && !event.altKey;
-      const digit = /^Digit([1-4])$/.exec(event.code)?.[1];
-      if (!chord || !digit) return;
-      if (!(event.target instanceof Node) || !editor.domElement?.contains(event.target)) return;
-      event.preventDefault();
-      const blocks = editor.getSelection()?.blocks ?? [editor.getTextCursorPosition().block];
-      for (const block of blocks) {
-        if (digit === "4") editor.updateBlock(block, { type: "checkListItem", props: { checked: false } } as never);
-        else editor.updateBlock(block, { type: "heading", props: { level: Number(digit) } } as never);
-      }
-    };
-    element.addEventListener("keydown", onKey, true);
-    return () => element.removeEventListener("keydown", onKey, true);
-  }, [editor]);
-
-  // A closed toggle hides its nested blocks: one style rule per closed toggle, the id escaped.
-  const [collapsed, setCollapsed] = useState("");
-  useEffect(() => {
-    const update = () => {
-      const rules: string[] = [];
-      const walk = (blocks: readonly { id: string; type: string; props?: Record<string, unknown>; children?: unknown[] }[]) => {
-        for (const block of blocks) {
-          if (block.type === "toggle" && block.props?.open !== true) rules.push(`.block-surface [data-id="${CSS.escape(block.id)}"] > .bn-block-group{display:none}`);
-          if (block.children?.length) walk(block.children as never);
-        }
-      };
-      walk(editor.document as never);
-      setCollapsed(rules.join("\n"));
-    };
-    update();
-    // Off the keystroke: the walk runs once typing pauses.
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const stop = editor.onChange(() => {
-      if (timer !== null) clearTimeout(timer);
-      timer = setTimeout(update, kWriteDelayMs);
-    });
-    return () => {
-      stop?.();
-      if (timer !== null) clearTimeout(timer);
-    };
-  }, [editor]);
+  const onLeave = (index: number, direction: -1 | 1) => {
+    const next = index + direction;
+    if (next < 0 || next >= segments.length) return;
+    whenShown(next, (handle) => handle.focusEdge(direction > 0 ? "start" : "end"));
+  };
 
   // A block link "#b=<id>" scrolls its block to the centre and flashes it.
   useEffect(() => {
     const id = blockIdFromHash(window.location.hash);
-    if (!id || !editor.getBlock(id)) return;
-    // The editor's view draws its blocks after this effect: look again for a few seconds (timers,
+    const index = id ? segments.findIndex((segment) => segment.has(id)) : -1;
+    if (!id || index < 0) return;
+    boxes.current[index]?.scrollIntoView({ block: "start" });
+    // The editor's view draws its blocks after it is made: look again for a few seconds (timers,
     // not frames, which a hidden window may hold back).
     let tries = 0;
     let timer: ReturnType<typeof setTimeout> | null = null;
@@ -225,38 +167,88 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return () => {
       if (timer !== null) clearTimeout(timer);
     };
-  }, [editor]);
+  }, [segments]);
 
-  // A text handed over by search.
+  // A text handed over by search: its segment is opened first.
   useEffect(() => {
     if (!props.locate || !host.current) return;
+    const wanted = props.locate.toLocaleLowerCase();
+    const index = segments.findIndex((segment, k) => (handles.current[k] ? (boxes.current[k]?.textContent ?? "").toLocaleLowerCase() : segment.text()).includes(wanted));
+    if (index >= 0 && !handles.current[index]) {
+      boxes.current[index]?.scrollIntoView({ block: "start" });
+      openSegment(index);
+    }
     return locateText(host.current, props.locate, () => latest.current.onLocateDone?.());
-  }, [props.locate]);
+  }, [props.locate, segments, openSegment]);
+
+  /** Find next or previous from the selection, through the segments in order, wrapping. */
+  const find = (query: string, backwards: boolean): boolean => {
+    const wanted = query.toLocaleLowerCase();
+    if (wanted === "") return false;
+    const selection = document.getSelection();
+    const anchor = selection && selection.rangeCount > 0 ? selection.anchorNode : null;
+    const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor)) : -1;
+    const count = segments.length;
+    const step = backwards ? -1 : 1;
+    const start = from >= 0 ? from : backwards ? count - 1 : 0;
+    // The selection's own segment after the selection, the others whole, then it again whole.
+    for (let visit = 0; visit <= count; visit++) {
+      const index = (((start + step * visit) % count) + count) % count;
+      const box = boxes.current[index];
+      if (!box) continue;
+      if (handles.current[index]) {
+        if (findFrom(box, query, backwards, visit === 0 && from >= 0)) return true;
+      } else if (segments[index]!.text().includes(wanted)) {
+        box.scrollIntoView({ block: "start" });
+        whenShown(index, (_handle, shownBox) => void findFrom(shownBox, query, backwards, false));
+        return true;
+      }
+    }
+    return false;
+  };
 
   useImperativeHandle(props.ref, () => ({
-    flush: () => flushRef.current(),
+    flush: () => handles.current.forEach((handle) => handle?.flush()),
     insert(content) {
-      editor.insertInlineContent(content.map((node) => (node.type === "text" ? node.text : { type: "mention", props: { kind: node.kind, id: node.id, label: node.label } })) as never);
+      const handle = handles.current[focused.current] ?? handles.current.find((entry) => entry !== null);
+      handle?.editor.insertInlineContent(content.map((node) => (node.type === "text" ? node.text : { type: "mention", props: { kind: node.kind, id: node.id, label: node.label } })) as never);
     },
     selection() {
-      const text = editor.getSelectedText();
+      const index = focused.current;
+      const text = handles.current[index]?.editor.getSelectedText();
       if (!text) return null;
       const markdown = lastWritten.current;
-      const at = markdown.indexOf(text);
+      // Looked for from the start of the selection's own segment.
+      const from = segments.length === 1 ? 0 : segmentOffset(read, segments, texts.current, index);
+      let at = markdown.indexOf(text, from);
+      if (at < 0) at = markdown.indexOf(text);
       if (at < 0) return null;
       return { ...codePointRange(markdown, at, at + text.length), text };
     },
-    find: (query, backwards) => (host.current ? findInEditor(host.current, query, backwards) : false),
+    find,
     jumpToHeading(index) {
-      const headings = Array.from(host.current?.querySelectorAll<HTMLElement>('[data-content-type="heading"]') ?? []);
-      const target = headings[index];
-      if (!target) return false;
-      target.scrollIntoView({ block: "center" });
-      return true;
+      let left = index;
+      for (let k = 0; k < segments.length; k++) {
+        const drawn = handles.current[k] ? headingsIn(boxes.current[k]) : null;
+        const count = drawn ? drawn.length : segments[k]!.headings;
+        if (left >= count) {
+          left -= count;
+          continue;
+        }
+        if (drawn) drawn[left]!.scrollIntoView({ block: "center" });
+        else {
+          boxes.current[k]?.scrollIntoView({ block: "start" });
+          const local = left;
+          whenShown(k, (_handle, box) => headingsIn(box)[local]?.scrollIntoView({ block: "center" }));
+        }
+        return true;
+      }
+      return false;
     },
   }));
 
-  const slashDeps = {
+  const [recent] = useState(() => ({ current: readRecent(storage) }));
+  const slash: SlashDeps = {
     recent: () => recent.current,
     picked: (id: string) => void (recent.current = rememberPick(storage, recent.current, id)),
     action: (item: { id: string }) => void latest.current.onSlashAction?.(item.id),
@@ -272,32 +264,38 @@ export default function BlockSurface(props: BlockSurfaceProps) {
 
   return (
     <SurfaceContext.Provider value={context}>
-      <div className="block-surface" ref={host} data-block-editor="1">
-        {collapsed && <style>{collapsed}</style>}
-        <BlockNoteView editor={editor} editable={props.editable} theme={props.dark ? "dark" : "light"} slashMenu={false} formattingToolbar={false} sideMenu={false}>
-          <FormattingToolbarController formattingToolbar={AppFormattingToolbar} />
-          <SideMenuController sideMenu={SideMenuView} />
-          {props.editable && (
-            <SuggestionMenuController
-              triggerCharacter="/"
-              floatingUIOptions={kMenuFloating}
-              getItems={async (query: string): Promise<DefaultReactSuggestionItem[]> => slashMenuItems(editor, query, slashDeps)}
-            />
-          )}
-          {props.editable && (
-            <SuggestionMenuController
-              triggerCharacter="[["
-              floatingUIOptions={kMenuFloating}
-              getItems={async (query: string): Promise<DefaultReactSuggestionItem[]> => {
-                const hits = await (latest.current.searchNotes?.(query) ?? Promise.resolve([])).catch(() => []);
-                return hits.map((hit) => ({
-                  title: hit.title,
-                  onItemClick: () => editor.insertInlineContent([{ type: "mention", props: { kind: "note", id: hit.id, label: hit.title } }, " "] as never),
-                }));
-              }}
-            />
-          )}
-        </BlockNoteView>
+      <div className="block-surface" ref={host} data-block-editor="1" data-segments={segments.length}>
+        {segments.map((segment, index) => {
+          const made = open.has(index);
+          return (
+            <div
+              key={index}
+              className={made ? "block-segment" : "block-segment block-segment-stub"}
+              data-segment={index}
+              ref={(box) => void (boxes.current[index] = box)}
+              style={made ? undefined : { height: segment.estimatedHeight }}
+              onFocus={() => void (focused.current = index)}
+            >
+              {made && (
+                <SegmentEditor
+                  note={segment.note()}
+                  editable={props.editable}
+                  dark={props.dark}
+                  onWrite={(doc, markdown, started) => onWrite(index, doc, markdown, started)}
+                  onReady={(handle) => onReady(index, handle)}
+                  onLeave={(direction) => onLeave(index, direction)}
+                  {...(props.onLargePaste ? { onLargePaste: (length: number) => latest.current.onLargePaste?.(length) } : {})}
+                  {...(props.onFindShortcut ? { onFindShortcut: (selected: string) => latest.current.onFindShortcut?.(selected) } : {})}
+                  searchNotes={(query) => latest.current.searchNotes?.(query) ?? Promise.resolve([])}
+                  upload={(file) => (latest.current.upload ? latest.current.upload(file) : Promise.reject(new Error("Upload failed.")))}
+                  resolve={(url) => (latest.current.resolve ? latest.current.resolve(url) : Promise.resolve(url))}
+                  slash={slash}
+                  SideMenu={SideMenuView}
+                />
+              )}
+            </div>
+          );
+        })}
       </div>
     </SurfaceContext.Provider>
   );

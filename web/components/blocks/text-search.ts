@@ -77,12 +77,15 @@ function allHits(root: HTMLElement, query: string): Hit[] {
   return hits;
 }
 
-/** Find next (or previous) from the current selection, wrapping at the ends. */
-export function findInEditor(root: HTMLElement, query: string, backwards: boolean): boolean {
+/**
+ * Selects the next (or previous) match in `root`: after the current selection, in the page's
+ * order, when `fromSelection`, else the first (last). False when there is none.
+ */
+export function findFrom(root: HTMLElement, query: string, backwards: boolean, fromSelection: boolean): boolean {
   const hits = allHits(root, query);
   if (hits.length === 0) return false;
   const selection = root.ownerDocument.getSelection();
-  const anchor = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+  const anchor = fromSelection && selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
   const after = (hit: Hit) => {
     if (!anchor) return true;
     const range = root.ownerDocument.createRange();
@@ -90,8 +93,15 @@ export function findInEditor(root: HTMLElement, query: string, backwards: boolea
     return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
   };
   const ordered = backwards ? [...hits].reverse() : hits;
-  select(ordered.find(after) ?? ordered[0]!, query.length);
+  const hit = ordered.find(after);
+  if (!hit) return false;
+  select(hit, query.length);
   return true;
+}
+
+/** Find next (or previous) from the current selection, wrapping at the ends. */
+export function findInEditor(root: HTMLElement, query: string, backwards: boolean): boolean {
+  return findFrom(root, query, backwards, true) || findFrom(root, query, backwards, false);
 }
 
 /** Shows `text` once it is there (watching changes up to 10 s); `done` either way. Answers a stop. */

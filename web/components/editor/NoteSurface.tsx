@@ -311,9 +311,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
     sourceViewNow.current = readSourceView(window.localStorage);
     setSourceView(sourceViewNow.current);
   }, []);
+  // Under the block editor the text editor is hidden: it holds the text and draws no preview.
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
-  }, [view, sourceView, kind]);
+    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
+  }, [view, sourceView, kind, blockMode]);
 
   const openFind = (editor: EditorView) => {
     const main = editor.state.selection.main;

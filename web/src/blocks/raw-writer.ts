@@ -27,11 +27,19 @@ export interface LoadedNote {
   spans: LineSpan[];
 }
 
-export function loadNote(markdown: string): LoadedNote {
+/** A note read, not yet mapped to the library's blocks. */
+export type ReadNote = Omit<LoadedNote, "blocks">;
+
+export function readNote(markdown: string): ReadNote {
   const { doc, spans } = fromMarkdownWithSpans(stripMarkers(markdown));
   // Markers never span lines, so the stripped text's line numbers are the stored text's.
   const lines = markdown.replace(/\r\n?/g, "\n").split("\n");
-  return { markdown, doc, blocks: toEditorBlocks(doc.blocks), lines, spans };
+  return { markdown, doc, lines, spans };
+}
+
+export function loadNote(markdown: string): LoadedNote {
+  const read = readNote(markdown);
+  return { ...read, blocks: toEditorBlocks(read.doc.blocks) };
 }
 
 function withFixedIds(block: Block): Block {

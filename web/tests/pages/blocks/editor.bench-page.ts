@@ -65,7 +65,14 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
   await d.goto(`${server!.origin}/index.html`);
   await d.evaluate(
     ([text, source]) => {
-      localStorage.setItem("orvane4:docs", JSON.stringify([{ id: "big", title: "Big note", markdown: text, createdAt: 1, updatedAt: 2, rev: 1 }]));
+      // The window opens its latest note at start: a small one, so that the click opens the big one.
+      localStorage.setItem(
+        "orvane4:docs",
+        JSON.stringify([
+          { id: "big", title: "Big note", markdown: text, createdAt: 1, updatedAt: 2, rev: 1 },
+          { id: "small", title: "Small note", markdown: "Small.\n", createdAt: 1, updatedAt: 3, rev: 1 },
+        ]),
+      );
       localStorage.setItem("orvane4:source-view", source ? "1" : "0");
     },
     [markdown, sourceView] as [string, boolean],
@@ -80,8 +87,10 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
   while (Date.now() < end) {
     const marks = await d.evaluate(
       (name) => {
-        const at = (mark: string) => performance.getEntriesByName(mark).at(-1)?.startTime ?? null;
-        return { start: at("orvane:note-open"), shown: at(name), read: at("orvane:blocks-read") };
+        // The open request is the last one; what it showed comes after it.
+        const start = performance.getEntriesByName("orvane:note-open").at(-1)?.startTime ?? null;
+        const after = (mark: string) => (start === null ? null : (performance.getEntriesByName(mark).find((entry) => entry.startTime >= start)?.startTime ?? null));
+        return { start, shown: after(name), read: after("orvane:blocks-read") };
       },
       shownMark,
     );

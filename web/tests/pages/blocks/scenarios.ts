@@ -41,6 +41,11 @@ const note = (id: string, title: string, markdown: string, updatedAt: number): S
 
 const kLastLine = /^Last paragraph.*$/m;
 
+/** A note long enough to be shown in segments: 200 parts of a heading and a paragraph. */
+export const kLongNote = Array.from({ length: 200 }, (_, i) => `## Part ${i}\n\nText of part ${i}.\n`).join("\n");
+/** The id the reader gives part `i`'s paragraph (ids count blocks from 0). */
+const longParagraphId = (i: number) => "b" + String(2 * i + 1).padStart(6, "0");
+
 export function blockScenarios(engine: string, start: () => Promise<EngineDriver>) {
   let server: StaticServer | undefined;
   let open: EngineDriver[] = [];
@@ -205,6 +210,63 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.type(" More");
       // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
+    });
+
+    it("a long note is drawn a segment at a time; opened and closed it stays untouched, and an edit at its end changes only its line", async () => {
+      const d = await withNotes([note("n1", "Long", kLongNote, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Long");
+      const counts = () => d.evaluate(() => ({ segments: Number(document.querySelector(".block-surface")?.getAttribute("data-segments")), drawn: document.querySelectorAll(".block-segment .bn-editor").length }), null);
+      const opened = await counts();
+      expect(opened.segments).toBeGreaterThan(3);
+      expect(opened.drawn).toBeLessThan(opened.segments);
+      const before = await stored(d);
+      // Scrolled to its end, the last segments are drawn.
+      await d.evaluate(() => {
+        const surface = document.querySelector(".block-surface")!;
+        surface.scrollTop = surface.scrollHeight;
+      }, null);
+      await d.waitFor(".bn-editor p", "Text of part 199.");
+      await d.screenshot(`${shots}blocks-${engine}-long-end.png`);
+      await openNote(d, "Other");
+      await new Promise((done) => setTimeout(done, 900));
+      expect(await stored(d)).toEqual(before);
+      await openNote(d, "Long");
+      await d.evaluate(() => {
+        const surface = document.querySelector(".block-surface")!;
+        surface.scrollTop = surface.scrollHeight;
+      }, null);
+      await endOf(d, "Text of part 199.");
+      await d.type(" Edited");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 199.", "Text of part 199. Edited"));
+    });
+
+    it("in a long note the arrow key crosses into the next segment, find reaches a part not yet drawn, and a block link opens its segment", async () => {
+      const d = await withNotes([note("n1", "Long", kLongNote, 2000)], `#b=${longParagraphId(180)}`);
+      await openNote(d, "Long");
+      // The linked block's segment is drawn and its block flashed.
+      await d.waitFor(".block-flash");
+      expect(await d.evaluate((id) => document.querySelector(".block-flash")?.getAttribute("data-for") === id, longParagraphId(180))).toBe(true);
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await d.waitFor('.block-segment[data-segment="0"] .bn-editor p');
+      // The last line of the first segment, then the arrow down: the cursor is in the second.
+      const lastOfFirst = await d.evaluate(() => Array.from(document.querySelectorAll('.block-segment[data-segment="0"] .bn-editor p')).at(-1)?.textContent ?? "", null);
+      expect(lastOfFirst).toMatch(/^Text of part \d+\.$/);
+      await endOf(d, lastOfFirst);
+      await d.press("ArrowDown");
+      await d.type("Z");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).not.toBe(kLongNote);
+      const changed = (await markdownOf(d, "n1"))!.split("\n").filter((line, index) => line !== kLongNote.split("\n")[index]);
+      expect(changed).toHaveLength(1);
+      expect(changed[0]).toMatch(/^## ZPart \d+$/);
+      expect(Number(/\d+/.exec(changed[0]!)![0])).toBe(Number(/\d+/.exec(lastOfFirst)![0]) + 1);
+      // Find from the first segment: the match lies in a segment far below.
+      await d.control("f");
+      await d.waitFor(".find-bar input");
+      await new Promise((done) => setTimeout(done, 100));
+      await d.type("text of part 150.");
+      await d.press("Enter");
+      await expect.poll(() => d.evaluate(() => window.getSelection()?.toString() ?? "", null), { timeout: 5000 }).toBe("Text of part 150.");
+      expect(await d.evaluate(() => Number(window.getSelection()?.anchorNode?.parentElement?.closest(".block-segment")?.getAttribute("data-segment")), null)).toBeGreaterThan(1);
     });
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
