@@ -11,10 +11,11 @@
 
 import "@blocknote/mantine/style.css";
 import "./blocks.css";
-import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode, type Ref } from "react";
+import { flushSync } from "react-dom";
 import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
-import { readNote } from "@/src/blocks/raw-writer";
-import { joinSegments, segmentOffset, splitNote } from "@/src/blocks/segments";
+import { readNote, type ReadNote } from "@/src/blocks/raw-writer";
+import { completeFirstPart, joinSegments, segmentOffset, splitFirstPart, splitNote, type FirstPart, type NoteSegment } from "@/src/blocks/segments";
 import { readRecent, rememberPick } from "@/src/blocks/slash-items";
 import { blockIdFromHash, codePointRange, type NoteHit } from "@/src/blocks/small-parts";
 import { makeAppSideMenu, type SlashDeps } from "./menus";
@@ -28,8 +29,8 @@ export { kWriteDelayMs } from "./SegmentEditor";
  * drawn, and each write (a measure). */
 export const kBlockMarks = { read: "orvane:blocks-read", shown: "orvane:blocks-shown", write: "orvane:blocks-write" } as const;
 
-/** How far outside the view a segment's editor is already made. */
-const kOpenMargin = "600px 0px";
+/** How far above and below the view a segment's editor is already made. */
+const kOpenMarginPx = 600;
 /** How long an action waits for a segment's editor to be drawn. */
 const kShowWaitMs = 5000;
 
@@ -65,18 +66,36 @@ export interface BlockSurfaceProps extends Omit<SurfaceCtx, "aiModes"> {
 }
 
 const storage = () => window.localStorage;
+
+/** What is shown: the note as read and its segments; `part` while only the first part is read. */
+interface Shown {
+  read: ReadNote;
+  segments: NoteSegment[];
+  part: FirstPart | null;
+  /** Counts readings that replaced every editor. */
+  generation: number;
+}
+
+function firstShown(markdown: string): Shown {
+  // A large note shows its first part at once and reads the rest right after.
+  const part = splitFirstPart(markdown);
+  if (part) return { read: part.read, segments: part.segments, part, generation: 0 };
+  const read = readNote(markdown);
+  return { read, segments: splitNote(read), part: null, generation: 0 };
+}
 const headingsIn = (element: HTMLElement | null | undefined) => Array.from(element?.querySelectorAll<HTMLElement>('[data-content-type="heading"]') ?? []);
 
 export default function BlockSurface(props: BlockSurfaceProps) {
   const latest = useRef(props);
   latest.current = props;
   // The text at mount is the load; later texts are this editor's own writes.
-  const [{ read, segments }] = useState(() => {
-    const note = readNote(props.markdown);
-    const parts = splitNote(note);
+  const live = useRef<Shown | null>(null);
+  if (live.current === null) {
+    live.current = firstShown(props.markdown);
     performance.mark(kBlockMarks.read);
-    return { read: note, segments: parts };
-  });
+  }
+  const { read, segments, part, generation } = live.current;
+  const [, redraw] = useState(0);
   const texts = useRef<(string | null)[]>(segments.map(() => null));
   const docs = useRef<(Block[] | null)[]>(segments.map(() => null));
   const lastWritten = useRef(read.lines.join("\n"));
@@ -84,6 +103,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const boxes = useRef<(HTMLDivElement | null)[]>(segments.map(() => null));
   const focused = useRef(0);
   const shown = useRef(false);
+  const linked = useRef(false);
   const host = useRef<HTMLDivElement>(null);
 
   // The segments with an editor: the first, or the one a block link names.
@@ -92,7 +112,40 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const linked = id ? segments.findIndex((segment) => segment.has(id)) : -1;
     return new Set([linked > 0 ? linked : 0]);
   });
-  const openSegment = useCallback((index: number) => setOpen((now) => (now.has(index) ? now : new Set(now).add(index))), []);
+  // The rest of a note not yet read has no editor to make.
+  const openSegment = useCallback((index: number) => {
+    if (live.current?.part && index > 0) return;
+    setOpen((now) => (now.has(index) ? now : new Set(now).add(index)));
+  }, []);
+
+  /** Reads the whole of a note shown by its first part; `sync` draws the segments at once. */
+  const complete = (sync: boolean) => {
+    const now = live.current!;
+    if (!now.part) return;
+    const whole = completeFirstPart(now.part);
+    if (whole) {
+      // The first segment's editor stays; the others stand in until they come into view.
+      live.current = { ...whole, part: null, generation: now.generation };
+      const more = whole.segments.length - 1;
+      texts.current = [texts.current[0] ?? null, ...Array<null>(more).fill(null)];
+      docs.current = [docs.current[0] ?? null, ...Array<null>(more).fill(null)];
+      handles.current = [handles.current[0] ?? null, ...Array<null>(more).fill(null)];
+    } else {
+      // The whole reads otherwise than its first part did: every editor is made again from the
+      // text as it stands, edits included.
+      handles.current[0]?.flush();
+      const again = readNote(lastWritten.current);
+      const segmentsAgain = splitNote(again);
+      live.current = { read: again, segments: segmentsAgain, part: null, generation: now.generation + 1 };
+      texts.current = segmentsAgain.map(() => null);
+      docs.current = segmentsAgain.map(() => null);
+      handles.current = segmentsAgain.map(() => null);
+      setOpen(new Set([0]));
+    }
+    boxes.current = live.current.segments.map((_, k) => (k === 0 ? boxes.current[0]! : null));
+    if (sync) flushSync(() => redraw((count) => count + 1));
+    else redraw((count) => count + 1);
+  };
 
   /** Runs `action` once segment `index` has an editor and its blocks are drawn. */
   const whenShown = useCallback(
@@ -110,21 +163,64 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     [openSegment],
   );
 
-  // Segments come into view: their editors are made.
+  // Segments without an editor stand in as runs, one empty box per run of neighbours: the page
+  // then lays out a few boxes, not hundreds. `layout` says where each segment is drawn.
+  const layout = useRef<{ runOf: number[]; guessedTop: number[] }>({ runOf: [], guessedTop: [] });
+  const stubs = useRef(new Map<number, HTMLDivElement>());
+  /** A segment's place in the surface's content: its own box, or its share of its run's. */
+  const place = (index: number): { top: number; bottom: number } => {
+    const box = boxes.current[index];
+    if (box) return { top: box.offsetTop, bottom: box.offsetTop + box.offsetHeight };
+    const { runOf, guessedTop } = layout.current;
+    const start = runOf[index] ?? index;
+    const run = stubs.current.get(start);
+    const top = (run?.offsetTop ?? 0) + guessedTop[index]! - guessedTop[start]!;
+    return { top, bottom: top + live.current!.segments[index]!.estimatedHeight };
+  };
+  const scrollToSegment = (index: number) => {
+    const root = host.current;
+    if (root) root.scrollTop = place(index).top;
+  };
+
+  // Segments come near the view: their editors are made. Found from the scroll position by
+  // their offsets, which stay in order; no observer watches hundreds of stand-ins every frame.
+  const check = useRef<() => void>(() => {});
   useEffect(() => {
     const root = host.current;
     if (!root || segments.length < 2) return;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        for (const entry of entries) if (entry.isIntersecting) openSegment(Number((entry.target as HTMLElement).dataset.segment));
-      },
-      { root, rootMargin: kOpenMargin },
-    );
-    for (const box of boxes.current) if (box) observer.observe(box);
-    return () => observer.disconnect();
+    let frame = 0;
+    const look = () => {
+      frame = 0;
+      const top = root.scrollTop - kOpenMarginPx;
+      const bottom = root.scrollTop + root.clientHeight + kOpenMarginPx;
+      const count = live.current!.segments.length;
+      let low = 0;
+      let high = count - 1;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (place(middle).bottom <= top) low = middle + 1;
+        else high = middle;
+      }
+      for (let k = low; k < count && place(k).top < bottom; k++) openSegment(k);
+    };
+    const soon = () => {
+      if (frame === 0) frame = requestAnimationFrame(look);
+    };
+    check.current = soon;
+    root.addEventListener("scroll", soon, { passive: true });
+    const resize = new ResizeObserver(soon);
+    resize.observe(root);
+    look();
+    return () => {
+      check.current = () => {};
+      root.removeEventListener("scroll", soon);
+      resize.disconnect();
+      cancelAnimationFrame(frame);
+    };
   }, [segments, openSegment]);
 
   const onWrite = (index: number, doc: BlockDocument, markdown: string, started: number) => {
+    const { read, segments } = live.current!;
     texts.current[index] = markdown;
     docs.current[index] = doc.blocks;
     const whole = joinSegments(read, segments, texts.current);
@@ -137,15 +233,24 @@ export default function BlockSurface(props: BlockSurfaceProps) {
 
   const onReady = (index: number, handle: SegmentEditorHandle | null) => {
     handles.current[index] = handle;
+    // A drawn segment is rarely as high as guessed: what is in view now may be another.
+    if (handle) check.current();
     if (handle && !shown.current) {
       shown.current = true;
-      requestAnimationFrame(() => setTimeout(() => performance.mark(kBlockMarks.shown), 0));
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          performance.mark(kBlockMarks.shown);
+          // Drawn: now the rest of a large note is read.
+          setTimeout(() => complete(false), 0);
+        }, 0),
+      );
     }
   };
 
   const onLeave = (index: number, direction: -1 | 1) => {
     const next = index + direction;
-    if (next < 0 || next >= segments.length) return;
+    if (next < 0 || next >= live.current!.segments.length) return;
+    complete(true);
     whenShown(next, (handle) => handle.focusEdge(direction > 0 ? "start" : "end"));
   };
 
@@ -153,8 +258,11 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   useEffect(() => {
     const id = blockIdFromHash(window.location.hash);
     const index = id ? segments.findIndex((segment) => segment.has(id)) : -1;
-    if (!id || index < 0) return;
-    boxes.current[index]?.scrollIntoView({ block: "start" });
+    if (!id || (index < 0 && part) || linked.current) return;
+    linked.current = true;
+    if (index < 0) return;
+    scrollToSegment(index);
+    openSegment(index);
     // The editor's view draws its blocks after it is made: look again for a few seconds (timers,
     // not frames, which a hidden window may hold back).
     let tries = 0;
@@ -167,24 +275,26 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return () => {
       if (timer !== null) clearTimeout(timer);
     };
-  }, [segments]);
+  }, [segments, part]);
 
   // A text handed over by search: its segment is opened first.
   useEffect(() => {
-    if (!props.locate || !host.current) return;
+    if (!props.locate || !host.current || part) return;
     const wanted = props.locate.toLocaleLowerCase();
     const index = segments.findIndex((segment, k) => (handles.current[k] ? (boxes.current[k]?.textContent ?? "").toLocaleLowerCase() : segment.text()).includes(wanted));
     if (index >= 0 && !handles.current[index]) {
-      boxes.current[index]?.scrollIntoView({ block: "start" });
+      scrollToSegment(index);
       openSegment(index);
     }
     return locateText(host.current, props.locate, () => latest.current.onLocateDone?.());
-  }, [props.locate, segments, openSegment]);
+  }, [props.locate, segments, part, openSegment]);
 
   /** Find next or previous from the selection, through the segments in order, wrapping. */
   const find = (query: string, backwards: boolean): boolean => {
     const wanted = query.toLocaleLowerCase();
     if (wanted === "") return false;
+    complete(true);
+    const { segments } = live.current!;
     const selection = document.getSelection();
     const anchor = selection && selection.rangeCount > 0 ? selection.anchorNode : null;
     const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor)) : -1;
@@ -195,11 +305,10 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     for (let visit = 0; visit <= count; visit++) {
       const index = (((start + step * visit) % count) + count) % count;
       const box = boxes.current[index];
-      if (!box) continue;
-      if (handles.current[index]) {
+      if (handles.current[index] && box) {
         if (findFrom(box, query, backwards, visit === 0 && from >= 0)) return true;
       } else if (segments[index]!.text().includes(wanted)) {
-        box.scrollIntoView({ block: "start" });
+        scrollToSegment(index);
         whenShown(index, (_handle, shownBox) => void findFrom(shownBox, query, backwards, false));
         return true;
       }
@@ -214,6 +323,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       handle?.editor.insertInlineContent(content.map((node) => (node.type === "text" ? node.text : { type: "mention", props: { kind: node.kind, id: node.id, label: node.label } })) as never);
     },
     selection() {
+      const { read, segments } = live.current!;
       const index = focused.current;
       const text = handles.current[index]?.editor.getSelectedText();
       if (!text) return null;
@@ -227,6 +337,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     },
     find,
     jumpToHeading(index) {
+      complete(true);
+      const { segments } = live.current!;
       let left = index;
       for (let k = 0; k < segments.length; k++) {
         const drawn = handles.current[k] ? headingsIn(boxes.current[k]) : null;
@@ -237,7 +349,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
         }
         if (drawn) drawn[left]!.scrollIntoView({ block: "center" });
         else {
-          boxes.current[k]?.scrollIntoView({ block: "start" });
+          scrollToSegment(k);
           const local = left;
           whenShown(k, (_handle, box) => headingsIn(box)[local]?.scrollIntoView({ block: "center" }));
         }
@@ -262,40 +374,56 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     ...(props.onOpenMention ? { onOpenMention: (mention: { kind: MentionKind; id: string; label: string }) => latest.current.onOpenMention?.(mention) } : {}),
   };
 
+  const runOf: number[] = [];
+  const guessedTop: number[] = [];
+  const drawn: ReactNode[] = [];
+  let run: { start: number; height: number } | null = null;
+  const endRun = () => {
+    if (!run) return;
+    const { start, height } = run;
+    drawn.push(<div key={`${generation}:run:${start}`} className="block-segment-stub" aria-hidden="true" ref={(box) => void (box ? stubs.current.set(start, box) : stubs.current.delete(start))} style={{ height }} />);
+    run = null;
+  };
+  let guessed = 0;
+  segments.forEach((segment, index) => {
+    guessedTop.push(guessed);
+    guessed += segment.estimatedHeight;
+    if (!open.has(index) || (part && index > 0)) {
+      run ??= { start: index, height: 0 };
+      run.height += segment.estimatedHeight;
+      runOf.push(run.start);
+      boxes.current[index] = null;
+      return;
+    }
+    endRun();
+    runOf.push(index);
+    drawn.push(
+      <div key={`${generation}:${index}`} className="block-segment" data-segment={index} ref={(box) => void (boxes.current[index] = box)} onFocus={() => void (focused.current = index)}>
+        <SegmentEditor
+          note={segment.note()}
+          editable={props.editable}
+          dark={props.dark}
+          onWrite={(doc, markdown, started) => generation === live.current!.generation && onWrite(index, doc, markdown, started)}
+          onReady={(handle) => generation === live.current!.generation && onReady(index, handle)}
+          onLeave={(direction) => onLeave(index, direction)}
+          {...(props.onLargePaste ? { onLargePaste: (length: number) => latest.current.onLargePaste?.(length) } : {})}
+          {...(props.onFindShortcut ? { onFindShortcut: (selected: string) => latest.current.onFindShortcut?.(selected) } : {})}
+          searchNotes={(query) => latest.current.searchNotes?.(query) ?? Promise.resolve([])}
+          upload={(file) => (latest.current.upload ? latest.current.upload(file) : Promise.reject(new Error("Upload failed.")))}
+          resolve={(url) => (latest.current.resolve ? latest.current.resolve(url) : Promise.resolve(url))}
+          slash={slash}
+          SideMenu={SideMenuView}
+        />
+      </div>,
+    );
+  });
+  endRun();
+  layout.current = { runOf, guessedTop };
+
   return (
     <SurfaceContext.Provider value={context}>
       <div className="block-surface" ref={host} data-block-editor="1" data-segments={segments.length}>
-        {segments.map((segment, index) => {
-          const made = open.has(index);
-          return (
-            <div
-              key={index}
-              className={made ? "block-segment" : "block-segment block-segment-stub"}
-              data-segment={index}
-              ref={(box) => void (boxes.current[index] = box)}
-              style={made ? undefined : { height: segment.estimatedHeight }}
-              onFocus={() => void (focused.current = index)}
-            >
-              {made && (
-                <SegmentEditor
-                  note={segment.note()}
-                  editable={props.editable}
-                  dark={props.dark}
-                  onWrite={(doc, markdown, started) => onWrite(index, doc, markdown, started)}
-                  onReady={(handle) => onReady(index, handle)}
-                  onLeave={(direction) => onLeave(index, direction)}
-                  {...(props.onLargePaste ? { onLargePaste: (length: number) => latest.current.onLargePaste?.(length) } : {})}
-                  {...(props.onFindShortcut ? { onFindShortcut: (selected: string) => latest.current.onFindShortcut?.(selected) } : {})}
-                  searchNotes={(query) => latest.current.searchNotes?.(query) ?? Promise.resolve([])}
-                  upload={(file) => (latest.current.upload ? latest.current.upload(file) : Promise.reject(new Error("Upload failed.")))}
-                  resolve={(url) => (latest.current.resolve ? latest.current.resolve(url) : Promise.resolve(url))}
-                  slash={slash}
-                  SideMenu={SideMenuView}
-                />
-              )}
-            </div>
-          );
-        })}
+        {drawn}
       </div>
     </SurfaceContext.Provider>
   );

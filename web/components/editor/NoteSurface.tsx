@@ -417,7 +417,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
           {...props.blocks}
         />
       )}
-      <div className="note-editor" ref={host} style={blockMode ? { display: "none" } : undefined}>
+      {/* Under the block editor the text editor stays laid out, one pixel high and inert: hidden
+          by no layout, it would take the whole note for its view and draw and measure every line. */}
+      <div className="note-editor" ref={host} inert={blockMode} style={blockMode ? { flex: "none", height: 1, overflow: "hidden", opacity: 0, pointerEvents: "none" } : undefined}>
         {toolbar && view && !note.readOnly && (
           <SelectionToolbar
             top={toolbar.top}

@@ -2,7 +2,7 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import type { EditorBlock } from "./editor-types";
 import { createRawWriter, loadNote, readNote } from "./raw-writer";
-import { joinSegments, segmentOffset, splitNote, type NoteSegment } from "./segments";
+import { completeFirstPart, firstPartEnd, joinSegments, segmentOffset, splitFirstPart, splitNote, type NoteSegment } from "./segments";
 
 const kSmall = { chars: 200, blocks: 8 };
 const kBudget = { chars: 120, blocks: 4 };
@@ -137,5 +137,58 @@ describe("a large note in segments", () => {
     const lines = joinSegments(read, segments, texts).split("\n");
     expect(lines[segments[1]!.startLine]).toBe("- changed");
     expect(lines.length).toBe(read.lines.length);
+  });
+});
+
+describe("a large note's first part, shown before the rest is read", () => {
+  it("ends at a heading after a blank line; the whole reading keeps the first part's editor note and joins back byte for byte", () => {
+    const text = note(120);
+    const part = splitFirstPart(text, kSmall)!;
+    expect(part).not.toBeNull();
+    expect(part.read.lines[part.end]).toMatch(/^## Section \d+$/);
+    expect(part.read.lines[part.end - 1]).toBe("");
+    // While only the first part is read, the rest is written as it was loaded.
+    const shown = opened(part.segments[0]!);
+    const partial: (string | null)[] = [shown.writer.write(shown.blocks).markdown, null];
+    expect(joinSegments(part.read, part.segments, partial)).toBe(text);
+    // The library hands out a new object for a changed block.
+    let at = shown.blocks.length - 1;
+    while (shown.blocks[at]!.type !== "paragraph") at--;
+    shown.blocks[at] = { ...shown.blocks[at]!, content: [{ type: "text", text: "Edited early", styles: {} }] };
+    partial[0] = shown.writer.write(shown.blocks).markdown;
+    const early = joinSegments(part.read, part.segments, partial);
+    expect(early.split("\n").filter((line, index) => line !== text.split("\n")[index])).toHaveLength(1);
+    expect(early).toContain("Edited early");
+
+    const whole = completeFirstPart(part, kSmall, kBudget)!;
+    expect(whole).not.toBeNull();
+    expect(whole.segments[0]!.note()).toBe(part.segments[0]!.note());
+    expect(whole.segments[0]!.end).toBe(part.head.doc.blocks.length);
+    expect(whole.segments.length).toBeGreaterThan(2);
+    expect(joinSegments(whole.read, whole.segments, whole.segments.map(() => null))).toBe(text);
+    // The edit made before the whole was read still joins in place.
+    const texts: (string | null)[] = whole.segments.map(() => null);
+    texts[0] = partial[0];
+    expect(joinSegments(whole.read, whole.segments, texts)).toBe(early);
+  });
+
+  it("never ends inside fenced code, math or a toggle, nor before the closing line of front matter", () => {
+    const filler = Array.from({ length: 200 }, (_, i) => `Line ${i} of filler text.`).join("\n\n");
+    for (const [open, close] of [["```", "```"], ["$$", "$$"], ["<details><summary>More</summary>", "</details>"]] as const) {
+      const text = `Intro.\n\n${open}\n\n# Inside ${filler}\n\n# Inside again\n\n${close}\n\n# Outside\n\nEnd.\n`;
+      const lines = text.split("\n");
+      expect(lines[firstPartEnd(lines)!]).toBe("# Outside");
+    }
+    const front = ["---", ...Array.from({ length: 150 }, (_, i) => (i % 2 ? "" : `# key${i}: v`)), "---", "", "# After", ""];
+    expect(front[firstPartEnd(front)!]).toBe("# After");
+    expect(firstPartEnd(["No headings.", "", "At all."])).toBeNull();
+  });
+
+  it("gives up the first part when the whole reading disagrees with it", () => {
+    const text = note(120);
+    const part = splitFirstPart(text, kSmall)!;
+    const changed = { ...part, read: { ...part.read, markdown: text.replace("Paragraph 0 with", "Paragraph zero with") } };
+    expect(completeFirstPart(changed, kSmall, kBudget)).toBeNull();
+    expect(completeFirstPart(part, kSmall, kBudget)).not.toBeNull();
   });
 });

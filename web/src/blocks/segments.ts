@@ -5,8 +5,9 @@
 // The note's text is the segments' texts joined by the lines that stood between them, so a
 // segment never opened, or opened and not edited, is written back as it was loaded.
 
+import { closesFence, detailsOpen, isDetailsClose, kFenceOpen, kHeading, kMathLine } from "../docmodel/line-shapes";
 import type { Block, BlockDocument, InlineNode } from "../docmodel/types";
-import type { LoadedNote, ReadNote } from "./raw-writer";
+import { readNote, type LoadedNote, type ReadNote } from "./raw-writer";
 import { toEditorBlocks } from "./to-editor";
 
 export interface SegmentSize {
@@ -119,7 +120,7 @@ function segmentOf(loaded: ReadNote, first: number, end: number, last: boolean):
 }
 
 /** The note's segments: one for a small note, cuts between top-level blocks for a large one. */
-export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budget = kSegmentBudget): NoteSegment[] {
+export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budget = kSegmentBudget, firstEnd = 0): NoteSegment[] {
   const count = loaded.doc.blocks.length;
   const small = loaded.markdown.length <= threshold.chars && count <= threshold.blocks;
   // Blocks and lines pair up only when the reader gave a span per top-level block.
@@ -141,7 +142,8 @@ export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budge
     const full = chars >= budget.chars || k - first >= budget.blocks;
     // Past twice the budget a cut is made even where no blank line stands (a long list).
     const forced = chars >= 2 * budget.chars || k - first >= 2 * budget.blocks;
-    if ((full && cuttable(loaded, k, frontEnd)) || (forced && loaded.spans[k]!.from > frontEnd)) {
+    const asked = segments.length === 0 && k === firstEnd;
+    if (asked || (k > firstEnd && ((full && cuttable(loaded, k, frontEnd)) || (forced && loaded.spans[k]!.from > frontEnd)))) {
       segments.push(segmentOf(loaded, first, k, false));
       first = k;
       chars = 0;
@@ -196,4 +198,101 @@ export function joinSegments(loaded: ReadNote, segments: readonly NoteSegment[],
 /** Where segment `index` starts in the text `joinSegments` gives for these texts. */
 export function segmentOffset(loaded: ReadNote, segments: readonly NoteSegment[], texts: readonly (string | null)[], index: number): number {
   return joined(loaded, segments, texts).starts[index] ?? 0;
+}
+
+/** The first part of a large note shown before the whole is read: about this much text. */
+export const kFirstPart = { chars: 3_000, lines: 120 } as const;
+
+/**
+ * Where the first part of a large note can end without reading the rest: the line of a heading
+ * after a blank line, outside fenced code, math, toggles and front matter, once the part holds
+ * about `kFirstPart`. Null when no such line comes soon enough.
+ */
+export function firstPartEnd(lines: readonly string[]): number | null {
+  let start = 0;
+  let chars = 0;
+  if (lines[0] === "---") {
+    const close = lines.indexOf("---", 1);
+    if (close < 0) return null;
+    start = close + 1;
+    for (let i = 0; i < start; i++) chars += lines[i]!.length + 1;
+  }
+  let fence: string | null = null;
+  let math = false;
+  let toggles = 0;
+  for (let i = start; i < lines.length; i++) {
+    const line = lines[i]!;
+    chars += line.length + 1;
+    if (chars > 8 * kFirstPart.chars) return null;
+    if (fence !== null) {
+      if (closesFence(line, fence)) fence = null;
+      continue;
+    }
+    if (math) {
+      if (kMathLine.test(line)) math = false;
+      continue;
+    }
+    const enough = chars >= kFirstPart.chars || i >= kFirstPart.lines;
+    if (enough && toggles === 0 && i > start && lines[i - 1]!.trim() === "" && /^#{1,6}[ \t]/.test(line) && kHeading.test(line)) return i;
+    const open = kFenceOpen.exec(line);
+    if (open) fence = open[1]!;
+    else if (kMathLine.test(line)) math = true;
+    else if (detailsOpen(line) !== null) toggles++;
+    else if (isDetailsClose(line) && toggles > 0) toggles--;
+  }
+  return null;
+}
+
+/** A large note's first part, read alone, and a stand-in for the rest, not yet read. */
+export interface FirstPart {
+  read: ReadNote;
+  segments: NoteSegment[];
+  /** The first part as read, which the whole note's reading must agree with. */
+  head: ReadNote;
+  end: number;
+}
+
+export function splitFirstPart(markdown: string, threshold = kSegmentThreshold): FirstPart | null {
+  if (markdown.length <= threshold.chars) return null;
+  const lines = markdown.replace(/\r\n?/g, "\n").split("\n");
+  const end = firstPartEnd(lines);
+  if (end === null) return null;
+  const head = readNote(lines.slice(0, end).join("\n"));
+  const count = head.doc.blocks.length;
+  if (count === 0 || head.spans.length !== count) return null;
+  const first = segmentOf(head, 0, count, false);
+  let text: string | null = null;
+  const rest: NoteSegment = {
+    first: count,
+    end: count,
+    startLine: end,
+    endLine: lines.length,
+    note: () => {
+      throw new Error("the rest of the note is not read yet");
+    },
+    text: () => (text ??= lines.slice(end).join("\n").toLocaleLowerCase()),
+    headings: 0,
+    has: () => false,
+    estimatedHeight: Math.round((lines.length - end) * 22),
+  };
+  return { read: { markdown, doc: head.doc, lines, spans: head.spans }, segments: [first, rest], head, end };
+}
+
+/**
+ * The whole note read, its first segment the first part already shown (the same note object, so
+ * its editor stays), or null when the whole reading disagrees with the first part's.
+ */
+export function completeFirstPart(part: FirstPart, threshold = kSegmentThreshold, budget = kSegmentBudget): { read: ReadNote; segments: NoteSegment[] } | null {
+  const read = readNote(part.read.markdown);
+  const count = part.head.doc.blocks.length;
+  if (read.spans.length !== read.doc.blocks.length || read.spans.length <= count || read.spans[count]!.from !== part.end) return null;
+  for (let k = 0; k < count; k++) {
+    const a = read.spans[k]!;
+    const b = part.head.spans[k]!;
+    if (a.from !== b.from || a.to !== b.to || JSON.stringify(read.doc.blocks[k]) !== JSON.stringify(part.head.doc.blocks[k])) return null;
+  }
+  const segments = splitNote(read, threshold, budget, count);
+  if (segments[0]!.end !== count) return null;
+  segments[0] = { ...segments[0]!, note: part.segments[0]!.note };
+  return { read, segments };
 }

@@ -78,9 +78,12 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
     [markdown, sourceView] as [string, boolean],
   );
   await d.reload();
+  // The small note shown first: each editor's code is loaded, as after the first note of a session.
+  const editorShown = sourceView ? ".note-surface .cm-content" : ".block-surface .bn-editor";
+  await d.waitFor(editorShown, sourceView ? undefined : "Small.", 60_000);
   await d.click(".note-row button", "Big note");
   const shownMark = sourceView ? "orvane:note-shown" : "orvane:blocks-shown";
-  await d.waitFor(sourceView ? ".note-surface .cm-content" : ".block-surface .bn-editor", undefined, 300_000);
+  await d.waitFor(editorShown, undefined, 300_000);
   const end = Date.now() + 300_000;
   let open = NaN;
   let read = NaN;

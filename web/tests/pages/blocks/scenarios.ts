@@ -41,8 +41,9 @@ const note = (id: string, title: string, markdown: string, updatedAt: number): S
 
 const kLastLine = /^Last paragraph.*$/m;
 
-/** A note long enough to be shown in segments: 200 parts of a heading and a paragraph. */
-export const kLongNote = Array.from({ length: 200 }, (_, i) => `## Part ${i}\n\nText of part ${i}.\n`).join("\n");
+/** A note long enough to be shown in segments, its first part before the rest is read: 2000
+ * parts of a heading and a paragraph. */
+export const kLongNote = Array.from({ length: 2000 }, (_, i) => `## Part ${i}\n\nText of part ${i}.\n`).join("\n");
 /** The id the reader gives part `i`'s paragraph (ids count blocks from 0). */
 const longParagraphId = (i: number) => "b" + String(2 * i + 1).padStart(6, "0");
 
@@ -216,8 +217,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       const d = await withNotes([note("n1", "Long", kLongNote, 2000), note("n2", "Other", "Other text\n", 1000)]);
       await openNote(d, "Long");
       const counts = () => d.evaluate(() => ({ segments: Number(document.querySelector(".block-surface")?.getAttribute("data-segments")), drawn: document.querySelectorAll(".block-segment .bn-editor").length }), null);
+      // The first part is drawn first; the rest is read right after.
+      await expect.poll(async () => (await counts()).segments, { timeout: 5000 }).toBeGreaterThan(3);
       const opened = await counts();
-      expect(opened.segments).toBeGreaterThan(3);
       expect(opened.drawn).toBeLessThan(opened.segments);
       const before = await stored(d);
       // Scrolled to its end, the last segments are drawn.
@@ -225,7 +227,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         const surface = document.querySelector(".block-surface")!;
         surface.scrollTop = surface.scrollHeight;
       }, null);
-      await d.waitFor(".bn-editor p", "Text of part 199.");
+      await d.waitFor(".bn-editor p", "Text of part 1999.");
       await d.screenshot(`${shots}blocks-${engine}-long-end.png`);
       await openNote(d, "Other");
       await new Promise((done) => setTimeout(done, 900));
@@ -235,9 +237,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         const surface = document.querySelector(".block-surface")!;
         surface.scrollTop = surface.scrollHeight;
       }, null);
-      await endOf(d, "Text of part 199.");
+      await endOf(d, "Text of part 1999.");
       await d.type(" Edited");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 199.", "Text of part 199. Edited"));
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
     });
 
     it("in a long note the arrow key crosses into the next segment, find reaches a part not yet drawn, and a block link opens its segment", async () => {
