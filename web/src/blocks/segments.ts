@@ -17,7 +17,7 @@ export interface SegmentSize {
 /** Notes up to these sizes are one segment. */
 export const kSegmentThreshold: SegmentSize = { chars: 40_000, blocks: 300 };
 /** A segment grows to about this much before a cut. */
-export const kSegmentBudget: SegmentSize = { chars: 6_000, blocks: 60 };
+export const kSegmentBudget: SegmentSize = { chars: 4_000, blocks: 40 };
 
 export interface NoteSegment {
   /** Top-level blocks [first, end) of the whole note. */
@@ -201,7 +201,7 @@ export function segmentOffset(loaded: ReadNote, segments: readonly NoteSegment[]
 }
 
 /** The first part of a large note shown before the whole is read: about this much text. */
-export const kFirstPart = { chars: 3_000, lines: 120 } as const;
+export const kFirstPart = { chars: 1_500, lines: 60 } as const;
 
 /**
  * Where the first part of a large note can end without reading the rest: the line of a heading

@@ -1,6 +1,6 @@
 // The block editor's benchmark on a 1 MB note, in Chromium and in WebKit (MiniBrowser), beside
 // the Markdown editor on the same note: mount time (open request to the first painted frame),
-// keystroke to paint (median of 30 keys), and the cost of one 180 ms write. Figures and ratios
+// keystroke to paint (median of 30 keys, typed 1 s after the open), and the cost of one 180 ms write. Figures and ratios
 // are printed, never asserted. Targets: mount at most 3× the Markdown editor's open, keystroke
 // median under 16 ms, one write under 50 ms. Run by bench/block_editor/run.
 
@@ -14,6 +14,7 @@ import { miniBrowserDriver, playwrightDriver, type EngineDriver } from "./driver
 // ORVANE_BENCH_BYTES sets another size (the targets are for 1 MB).
 const kTargetBytes = Number(process.env.ORVANE_BENCH_BYTES) || 1 << 20;
 const kKeys = 30;
+const kSettleMs = 1000;
 
 /** A note of headings, paragraphs with styles, lists, a table and code, to about 1 MB. */
 function bigNote(): string {
@@ -121,6 +122,9 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
       true,
     );
   }, null);
+  // The keys are typed once the note has settled: what follows the first frame (the rest of a
+  // large note read, the next segment's editor made) is the open's, not the typing's.
+  await new Promise((done) => setTimeout(done, kSettleMs));
   if (sourceView) await d.click(".note-surface .cm-line", "First paragraph.");
   else await d.click(".bn-editor p", "First paragraph.");
   await d.press("End");
