@@ -17,7 +17,7 @@ import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
 import { readNote, type ReadNote } from "@/src/blocks/raw-writer";
 import { completeFirstPart, joinSegments, segmentOffset, splitFirstPart, splitNote, type FirstPart, type NoteSegment } from "@/src/blocks/segments";
 import { readRecent, rememberPick } from "@/src/blocks/slash-items";
-import { blockIdFromHash, codePointRange, type NoteHit } from "@/src/blocks/small-parts";
+import { blockIdFromHash, codePointRange, selectionOffset, type NoteHit } from "@/src/blocks/small-parts";
 import { makeAppSideMenu, type SlashDeps } from "./menus";
 import SegmentEditor, { type SegmentEditorHandle } from "./SegmentEditor";
 import { SurfaceContext, type SurfaceCtx } from "./surface-context";
@@ -325,15 +325,15 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     selection() {
       const { read, segments } = live.current!;
       const index = focused.current;
-      const text = handles.current[index]?.editor.getSelectedText();
-      if (!text) return null;
+      // Pending edits are written first, so the text and the editor agree.
+      handles.current.forEach((handle) => handle?.flush());
+      const spot = handles.current[index]?.selectionSpot();
+      if (!spot) return null;
       const markdown = lastWritten.current;
-      // Looked for from the start of the selection's own segment.
-      const from = segments.length === 1 ? 0 : segmentOffset(read, segments, texts.current, index);
-      let at = markdown.indexOf(text, from);
-      if (at < 0) at = markdown.indexOf(text);
+      const segmentStart = segments.length === 1 ? 0 : segmentOffset(read, segments, texts.current, index);
+      const at = selectionOffset(markdown, spot.text, segmentStart + (spot.blockOffset ?? 0), spot.occurrence);
       if (at < 0) return null;
-      return { ...codePointRange(markdown, at, at + text.length), text };
+      return { ...codePointRange(markdown, at, at + spot.text.length), text: spot.text };
     },
     find,
     jumpToHeading(index) {

@@ -13,7 +13,7 @@ import type { BlockDocument } from "@/src/docmodel/types";
 import type { EditorBlock } from "@/src/blocks/editor-types";
 import { kLargePasteChars, rewritePastedHtml, rewritePastedText } from "@/src/blocks/paste-transforms";
 import { createRawWriter, type LoadedNote, type RawWriter } from "@/src/blocks/raw-writer";
-import type { NoteHit } from "@/src/blocks/small-parts";
+import { occurrencesBefore, type NoteHit } from "@/src/blocks/small-parts";
 import { toEditorBlocks } from "@/src/blocks/to-editor";
 import { AppFormattingToolbar, kMenuFloating, slashMenuItems, type SlashDeps } from "./menus";
 import { orvane4Schema, type OrvaneEditor } from "./schema";
@@ -27,6 +27,11 @@ export interface SegmentEditorHandle {
   flush(): void;
   /** The cursor at the segment's first or last position, with the focus. */
   focusEdge(edge: "start" | "end"): void;
+  /**
+   * The selected text, where its top-level block starts in the segment's Markdown (null: not
+   * known), and how often the text stands in that block before it.
+   */
+  selectionSpot(): { text: string; blockOffset: number | null; occurrence: number } | null;
 }
 
 export interface SegmentEditorProps {
@@ -135,6 +140,21 @@ function SegmentEditorView(props: SegmentEditorProps) {
         editor.focus();
         const view = editor.prosemirrorView;
         if (view) view.dispatch(view.state.tr.scrollIntoView());
+      },
+      selectionSpot() {
+        const text = editor.getSelectedText();
+        const view = editor.prosemirrorView;
+        if (!text || !view || !writer.current) return null;
+        const { from } = view.state.selection;
+        const $from = view.state.doc.resolve(from);
+        // The outermost block around the selection's start: the writer places top-level blocks.
+        let depth = 1;
+        while (depth < $from.depth && $from.node(depth).type.name !== "blockContainer") depth++;
+        const top = $from.node(depth);
+        if (top.type.name !== "blockContainer") return null;
+        const before = view.state.doc.textBetween($from.start(depth), from, "\n");
+        const written = writer.current.write(editor.document as unknown as EditorBlock[]);
+        return { text, blockOffset: written.offsetOf(String(top.attrs.id)), occurrence: occurrencesBefore(before, text) };
       },
     });
     return () => {

@@ -1,7 +1,7 @@
 import { Window } from "happy-dom";
 import { describe, expect, it } from "vitest";
 import { kLargePasteTexts, pastedRange, rewritePastedHtml, rewritePastedText } from "./paste-transforms";
-import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, searchNotes, textChange } from "./small-parts";
+import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, occurrencesBefore, searchNotes, selectionOffset, textChange } from "./small-parts";
 
 const parser = () => new new Window().DOMParser() as unknown as DOMParser;
 
@@ -101,6 +101,23 @@ describe("small parts", () => {
   ])("the change from %j to %j rebuilds the new text", (before, after) => {
     const change = textChange(before, after);
     expect(before.slice(0, change.from) + change.insert + before.slice(change.to)).toBe(after);
+  });
+
+  it("places a selection at its own occurrence, from its block's start", () => {
+    const markdown = "Same words.\n\nSame words and *Same words*.\n";
+    const second = markdown.indexOf("Same", 2);
+    const cases: [from: number, occurrence: number, expected: number][] = [
+      [0, 0, 0],
+      [second, 0, second],
+      [second, 1, markdown.indexOf("*Same") + 1],
+      // Fewer matches in the block than counted: its first one.
+      [second, 5, second],
+      // A block start past every match: the first in the whole text.
+      [markdown.length, 0, 0],
+    ];
+    for (const [from, occurrence, expected] of cases) expect(selectionOffset(markdown, "Same words", from, occurrence)).toBe(expected);
+    expect(selectionOffset(markdown, "absent", 0, 0)).toBe(-1);
+    expect([occurrencesBefore("ab ab a", "ab"), occurrencesBefore("", "ab"), occurrencesBefore("aaaa", "aa")]).toEqual([2, 0, 2]);
   });
 
   it("counts a selection in code points", () => {
