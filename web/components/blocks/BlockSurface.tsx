@@ -21,7 +21,7 @@ import { blockIdFromHash, codePointRange, selectionOffset, type NoteHit } from "
 import { makeAppSideMenu, type SlashDeps } from "./menus";
 import SegmentEditor, { type SegmentEditorHandle } from "./SegmentEditor";
 import { SurfaceContext, type SurfaceCtx } from "./surface-context";
-import { findFrom, flashBlock, locateText } from "./text-search";
+import { findFrom, flashBlock, highlightMatches, locateText } from "./text-search";
 
 export { kWriteDelayMs } from "./SegmentEditor";
 
@@ -41,7 +41,8 @@ export interface BlockSurfaceHandle {
   insert(content: ({ type: "text"; text: string } | { type: "mention"; kind: MentionKind; id: string; label: string })[]): void;
   /** The selected text as a code-point range of the written Markdown, or null. */
   selection(): { from: number; to: number; text: string } | null;
-  /** Find next or previous in the visible text; false when nothing matches. */
+  /** Find next or previous in the visible text, every match marked; false when nothing matches.
+   * An empty query clears the marks. */
   find(query: string, backwards: boolean): boolean;
   /** Scrolls to the heading block of that index (0-based); false when there is none. */
   jumpToHeading(index: number): boolean;
@@ -289,9 +290,17 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return locateText(host.current, props.locate, () => latest.current.onLocateDone?.());
   }, [props.locate, segments, part, openSegment]);
 
+  // Marks of a find stay no longer than the note.
+  useEffect(() => {
+    const root = host.current;
+    return () => void (root && highlightMatches(root, ""));
+  }, []);
+
   /** Find next or previous from the selection, through the segments in order, wrapping. */
   const find = (query: string, backwards: boolean): boolean => {
     const wanted = query.toLocaleLowerCase();
+    // Every match drawn is marked; an empty query (the find bar closed) clears the marks.
+    if (host.current) highlightMatches(host.current, query);
     if (wanted === "") return false;
     complete(true);
     const { segments } = live.current!;
@@ -309,7 +318,10 @@ export default function BlockSurface(props: BlockSurfaceProps) {
         if (findFrom(box, query, backwards, visit === 0 && from >= 0)) return true;
       } else if (segments[index]!.text().includes(wanted)) {
         scrollToSegment(index);
-        whenShown(index, (_handle, shownBox) => void findFrom(shownBox, query, backwards, false));
+        whenShown(index, (_handle, shownBox) => {
+          findFrom(shownBox, query, backwards, false);
+          if (host.current) highlightMatches(host.current, query);
+        });
         return true;
       }
     }

@@ -10,6 +10,7 @@ import { memo, useEffect, useRef, useState } from "react";
 import { fromMarkdown } from "@/src/docmodel/block-reader";
 import { toMarkdown } from "@/src/docmodel/block-writer";
 import type { BlockDocument } from "@/src/docmodel/types";
+import { copiedMarkdown } from "@/src/blocks/copied-text";
 import type { EditorBlock } from "@/src/blocks/editor-types";
 import { kLargePasteChars, rewritePastedHtml, rewritePastedText } from "@/src/blocks/paste-transforms";
 import { createRawWriter, type LoadedNote, type RawWriter } from "@/src/blocks/raw-writer";
@@ -220,6 +221,35 @@ function SegmentEditorView(props: SegmentEditorProps) {
     };
     element.addEventListener("keydown", onKey, true);
     return () => element.removeEventListener("keydown", onKey, true);
+  }, [editor]);
+
+  // Copy and cut: the library's HTML stays, the plain text is our own Markdown. It is taken
+  // before the library's handler (a cut deletes the selection) and set after it.
+  useEffect(() => {
+    const element = host.current;
+    if (!element) return;
+    let text: string | null = null;
+    const before = (event: ClipboardEvent) => {
+      text = null;
+      const view = editor.prosemirrorView;
+      if (!view || view.state.selection.empty || !(event.target instanceof Node) || !view.dom.contains(event.target)) return;
+      const { $from, $to } = view.state.selection;
+      text = copiedMarkdown(editor.getSelectionCutBlocks().blocks as unknown as EditorBlock[], $from.sameParent($to));
+    };
+    const after = (event: ClipboardEvent) => {
+      if (text !== null && event.defaultPrevented && event.clipboardData) event.clipboardData.setData("text/plain", text);
+      text = null;
+    };
+    for (const type of ["copy", "cut"] as const) {
+      element.addEventListener(type, before, true);
+      element.addEventListener(type, after);
+    }
+    return () => {
+      for (const type of ["copy", "cut"] as const) {
+        element.removeEventListener(type, before, true);
+        element.removeEventListener(type, after);
+      }
+    };
   }, [editor]);
 
   // A closed toggle hides its nested blocks: one style rule per closed toggle, the id escaped.

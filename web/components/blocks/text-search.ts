@@ -45,11 +45,14 @@ interface Hit {
   offset: number;
 }
 
+/** The editors' text in `root`, in order: a large note has one editor per drawn segment. */
 function textNodes(root: HTMLElement): Text[] {
-  const editable = root.querySelector<HTMLElement>(".bn-editor") ?? root;
-  const walker = editable.ownerDocument.createTreeWalker(editable, NodeFilter.SHOW_TEXT);
+  const editors = Array.from(root.querySelectorAll<HTMLElement>(".bn-editor"));
   const out: Text[] = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node as Text);
+  for (const editable of editors.length > 0 ? editors : [root]) {
+    const walker = editable.ownerDocument.createTreeWalker(editable, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node as Text);
+  }
   return out;
 }
 
@@ -75,6 +78,31 @@ function allHits(root: HTMLElement, query: string): Hit[] {
     for (let at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1)) hits.push({ node, offset: at });
   }
   return hits;
+}
+
+const kFindHighlight = "orvane-find";
+
+/**
+ * Marks every match in `root`'s drawn text with the page's highlight registry (nothing changes in
+ * the editor's own DOM, which it would redraw); an empty query clears the marks. Answers how many.
+ */
+export function highlightMatches(root: HTMLElement, query: string): number {
+  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
+  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
+  if (!registry || !Highlight) return 0;
+  const hits = allHits(root, query);
+  if (hits.length === 0) {
+    registry.delete(kFindHighlight);
+    return 0;
+  }
+  const ranges = hits.map((hit) => {
+    const range = root.ownerDocument.createRange();
+    range.setStart(hit.node, hit.offset);
+    range.setEnd(hit.node, hit.offset + query.length);
+    return range;
+  });
+  registry.set(kFindHighlight, new Highlight(...ranges));
+  return ranges.length;
 }
 
 /**

@@ -402,7 +402,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
       {(kind === "data" || kind === "code") && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
       {findQuery !== null && view && (
-        <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
+        <FindBar view={view} initialQuery={findQuery} onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
       )}
       {blockMode && view && loadedKey === note.key && (
         <NoteBlocks

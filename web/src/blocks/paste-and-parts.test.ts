@@ -1,6 +1,8 @@
 import { Window } from "happy-dom";
 import { describe, expect, it } from "vitest";
 import { kLargePasteTexts, pastedRange, rewritePastedHtml, rewritePastedText } from "./paste-transforms";
+import { copiedMarkdown } from "./copied-text";
+import type { EditorBlock } from "./editor-types";
 import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, occurrencesBefore, searchNotes, selectionOffset, textChange } from "./small-parts";
 
 const parser = () => new new Window().DOMParser() as unknown as DOMParser;
@@ -59,6 +61,21 @@ describe("the large-paste bar", () => {
     ["no difference", "same", "same", null],
   ])("the pasted range: %s", (_name, before, after, expected) => {
     expect(pastedRange(before, after)).toEqual(expected);
+  });
+});
+
+describe("copied text", () => {
+  const text = (value: string, styles: Record<string, boolean> = {}) => ({ type: "text" as const, text: value, styles });
+  it("is the program's own Markdown of the selection, inline alone within one block", () => {
+    const cases: [blocks: EditorBlock[], withinOne: boolean, expected: string][] = [
+      [[{ type: "paragraph", content: [text("Some "), text("italic", { italic: true }), text(" words.")] }], false, "Some _italic_ words."],
+      [[{ type: "heading", props: { level: 2 }, content: [text("Part")] }], true, "Part"],
+      [[{ type: "heading", props: { level: 2 }, content: [text("Part")] }, { type: "numberedListItem", content: [text("third")] }], false, "## Part\n\n1. third"],
+      [[{ type: "codeBlock", props: { language: "js" }, content: [text("a *b* c")] }], true, "a *b* c"],
+      [[{ type: "paragraph", content: [text("**not bold**")] }], true, "\\*\\*not bold\\*\\*"],
+      [[], false, ""],
+    ];
+    for (const [blocks, withinOne, expected] of cases) expect(copiedMarkdown(blocks, withinOne)).toBe(expected);
   });
 });
 

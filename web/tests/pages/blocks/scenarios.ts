@@ -269,6 +269,45 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.press("Enter");
       await expect.poll(() => d.evaluate(() => window.getSelection()?.toString() ?? "", null), { timeout: 5000 }).toBe("Text of part 150.");
       expect(await d.evaluate(() => Number(window.getSelection()?.anchorNode?.parentElement?.closest(".block-segment")?.getAttribute("data-segment")), null)).toBeGreaterThan(1);
+      // Every drawn match is marked, and the marks go with the find bar.
+      const marks = () => d.evaluate(() => (CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find")?.size ?? 0, null);
+      await expect.poll(marks, { timeout: 5000 }).toBe(1);
+      await d.click(".find-bar input");
+      await d.control("a");
+      await d.type("part 15");
+      await d.press("Enter");
+      const drawn = await d.evaluate(() => Array.from(document.querySelectorAll(".block-surface .bn-editor"), (editor) => (editor.textContent ?? "").toLowerCase().split("part 15").length - 1).reduce((sum, count) => sum + count, 0), null);
+      await expect.poll(marks, { timeout: 5000 }).toBe(drawn);
+      expect(drawn).toBeGreaterThan(1);
+      await d.click('.find-bar button[aria-label="Close find"]');
+      await expect.poll(marks, { timeout: 5000 }).toBe(0);
+    });
+
+    it("a copy puts the program's own Markdown of the selection on the clipboard", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "italic");
+      // From the start of the italic paragraph to the end of the first list item.
+      await d.evaluate(() => {
+        const blocks = Array.from(document.querySelectorAll<HTMLElement>(".bn-editor .bn-inline-content"));
+        const from = blocks.find((element) => element.textContent?.startsWith("Some italic"))!;
+        const to = blocks.find((element) => element.textContent === "third")!;
+        const range = document.createRange();
+        range.setStart(from.firstChild!, 0);
+        range.setEnd(to.firstChild!, "third".length);
+        const selection = window.getSelection()!;
+        selection.removeAllRanges();
+        selection.addRange(range);
+      }, null);
+      await new Promise((done) => setTimeout(done, 200));
+      const copied = await d.evaluate(() => {
+        const data = new DataTransfer();
+        document.activeElement!.dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+        return { plain: data.getData("text/plain"), html: data.getData("text/html") };
+      }, null);
+      // The model's writer: "_" italics, where the library's own Markdown has "*italic*".
+      expect(copied.plain).toMatch(/^Some _italic_ words\.\n\n\d\. third$/);
+      expect(copied.html).toContain("italic");
     });
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
