@@ -143,7 +143,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       handles.current = segmentsAgain.map(() => null);
       setOpen(new Set([0]));
     }
-    boxes.current = live.current.segments.map((_, k) => (k === 0 ? boxes.current[0]! : null));
+    boxes.current = live.current.segments.map((_, k) => (k === 0 ? (boxes.current[0] ?? null) : null));
     if (sync) flushSync(() => redraw((count) => count + 1));
     else redraw((count) => count + 1);
   };
@@ -413,6 +413,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       <div key={`${generation}:${index}`} className="block-segment" data-segment={index} ref={(box) => void (boxes.current[index] = box)} onFocus={() => void (focused.current = index)}>
         <SegmentEditor
           note={segment.note()}
+          last={index === segments.length - 1}
           editable={props.editable}
           dark={props.dark}
           onWrite={(doc, markdown, started) => generation === live.current!.generation && onWrite(index, doc, markdown, started)}

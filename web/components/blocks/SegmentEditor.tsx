@@ -37,6 +37,8 @@ export interface SegmentEditorHandle {
 
 export interface SegmentEditorProps {
   note: LoadedNote;
+  /** The note's last segment (a small note's only one) keeps the library's trailing empty line. */
+  last: boolean;
   editable: boolean;
   dark: boolean;
   /** A real change: the segment's own Markdown and model, `started` when the write began. */
@@ -86,6 +88,7 @@ function SegmentEditorView(props: SegmentEditorProps) {
   const editor = useCreateBlockNote(
     {
       schema: orvane4Schema,
+      trailingBlock: props.last,
       ...(loaded.blocks.length > 0 ? { initialContent: loaded.blocks as never } : {}),
       uploadFile: async (file: File) => {
         const upload = latest.current.upload;
