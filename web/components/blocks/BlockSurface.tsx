@@ -31,6 +31,10 @@ export const kBlockMarks = { read: "orvane:blocks-read", shown: "orvane:blocks-s
 
 /** How far above and below the view a segment's editor is already made. */
 const kOpenMarginPx = 600;
+/** An editor this far from the view, with nothing of its own written, is let go... */
+const kCloseMarginPx = 4000;
+/** ...once more than this many are open, so a long scroll does not keep hundreds alive. */
+const kKeepOpen = 6;
 /** How long an action waits for a segment's editor to be drawn. */
 const kShowWaitMs = 5000;
 
@@ -141,6 +145,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       texts.current = segmentsAgain.map(() => null);
       docs.current = segmentsAgain.map(() => null);
       handles.current = segmentsAgain.map(() => null);
+      drawnHeights.current.clear();
       setOpen(new Set([0]));
     }
     boxes.current = live.current.segments.map((_, k) => (k === 0 ? (boxes.current[0] ?? null) : null));
@@ -168,6 +173,9 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   // then lays out a few boxes, not hundreds. `layout` says where each segment is drawn.
   const layout = useRef<{ runOf: number[]; guessedTop: number[] }>({ runOf: [], guessedTop: [] });
   const stubs = useRef(new Map<number, HTMLDivElement>());
+  // A segment let go keeps the height it was drawn at, so nothing below it moves.
+  const drawnHeights = useRef(new Map<number, number>());
+  const heightOf = (index: number) => drawnHeights.current.get(index) ?? live.current!.segments[index]!.estimatedHeight;
   /** A segment's place in the surface's content: its own box, or its share of its run's. */
   const place = (index: number): { top: number; bottom: number } => {
     const box = boxes.current[index];
@@ -176,11 +184,37 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const start = runOf[index] ?? index;
     const run = stubs.current.get(start);
     const top = (run?.offsetTop ?? 0) + guessedTop[index]! - guessedTop[start]!;
-    return { top, bottom: top + live.current!.segments[index]!.estimatedHeight };
+    return { top, bottom: top + heightOf(index) };
   };
   const scrollToSegment = (index: number) => {
     const root = host.current;
     if (root) root.scrollTop = place(index).top;
+  };
+
+  /** Closes the editors outside [top, bottom] that hold no edit and not the focus. */
+  const letGo = (top: number, bottom: number) => {
+    const far: number[] = [];
+    handles.current.forEach((handle, index) => {
+      const box = boxes.current[index];
+      if (!handle || !box || index === focused.current || box.contains(document.activeElement)) return;
+      const at = place(index);
+      if (at.bottom < top || at.top > bottom) far.push(index);
+    });
+    if (far.length === 0 || handles.current.filter(Boolean).length <= kKeepOpen) return;
+    const closing: number[] = [];
+    for (const index of far) {
+      handles.current[index]!.flush();
+      // An edited segment stays: its editor is the only one that knows its blocks.
+      if (texts.current[index] !== null) continue;
+      drawnHeights.current.set(index, boxes.current[index]!.offsetHeight);
+      closing.push(index);
+    }
+    if (closing.length === 0) return;
+    setOpen((now) => {
+      const next = new Set(now);
+      for (const index of closing) next.delete(index);
+      return next;
+    });
   };
 
   // Segments come near the view: their editors are made. Found from the scroll position by
@@ -203,6 +237,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
         else high = middle;
       }
       for (let k = low; k < count && place(k).top < bottom; k++) openSegment(k);
+      letGo(root.scrollTop - kCloseMarginPx, root.scrollTop + root.clientHeight + kCloseMarginPx);
     };
     const soon = () => {
       if (frame === 0) frame = requestAnimationFrame(look);
@@ -399,10 +434,10 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   let guessed = 0;
   segments.forEach((segment, index) => {
     guessedTop.push(guessed);
-    guessed += segment.estimatedHeight;
+    guessed += heightOf(index);
     if (!open.has(index) || (part && index > 0)) {
       run ??= { start: index, height: 0 };
-      run.height += segment.estimatedHeight;
+      run.height += heightOf(index);
       runOf.push(run.start);
       boxes.current[index] = null;
       return;

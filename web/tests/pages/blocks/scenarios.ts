@@ -229,6 +229,18 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       }, null);
       await d.waitFor(".bn-editor p", "Text of part 1999.");
       await d.screenshot(`${shots}blocks-${engine}-long-end.png`);
+      // Scrolled through from the top in steps, the editors far behind are let go.
+      for (let step = 0; step <= 12; step++) {
+        await d.evaluate((at) => {
+          const surface = document.querySelector(".block-surface")!;
+          surface.scrollTop = (surface.scrollHeight * at) / 12;
+        }, step);
+        await new Promise((done) => setTimeout(done, 150));
+      }
+      await d.waitFor(".bn-editor p", "Text of part 1999.");
+      expect((await counts()).drawn).toBeLessThanOrEqual(10);
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await d.waitFor(".bn-editor p", "Text of part 0.");
       await openNote(d, "Other");
       await new Promise((done) => setTimeout(done, 900));
       expect(await stored(d)).toEqual(before);
