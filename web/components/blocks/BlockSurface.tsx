@@ -109,6 +109,7 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const focused = useRef(0);
   const shown = useRef(false);
   const linked = useRef(false);
+  const lastFound = useRef<Range | null>(null);
   const host = useRef<HTMLDivElement>(null);
 
   // The segments with an editor: the first, or the one a block link names.
@@ -336,26 +337,36 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const wanted = query.toLocaleLowerCase();
     // Every match drawn is marked; an empty query (the find bar closed) clears the marks.
     if (host.current) highlightMatches(host.current, query);
-    if (wanted === "") return false;
+    if (wanted === "") {
+      lastFound.current = null;
+      return false;
+    }
     complete(true);
     const { segments } = live.current!;
+    // From the last match found, while it is still drawn; else from the selection in the note.
     const selection = document.getSelection();
-    const anchor = selection && selection.rangeCount > 0 ? selection.anchorNode : null;
-    const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor)) : -1;
+    const selected = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+    const last = lastFound.current;
+    const anchor = last && last.startContainer.isConnected ? last : selected && host.current?.contains(selected.startContainer) ? selected : null;
+    const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor.startContainer)) : -1;
     const count = segments.length;
     const step = backwards ? -1 : 1;
     const start = from >= 0 ? from : backwards ? count - 1 : 0;
-    // The selection's own segment after the selection, the others whole, then it again whole.
+    // The anchor's own segment after the anchor, the others whole, then it again whole.
     for (let visit = 0; visit <= count; visit++) {
       const index = (((start + step * visit) % count) + count) % count;
       const box = boxes.current[index];
       if (handles.current[index] && box) {
-        if (findFrom(box, query, backwards, visit === 0 && from >= 0)) return true;
+        const found = findFrom(box, query, backwards, visit === 0 && from >= 0 ? anchor : null);
+        if (found) {
+          lastFound.current = found;
+          return true;
+        }
       } else if (segments[index]!.text().includes(wanted)) {
         scrollToSegment(index);
         whenShown(index, (_handle, shownBox) => {
-          findFrom(shownBox, query, backwards, false);
           if (host.current) highlightMatches(host.current, query);
+          lastFound.current = findFrom(shownBox, query, backwards, null);
         });
         return true;
       }

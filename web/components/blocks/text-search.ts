@@ -56,17 +56,30 @@ function textNodes(root: HTMLElement): Text[] {
   return out;
 }
 
-function select(hit: Hit, length: number) {
-  const range = hit.node.ownerDocument.createRange();
+/**
+ * Selects a match and flashes its block. The engine focuses the editor the selection lands in;
+ * with `keepFocus` the focus goes back where it was (the find bar, whose next Enter must not
+ * reach the note), and the match stays marked as the current one.
+ */
+function select(hit: Hit, length: number, keepFocus = false): Range {
+  const document = hit.node.ownerDocument;
+  const range = document.createRange();
   range.setStart(hit.node, hit.offset);
   range.setEnd(hit.node, hit.offset + length);
-  const selection = hit.node.ownerDocument.getSelection();
+  const before = document.activeElement;
+  const selection = document.getSelection();
   selection?.removeAllRanges();
   selection?.addRange(range);
+  if (keepFocus) {
+    const registry = highlightRegistry();
+    if (registry) registry.set(kCurrentHighlight, new registry.Highlight(range.cloneRange()));
+    if (before instanceof HTMLElement && !before.closest(".block-surface") && document.activeElement !== before) before.focus({ preventScroll: true });
+  }
   const block = hit.node.parentElement?.closest<HTMLElement>("[data-id]");
   const root = hit.node.parentElement?.closest<HTMLElement>(".block-surface");
   if (block && root) flash(root, block);
   else hit.node.parentElement?.scrollIntoView({ block: "center" });
+  return range;
 }
 
 function allHits(root: HTMLElement, query: string): Hit[] {
@@ -81,18 +94,25 @@ function allHits(root: HTMLElement, query: string): Hit[] {
 }
 
 const kFindHighlight = "orvane-find";
+const kCurrentHighlight = "orvane-find-current";
+
+function highlightRegistry(): (Map<string, unknown> & { Highlight: new (...ranges: Range[]) => unknown }) | null {
+  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
+  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
+  return registry && Highlight ? Object.assign(registry, { Highlight }) : null;
+}
 
 /**
  * Marks every match in `root`'s drawn text with the page's highlight registry (nothing changes in
  * the editor's own DOM, which it would redraw); an empty query clears the marks. Answers how many.
  */
 export function highlightMatches(root: HTMLElement, query: string): number {
-  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
-  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
-  if (!registry || !Highlight) return 0;
+  const registry = highlightRegistry();
+  if (!registry) return 0;
   const hits = allHits(root, query);
   if (hits.length === 0) {
     registry.delete(kFindHighlight);
+    registry.delete(kCurrentHighlight);
     return 0;
   }
   const ranges = hits.map((hit) => {
@@ -101,19 +121,16 @@ export function highlightMatches(root: HTMLElement, query: string): number {
     range.setEnd(hit.node, hit.offset + query.length);
     return range;
   });
-  registry.set(kFindHighlight, new Highlight(...ranges));
+  registry.set(kFindHighlight, new registry.Highlight(...ranges));
   return ranges.length;
 }
 
 /**
- * Selects the next (or previous) match in `root`: after the current selection, in the page's
- * order, when `fromSelection`, else the first (last). False when there is none.
+ * Selects the next (or previous) match in `root` after `anchor`, in the page's order, or the
+ * first (last) without one; the focus stays where it was. Answers the match, or null.
  */
-export function findFrom(root: HTMLElement, query: string, backwards: boolean, fromSelection: boolean): boolean {
+export function findFrom(root: HTMLElement, query: string, backwards: boolean, anchor: Range | null): Range | null {
   const hits = allHits(root, query);
-  if (hits.length === 0) return false;
-  const selection = root.ownerDocument.getSelection();
-  const anchor = fromSelection && selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
   const after = (hit: Hit) => {
     if (!anchor) return true;
     const range = root.ownerDocument.createRange();
@@ -122,14 +139,7 @@ export function findFrom(root: HTMLElement, query: string, backwards: boolean, f
   };
   const ordered = backwards ? [...hits].reverse() : hits;
   const hit = ordered.find(after);
-  if (!hit) return false;
-  select(hit, query.length);
-  return true;
-}
-
-/** Find next (or previous) from the current selection, wrapping at the ends. */
-export function findInEditor(root: HTMLElement, query: string, backwards: boolean): boolean {
-  return findFrom(root, query, backwards, true) || findFrom(root, query, backwards, false);
+  return hit ? select(hit, query.length, true) : null;
 }
 
 /** Shows `text` once it is there (watching changes up to 10 s); `done` either way. Answers a stop. */

@@ -252,6 +252,11 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "Text of part 1999.");
       await d.type(" Edited");
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
+      // A second edit, in the first segment: both stand, nothing else moves.
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await endOf(d, "Text of part 0.");
+      await d.type(" Top");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited").replace("Text of part 0.", "Text of part 0. Top"));
     });
 
     it("in a long note the arrow key crosses into the next segment, find reaches a part not yet drawn, and a block link opens its segment", async () => {
@@ -279,18 +284,34 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await new Promise((done) => setTimeout(done, 100));
       await d.type("text of part 150.");
       await d.press("Enter");
-      await expect.poll(() => d.evaluate(() => window.getSelection()?.toString() ?? "", null), { timeout: 5000 }).toBe("Text of part 150.");
-      expect(await d.evaluate(() => Number(window.getSelection()?.anchorNode?.parentElement?.closest(".block-segment")?.getAttribute("data-segment")), null)).toBeGreaterThan(1);
+      // The match found is the current one; the focus stays in the find bar.
+      const current = () =>
+        d.evaluate(() => {
+          const range = [...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find-current") ?? [])][0];
+          const block = range?.startContainer.parentElement?.closest("[data-id]");
+          return { text: range?.toString() ?? "", block: block?.getAttribute("data-id") ?? "", segment: Number(range?.startContainer.parentElement?.closest(".block-segment")?.getAttribute("data-segment")) };
+        }, null);
+      await expect.poll(async () => (await current()).text, { timeout: 5000 }).toBe("Text of part 150.");
+      expect((await current()).segment).toBeGreaterThan(1);
+      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
       // Every drawn match is marked, and the marks go with the find bar.
       const marks = () => d.evaluate(() => (CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find")?.size ?? 0, null);
       await expect.poll(marks, { timeout: 5000 }).toBe(1);
-      await d.click(".find-bar input");
       await d.control("a");
       await d.type("part 15");
       await d.press("Enter");
       const drawn = await d.evaluate(() => Array.from(document.querySelectorAll(".block-surface .bn-editor"), (editor) => (editor.textContent ?? "").toLowerCase().split("part 15").length - 1).reduce((sum, count) => sum + count, 0), null);
       await expect.poll(marks, { timeout: 5000 }).toBe(drawn);
       expect(drawn).toBeGreaterThan(1);
+      // Enter again: the next match, the focus still in the bar, the note unchanged.
+      const first = await current();
+      const noteBefore = await markdownOf(d, "n1");
+      await d.press("Enter");
+      await expect.poll(async () => (await current()).block, { timeout: 5000 }).not.toBe(first.block);
+      expect((await current()).text.toLowerCase()).toBe("part 15");
+      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
+      await new Promise((done) => setTimeout(done, 400));
+      expect(await markdownOf(d, "n1")).toBe(noteBefore);
       await d.click('.find-bar button[aria-label="Close find"]');
       await expect.poll(marks, { timeout: 5000 }).toBe(0);
     });
