@@ -7,10 +7,12 @@ import { useEffect, useState, type ComponentType } from "react";
 import type { BlockSurfaceProps } from "./BlockSurface";
 
 let loading: Promise<ComponentType<BlockSurfaceProps>> | null = null;
+/** Once loaded, the next note draws it at once, not a frame after its placeholder. */
+let loaded: ComponentType<BlockSurfaceProps> | null = null;
 
 export function loadBlockSurface(): Promise<ComponentType<BlockSurfaceProps>> {
   loading ??= import("./BlockSurface").then(
-    (module) => module.default,
+    (module) => (loaded = module.default),
     (error: unknown) => {
       // A failed fetch is forgotten, so the next note tries again.
       loading = null;
@@ -21,8 +23,9 @@ export function loadBlockSurface(): Promise<ComponentType<BlockSurfaceProps>> {
 }
 
 export function LazyBlockSurface(props: BlockSurfaceProps) {
-  const [Surface, setSurface] = useState<ComponentType<BlockSurfaceProps> | null>(null);
+  const [Surface, setSurface] = useState<ComponentType<BlockSurfaceProps> | null>(() => loaded);
   useEffect(() => {
+    if (loaded) return;
     let live = true;
     loadBlockSurface().then(
       (component) => live && setSurface(() => component),

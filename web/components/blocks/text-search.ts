@@ -45,25 +45,41 @@ interface Hit {
   offset: number;
 }
 
+/** The editors' text in `root`, in order: a large note has one editor per drawn segment. */
 function textNodes(root: HTMLElement): Text[] {
-  const editable = root.querySelector<HTMLElement>(".bn-editor") ?? root;
-  const walker = editable.ownerDocument.createTreeWalker(editable, NodeFilter.SHOW_TEXT);
+  const editors = Array.from(root.querySelectorAll<HTMLElement>(".bn-editor"));
   const out: Text[] = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node as Text);
+  for (const editable of editors.length > 0 ? editors : [root]) {
+    const walker = editable.ownerDocument.createTreeWalker(editable, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node as Text);
+  }
   return out;
 }
 
-function select(hit: Hit, length: number) {
-  const range = hit.node.ownerDocument.createRange();
+/**
+ * Selects a match and flashes its block. The engine focuses the editor the selection lands in;
+ * with `keepFocus` the focus goes back where it was (the find bar, whose next Enter must not
+ * reach the note), and the match stays marked as the current one.
+ */
+function select(hit: Hit, length: number, keepFocus = false): Range {
+  const document = hit.node.ownerDocument;
+  const range = document.createRange();
   range.setStart(hit.node, hit.offset);
   range.setEnd(hit.node, hit.offset + length);
-  const selection = hit.node.ownerDocument.getSelection();
+  const before = document.activeElement;
+  const selection = document.getSelection();
   selection?.removeAllRanges();
   selection?.addRange(range);
+  if (keepFocus) {
+    const registry = highlightRegistry();
+    if (registry) registry.set(kCurrentHighlight, new registry.Highlight(range.cloneRange()));
+    if (before instanceof HTMLElement && !before.closest(".block-surface") && document.activeElement !== before) before.focus({ preventScroll: true });
+  }
   const block = hit.node.parentElement?.closest<HTMLElement>("[data-id]");
   const root = hit.node.parentElement?.closest<HTMLElement>(".block-surface");
   if (block && root) flash(root, block);
   else hit.node.parentElement?.scrollIntoView({ block: "center" });
+  return range;
 }
 
 function allHits(root: HTMLElement, query: string): Hit[] {
@@ -77,12 +93,44 @@ function allHits(root: HTMLElement, query: string): Hit[] {
   return hits;
 }
 
-/** Find next (or previous) from the current selection, wrapping at the ends. */
-export function findInEditor(root: HTMLElement, query: string, backwards: boolean): boolean {
+const kFindHighlight = "orvane-find";
+const kCurrentHighlight = "orvane-find-current";
+
+function highlightRegistry(): (Map<string, unknown> & { Highlight: new (...ranges: Range[]) => unknown }) | null {
+  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
+  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
+  return registry && Highlight ? Object.assign(registry, { Highlight }) : null;
+}
+
+/**
+ * Marks every match in `root`'s drawn text with the page's highlight registry (nothing changes in
+ * the editor's own DOM, which it would redraw); an empty query clears the marks. Answers how many.
+ */
+export function highlightMatches(root: HTMLElement, query: string): number {
+  const registry = highlightRegistry();
+  if (!registry) return 0;
   const hits = allHits(root, query);
-  if (hits.length === 0) return false;
-  const selection = root.ownerDocument.getSelection();
-  const anchor = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+  if (hits.length === 0) {
+    registry.delete(kFindHighlight);
+    registry.delete(kCurrentHighlight);
+    return 0;
+  }
+  const ranges = hits.map((hit) => {
+    const range = root.ownerDocument.createRange();
+    range.setStart(hit.node, hit.offset);
+    range.setEnd(hit.node, hit.offset + query.length);
+    return range;
+  });
+  registry.set(kFindHighlight, new registry.Highlight(...ranges));
+  return ranges.length;
+}
+
+/**
+ * Selects the next (or previous) match in `root` after `anchor`, in the page's order, or the
+ * first (last) without one; the focus stays where it was. Answers the match, or null.
+ */
+export function findFrom(root: HTMLElement, query: string, backwards: boolean, anchor: Range | null): Range | null {
+  const hits = allHits(root, query);
   const after = (hit: Hit) => {
     if (!anchor) return true;
     const range = root.ownerDocument.createRange();
@@ -90,8 +138,8 @@ export function findInEditor(root: HTMLElement, query: string, backwards: boolea
     return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
   };
   const ordered = backwards ? [...hits].reverse() : hits;
-  select(ordered.find(after) ?? ordered[0]!, query.length);
-  return true;
+  const hit = ordered.find(after);
+  return hit ? select(hit, query.length, true) : null;
 }
 
 /** Shows `text` once it is there (watching changes up to 10 s); `done` either way. Answers a stop. */

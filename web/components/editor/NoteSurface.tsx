@@ -311,9 +311,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
     sourceViewNow.current = readSourceView(window.localStorage);
     setSourceView(sourceViewNow.current);
   }, []);
+  // Under the block editor the text editor is hidden: it holds the text and draws no preview.
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
-  }, [view, sourceView, kind]);
+    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
+  }, [view, sourceView, kind, blockMode]);
 
   const openFind = (editor: EditorView) => {
     const main = editor.state.selection.main;
@@ -401,7 +402,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
       {(kind === "data" || kind === "code") && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
       {findQuery !== null && view && (
-        <FindBar view={view} initialQuery={findQuery} onClose={() => setFindQuery(null)} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
+        <FindBar view={view} initialQuery={findQuery} onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
       )}
       {blockMode && view && loadedKey === note.key && (
         <NoteBlocks
@@ -416,7 +417,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
           {...props.blocks}
         />
       )}
-      <div className="note-editor" ref={host} style={blockMode ? { display: "none" } : undefined}>
+      {/* Under the block editor the text editor stays laid out, one pixel high and inert: hidden
+          by no layout, it would take the whole note for its view and draw and measure every line. */}
+      <div className="note-editor" ref={host} inert={blockMode} style={blockMode ? { flex: "none", height: 1, overflow: "hidden", opacity: 0, pointerEvents: "none" } : undefined}>
         {toolbar && view && !note.readOnly && (
           <SelectionToolbar
             top={toolbar.top}

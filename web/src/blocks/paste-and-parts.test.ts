@@ -1,7 +1,9 @@
 import { Window } from "happy-dom";
 import { describe, expect, it } from "vitest";
 import { kLargePasteTexts, pastedRange, rewritePastedHtml, rewritePastedText } from "./paste-transforms";
-import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, searchNotes, textChange } from "./small-parts";
+import { copiedMarkdown } from "./copied-text";
+import type { EditorBlock } from "./editor-types";
+import { attachmentPath, blockIdFromHash, codePointRange, kAttachmentTexts, localDate, occurrencesBefore, searchNotes, selectionOffset, textChange } from "./small-parts";
 
 const parser = () => new new Window().DOMParser() as unknown as DOMParser;
 
@@ -62,6 +64,21 @@ describe("the large-paste bar", () => {
   });
 });
 
+describe("copied text", () => {
+  const text = (value: string, styles: Record<string, boolean> = {}) => ({ type: "text" as const, text: value, styles });
+  it("is the program's own Markdown of the selection, inline alone within one block", () => {
+    const cases: [blocks: EditorBlock[], withinOne: boolean, expected: string][] = [
+      [[{ type: "paragraph", content: [text("Some "), text("italic", { italic: true }), text(" words.")] }], false, "Some _italic_ words."],
+      [[{ type: "heading", props: { level: 2 }, content: [text("Part")] }], true, "Part"],
+      [[{ type: "heading", props: { level: 2 }, content: [text("Part")] }, { type: "numberedListItem", content: [text("third")] }], false, "## Part\n\n1. third"],
+      [[{ type: "codeBlock", props: { language: "js" }, content: [text("a *b* c")] }], true, "a *b* c"],
+      [[{ type: "paragraph", content: [text("**not bold**")] }], true, "\\*\\*not bold\\*\\*"],
+      [[], false, ""],
+    ];
+    for (const [blocks, withinOne, expected] of cases) expect(copiedMarkdown(blocks, withinOne)).toBe(expected);
+  });
+});
+
 describe("small parts", () => {
   it("writes the local date, not UTC's", () => {
     // Late evening on the 31st in a zone west of UTC is already the 1st in UTC.
@@ -101,6 +118,23 @@ describe("small parts", () => {
   ])("the change from %j to %j rebuilds the new text", (before, after) => {
     const change = textChange(before, after);
     expect(before.slice(0, change.from) + change.insert + before.slice(change.to)).toBe(after);
+  });
+
+  it("places a selection at its own occurrence, from its block's start", () => {
+    const markdown = "Same words.\n\nSame words and *Same words*.\n";
+    const second = markdown.indexOf("Same", 2);
+    const cases: [from: number, occurrence: number, expected: number][] = [
+      [0, 0, 0],
+      [second, 0, second],
+      [second, 1, markdown.indexOf("*Same") + 1],
+      // Fewer matches in the block than counted: its first one.
+      [second, 5, second],
+      // A block start past every match: the first in the whole text.
+      [markdown.length, 0, 0],
+    ];
+    for (const [from, occurrence, expected] of cases) expect(selectionOffset(markdown, "Same words", from, occurrence)).toBe(expected);
+    expect(selectionOffset(markdown, "absent", 0, 0)).toBe(-1);
+    expect([occurrencesBefore("ab ab a", "ab"), occurrencesBefore("", "ab"), occurrencesBefore("aaaa", "aa")]).toEqual([2, 0, 2]);
   });
 
   it("counts a selection in code points", () => {

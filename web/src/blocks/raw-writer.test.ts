@@ -74,6 +74,26 @@ describe("writing the block editor's document", () => {
     expect(writer.write(next).markdown).toBe(kFixture.replace("3. third\n", "3. third!\n"));
   });
 
+  it("answers where each top-level block starts in what it wrote, edited or not", () => {
+    const { writer, blocks } = opened(kFixture);
+    const starts = (written: ReturnType<typeof writer.write>) =>
+      written.doc.blocks.map((block) => {
+        const at = written.offsetOf(block.id);
+        return at === null ? "" : written.markdown.slice(at, at + 12);
+      });
+    const unchanged = starts(writer.write(blocks));
+    expect(unchanged).toContain("Closing para");
+    expect(unchanged).toContain("3. third\n4. ");
+    expect(unchanged).toContain("# Weekly pla");
+    const at = blocks.findIndex((block) => block.type === "numberedListItem");
+    const next = [...blocks];
+    next[at] = { ...blocks[at]!, content: [{ type: "text", text: "third!" }] };
+    const edited = writer.write(next);
+    expect(starts(edited)).toContain("3. third!\n4.");
+    expect(starts(edited)).toContain("Closing para");
+    expect(edited.offsetOf("no such block")).toBeNull();
+  });
+
   it("changes only the lines of the one paragraph edited", () => {
     const { writer, blocks } = opened(kFixture);
     const paragraph = blocks.find((block) => block.type === "paragraph" && JSON.stringify(block.content).includes("italic"))!;

@@ -27,11 +27,19 @@ export interface LoadedNote {
   spans: LineSpan[];
 }
 
-export function loadNote(markdown: string): LoadedNote {
+/** A note read, not yet mapped to the library's blocks. */
+export type ReadNote = Omit<LoadedNote, "blocks">;
+
+export function readNote(markdown: string): ReadNote {
   const { doc, spans } = fromMarkdownWithSpans(stripMarkers(markdown));
   // Markers never span lines, so the stripped text's line numbers are the stored text's.
   const lines = markdown.replace(/\r\n?/g, "\n").split("\n");
-  return { markdown, doc, blocks: toEditorBlocks(doc.blocks), lines, spans };
+  return { markdown, doc, lines, spans };
+}
+
+export function loadNote(markdown: string): LoadedNote {
+  const read = readNote(markdown);
+  return { ...read, blocks: toEditorBlocks(read.doc.blocks) };
 }
 
 function withFixedIds(block: Block): Block {
@@ -64,9 +72,16 @@ function frontMatterEnd(lines: string[], spans: LineSpan[]): number {
   return count > 0 && spans[count - 1]!.to === close + 1 ? count : 0;
 }
 
+export interface WrittenNote {
+  doc: BlockDocument;
+  markdown: string;
+  /** Where a top-level block's text starts in `markdown` (by the written model's ids), or null. */
+  offsetOf(id: string): number | null;
+}
+
 export interface RawWriter {
   /** The Markdown for the editor's current document, and the model it was written from. */
-  write(current: readonly EditorBlock[]): { doc: BlockDocument; markdown: string };
+  write(current: readonly EditorBlock[]): WrittenNote;
 }
 
 /**
@@ -133,11 +148,21 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       });
       const doc: BlockDocument = { version: 1, blocks };
       const wholeKept = blocks.length === base.length && kept.every((entry, index) => entry?.index === index);
-      if (wholeKept) return { doc, markdown: loaded.lines.join("\n") };
+      if (wholeKept) {
+        const markdown = loaded.lines.join("\n");
+        const offsetOf = (id: string) => {
+          const index = blocks.findIndex((block) => block.id === id);
+          if (index < 0) return null;
+          let at = 0;
+          for (let line = 0; line < loaded.spans[index]!.from; line++) at += loaded.lines[line]!.length + 1;
+          return at;
+        };
+        return { doc, markdown, offsetOf };
+      }
 
       // Pieces in order: each written text, and the loaded block it is a copy of, if any.
       // `from` is the loaded block a piece stands for, changed or not: the text around it stays.
-      const pieces: { text: string; from?: Remembered; list: boolean }[] = [];
+      const pieces: { text: string; from?: Remembered; list: boolean; ids: string[] }[] = [];
       let run = 0;
       while (run < blocks.length && frontIds.has(blocks[run]!.id)) run++;
       const frontKept = run === frontCount && kept.slice(0, run).every((entry, index) => entry?.index === index);
@@ -148,7 +173,7 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
         if (inner[0] !== "---") inner.unshift("---");
         if (inner.length < 2 || inner[inner.length - 1] !== "---") inner.push("---");
         const end = remembered.get(blocks[run - 1]!.id);
-        pieces.push({ text: inner.join("\n"), ...(end ? { from: end } : {}), list: false });
+        pieces.push({ text: inner.join("\n"), ...(end ? { from: end } : {}), list: false, ids: blocks.slice(0, run).map((block) => block.id) });
         i = run;
       }
       for (; i < blocks.length; i++) {
@@ -156,14 +181,21 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
         const now = kept[i];
         const before = remembered.get(block.id);
         const list = kListTypes.has(block.type);
-        if (now) pieces.push({ text: now.raw, from: now, list });
+        if (now) pieces.push({ text: now.raw, from: now, list, ids: [block.id] });
         else {
           // A block that writes nothing (an empty paragraph) is left out with its separator.
           const text = rewrite(block, before);
-          if (text !== "") pieces.push({ text, ...(before ? { from: before } : {}), list });
+          if (text !== "") pieces.push({ text, ...(before ? { from: before } : {}), list, ids: [block.id] });
         }
       }
       const out: string[] = [];
+      const starts = new Map<string, number>();
+      let measured = 0;
+      let measuredTo = 0;
+      const length = () => {
+        for (; measuredTo < out.length; measuredTo++) measured += out[measuredTo]!.length;
+        return measured;
+      };
       const first = pieces[0];
       // Lines above the first block (stray keep markers) stay with it.
       if (first?.from?.index === 0) out.push(loaded.lines.slice(0, loaded.spans[0]!.from).map((line) => line + "\n").join(""));
@@ -173,13 +205,14 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
           if (piece.from && previous.from && piece.from.index === previous.from.index + 1) out.push("\n" + between(previous.from.index, piece.from.index).map((line) => line + "\n").join(""));
           else out.push(previous.list && piece.list ? "\n" : "\n\n");
         }
+        for (const id of piece.ids) starts.set(id, length());
         out.push(piece.text);
       });
       const last = pieces[pieces.length - 1];
       let markdown = out.join("");
       if (last?.from && last.from.index === loaded.spans.length - 1) markdown += trailing.length > 0 ? "\n" + trailing.join("\n") : "";
       else if (pieces.length > 0) markdown += "\n";
-      return { doc, markdown };
+      return { doc, markdown, offsetOf: (id) => starts.get(id) ?? null };
     },
   };
 }

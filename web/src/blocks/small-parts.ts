@@ -41,6 +41,26 @@ export function codePointRange(text: string, from: number, to: number): { from: 
   return { from: count(from), to: count(to) };
 }
 
+/**
+ * Where the selected `text` stands in the note's Markdown: its `occurrence`-th (from 0) match at
+ * or after `from`, the start of the selection's own block; the first match from `from`, or in
+ * the whole text, when the block's Markdown holds fewer. -1 when the text is not there at all.
+ */
+export function selectionOffset(markdown: string, text: string, from: number, occurrence: number): number {
+  let at = markdown.indexOf(text, from);
+  const first = at;
+  for (let k = 0; k < occurrence && at >= 0; k++) at = markdown.indexOf(text, at + text.length);
+  if (at >= 0) return at;
+  return first >= 0 ? first : markdown.indexOf(text);
+}
+
+/** How many times `text` stands in `before`, which ends where the selection starts. */
+export function occurrencesBefore(before: string, text: string): number {
+  let count = 0;
+  for (let at = before.indexOf(text); at >= 0; at = before.indexOf(text, at + text.length)) count++;
+  return count;
+}
+
 export const kAttachmentLimitBytes = 26_214_400;
 export const kAttachmentTexts = {
   tooLarge: (bytes: number) => `That file is ${Math.round(bytes / 1_048_576)} MB — the limit is 25 MB.`,

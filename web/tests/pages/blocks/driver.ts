@@ -7,6 +7,10 @@ import { createServer } from "node:net";
 import type { Browser as PwBrowser, Page } from "playwright-core";
 import { remote, type Browser as WdBrowser } from "webdriverio";
 
+export type Key = "End" | "Enter" | "ArrowDown" | "ArrowUp";
+/** The WebDriver code of each key. */
+const kKeyCodes: Record<Key, string> = { End: "\uE010", Enter: "\uE007", ArrowDown: "\uE015", ArrowUp: "\uE013" };
+
 export interface EngineDriver {
   name: string;
   goto(url: string): Promise<void>;
@@ -17,7 +21,9 @@ export interface EngineDriver {
   click(selector: string, text?: string): Promise<void>;
   waitFor(selector: string, text?: string, timeoutMs?: number): Promise<void>;
   texts(selector: string): Promise<string[]>;
-  press(key: "End" | "Enter"): Promise<void>;
+  press(key: Key): Promise<void>;
+  /** Control held with one key. */
+  control(key: string): Promise<void>;
   /** Control and Shift held with one digit key. */
   controlShiftDigit(digit: string): Promise<void>;
   type(text: string): Promise<void>;
@@ -46,6 +52,7 @@ export function playwrightDriver(browser: PwBrowser): () => Promise<EngineDriver
       texts: (selector) => page.locator(selector).allTextContents(),
       press: (key) => page.keyboard.press(key),
       controlShiftDigit: (digit) => page.keyboard.press(`Control+Shift+Digit${digit}`),
+      control: (key) => page.keyboard.press(`Control+${key}`),
       type: (text) => page.keyboard.type(text),
       screenshot: async (path) => void (await page.screenshot({ path })),
       errors: async () => errors,
@@ -144,7 +151,8 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
       },
       waitFor: async (selector, text, timeoutMs) => void (await waitFor(selector, text, timeoutMs)),
       texts: (selector) => browser.execute((s: string) => Array.from(document.querySelectorAll(s), (element) => element.textContent ?? ""), selector),
-      press: (key) => browser.keys([key === "End" ? "\uE010" : "\uE007"]),
+      press: (key) => browser.keys([kKeyCodes[key]]),
+      control: (key) => browser.keys(["\uE009", key]),
       // Control and Shift, then the digit; the modifiers are released at the end.
       controlShiftDigit: (digit) => browser.keys(["\uE009", "\uE008", digit]),
       type: async (text) => {

@@ -41,6 +41,12 @@ const note = (id: string, title: string, markdown: string, updatedAt: number): S
 
 const kLastLine = /^Last paragraph.*$/m;
 
+/** A note long enough to be shown in segments, its first part before the rest is read: 2000
+ * parts of a heading and a paragraph. */
+export const kLongNote = Array.from({ length: 2000 }, (_, i) => `## Part ${i}\n\nText of part ${i}.\n`).join("\n");
+/** The id the reader gives part `i`'s paragraph (ids count blocks from 0). */
+const longParagraphId = (i: number) => "b" + String(2 * i + 1).padStart(6, "0");
+
 export function blockScenarios(engine: string, start: () => Promise<EngineDriver>) {
   let server: StaticServer | undefined;
   let open: EngineDriver[] = [];
@@ -205,6 +211,136 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.type(" More");
       // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
+    });
+
+    it("a long note is drawn a segment at a time; opened and closed it stays untouched, and an edit at its end changes only its line", async () => {
+      const d = await withNotes([note("n1", "Long", kLongNote, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      await openNote(d, "Long");
+      const counts = () => d.evaluate(() => ({ segments: Number(document.querySelector(".block-surface")?.getAttribute("data-segments")), drawn: document.querySelectorAll(".block-segment .bn-editor").length }), null);
+      // The first part is drawn first; the rest is read right after.
+      await expect.poll(async () => (await counts()).segments, { timeout: 5000 }).toBeGreaterThan(3);
+      const opened = await counts();
+      expect(opened.drawn).toBeLessThan(opened.segments);
+      const before = await stored(d);
+      // Scrolled to its end, the last segments are drawn.
+      await d.evaluate(() => {
+        const surface = document.querySelector(".block-surface")!;
+        surface.scrollTop = surface.scrollHeight;
+      }, null);
+      await d.waitFor(".bn-editor p", "Text of part 1999.");
+      await d.screenshot(`${shots}blocks-${engine}-long-end.png`);
+      // Scrolled through from the top in steps, the editors far behind are let go.
+      for (let step = 0; step <= 12; step++) {
+        await d.evaluate((at) => {
+          const surface = document.querySelector(".block-surface")!;
+          surface.scrollTop = (surface.scrollHeight * at) / 12;
+        }, step);
+        await new Promise((done) => setTimeout(done, 150));
+      }
+      await d.waitFor(".bn-editor p", "Text of part 1999.");
+      expect((await counts()).drawn).toBeLessThanOrEqual(10);
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await d.waitFor(".bn-editor p", "Text of part 0.");
+      await openNote(d, "Other");
+      await new Promise((done) => setTimeout(done, 900));
+      expect(await stored(d)).toEqual(before);
+      await openNote(d, "Long");
+      await d.evaluate(() => {
+        const surface = document.querySelector(".block-surface")!;
+        surface.scrollTop = surface.scrollHeight;
+      }, null);
+      await endOf(d, "Text of part 1999.");
+      await d.type(" Edited");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
+      // A second edit, in the first segment: both stand, nothing else moves.
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await endOf(d, "Text of part 0.");
+      await d.type(" Top");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited").replace("Text of part 0.", "Text of part 0. Top"));
+    });
+
+    it("in a long note the arrow key crosses into the next segment, find reaches a part not yet drawn, and a block link opens its segment", async () => {
+      const d = await withNotes([note("n1", "Long", kLongNote, 2000)], `#b=${longParagraphId(180)}`);
+      await openNote(d, "Long");
+      // The linked block's segment is drawn and its block flashed.
+      await d.waitFor(".block-flash");
+      expect(await d.evaluate((id) => document.querySelector(".block-flash")?.getAttribute("data-for") === id, longParagraphId(180))).toBe(true);
+      await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
+      await d.waitFor('.block-segment[data-segment="0"] .bn-editor p');
+      // The last line of the first segment, then the arrow down: the cursor is in the second.
+      const lastOfFirst = await d.evaluate(() => Array.from(document.querySelectorAll('.block-segment[data-segment="0"] .bn-editor p')).at(-1)?.textContent ?? "", null);
+      expect(lastOfFirst).toMatch(/^Text of part \d+\.$/);
+      await endOf(d, lastOfFirst);
+      await d.press("ArrowDown");
+      await d.type("Z");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).not.toBe(kLongNote);
+      const changed = (await markdownOf(d, "n1"))!.split("\n").filter((line, index) => line !== kLongNote.split("\n")[index]);
+      expect(changed).toHaveLength(1);
+      expect(changed[0]).toMatch(/^## ZPart \d+$/);
+      expect(Number(/\d+/.exec(changed[0]!)![0])).toBe(Number(/\d+/.exec(lastOfFirst)![0]) + 1);
+      // Find from the first segment: the match lies in a segment far below.
+      await d.control("f");
+      await d.waitFor(".find-bar input");
+      await new Promise((done) => setTimeout(done, 100));
+      await d.type("text of part 150.");
+      await d.press("Enter");
+      // The match found is the current one; the focus stays in the find bar.
+      const current = () =>
+        d.evaluate(() => {
+          const range = [...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find-current") ?? [])][0];
+          const block = range?.startContainer.parentElement?.closest("[data-id]");
+          return { text: range?.toString() ?? "", block: block?.getAttribute("data-id") ?? "", segment: Number(range?.startContainer.parentElement?.closest(".block-segment")?.getAttribute("data-segment")) };
+        }, null);
+      await expect.poll(async () => (await current()).text, { timeout: 5000 }).toBe("Text of part 150.");
+      expect((await current()).segment).toBeGreaterThan(1);
+      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
+      // Every drawn match is marked, and the marks go with the find bar.
+      const marks = () => d.evaluate(() => (CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find")?.size ?? 0, null);
+      await expect.poll(marks, { timeout: 5000 }).toBe(1);
+      await d.control("a");
+      await d.type("part 15");
+      await d.press("Enter");
+      const drawn = await d.evaluate(() => Array.from(document.querySelectorAll(".block-surface .bn-editor"), (editor) => (editor.textContent ?? "").toLowerCase().split("part 15").length - 1).reduce((sum, count) => sum + count, 0), null);
+      await expect.poll(marks, { timeout: 5000 }).toBe(drawn);
+      expect(drawn).toBeGreaterThan(1);
+      // Enter again: the next match, the focus still in the bar, the note unchanged.
+      const first = await current();
+      const noteBefore = await markdownOf(d, "n1");
+      await d.press("Enter");
+      await expect.poll(async () => (await current()).block, { timeout: 5000 }).not.toBe(first.block);
+      expect((await current()).text.toLowerCase()).toBe("part 15");
+      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
+      await new Promise((done) => setTimeout(done, 400));
+      expect(await markdownOf(d, "n1")).toBe(noteBefore);
+      await d.click('.find-bar button[aria-label="Close find"]');
+      await expect.poll(marks, { timeout: 5000 }).toBe(0);
+    });
+
+    it("a copy puts the program's own Markdown of the selection on the clipboard", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
+      await openNote(d, "Weekly plan");
+      await endOf(d, "italic");
+      // From the start of the italic paragraph to the end of the first list item.
+      await d.evaluate(() => {
+        const blocks = Array.from(document.querySelectorAll<HTMLElement>(".bn-editor .bn-inline-content"));
+        const from = blocks.find((element) => element.textContent?.startsWith("Some italic"))!;
+        const to = blocks.find((element) => element.textContent === "third")!;
+        const range = document.createRange();
+        range.setStart(from.firstChild!, 0);
+        range.setEnd(to.firstChild!, "third".length);
+        const selection = window.getSelection()!;
+        selection.removeAllRanges();
+        selection.addRange(range);
+      }, null);
+      await new Promise((done) => setTimeout(done, 200));
+      const copied = await d.evaluate(() => {
+        const data = new DataTransfer();
+        document.activeElement!.dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+        return { plain: data.getData("text/plain"), html: data.getData("text/html") };
+      }, null);
+      // The model's writer: "_" italics, where the library's own Markdown has "*italic*".
+      expect(copied.plain).toMatch(/^Some _italic_ words\.\n\n\d\. third$/);
+      expect(copied.html).toContain("italic");
     });
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
