@@ -7,37 +7,11 @@
 
 #include "vault/ignore/ignore_files.hpp"
 #include "vault/listing/listable_name.hpp"
+#include "watcher/event_path.hpp"
 
 namespace orvane::watcher {
 
 namespace {
-
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t end = path.find('/', at);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  return parts;
-}
-
-// The event path's components below the vault path, or nothing when it lies outside.
-std::optional<std::vector<std::string_view>> below_vault(std::string_view vault_path,
-                                                         std::string_view event_path) {
-  const bool vault_absolute = !vault_path.empty() && vault_path.front() == '/';
-  const bool event_absolute = !event_path.empty() && event_path.front() == '/';
-  if (vault_absolute != event_absolute) return std::nullopt;
-  const auto root = components(vault_path);
-  auto full = components(event_path);
-  if (full.size() < root.size() || !std::equal(root.begin(), root.end(), full.begin())) {
-    return std::nullopt;
-  }
-  full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(root.size()));
-  return full;
-}
 
 bool walk_shows(std::string_view name) {
   return name != vault::kNodeModulesName && vault::is_listable_name(name) &&
@@ -80,7 +54,7 @@ std::optional<std::string> part_of(const std::vector<std::string_view>& names) {
 }  // namespace
 
 std::optional<std::string> changed_part_of(std::string_view relative) {
-  return part_of(components(relative));
+  return part_of(path_components(relative));
 }
 
 ChangedParts changed_parts(const std::string& vault_path,
@@ -93,7 +67,7 @@ ChangedParts changed_parts(const std::string& vault_path,
       continue;
     }
     for (const auto& path : event->paths) {
-      auto names = below_vault(vault_path, path);
+      auto names = components_below(vault_path, path);
       if (!names) continue;
       auto part = part_of(*names);
       if (!part) continue;

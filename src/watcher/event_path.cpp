@@ -1,15 +1,12 @@
 #include "watcher/event_path.hpp"
 
-#include <vector>
+#include <algorithm>
 
 #include "watcher/lossy_utf8.hpp"
 
 namespace orvane::watcher {
 
-namespace {
-
-// The non-empty components, so "a//b/" and "a/b" name the same place.
-std::vector<std::string_view> components(std::string_view path) {
+std::vector<std::string_view> path_components(std::string_view path) {
   std::vector<std::string_view> parts;
   std::size_t at = 0;
   while (at <= path.size()) {
@@ -21,26 +18,31 @@ std::vector<std::string_view> components(std::string_view path) {
   return parts;
 }
 
-bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
-
-}  // namespace
+std::optional<std::vector<std::string_view>> components_below(std::string_view vault_path,
+                                                              std::string_view event_path) {
+  const auto is_absolute = [](std::string_view path) {
+    return !path.empty() && path.front() == '/';
+  };
+  if (is_absolute(vault_path) != is_absolute(event_path)) return std::nullopt;
+  const auto root = path_components(vault_path);
+  auto full = path_components(event_path);
+  if (full.size() < root.size() || !std::equal(root.begin(), root.end(), full.begin())) {
+    return std::nullopt;
+  }
+  full.erase(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(root.size()));
+  return full;
+}
 
 std::optional<std::string> watch_event_relative_path(std::string_view vault_path,
                                                      std::string_view event_path) {
-  if (is_absolute(vault_path) != is_absolute(event_path)) return std::nullopt;
-  const auto root = components(vault_path);
-  const auto full = components(event_path);
-  if (full.size() < root.size()) return std::nullopt;
-  for (std::size_t i = 0; i < root.size(); ++i) {
-    if (root[i] != full[i]) return std::nullopt;
-  }
-
+  const auto below = components_below(vault_path, event_path);
+  if (!below) return std::nullopt;
   std::string relative;
-  for (std::size_t i = root.size(); i < full.size(); ++i) {
-    if (full[i] == kPagesFolderName) return std::nullopt;
-    if (full[i].find('\\') != std::string_view::npos) return std::nullopt;
+  for (const std::string_view name : *below) {
+    if (name == kPagesFolderName) return std::nullopt;
+    if (name.find('\\') != std::string_view::npos) return std::nullopt;
     if (!relative.empty()) relative += '/';
-    relative += full[i];
+    relative += name;
   }
   std::string text = utf8_lossy(relative);
   if (text.ends_with(kSaveTemporarySuffix)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::watcher {
 
@@ -11,6 +12,14 @@ namespace orvane::watcher {
 inline constexpr const char* kPagesFolderName = ".orvane4";
 // The temporary files of note saving.
 inline constexpr const char* kSaveTemporarySuffix = ".ntmp";
+
+// The non-empty components, so "a//b/" and "a/b" name the same place.
+std::vector<std::string_view> path_components(std::string_view path);
+
+// The event path's components below the vault path (none for the vault folder itself), or
+// nothing when it lies outside, compared by whole components.
+std::optional<std::vector<std::string_view>> components_below(std::string_view vault_path,
+                                                              std::string_view event_path);
 
 // The event path relative to the vault path with '/' separators ("" for the vault folder
 // itself), or nothing when the path lies outside the vault (compared by whole components),
