@@ -37,9 +37,12 @@ function notesFolder(files: Record<string, string>): Folder {
   return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
 }
 
+/** How long a condition a person would see may take on a busy machine. */
+const kWaitMs = 30_000;
+
 const started = (browser: Browser) =>
   browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", {
-    timeout: 30_000,
+    timeout: kWaitMs,
   });
 
 /** A fresh start with the folder as its one root, in the Markdown source view. */
@@ -74,7 +77,7 @@ const message = (browser: Browser) =>
 
 /** Clicks a note of the list as a person does; with `newTab` as a Ctrl-click. */
 async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(async () => (await browser.$(rowOf(id))).isExisting(), { timeout: 15_000 });
+  await browser.waitUntil(async () => (await browser.$(rowOf(id))).isExisting(), { timeout: kWaitMs });
   await browser.execute(
     (selector, ctrl) => {
       const row = document.querySelector(selector) as HTMLElement;
@@ -88,12 +91,12 @@ async function clickNote(browser: Browser, id: string, newTab = false) {
 /** Presses and releases on a tab's title, as a mouse does. */
 async function clickTab(browser: Browser, id: string) {
   const title = await browser.$(`[role=tab][data-tab-id="${id}"] .tab-title`);
-  await title.waitForDisplayed({ timeout: 10_000 });
+  await title.waitForDisplayed({ timeout: kWaitMs });
   await browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ origin: title }).down().up().perform();
 }
 
 async function opened(browser: Browser, id: string) {
-  await browser.waitUntil(async () => (await openId(browser)) === id, { timeout: 10_000 });
+  await browser.waitUntil(async () => (await openId(browser)) === id, { timeout: kWaitMs });
 }
 
 const visibleWindows = async (running: RunningApp) =>
@@ -111,13 +114,13 @@ async function press(running: RunningApp, ...keys: string[]) {
 
 /** The app's yes/no question that opened after `before`, focused. */
 async function question(running: RunningApp, before: string[]): Promise<string> {
-  const window = await until("the question", 20_000, async () => (await visibleWindows(running)).find((id) => !before.includes(id)));
+  const window = await until("the question", kWaitMs, async () => (await visibleWindows(running)).find((id) => !before.includes(id)));
   await focus(window);
   return window;
 }
 
 async function closed(running: RunningApp, window: string) {
-  await until("the question to close", 20_000, async () => (!(await visibleWindows(running)).includes(window) ? true : undefined));
+  await until("the question to close", kWaitMs, async () => (!(await visibleWindows(running)).includes(window) ? true : undefined));
 }
 
 async function shot(running: RunningApp, name: string) {
@@ -144,7 +147,7 @@ describe("tabs and the open note against outside changes", () => {
     // A second window with c in an inactive tab too.
     const main = await browser.getWindowHandle();
     await press(app, "ctrl+shift+n");
-    const second = await until("the second window", 15_000, async () => (await browser.getWindowHandles()).find((handle) => handle !== main));
+    const second = await until("the second window", kWaitMs, async () => (await browser.getWindowHandles()).find((handle) => handle !== main));
     await browser.switchToWindow(second);
     await started(browser);
     await clickNote(browser, folder.id("sub/c.md"));
@@ -156,7 +159,7 @@ describe("tabs and the open note against outside changes", () => {
 
     renameSync(join(folder.path, "sub/c.md"), join(folder.path, "sub/c2.md"));
     const moved = [`${folder.id("a.md")} a active`, `${folder.id("b.md")} b`, `${folder.id("sub/c2.md")} c2`];
-    await until("main's tab to move to c2", 10_000, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(moved) ? true : undefined)).catch(async (error) => {
+    await until("main's tab to move to c2", kWaitMs, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(moved) ? true : undefined)).catch(async (error) => {
       throw new Error(`${String(error)}; tabs ${JSON.stringify(await tabLines(browser))}`);
     });
     const stored = JSON.parse((await browser.execute(() => localStorage.getItem("orvane4:tabs:roots"))) ?? "null");
@@ -166,12 +169,12 @@ describe("tabs and the open note against outside changes", () => {
     // The moved tab opens the note under its new name.
     await clickTab(browser, folder.id("sub/c2.md"));
     await opened(browser, folder.id("sub/c2.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "C text\n", { timeout: 10_000 });
+    await browser.waitUntil(async () => (await editorText(browser)) === "C text\n", { timeout: kWaitMs });
     expect(await message(browser)).toBe("");
 
     await browser.switchToWindow(second);
     const movedThere = [`${folder.id("sub/c2.md")} c2`, `${folder.id("a.md")} a active`];
-    await until("the second window's tab to move to c2", 10_000, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(movedThere) ? true : undefined)).catch(
+    await until("the second window's tab to move to c2", kWaitMs, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(movedThere) ? true : undefined)).catch(
       async (error) => {
         throw new Error(`${String(error)}; tabs ${JSON.stringify(await tabLines(browser))}`);
       },
@@ -189,9 +192,9 @@ describe("tabs and the open note against outside changes", () => {
     await clickNote(browser, folder.id("b.md"), true);
     await opened(browser, folder.id("b.md"));
     rmSync(join(folder.path, "a.md"));
-    await (await browser.$(rowOf(folder.id("a.md")))).waitForExist({ timeout: 10_000, reverse: true });
+    await (await browser.$(rowOf(folder.id("a.md")))).waitForExist({ timeout: kWaitMs, reverse: true });
     await clickTab(browser, folder.id("a.md"));
-    await browser.waitUntil(async () => (await message(browser)) !== "", { timeout: 10_000 });
+    await browser.waitUntil(async () => (await message(browser)) !== "", { timeout: kWaitMs });
     expect(await message(browser)).toBe("That note isn't in its folder any more — it may have been moved or deleted.");
     expect(await openId(browser)).toBe(folder.id("b.md"));
     await shot(app, "tabs-removed-in-shell");
@@ -208,7 +211,7 @@ describe("tabs and the open note against outside changes", () => {
     await (await browser.$(".note-pane .note-surface .cm-content")).click();
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "20", " kept");
-    await browser.waitUntil(async () => (await message(browser)).startsWith("Couldn't save"), { timeout: 10_000 });
+    await browser.waitUntil(async () => (await message(browser)).startsWith("Couldn't save"), { timeout: kWaitMs });
 
     let before = await visibleWindows(app);
     await clickNote(browser, folder.id("Other.md"));
@@ -226,7 +229,7 @@ describe("tabs and the open note against outside changes", () => {
     await xdotool("key", "--clearmodifiers", "alt+y");
     await closed(app, asked);
     await opened(browser, folder.id("Other.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "Other\n", { timeout: 10_000 });
+    await browser.waitUntil(async () => (await editorText(browser)) === "Other\n", { timeout: kWaitMs });
     expect(fileText(folder, "Plan.md")).toBe("Plan\n");
     await shot(app, "tabs-left-anyway");
   });
@@ -256,7 +259,7 @@ describe("tabs and the open note against outside changes", () => {
     await (await browser.$(".note-pane .note-surface .cm-content")).click();
     await press(app);
     await xdotool("type", "--delay", "20", "Zebra");
-    await (await browser.$(rowOf(folder.id("Zebra.md")))).waitForExist({ timeout: 10_000 });
+    await (await browser.$(rowOf(folder.id("Zebra.md")))).waitForExist({ timeout: kWaitMs });
     expect(fileText(folder, "Zebra.md")).toBe("Zebra");
     const titles = await browser.execute(() => (window as unknown as { __titles: string[] }).__titles);
     expect(titles[0]).toBe("Untitled");
