@@ -53,6 +53,20 @@ Suite& suite() {
   return *g_suite;
 }
 
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
+                                            const ServiceConfig* config) {
+  StartOptions options;
+  if (config) options.config = *config;
+  options.config.conninfo = suite().conninfo;
+  options.config.publishable_key = suite().key;
+  options.config.test_hooks = true;
+  options.serve_web = false;
+  options.limits = limits;
+  auto running = start_service(options);
+  EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
+  return running ? std::move(*running) : nullptr;
+}
+
 std::string unique_email(const std::string& label) {
   static std::atomic<int> counter{0};
   return label + "-" + std::to_string(++counter) + "-" + random_hex(4) + "@example.test";
