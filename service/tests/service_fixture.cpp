@@ -92,6 +92,7 @@ std::string query_value(const std::string& url, const std::string& key) {
 }
 
 Api::Api() : client_("127.0.0.1", suite().port()) {}
+Api::Api(uint16_t port) : client_("127.0.0.1", port) {}
 
 HttpReply Api::send(const std::string& method, const std::string& path, const json::value& body,
                     const std::string& token, std::map<std::string, std::string> headers) {

@@ -45,6 +45,7 @@ struct User {
 class Api {
  public:
   Api();
+  explicit Api(uint16_t port);  // another service on the suite's database
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
