@@ -437,7 +437,8 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
   return with_user(
       context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
         if (const auto* data = body.if_contains("data")) {
-          auto fits = merged_metadata_fits(tx, uid, data->as_object(), context.config.metadata_bytes);
+          auto fits =
+              merged_metadata_fits(tx, uid, data->as_object(), context.config.metadata_bytes);
           if (!fits) return fits.error();
         }
         auto updated = tx.db().exec(

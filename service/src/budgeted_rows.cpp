@@ -10,9 +10,9 @@ constexpr const char* kCursor = "answer_rows";
 
 Outcome<BudgetedRows> read_within_budget(PgConnection& db, const Statement& statement,
                                          size_t budget) {
-  auto declared = db.exec(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " +
-                              statement.sql,
-                          statement.params);
+  auto declared =
+      db.exec(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + statement.sql,
+              statement.params);
   if (!declared) return declared.error();
   BudgetedRows answer;
   answer.text = "[";

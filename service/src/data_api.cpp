@@ -153,7 +153,8 @@ HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& r
                           [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
                             auto rows = tx.db().exec(sql, params);
                             if (!rows) return rows.error();
-                            if (rows->rows() == 1 && !rows->is_null(0, 0)) answer = rows->text(0, 0);
+                            if (rows->rows() == 1 && !rows->is_null(0, 0))
+                              answer = rows->text(0, 0);
                             return json::value(nullptr);
                           });
   if (!result) return error_response(result.error());

@@ -114,7 +114,8 @@ struct HttpListener::State : SessionHost {
     beast::error_code ec;
     auto peer = socket.remote_endpoint(ec);
     if (ec) return;  // already gone
-    auto session = std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string());
+    auto session =
+        std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string());
     sessions.insert(session.get());
     const auto& limit = options.limits;
     if (limit.max_per_address > 0 && per_address[session->address()] >= limit.max_per_address) {

@@ -78,18 +78,19 @@ void HttpSession::wait_for_request() {
   host_.waiting(*this, true);
   if (buffer_.size() > 0) return read_header();  // the next request came with the last one
   arm(host_.limits().idle_limit);
-  socket_.async_read_some(buffer_.prepare(kFirstRead), [self = shared_from_this()](
-                                                           const beast::error_code& ec, size_t n) {
-    if (self->closing_) return;
-    if (ec) {
-      self->disarm();
-      // A kept-alive connection that stays quiet was answered already: it just ends.
-      if (self->timed_out_ && self->answered_) return self->finish(nullptr);
-      return self->read_failed(ec);
-    }
-    self->buffer_.commit(n);
-    self->read_header();
-  });
+  socket_.async_read_some(buffer_.prepare(kFirstRead),
+                          [self = shared_from_this()](const beast::error_code& ec, size_t n) {
+                            if (self->closing_) return;
+                            if (ec) {
+                              self->disarm();
+                              // A kept-alive connection that stays quiet was answered already: it
+                              // just ends.
+                              if (self->timed_out_ && self->answered_) return self->finish(nullptr);
+                              return self->read_failed(ec);
+                            }
+                            self->buffer_.commit(n);
+                            self->read_header();
+                          });
 }
 
 void HttpSession::read_header() {
@@ -98,14 +99,14 @@ void HttpSession::read_header() {
   parser_->header_limit(static_cast<uint32_t>(limits.header_limit));
   parser_->body_limit(limits.body_limit);
   arm(limits.header_deadline);
-  http::async_read_header(
-      socket_, buffer_, *parser_, [self = shared_from_this()](const beast::error_code& ec, size_t) {
-        if (self->closing_) return;
-        self->disarm();
-        if (ec) return self->read_failed(ec);
-        if (self->parser_->is_done()) return self->dispatch();
-        self->read_body();
-      });
+  http::async_read_header(socket_, buffer_, *parser_,
+                          [self = shared_from_this()](const beast::error_code& ec, size_t) {
+                            if (self->closing_) return;
+                            self->disarm();
+                            if (ec) return self->read_failed(ec);
+                            if (self->parser_->is_done()) return self->dispatch();
+                            self->read_body();
+                          });
 }
 
 void HttpSession::read_body() {
@@ -138,11 +139,14 @@ void HttpSession::dispatch() {
   auto request = request_of(raw);
   parser_.reset();
   if (!request) return write(refusal_response(kBadTarget));
-  asio::post(host_.workers(), [self = shared_from_this(), request = std::move(*request)]() {
-    if (self->shut_) return;
-    HttpResponse answer = self->host_.answer(request);
-    asio::post(self->socket_.get_executor(), [self, answer = std::move(answer)]() mutable {
-      self->write(std::move(answer));
+  asio::post(host_.workers(), [self = shared_from_this(), request = std::move(*request)]() mutable {
+    std::optional<HttpResponse> answer;
+    if (!self->shut_) answer = self->host_.answer(request);
+    auto io = self->socket_.get_executor();
+    // The session goes back whole to the I/O thread, the only one that may end it (its end
+    // updates the listener's bookkeeping).
+    asio::post(io, [self = std::move(self), answer = std::move(answer)]() mutable {
+      if (answer) self->write(std::move(*answer));
     });
   });
 }
@@ -191,11 +195,11 @@ void HttpSession::finish(const Refusal* refusal) {
   reply_->keep_alive(false);
   reply_->body() = std::move(answer.body);
   reply_->prepare_payload();
-  http::async_write(socket_, *reply_, [self = shared_from_this()](const beast::error_code& ec,
-                                                                   size_t) {
-    if (ec) return self->close_socket();
-    self->linger();
-  });
+  http::async_write(socket_, *reply_,
+                    [self = shared_from_this()](const beast::error_code& ec, size_t) {
+                      if (ec) return self->close_socket();
+                      self->linger();
+                    });
 }
 
 // Sends the end of the stream, then reads whatever the client still sends until it closes

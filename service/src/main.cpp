@@ -15,8 +15,9 @@ constexpr const char* kUsage =
     "usage: orvane-service --db CONNINFO --publishable-key KEY [--host 127.0.0.1] [--port N]\n"
     "       [--web-port N] [--web-root DIR] [--no-web] [--website-origin URL]\n"
     "       [--allow-origin ORIGIN]... [--access-token-seconds N] [--refresh-grace-ms N]\n"
-    "       [--pool N] [--answer-bytes N] [--metadata-bytes N] [--workers N] [--max-connections N] [--max-per-address N]\n"
-    "       [--idle-seconds N] [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
+    "       [--pool N] [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
+    "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
+    "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {

@@ -150,23 +150,22 @@ HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& 
     if (!expires) return error_response(expires.error());
     int64_t seconds = *expires;
     std::string token = random_token();
-    auto made =
-        as_caller(context, request, "table", "storage_objects",
-                  [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-                    auto exists = read_object(tx, *name);
-                    if (!exists) return exists.error();
-                    if (auto role = tx.become_auth(); !role) return role.error();
-                    auto stored = tx.db().exec(
-                        "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, "
-                        "expires_at_ms)"
-                        " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
-                        {token_digest_param(token), uid, name->bucket, name->path,
-                         std::to_string(tx.now_ms() + seconds * 1000)});
-                    if (!stored) return stored.error();
-                    return json::value({{"signedURL", "/storage/v1/object/sign/" +
-                                                          encoded_object_path(*name) +
-                                                          "?token=" + token}});
-                  });
+    auto made = as_caller(
+        context, request, "table", "storage_objects",
+        [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+          auto exists = read_object(tx, *name);
+          if (!exists) return exists.error();
+          if (auto role = tx.become_auth(); !role) return role.error();
+          auto stored = tx.db().exec(
+              "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, "
+              "expires_at_ms)"
+              " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
+              {token_digest_param(token), uid, name->bucket, name->path,
+               std::to_string(tx.now_ms() + seconds * 1000)});
+          if (!stored) return stored.error();
+          return json::value({{"signedURL", "/storage/v1/object/sign/" +
+                                                encoded_object_path(*name) + "?token=" + token}});
+        });
     return outcome_response(made);
   }
 

@@ -34,14 +34,13 @@ bool token_chars_only(const std::string& type) {
 }  // namespace
 
 bool is_passive_type(const std::string& content_type) {
-  static constexpr std::array<std::string_view, 4> kPassivePrefixes = {"audio/", "video/",
-                                                                        "image/", "font/"};
+  static constexpr std::array<std::string_view, 4> kPassivePrefixes = {"audio/", "video/", "image/",
+                                                                       "font/"};
   static constexpr std::array<std::string_view, 7> kPassiveTypes = {
-      "text/plain",      "text/markdown",    "text/csv", "application/pdf",
+      "text/plain",       "text/markdown",   "text/csv",   "application/pdf",
       "application/json", "application/zip", kDownloadType};
   std::string type = essence_of(content_type);
-  if (type.empty() || !token_chars_only(type) || type.ends_with("+xml") ||
-      type.ends_with("/xml")) {
+  if (type.empty() || !token_chars_only(type) || type.ends_with("+xml") || type.ends_with("/xml")) {
     return false;
   }
   if (std::find(kPassiveTypes.begin(), kPassiveTypes.end(), type) != kPassiveTypes.end()) {

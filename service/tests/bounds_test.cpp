@@ -22,13 +22,18 @@ TEST(Bounds, ATableReadStaysWithinItsBudgetAndSaysWhereToGoOn) {
   // Ten notes of 20 KiB, then one larger than the whole budget: about five budgets in all.
   std::vector<std::pair<std::string, std::string>> notes;
   for (int i = 0; i < 10; ++i) {
-    notes.emplace_back("n0" + std::to_string(i), std::string(20 * 1024, static_cast<char>('a' + i)));
+    notes.emplace_back("n0" + std::to_string(i),
+                       std::string(20 * 1024, static_cast<char>('a' + i)));
   }
   notes.emplace_back("n10", std::string(100 * 1024, 'z'));
   json::array docs;
   for (const auto& [id, markdown] : notes) {
-    docs.push_back(json::value({{"id", id}, {"title", id}, {"markdown", markdown}, {"rev", 1},
-                                {"createdAt", 1765843200000}, {"updatedAt", 1765843200000},
+    docs.push_back(json::value({{"id", id},
+                                {"title", id},
+                                {"markdown", markdown},
+                                {"rev", 1},
+                                {"createdAt", 1765843200000},
+                                {"updatedAt", 1765843200000},
                                 {"deleted", false}}));
   }
   auto pushed = api.rpc(user, "push_documents", {{"docs", docs}});
@@ -38,10 +43,9 @@ TEST(Bounds, ATableReadStaysWithinItsBudgetAndSaysWhereToGoOn) {
   int64_t offset = 0;
   int answers = 0;
   while (true) {
-    auto reply = api.table(user, "documents", "select",
-                           {{"columns", {"id", "markdown"}},
-                            {"order", {{{"column", "id"}}}},
-                            {"offset", offset}});
+    auto reply = api.table(
+        user, "documents", "select",
+        {{"columns", {"id", "markdown"}}, {"order", {{{"column", "id"}}}}, {"offset", offset}});
     ASSERT_TRUE(reply.status == 200 || reply.status == 206) << reply.body.substr(0, 300);
     ASSERT_LT(++answers, 20) << "the reads never end";
     auto answer = reply.json();
@@ -56,8 +60,8 @@ TEST(Bounds, ATableReadStaysWithinItsBudgetAndSaysWhereToGoOn) {
       EXPECT_EQ(reply.header("content-range"), "") << "a whole answer";
       break;
     }
-    EXPECT_EQ(reply.header("content-range"), std::to_string(offset) + "-" +
-                                                 std::to_string(offset + rows.size() - 1) + "/*");
+    EXPECT_EQ(reply.header("content-range"),
+              std::to_string(offset) + "-" + std::to_string(offset + rows.size() - 1) + "/*");
     offset += static_cast<int64_t>(rows.size());
   }
   EXPECT_GE(answers, 5);

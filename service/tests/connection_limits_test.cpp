@@ -95,8 +95,8 @@ TEST(Connections, LateRequestsAreAnsweredAsTimedOut) {
     EXPECT_EQ(fresh.send("GET", "/health").status, 200) << "a new client while one " << c.what;
     // Bytes keep coming, each well within any deadline, until the server answers (bounded,
     // as a safety net, at half a minute).
-    for (size_t sent = 0; !c.trickle.empty() && sent < 600 && !connection.readable(milliseconds(50));
-         ++sent) {
+    for (size_t sent = 0;
+         !c.trickle.empty() && sent < 600 && !connection.readable(milliseconds(50)); ++sent) {
       connection.send(c.trickle.substr(sent % c.trickle.size(), 1));
     }
     expect_refusal(connection.read_reply(), kRequestTimeout, c.what);
@@ -147,8 +147,7 @@ TEST(Connections, OversizedRequestsAreErrorObjects) {
   };
   const std::vector<Case> cases = {
       {"a body over the limit",
-       "POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\nContent-Length: 5000\r\n\r\n",
-       &kBodyTooLarge},
+       "POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\nContent-Length: 5000\r\n\r\n", &kBodyTooLarge},
       {"a header over the limit",
        "GET /health HTTP/1.1\r\nX-Big: " + std::string(5000, 'a') + "\r\n\r\n", &kHeaderTooLarge},
       {"not HTTP", "HELLO THERE\r\n\r\n", &kUnreadable},

@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
 namespace orvane::service::testing {
 
 RawConnection::RawConnection(const std::string& source, uint16_t port) {

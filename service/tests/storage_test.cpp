@@ -73,16 +73,16 @@ struct Files {
   User owner;
   HttpReply send(const std::string& method, const std::string& bucket, const std::string& name,
                  const std::string& body = "", const std::string& type = "application/json") {
-    std::string target = "/storage/v1/object/" + bucket + "/" +
-                         boost::urls::encode(name, boost::urls::pchars);
+    std::string target =
+        "/storage/v1/object/" + bucket + "/" + boost::urls::encode(name, boost::urls::pchars);
     return raw.send(method, target, body,
                     {{"apikey", suite().key},
                      {"authorization", "Bearer " + owner.access_token},
                      {"content-type", type}});
   }
   HttpReply sign(const std::string& bucket, const std::string& name, const std::string& body) {
-    std::string target = "/storage/v1/object/sign/" + bucket + "/" +
-                         boost::urls::encode(name, boost::urls::pchars);
+    std::string target =
+        "/storage/v1/object/sign/" + bucket + "/" + boost::urls::encode(name, boost::urls::pchars);
     return raw.send("POST", target, body,
                     {{"apikey", suite().key},
                      {"authorization", "Bearer " + owner.access_token},
@@ -155,7 +155,8 @@ TEST(Storage, StoredBytesNeverRunAsPagesOfTheServiceOrigin) {
     std::string name = "page-" + std::to_string(++n);
     ASSERT_EQ(files.send("POST", "attachments", name, page, c.uploaded).status, 201) << c.uploaded;
     std::string address = files.signed_address("attachments", name);
-    for (const auto& read : {files.send("GET", "attachments", name), files.raw.send("GET", address)}) {
+    for (const auto& read :
+         {files.send("GET", "attachments", name), files.raw.send("GET", address)}) {
       ASSERT_EQ(read.status, 200) << c.uploaded;
       EXPECT_EQ(read.body, page);
       EXPECT_EQ(read.header("content-type"), c.served) << c.uploaded;
