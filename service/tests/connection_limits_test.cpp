@@ -38,6 +38,10 @@ TEST(Connections, IdleAndSlowClientsGiveWayToNewOnes) {
   ConnectionLimits limits;
   limits.max_connections = 24;
   limits.max_per_address = 0;
+  // No deadline may pass during the test, however busy the machine: places are given up
+  // only to newcomers here.
+  limits.idle_limit = std::chrono::minutes(5);
+  limits.header_deadline = std::chrono::minutes(5);
   auto service = own_service(limits);
   ASSERT_TRUE(service);
   uint16_t port = service->api_listener->port();
