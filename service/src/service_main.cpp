@@ -46,6 +46,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
     ListenerOptions web_options;
     web_options.address = options.host;
     web_options.port = options.web_port;
+    web_options.limits = options.limits;
     auto* web = running->web.get();
     auto listener = HttpListener::bind(
         web_options, logged([web](const HttpRequest& r) { return handle_web_request(*web, r); },
@@ -69,6 +70,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   ListenerOptions api_options;
   api_options.address = options.host;
   api_options.port = options.port;
+  api_options.limits = options.limits;
   auto* context = running->context.get();
   auto* cors = running->cors.get();
   auto listener = HttpListener::start(

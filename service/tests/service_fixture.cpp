@@ -53,6 +53,20 @@ Suite& suite() {
   return *g_suite;
 }
 
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
+                                            const ServiceConfig* config) {
+  StartOptions options;
+  if (config) options.config = *config;
+  options.config.conninfo = suite().conninfo;
+  options.config.publishable_key = suite().key;
+  options.config.test_hooks = true;
+  options.serve_web = false;
+  options.limits = limits;
+  auto running = start_service(options);
+  EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
+  return running ? std::move(*running) : nullptr;
+}
+
 std::string unique_email(const std::string& label) {
   static std::atomic<int> counter{0};
   return label + "-" + std::to_string(++counter) + "-" + random_hex(4) + "@example.test";
@@ -78,6 +92,7 @@ std::string query_value(const std::string& url, const std::string& key) {
 }
 
 Api::Api() : client_("127.0.0.1", suite().port()) {}
+Api::Api(uint16_t port) : client_("127.0.0.1", port) {}
 
 HttpReply Api::send(const std::string& method, const std::string& path, const json::value& body,
                     const std::string& token, std::map<std::string, std::string> headers) {

@@ -27,6 +27,11 @@ struct Suite {
 
 Suite& suite();
 
+// A second service on the suite's database, with its own limits (and test hooks), for the
+// tests that need limits of a test's size.
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
+                                            const ServiceConfig* config = nullptr);
+
 // A signed-in account.
 struct User {
   std::string email;
@@ -40,6 +45,7 @@ struct User {
 class Api {
  public:
   Api();
+  explicit Api(uint16_t port);  // another service on the suite's database
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
