@@ -15,7 +15,7 @@ import { confirmLeave as confirmLeaveWith, createAutosave, kLeaveTexts, type Aut
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
 import { kLargeNoteTexts, largeNoteMode } from "@/src/editor/large-note";
-import { isUserEdit, loadNoteSpec, noteText } from "@/src/editor/load";
+import { isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import { createPlainPasteArm, isAppBlankName, pasteIntoEmptyNote, plainPasteText, type EmptyNotePasteDeps } from "@/src/editor/paste";
 import { findQueryFromSelection, kModeToasts, readSourceView, writeSourceView } from "@/src/editor/surface-prefs";
@@ -146,8 +146,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
   // A note too large to edit opens read-only, or not at all; its file is never written from here.
   const large = largeNoteMode(note.text.length);
   const readOnly = note.readOnly || large !== "edit";
-  // Read-only by size still moves, selects, finds and copies: only changes are refused.
-  const readOnlyExtensions = [readOnlyExtension(note.readOnly), large !== "edit" ? EditorState.readOnly.of(true) : []];
+  // Read-only by size still moves, selects, finds and copies: every change but the next load is
+  // refused, whatever input path it takes.
+  const readOnlyExtensions = [readOnlyExtension(note.readOnly), large !== "edit" ? [EditorState.readOnly.of(true), EditorState.changeFilter.of((tr) => !tr.docChanged || tr.annotation(kLoadingNote) === true)] : []];
   // In a plain browser, live preview of a note is the block editor, over the same text and save.
   const [plainBrowser, setPlainBrowser] = useState(false);
   useEffect(() => setPlainBrowser(detectPlatform() === "web"), []);
@@ -297,11 +298,14 @@ export function NoteSurface(props: NoteSurfaceProps) {
   useEffect(() => {
     if (!view) return;
     let live = true;
-    if (kind === "note") {
+    // A note too large to edit is shown as plain text: parsing and drawing its markup would cost
+    // as much again as the text.
+    if (kind === "note" && large === "edit") {
       view.dispatch({ effects: compartments.language.reconfigure(noteLanguage) });
       return;
     }
     view.dispatch({ effects: compartments.language.reconfigure([]) });
+    if (large !== "edit") return;
     void loadLanguageData().then((languages) => {
       if (!live) return;
       const description = note.path ? LanguageDescription.matchFilename(languages, fileName(note.path)) : null;
@@ -313,7 +317,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     return () => {
       live = false;
     };
-  }, [view, kind, note.path]);
+  }, [view, kind, note.path, large]);
 
   // Read once when the page starts; the editor's own key handlers reach it through the ref.
   const sourceViewNow = useRef(false);
@@ -323,8 +327,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
   }, []);
   // Under the block editor the text editor is hidden: it holds the text and draws no preview.
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
-  }, [view, sourceView, kind, blockMode]);
+    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode || large !== "edit" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
+  }, [view, sourceView, kind, blockMode, large]);
 
   const openFind = (editor: EditorView) => {
     const main = editor.state.selection.main;
