@@ -8,12 +8,14 @@
 
 import { history } from "@codemirror/commands";
 import { LanguageDescription } from "@codemirror/language";
+import { EditorState } from "@codemirror/state";
 import { EditorView, placeholder } from "@codemirror/view";
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
 import { confirmLeave as confirmLeaveWith, createAutosave, kLeaveTexts, type Autosave, type SaveOutcome, type SaveTarget } from "@/src/editor/autosave";
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
-import { isUserEdit, loadNoteSpec, noteText } from "@/src/editor/load";
+import { kLargeNoteTexts, largeNoteMode } from "@/src/editor/large-note";
+import { isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import { createPlainPasteArm, isAppBlankName, pasteIntoEmptyNote, plainPasteText, type EmptyNotePasteDeps } from "@/src/editor/paste";
 import { findQueryFromSelection, kModeToasts, readSourceView, writeSourceView } from "@/src/editor/surface-prefs";
@@ -141,13 +143,19 @@ export function NoteSurface(props: NoteSurfaceProps) {
   const [sourceView, setSourceView] = useState(false);
   const narrow = useNarrowWindow();
   const kind = note.path === null ? "note" : fileKind(note.path);
+  // A note too large to edit opens read-only, or not at all; its file is never written from here.
+  const large = largeNoteMode(note.text.length);
+  const readOnly = note.readOnly || large !== "edit";
+  // Read-only by size still moves, selects, finds and copies: every change but the next load is
+  // refused, whatever input path it takes.
+  const readOnlyExtensions = [readOnlyExtension(note.readOnly), large !== "edit" ? [EditorState.readOnly.of(true), EditorState.changeFilter.of((tr) => !tr.docChanged || tr.annotation(kLoadingNote) === true)] : []];
   // In a plain browser, live preview of a note is the block editor, over the same text and save.
   const [plainBrowser, setPlainBrowser] = useState(false);
   useEffect(() => setPlainBrowser(detectPlatform() === "web"), []);
   const [loadedKey, setLoadedKey] = useState<string | null>(null);
   const [modeLoads, setModeLoads] = useState(0);
   const blockHandle = useRef<BlockSurfaceHandle | null>(null);
-  const blockMode = plainBrowser && !sourceView && kind === "note";
+  const blockMode = plainBrowser && !sourceView && kind === "note" && large === "edit";
 
   const showToast = useCallback((text: string) => {
     setToast(text);
@@ -256,7 +264,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
       if (!live) return;
       autosave.current = saver;
       view.dispatch({ effects: compartments.history.reconfigure([]) });
-      const load = loadNoteSpec(view.state, latest.current.note.text);
+      const opened = latest.current.note.text;
+      const load = loadNoteSpec(view.state, largeNoteMode(opened.length) === "refused" ? "" : opened);
       view.dispatch({ ...load, effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat() });
       saver.load(noteText(view.state));
       latest.current.onLoaded?.(latest.current.note.key);
@@ -275,8 +284,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
   }, [view, note.key]);
 
   useEffect(() => {
-    view?.dispatch({ effects: compartments.readOnly.reconfigure(readOnlyExtension(note.readOnly)) });
-  }, [view, note.readOnly]);
+    view?.dispatch({ effects: compartments.readOnly.reconfigure(readOnlyExtensions) });
+    // The extensions follow these two values alone.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [view, note.readOnly, large]);
 
   useEffect(() => {
     if (!view) return;
@@ -287,11 +298,14 @@ export function NoteSurface(props: NoteSurfaceProps) {
   useEffect(() => {
     if (!view) return;
     let live = true;
-    if (kind === "note") {
+    // A note too large to edit is shown as plain text: parsing and drawing its markup would cost
+    // as much again as the text.
+    if (kind === "note" && large === "edit") {
       view.dispatch({ effects: compartments.language.reconfigure(noteLanguage) });
       return;
     }
     view.dispatch({ effects: compartments.language.reconfigure([]) });
+    if (large !== "edit") return;
     void loadLanguageData().then((languages) => {
       if (!live) return;
       const description = note.path ? LanguageDescription.matchFilename(languages, fileName(note.path)) : null;
@@ -303,7 +317,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
     return () => {
       live = false;
     };
-  }, [view, kind, note.path]);
+  }, [view, kind, note.path, large]);
 
   // Read once when the page starts; the editor's own key handlers reach it through the ref.
   const sourceViewNow = useRef(false);
@@ -313,8 +327,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
   }, []);
   // Under the block editor the text editor is hidden: it holds the text and draws no preview.
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
-  }, [view, sourceView, kind, blockMode]);
+    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode || large !== "edit" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
+  }, [view, sourceView, kind, blockMode, large]);
 
   const openFind = (editor: EditorView) => {
     const main = editor.state.selection.main;
@@ -369,7 +383,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
     },
     text: () => {
       blockHandle.current?.flush();
-      return view ? noteText(view.state) : note.text;
+      // A note not put into the editor is still the text that was read, never an empty one.
+      if (!view || largeNoteMode(latest.current.note.text.length) === "refused") return latest.current.note.text;
+      return noteText(view.state);
     },
     focus: () => view?.focus(),
     composing: () => view?.composing ?? false,
@@ -396,11 +412,16 @@ export function NoteSurface(props: NoteSurfaceProps) {
   };
 
   // Headings and bold mean nothing in a data or code file: the bar is for notes.
-  const showBar = narrow && kind === "note" && !barHidden && !note.readOnly && !tableOpen && findQuery === null;
+  const showBar = narrow && kind === "note" && !barHidden && !readOnly && !tableOpen && findQuery === null;
 
   return (
     <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
-      {(kind === "data" || kind === "code") && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
+      {large !== "edit" && (
+        <p className="note-notice" role="note">
+          {kLargeNoteTexts[large]}
+        </p>
+      )}
+      {(kind === "data" || kind === "code") && large === "edit" && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
       {findQuery !== null && view && (
         <FindBar view={view} initialQuery={findQuery} onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
       )}
@@ -420,7 +441,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       {/* Under the block editor the text editor stays laid out, one pixel high and inert: hidden
           by no layout, it would take the whole note for its view and draw and measure every line. */}
       <div className="note-editor" ref={host} inert={blockMode} style={blockMode ? { flex: "none", height: 1, overflow: "hidden", opacity: 0, pointerEvents: "none" } : undefined}>
-        {toolbar && view && !note.readOnly && (
+        {toolbar && view && !readOnly && (
           <SelectionToolbar
             top={toolbar.top}
             left={toolbar.left}

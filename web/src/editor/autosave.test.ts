@@ -63,6 +63,48 @@ describe("autosave", () => {
     expect(autosave.dirty()).toBe(false);
   });
 
+  it("saves at least every 2 s while edits keep coming, each save with the text of its moment", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("");
+    let text = "";
+    // A key every 100 ms for 5 s: the 400 ms wait never runs out.
+    for (let ms = 100; ms <= 5000; ms += 100) {
+      text += "k";
+      autosave.edit(text);
+      await clock.advance(100);
+      if (ms === 1900) expect(saved).toEqual([]);
+    }
+    expect(saved).toEqual(["k".repeat(20), "k".repeat(40)]);
+    expect(autosave.dirty()).toBe(true);
+    // The pause at the end saves the rest 400 ms after the last key (made at 4.9 s).
+    await clock.advance(299);
+    expect(saved).toEqual(["k".repeat(20), "k".repeat(40)]);
+    await clock.advance(1);
+    expect(saved.at(-1)).toBe("k".repeat(50));
+    expect(autosave.dirty()).toBe(false);
+  });
+
+  it("starts the longest wait again after a save, not from the first edit of the note", async () => {
+    const clock = fakeClock();
+    const { saved, target } = recordingTarget();
+    const autosave = createAutosave({ clock, target });
+    autosave.load("a");
+    autosave.edit("ab");
+    await clock.advance(400);
+    expect(saved).toEqual(["ab"]);
+    // 1.5 s later typing starts again: it is saved 2 s after its own first key, not 2 s after "ab".
+    await clock.advance(1500);
+    let text = "ab";
+    for (let i = 0; i < 25; i++) {
+      text += "c";
+      autosave.edit(text);
+      await clock.advance(100);
+    }
+    expect(saved).toEqual(["ab", "ab" + "c".repeat(20)]);
+  });
+
   it("never writes a loaded note that was not edited, nor an edit undone back to it", async () => {
     const clock = fakeClock();
     const { saved, target } = recordingTarget();

@@ -1,7 +1,9 @@
 // The editor's share of saving, as a plain module over a clock and a save target: every edit
 // marks the note dirty and (re)starts a 400 ms wait; saves run one at a time, each with the text
-// of its moment, so an edit made while a save is running is saved after it. Loading a note is
-// not an edit. The leave check runs the pending save at once and asks before dropping changes.
+// of its moment, so an edit made while a save is running is saved after it. Typing that never
+// pauses for 400 ms is still saved every 2 s: the first unsaved edit starts a wait that later
+// edits do not restart, so a crash never takes more than that. Loading a note is not an edit.
+// The leave check runs the pending save at once and asks before dropping changes.
 
 export type SaveOutcome = { ok: true } | { ok: false; message: string | null };
 
@@ -16,6 +18,8 @@ export interface AutosaveClock {
 }
 
 export const kAutosaveDelayMs = 400;
+/** The longest an edit waits while changes keep coming. */
+export const kAutosaveMaxWaitMs = 2000;
 export const kLeaveStuckMs = 5000;
 export const kLeaveTexts = {
   question: "This note couldn't be saved. Leave anyway and discard the unsaved changes?",
@@ -30,6 +34,7 @@ export interface AutosaveDeps {
   /** A save that succeeded, with the text now on record. */
   onSaved?(text: string): void;
   delayMs?: number;
+  maxWaitMs?: number;
 }
 
 export interface Autosave {
@@ -49,6 +54,7 @@ export interface Autosave {
 
 export function createAutosave(deps: AutosaveDeps): Autosave {
   const delay = deps.delayMs ?? kAutosaveDelayMs;
+  const maxWait = deps.maxWaitMs ?? kAutosaveMaxWaitMs;
   let currentText = "";
   let readCurrent: (() => string) | null = null;
   let saved = "";
@@ -60,12 +66,16 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
     return currentText;
   };
   let cancelWait: (() => void) | null = null;
+  // The wait that edits do not restart; it runs from the first edit after a save started.
+  let cancelMaxWait: (() => void) | null = null;
   let running: Promise<SaveOutcome> | null = null;
   let disposed = false;
 
   const stopWait = () => {
     cancelWait?.();
     cancelWait = null;
+    cancelMaxWait?.();
+    cancelMaxWait = null;
   };
 
   const saveOnce = async (): Promise<SaveOutcome> => {
@@ -108,10 +118,18 @@ export function createAutosave(deps: AutosaveDeps): Autosave {
         currentText = text;
         readCurrent = null;
       } else readCurrent = text;
-      stopWait();
-      if (typeof text === "string" && text === saved && !running) return;
+      cancelWait?.();
+      cancelWait = null;
+      if (typeof text === "string" && text === saved && !running) {
+        stopWait();
+        return;
+      }
       cancelWait = deps.clock.after(delay, () => {
         cancelWait = null;
+        void flush();
+      });
+      cancelMaxWait ??= deps.clock.after(maxWait, () => {
+        cancelMaxWait = null;
         void flush();
       });
     },

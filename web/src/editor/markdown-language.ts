@@ -1,19 +1,25 @@
 // The Markdown grammar of notes: CommonMark with tables, task lists and autolinks. Strikethrough
 // and setext headings are left out on purpose: "~~" toggles by its text alone, and a line of "-"
-// under text stays a divider rather than turning the text above into a heading.
+// under text stays a divider rather than turning the text above into a heading. The inline pass
+// is bounded (bounded-inline.ts), so no paragraph can hold the editor up.
 
 import { commonmarkLanguage, markdown } from "@codemirror/lang-markdown";
 import type { Language, LanguageDescription } from "@codemirror/language";
-import { Autolink, Table, TaskList } from "@lezer/markdown";
+import { Autolink, Table, TaskList, type MarkdownParser } from "@lezer/markdown";
+import { boundInlineParsing } from "./bounded-inline";
 
 export type CodeLanguages = readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
 
 export function noteMarkdown(codeLanguages: CodeLanguages = []) {
-  return markdown({
+  const support = markdown({
     base: commonmarkLanguage,
     extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }],
     codeLanguages: typeof codeLanguages === "function" ? codeLanguages : [...codeLanguages],
     // Enter, Backspace and the list keys are ours (keymap.ts).
     addKeymap: false,
   });
+  // The language's own parser (`markdown` makes a Markdown parser from its base), the one every
+  // parse of the editor runs.
+  boundInlineParsing(support.language.parser as MarkdownParser);
+  return support;
 }

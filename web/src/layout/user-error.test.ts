@@ -29,6 +29,7 @@ describe("classifyUserError", () => {
     ["read failed: Is a directory (os error 21)", "unknown"],
     ["rename failed: Is a directory (os error 21)", "unknown"],
     ["", "unknown"],
+    ["read failed: stream did not contain valid UTF-8", "not-text"],
   ])("%s → %s", (text, kind) => expect(classifyUserError(new Error(text))).toBe(kind));
 
   it("reads plain texts and other values too", () => {
@@ -47,6 +48,7 @@ describe("userErrorMessage", () => {
     ["quota", "Couldn't open the PDF — your browser storage is full. Free up space and try again."],
     ["not found", "Couldn't open the PDF — it may have been removed on another device."],
     ["boom", "Couldn't open the PDF — something went wrong. Try again."],
+    ["read failed: stream did not contain valid UTF-8", "Couldn't open the PDF — it isn't UTF-8 text. The file was left as it is."],
   ])("%s", (text, sentence) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(userErrorMessage("open the PDF", text)).toBe(sentence);

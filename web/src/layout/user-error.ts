@@ -2,9 +2,9 @@
 // chosen by what the failure's text says. The application layout owns this formatter; every
 // part that shows a failure words it here, and each call logs the failure under "[user-error]".
 
-import { errorText, isMissingFileError } from "../native/errors";
+import { errorText, isMissingFileError, isNotUtf8Error } from "../native/errors";
 
-export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "unknown";
+export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "not-text" | "unknown";
 
 // Tested in this order: the first kind whose pattern matches wins.
 const kPatterns: readonly [UserErrorKind, RegExp][] = [
@@ -23,12 +23,15 @@ export const kUserErrorReasons: Readonly<Record<UserErrorKind, string>> = {
   auth: "sign in and try again.",
   storage: "your browser storage is full. Free up space and try again.",
   "not-found": "it may have been removed on another device.",
+  "not-text": "it isn't UTF-8 text. The file was left as it is.",
   unknown: "something went wrong. Try again.",
 };
 
 export const kUserErrorTag = "[user-error]";
 
 export function classifyUserError(error: unknown): UserErrorKind {
+  // A file that is there but not text: saying it was removed, or to try again, would be untrue.
+  if (isNotUtf8Error(error)) return "not-text";
   const text = errorText(error).toLowerCase();
   const nativeFileError = kOsError.test(text);
   const kind = kPatterns.find(([kind, pattern]) => !(kind === "auth" && nativeFileError) && pattern.test(text))?.[0];

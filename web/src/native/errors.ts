@@ -1,5 +1,6 @@
 // Reading native failures. The native side fails with one message string; the pages look only
-// for a write conflict and for a missing file, and show every other failure as it is.
+// for a write conflict, a missing file and a file that is not text, and show every other failure
+// as it is.
 
 /** The text of a failure: the value itself when it is text, an error's message, else its text form. */
 export function errorText(error: unknown): string {
@@ -28,4 +29,13 @@ const kMissingFile = /no such file|not found|cannot find|os error 2(?!\d)/i;
 /** Whether a native failure says that the file does not exist. */
 export function isMissingFileError(error: unknown): boolean {
   return kMissingFile.test(errorText(error));
+}
+
+// The native read refuses a file whose bytes are not UTF-8 ("read failed: stream did not contain
+// valid UTF-8") and leaves it as it is.
+const kNotUtf8 = /did not contain valid utf-8/i;
+
+/** Whether a native failure says that the file's bytes are not UTF-8 text. */
+export function isNotUtf8Error(error: unknown): boolean {
+  return kNotUtf8.test(errorText(error));
 }

@@ -18,7 +18,7 @@ export type ListedRecords = NoteRecord[] & {
 
 export interface NoteStore {
   list(): Promise<ListedRecords>;
-  /** Null on any failure. */
+  /** Null when there is no such note; a read that fails otherwise rejects with its message. */
   get(id: string): Promise<NoteRecord | null>;
   put(record: NoteRecord): Promise<void>;
   remove(id: string): Promise<void>;

@@ -68,6 +68,15 @@ describe("the folder store", () => {
     expect(await storeOf(world).get(idA("gone.md"))).toBeNull();
   });
 
+  it("get passes on a refusal that is not a missing file, and the file stays as it was", async () => {
+    const world = noteWorld();
+    world.disk.addFolder(kFolderA, { "Latin-1.md": "caf\u00e9" });
+    world.disk.fail("vault_read", kFolderA, "Latin-1.md", "read failed: stream did not contain valid UTF-8");
+    const store = storeOf(world);
+    await expect(store.get(idA("Latin-1.md"))).rejects.toBe("read failed: stream did not contain valid UTF-8");
+    expect(world.disk.text(kFolderA, "Latin-1.md")).toBe("caf\u00e9");
+  });
+
   it("put of a deleted record deletes the file, a missing one counts as done, and forgets its time", async () => {
     const world = noteWorld();
     world.disk.addFolder(kFolderA, { "Plan.md": "x" });

@@ -130,8 +130,11 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
         const known = (await times.timesOf(vault)).get(id);
         if (known === undefined) void times.record(vault, new Map([[id, note.modified]]));
         return record(id, path, note.markdown, note.modified, known ?? note.modified);
-      } catch {
-        return null;
+      } catch (error) {
+        // Only a file that is gone is no note; any other refusal (bytes that are not UTF-8) is
+        // the caller's to word, so the user is not told that a file still there was removed.
+        if (isMissingFileError(error)) return null;
+        throw error;
       }
     },
     async put(note) {

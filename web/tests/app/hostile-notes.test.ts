@@ -1,0 +1,222 @@
+// Notes made to hurt the editor, in the real application: brackets nested 200,000 deep and a
+// paragraph of 40,000 links, a 50 MB note, typing that never pauses followed by a crash, and a
+// file that is not UTF-8. The window must keep answering: the page measures its own longest
+// blocked stretch (a timer that should fire every 10 ms) while a note opens and while keys come,
+// and prints the figures. The bound asserted is generous (only a freeze of seconds breaks it):
+// speed itself is the benchmark's business.
+
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, describe, expect, it } from "vitest";
+import { kLargeNoteTexts } from "../../src/editor/large-note";
+import { connectFromSheet } from "./connect-sheet";
+import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+
+let app: RunningApp | undefined;
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+/** A stretch longer than this is a frozen window, not a slow one. */
+const kFrozenMs = 5_000;
+/** Reading 50 MB through the bridge and building the editor's document takes seconds by itself. */
+const kFrozenReadingMs = 8_000;
+
+async function addFolder(running: RunningApp, path: string) {
+  await (await running.browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+  await (await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
+  await running.chooseFolder(path);
+  await connectFromSheet(running);
+}
+
+async function focusAppWindow() {
+  const window = await until("the main window", 15_000, async () => {
+    const found = await xdotool("search", "--onlyvisible", "--name", "^Orvane$").catch(() => "");
+    return found.split("\n").filter(Boolean).pop();
+  });
+  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+}
+
+/** Starts (or restarts) the page's measure of its longest blocked stretch. */
+const startStall = (browser: Browser) =>
+  browser.execute(() => {
+    const page = window as unknown as { __stall?: { max: number; last: number; timer: number } };
+    if (page.__stall) clearTimeout(page.__stall.timer);
+    const stall = { max: 0, last: performance.now(), timer: 0 };
+    const tick = () => {
+      const now = performance.now();
+      stall.max = Math.max(stall.max, now - stall.last);
+      stall.last = now;
+      stall.timer = window.setTimeout(tick, 10);
+    };
+    stall.timer = window.setTimeout(tick, 10);
+    page.__stall = stall;
+  });
+
+/** The longest stretch so far, the one still running included. */
+const readStall = (browser: Browser) =>
+  browser.execute(() => {
+    const stall = (window as unknown as { __stall: { max: number; last: number } }).__stall;
+    return Math.round(Math.max(stall.max, performance.now() - stall.last));
+  });
+
+const openNote = async (browser: Browser, name: string) => {
+  const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${name}"]`);
+  await entry.waitForExist({ timeout: 30_000 });
+  await entry.click();
+};
+
+/** Waits for the editor to show the note's first characters. */
+const shows = (browser: Browser, start: string) =>
+  browser.waitUntil(async () => ((await browser.execute(() => document.querySelector(".note-surface .cm-content")?.textContent?.slice(0, 200) ?? "")) as string).startsWith(start), {
+    timeout: 120_000,
+    timeoutMsg: `the editor never showed ${JSON.stringify(start)}`,
+  });
+
+/** How far the note is scrolled: its editor's scroller or whatever holds it. */
+const scrolled = (browser: Browser) =>
+  browser.execute(() => {
+    let most = 0;
+    for (let node: Element | null = document.querySelector(".note-surface .cm-scroller"); node; node = node.parentElement) most = Math.max(most, node.scrollTop);
+    return most;
+  });
+
+describe("hostile notes in the real application", () => {
+  it("opens and types into nested brackets and a paragraph of links without freezing", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "orvane-hostile-"));
+    // Each with what live preview shows first: links without their brackets and targets.
+    const notes: Record<string, { text: string; shown: string }> = {
+      "brackets.md": { text: "[".repeat(200_000) + "x" + "]".repeat(200_000), shown: "[".repeat(20) },
+      "links.md": { text: "[a](b) ".repeat(40_000), shown: "a a a a" },
+    };
+    for (const [name, { text }] of Object.entries(notes)) writeFileSync(join(folder, name), text);
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await addFolder(app, folder);
+    const figures: string[] = [];
+    for (const [name, { text, shown }] of Object.entries(notes)) {
+      await startStall(browser);
+      const began = Date.now();
+      await openNote(browser, name);
+      await shows(browser, shown);
+      const opened = Date.now() - began;
+      const openStall = await readStall(browser);
+      // Keys at the start of the note: the paragraph they land in is the whole note.
+      await (await browser.$(".note-surface .cm-content")).click();
+      await focusAppWindow();
+      await xdotool("key", "--clearmodifiers", "ctrl+Home");
+      await startStall(browser);
+      const typedAt = Date.now();
+      await xdotool("type", "--delay", "60", "typed ");
+      const file = join(folder, name);
+      await until(`the typed keys in ${name} on disk`, 60_000, () => (readFileSync(file, "utf8").startsWith("typed ") ? true : undefined));
+      const saved = Date.now() - typedAt;
+      const typeStall = await readStall(browser);
+      expect(readFileSync(file, "utf8")).toBe("typed " + text);
+      figures.push(`| ${name} | open ${opened} ms, longest stall ${openStall} ms | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`);
+      await app.screenshot(`hostile-${name.replace(".md", "")}`);
+      expect(openStall).toBeLessThan(kFrozenMs);
+      expect(typeStall).toBeLessThan(kFrozenMs);
+    }
+    console.log(["| note | opening | typing |", "|---|---|---|", ...figures].join("\n"));
+  }, 600_000);
+
+  it("opens a 50 MB note read-only with a notice, answers keys, and leaves its file as it is", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "orvane-large-"));
+    const paragraph = "# Section\n\nSome *text* with a [link](https://example.com) and `code`, repeated to make a large note.\n\n";
+    const text = paragraph.repeat(Math.ceil(50_000_000 / paragraph.length));
+    const file = join(folder, "large.md");
+    writeFileSync(file, text);
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await addFolder(app, folder);
+    await startStall(browser);
+    const began = Date.now();
+    await openNote(browser, "large.md");
+    await shows(browser, "# Section");
+    const opened = Date.now() - began;
+    const openStall = await readStall(browser);
+    console.log(`| 50 MB note | open ${opened} ms, longest stall ${openStall} ms |`);
+    const notice = await browser.$(".note-surface p.note-notice[role='note']");
+    await notice.waitForExist({ timeout: 15_000 });
+    expect(await notice.getText()).toBe(kLargeNoteTexts["read-only"]);
+
+    await (await browser.$(".note-surface .cm-content")).click();
+    await focusAppWindow();
+    await startStall(browser);
+    await xdotool("type", "--delay", "60", "abc");
+    // The keys that move still work: to the end of the note and back to the top.
+    await xdotool("key", "--clearmodifiers", "ctrl+End");
+    await browser.waitUntil(async () => (await scrolled(browser)) > 10_000, { timeout: 60_000, timeoutMsg: "Ctrl+End did not move to the end" });
+    await xdotool("key", "--clearmodifiers", "ctrl+Home");
+    // Back at the top, give or take the content's top padding.
+    await browser.waitUntil(async () => (await scrolled(browser)) < 2_000, { timeout: 60_000, timeoutMsg: "Ctrl+Home did not move to the top" });
+    const keyStall = await readStall(browser);
+    await app.screenshot("hostile-large");
+    console.log(`| 50 MB note | keys: longest stall ${keyStall} ms |`);
+    expect(openStall).toBeLessThan(kFrozenReadingMs);
+    expect(keyStall).toBeLessThan(kFrozenMs);
+    await app.stop();
+    app = undefined;
+    const after = readFileSync(file, "utf8");
+    if (after !== text) {
+      let at = 0;
+      while (at < after.length && after[at] === text[at]) at++;
+      console.log("DIFF", after.length, text.length, at, JSON.stringify(after.slice(Math.max(0, at - 20), at + 40)), JSON.stringify(text.slice(Math.max(0, at - 20), at + 40)));
+    }
+    expect(after === text).toBe(true);
+  }, 600_000);
+
+  it("saves typing that never pauses: a crash after over 2 s of keys leaves them on disk", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "orvane-crash-"));
+    const file = join(folder, "Typing.md");
+    writeFileSync(file, "start\n");
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await addFolder(app, folder);
+    await openNote(browser, "Typing.md");
+    await shows(browser, "start");
+    await (await browser.$(".note-surface .cm-content")).click();
+    await focusAppWindow();
+    await xdotool("key", "--clearmodifiers", "ctrl+End");
+    // 80 letters, one every 60 ms: over 2 s, and never the 400 ms pause.
+    const typed = "abcdefghij".repeat(8);
+    const began = Date.now();
+    await xdotool("type", "--delay", "60", typed);
+    const typing = Date.now() - began;
+    process.kill(app.appPid, "SIGKILL");
+    const onDisk = readFileSync(file, "utf8");
+    console.log(`typed ${typed.length} keys in ${typing} ms; on disk after the crash: ${onDisk.length - "start\n".length} of them`);
+    expect(typing).toBeGreaterThan(2_200);
+    expect(onDisk.startsWith("start\n")).toBe(true);
+    const kept = onDisk.slice("start\n".length);
+    expect(typed.startsWith(kept)).toBe(true);
+    expect(kept.length).toBeGreaterThan(0);
+  }, 300_000);
+
+  it("words a note that is not UTF-8 as what it is and leaves its bytes alone", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "orvane-latin1-"));
+    const file = join(folder, "Latin-1.md");
+    const bytes = Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x0a]);
+    writeFileSync(file, bytes);
+    app = await startApp();
+    const { browser } = app;
+    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await addFolder(app, folder);
+    const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`);
+    await entry.waitForExist({ timeout: 15_000 });
+    await entry.click();
+    const status = await browser.$(".note-pane p.note-status[role='status']");
+    await status.waitForExist({ timeout: 15_000 });
+    expect(await status.getText()).toBe("Couldn't open that file — it isn't UTF-8 text. The file was left as it is.");
+    await app.screenshot("hostile-not-utf8");
+    await app.stop();
+    app = undefined;
+    expect(readFileSync(file).equals(bytes)).toBe(true);
+  });
+});
