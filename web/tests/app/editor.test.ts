@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { formatDataFile } from "../../src/editor/data-format";
 import { connectFromSheet } from "./connect-sheet";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import { kUserWaitMs, startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -62,14 +62,12 @@ describe("writing a note in the real application", () => {
     await entry.click();
     await browser.waitUntil(async () => (await editorText(browser)).includes("first line"), { timeout: 15_000 });
 
-    // Typing reaches the file within a second of the last key.
+    // Typing reaches the file without a save command (how soon is the editor benchmark's).
     await (await browser.$(".note-surface .cm-content")).click();
     await focusAppWindow();
     await keys("ctrl+End");
     await xdotool("type", "--delay", "20", "typed words");
-    const typedAt = Date.now();
-    const savedAt = await until("the typed text on disk", 5_000, () => (readFileSync(file, "utf8").includes("typed words") ? Date.now() : undefined));
-    expect(savedAt - typedAt).toBeLessThan(1000);
+    await until("the typed text on disk", kUserWaitMs, () => (readFileSync(file, "utf8").includes("typed words") ? true : undefined));
     expect(readFileSync(file, "utf8")).toBe("# Plan\n\nfirst line\ntyped words");
 
     // Ctrl+B and Ctrl+Shift+2 are the menu's: each acts once (twice would undo itself).
