@@ -305,6 +305,16 @@ std::vector<const Grant*> matching_grants(std::string_view window_label,
   return kept;
 }
 
+bool capability_covers_window(std::string_view capability, std::string_view window_label) {
+  std::span<const std::string_view> patterns;
+  if (capability == kMainWindowsCapability) patterns = kMainWindowPatterns;
+  if (capability == kCaptureWindowCapability) patterns = kCaptureWindowPatterns;
+  for (std::string_view pattern : patterns) {
+    if (glob_matches(pattern, window_label)) return true;
+  }
+  return false;
+}
+
 bool plugin_command_allowed(std::string_view window_label, std::string_view command_key) {
   return !matching_grants(window_label, command_key).empty();
 }

@@ -85,6 +85,10 @@ bool glob_matches(std::string_view pattern, std::string_view text);
 std::vector<const Grant*> matching_grants(std::string_view window_label,
                                           std::string_view command_key);
 
+// Whether the capability's window patterns take in the window (the program's own commands
+// that only some windows may call ask this, so they judge windows as the grants do).
+bool capability_covers_window(std::string_view capability, std::string_view window_label);
+
 // The judgement of a plugin call from the application's own pages: true when a grant of the
 // calling window names the command.
 bool plugin_command_allowed(std::string_view window_label, std::string_view command_key);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lib/commands/capture_commands.hpp"
+#include "lib/commands/clipboard_commands.hpp"
 #include "lib/commands/export_commands.hpp"
 #include "lib/commands/git_status_commands.hpp"
 #include "lib/commands/ignore_commands.hpp"
@@ -47,6 +48,7 @@ const CommandRow kCommands[] = {
     {"open_quick_note", InlineCommand{&commands::open_quick_note}},
     {"get_quick_note_shortcut", InlineCommand{&commands::get_quick_note_shortcut}},
     {"set_quick_note_shortcut", InlineCommand{&commands::set_quick_note_shortcut}},
+    {"write_clipboard_text", InlineCommand{&commands::write_clipboard_text}},
     {"convert_to", TaskCommand{&commands::convert_to}},
     {"vault_git_status", TaskCommand{&commands::vault_git_status}},
     {"vault_open", TaskCommand{&commands::vault_open}},

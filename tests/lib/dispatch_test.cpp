@@ -223,7 +223,7 @@ TEST(RunCommand, ManyTasksWaitingOnBlockingWorkAllAnswer) {
 namespace orvane {
 namespace {
 
-TEST(CommandTable, HoldsTheThirtyThreeCommandsWithTheirWayOfRunning) {
+TEST(CommandTable, HoldsTheThirtyFourCommandsWithTheirWayOfRunning) {
   // The slow ones run as tasks on the runtime; every other command runs on the event loop.
   const std::set<std::string_view> tasks = {
       "convert_to",       "vault_list",        "vault_search",
@@ -252,8 +252,9 @@ TEST(CommandTable, HoldsTheThirtyThreeCommandsWithTheirWayOfRunning) {
                                                       "vault_canonical_path",
                                                       "set_default_md_handler",
                                                       "set_quick_note_shortcut",
-                                                      "get_quick_note_shortcut"};
-  ASSERT_EQ(command_table().size(), 33u);
+                                                      "get_quick_note_shortcut",
+                                                      "write_clipboard_text"};
+  ASSERT_EQ(command_table().size(), 34u);
   for (const auto& row : command_table()) {
     SCOPED_TRACE(std::string(row.name));
     if (std::holds_alternative<TaskCommand>(row.run)) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/in_child.hpp"
@@ -185,6 +186,53 @@ TEST(FsWatcher, AFolderMovedInIsWatchedAndItsContentsReported) {
   EXPECT_TRUE(seen.wait_for_event(FsEventKind::created, {vault + "/in/x.md"}));
   dir.write("vault/in/y.md", "y");
   EXPECT_TRUE(seen.wait_for_event(FsEventKind::created, {vault + "/in/y.md"}));
+}
+
+bool is_error(const FsNotification& n, const char* text) {
+  return n == FsNotification(FsError{text});
+}
+
+// The watched folder leaves its path and comes back in each of the ways a person does it; the
+// watcher says both, and what is written inside afterwards is seen again.
+TEST(FsWatcher, TheWatchedFolderIsWatchedAgainWhenItIsBackAtItsPath) {
+  struct Case {
+    const char* name;
+    bool through_link;  // the path leads to the folder through a link beside it
+    std::function<void(testing::TempDir&)> leave;
+    std::function<void(testing::TempDir&)> come_back;
+  };
+  const Case cases[] = {
+      {"moved away and back", false,
+       [](testing::TempDir& d) { rename_or_fail(d.at("vault"), d.at("vault.off")); },
+       [](testing::TempDir& d) { rename_or_fail(d.at("vault.off"), d.at("vault")); }},
+      {"deleted and made again", false,
+       [](testing::TempDir& d) { std::filesystem::remove_all(d.at("vault")); },
+       [](testing::TempDir& d) { std::filesystem::create_directories(d.at("vault/sub")); }},
+      // The folder's name differs from the watched path's, so only looking at the path finds it.
+      {"watched through a link, moved away and back", true,
+       [](testing::TempDir& d) { rename_or_fail(d.at("vault"), d.at("vault.off")); },
+       [](testing::TempDir& d) { rename_or_fail(d.at("vault.off"), d.at("vault")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    dir.write("vault/sub/x.md", "x");
+    std::string watched = dir.at("vault");
+    if (c.through_link) {
+      std::filesystem::create_directory_symlink(dir.at("vault"), dir.at("link"));
+      watched = dir.at("link");
+    }
+    Collected seen;
+    auto watcher = watching(seen, watched);
+    c.leave(dir);
+    EXPECT_TRUE(
+        seen.wait_for([](const FsNotification& n) { return is_error(n, os::kFolderLeftText); }));
+    c.come_back(dir);
+    EXPECT_TRUE(
+        seen.wait_for([](const FsNotification& n) { return is_error(n, os::kFolderBackText); }));
+    dir.write("vault/sub/after.md", "after");
+    EXPECT_TRUE(seen.wait_for_event(FsEventKind::created, {watched + "/sub/after.md"}));
+  }
 }
 
 TEST(FsWatcher, DiscardingTheWatcherLetsGoOfTheCallback) {

@@ -162,6 +162,18 @@ TEST_F(WatchedVault, ARenameOutOfTheVaultIsARemoval) {
   EXPECT_EQ(seen.paths, PathSet{"marker.md"});
 }
 
+TEST_F(WatchedVault, AVaultMovedAwayAndBackIsWatchedAgain) {
+  const std::size_t first = app.events().size();
+  move("vault", "vault.off");
+  dir.write("vault.off/made-while-away.md", "away");
+  move("vault.off", "vault");
+  // The look at the whole vault on its return finds what changed while it was away.
+  ASSERT_TRUE(testing::wait_for_path(app, "made-while-away.md", first));
+  const std::size_t back = app.events().size();
+  dir.write("vault/sub/after.md", "after");
+  EXPECT_TRUE(testing::wait_for_path(app, "sub/after.md", back));
+}
+
 TEST_F(WatchedVault, WritesToThePagesFolderAndSaveTemporariesSendNothing) {
   auto seen = step(
       [&] {

@@ -98,12 +98,30 @@ void FakeRestarter::fail_with_text(std::optional<std::string> text) {
   failure_ = std::move(text);
 }
 
+Result<void> FakeClipboard::write_text(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (refusing_) return fail(kClipboardRefusedText);
+  written_.emplace_back(text);
+  return {};
+}
+
+std::vector<std::string> FakeClipboard::written() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+void FakeClipboard::refuse(bool on) {
+  std::lock_guard lock(mutex_);
+  refusing_ = on;
+}
+
 FakeServices install_fake_services(FakeApp& app) {
   FakeServices services;
   app.manage<DialogService>(services.dialogs);
   app.manage<NotificationService>(services.notifications);
   app.manage<UrlOpener>(services.opener);
   app.manage<Restarter>(services.restarter);
+  app.manage<ClipboardService>(services.clipboard);
   return services;
 }
 

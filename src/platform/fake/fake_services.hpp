@@ -1,5 +1,6 @@
 // Recording stand-ins for the desktop services a backend installs (dialogs, notifications,
-// the outside-address opener, the restart), answering at once as a test scripted them.
+// the outside-address opener, the restart, the clipboard), answering at once as a test
+// scripted them.
 #pragma once
 
 #include <deque>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/clipboard.hpp"
 #include "platform/app/desktop_notifications.hpp"
 #include "platform/app/dialogs.hpp"
 #include "platform/app/outside_links.hpp"
@@ -86,11 +88,26 @@ class FakeRestarter : public Restarter {
   std::optional<std::string> failure_;
 };
 
+class FakeClipboard : public ClipboardService {
+ public:
+  Result<void> write_text(std::string_view text) override;
+  // Every text written, in order; a refused one is not among them.
+  std::vector<std::string> written() const;
+  // The writes are refused while set.
+  void refuse(bool on);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> written_;
+  bool refusing_ = false;
+};
+
 struct FakeServices {
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
   std::shared_ptr<FakeNotifications> notifications = std::make_shared<FakeNotifications>();
   std::shared_ptr<FakeUrlOpener> opener = std::make_shared<FakeUrlOpener>();
   std::shared_ptr<FakeRestarter> restarter = std::make_shared<FakeRestarter>();
+  std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 
 // Installs a fresh set into the app's state and answers it.

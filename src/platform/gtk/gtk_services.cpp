@@ -4,6 +4,7 @@
 
 #include "platform/app/process_restart.hpp"
 #include "platform/gtk/gtk_app.hpp"
+#include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_notifications.hpp"
 #include "platform/gtk/gtk_url_opener.hpp"
@@ -15,6 +16,7 @@ void install_gtk_services(GtkApp& app) {
   app.manage<NotificationService>(std::make_shared<LibnotifyService>(app.product_name()));
   app.manage<UrlOpener>(std::make_shared<GioUrlOpener>(app));
   app.manage(std::make_shared<Restarter>());
+  app.manage<ClipboardService>(std::make_shared<GtkClipboardService>());
   grant_app_notifications(app.web_context());
 }
 

@@ -5,7 +5,10 @@
 // halves of a move carry one cookie and are queued next to each other; the first half waits
 // briefly for its partner and, alone, means the name left the tree. An overflowed queue or a
 // watch that vanished without its folder being deleted turns into an error notification,
-// after which every watch is set up again on a fresh inotify instance.
+// after which every watch is set up again on a fresh inotify instance. When the watched folder
+// itself leaves its path, nothing inside the path is left to watch: the thread then watches the
+// folder above it for the name coming back, and looks at the path itself now and then, since
+// the folder above may go too or the path may lead elsewhere through a link.
 #include "platform/os/fs_watcher.hpp"
 
 #include <dirent.h>
@@ -39,6 +42,10 @@ constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATT
                                       IN_EXCL_UNLINK | IN_ONLYDIR;
 // How long the first half of a move waits for its partner before it counts as a move out.
 constexpr auto kMovePartnerWait = std::chrono::milliseconds(10);
+// While the watched folder is away: what the folder above it is watched for, and how often the
+// path is looked at besides.
+constexpr std::uint32_t kReturnMask = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+constexpr auto kReturnLookInterval = std::chrono::seconds(1);
 
 std::string join(const std::string& folder, std::string_view name) {
   if (name.empty()) return folder;
@@ -57,6 +64,24 @@ bool is_inside(const std::string& path, const std::string& folder) {
 // Watch failures that mean the system ran out of something: the tree cannot be fully watched.
 bool is_resource_failure(int error) { return error == ENOSPC || error == ENOMEM; }
 
+// The folder holding path and path's own name in it, trailing slashes aside; no parent for "/".
+struct PlaceOfPath {
+  std::optional<std::string> parent;
+  std::string name;
+};
+PlaceOfPath place_of(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.rfind('/');
+  if (path == "/") return {std::nullopt, path};
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool is_folder_path(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 struct PendingMove {
   std::uint32_t cookie;
   std::string path;
@@ -70,6 +95,11 @@ struct State {
   UniqueFd inotify;
   std::string root;
   int root_wd = -1;
+  // The watched folder has left its path: its return is looked for through parent_wd (a watch
+  // on the folder above it, -1 when there is none) and by looking at the path now and then.
+  bool away = false;
+  int parent_wd = -1;
+  Clock::time_point next_look;
   std::unordered_map<int, std::string> folders;  // watch descriptor -> folder path
   std::unordered_set<int> deleted;               // descriptors whose folder was deleted
   std::vector<PendingMove> pending;
@@ -154,13 +184,64 @@ struct State {
     folders.clear();
     deleted.clear();
     root_wd = -1;
+    parent_wd = -1;
     inotify = UniqueFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!inotify.valid()) {
       error(std::string(kRebuildFailedLead) + last_error_text());
       return;
     }
+    if (away) {
+      look_for_return();
+      return;
+    }
     auto added = add_tree(root, false);
-    if (!added) error(std::string(kRebuildFailedLead) + added.message());
+    if (added) return;
+    error(std::string(kRebuildFailedLead) + added.message());
+    // What could be watched goes again; the path is watched anew once it can be.
+    forget_tree(root);
+    root_wd = -1;
+    away = true;
+    look_for_return();
+  }
+
+  // The watched folder's own watch is gone: nothing inside its path is watched any more.
+  void root_left() {
+    forget_tree(root);
+    root_wd = -1;
+    away = true;
+    error(kFolderLeftText);
+    look_for_return();
+  }
+
+  void watch_parent() {
+    if (parent_wd >= 0 || !inotify.valid()) return;
+    const auto place = place_of(root);
+    if (place.parent)
+      parent_wd = inotify_add_watch(inotify.get(), place.parent->c_str(), kReturnMask);
+  }
+
+  void stop_watching_parent() {
+    if (parent_wd >= 0) inotify_rm_watch(inotify.get(), parent_wd);
+    parent_wd = -1;
+  }
+
+  // Watches the path again when a folder is there; otherwise keeps looking out for one. An
+  // attempt that fails (the folder went again, or no watches are left) is tried again later.
+  void look_for_return() {
+    if (!away || !inotify.valid()) return;
+    next_look = Clock::now() + kReturnLookInterval;
+    watch_parent();
+    if (!is_folder_path(root)) return;
+    auto added = add_tree(root, false);
+    if (!added) {
+      forget_tree(root);
+      root_wd = -1;
+      return;
+    }
+    away = false;
+    stop_watching_parent();
+    // Whatever changed while the path was away is found by the look at the whole tree.
+    error(kFolderBackText);
   }
 
   void moved_out(const PendingMove& move) {
@@ -200,6 +281,14 @@ struct State {
       error(kQueueOverflowText);
       return;
     }
+    if (raw.wd == parent_wd) {
+      if (raw.mask & IN_IGNORED) {
+        parent_wd = -1;  // the folder above went too; looking at the path remains
+      } else if (raw.len > 0 && std::string_view(raw.name) == place_of(root).name) {
+        look_for_return();
+      }
+      return;
+    }
     const auto found = folders.find(raw.wd);
     if (found == folders.end()) return;  // a watch already given up
     const std::string_view name = raw.len > 0 ? std::string_view(raw.name) : std::string_view();
@@ -211,6 +300,10 @@ struct State {
       const bool expected = deleted.count(raw.wd) > 0;
       deleted.erase(raw.wd);
       folders.erase(found);
+      if (raw.wd == root_wd) {
+        root_left();  // deleted, or the file system under it went
+        return;
+      }
       if (!expected) {
         rebuild();
         error(kWatchLostLead + path);
@@ -227,7 +320,7 @@ struct State {
       // nothing inside the watched path, so its watches go.
       if (own_root) {
         event(FsEventKind::renamed_from, {path});
-        forget_tree(path);
+        root_left();
       }
       return;
     }
@@ -301,6 +394,12 @@ struct State {
             std::chrono::duration_cast<std::chrono::milliseconds>(first - Clock::now()).count();
         timeout = static_cast<int>(std::max<std::int64_t>(wait, 0) + 1);
       }
+      if (away) {
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next_look - Clock::now()).count();
+        const int look = static_cast<int>(std::max<std::int64_t>(wait, 0) + 1);
+        timeout = timeout < 0 ? look : std::min(timeout, look);
+      }
       pollfd fds[2] = {{wake.get(), POLLIN, 0}, {inotify.get(), POLLIN, 0}};
       const nfds_t count = inotify.valid() ? 2 : 1;
       const int ready = ::poll(fds, count, timeout);
@@ -317,6 +416,7 @@ struct State {
         }
       }
       flush_pending(false);
+      if (away && Clock::now() >= next_look) look_for_return();
     }
   }
 };

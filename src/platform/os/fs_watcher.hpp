@@ -50,6 +50,10 @@ inline constexpr const char* kSubfolderWatchLead = "a new folder cannot be watch
 inline constexpr const char* kRebuildFailedLead = "the watches cannot be rebuilt: ";
 inline constexpr const char* kReadFailedLead = "change notifications cannot be read: ";
 inline constexpr const char* kAlreadyWatchingText = "this watcher already watches a folder";
+// The watched folder itself was moved away, deleted or lost its watch; and, later, a folder is
+// at its path again and watched anew. Both call for a look at the whole tree.
+inline constexpr const char* kFolderLeftText = "the watched folder left its path";
+inline constexpr const char* kFolderBackText = "the watched folder is back at its path";
 
 class FsWatcher {
  public:
@@ -60,7 +64,9 @@ class FsWatcher {
   // nothing created meanwhile goes unseen; folders that appear later are watched as they
   // appear. Fails with the system's text when the watches cannot all be set up (running out of
   // watches among them); a sub-folder that vanishes or cannot be read meanwhile is skipped.
-  // One folder per watcher.
+  // One folder per watcher. When the folder leaves its path (moved away, deleted), the watcher
+  // says so (kFolderLeftText) and watches the path again once a folder is back there
+  // (kFolderBackText), so a folder moved away and back is watched as before.
   virtual Result<void> watch_recursive(const std::string& folder) = 0;
 };
 

@@ -27,6 +27,7 @@ import { isMainWindowLabel } from "@/src/native/shell-session";
 import { exposeDocModel } from "@/src/docmodel/page-hook";
 import { guardWindowClose } from "@/src/editor/close-guard";
 import { systemClock } from "@/src/native/clock";
+import { createClipboardWriter } from "@/src/native/clipboard";
 import {
   detectPlatform,
   confirmPrompt,
@@ -291,7 +292,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       toggleTheme: () => void cycleTheme(),
       toggleSidebar: () => setSidebar(!live.current.sidebarOpen),
       checkUpdates: () => void runCheck(true, (text) => status.show(text)),
-      copyText: (text) => navigator.clipboard.writeText(text),
+      copyText: createClipboardWriter({ desktop, invoke: invokeNative, pageWrite: (text) => navigator.clipboard.writeText(text) }),
       shellOpen: (url) => invokePlugin("plugin:shell|open", { path: url }),
       openWindow: (url) => window.open(url, "_blank", "noopener"),
       history: (direction) => (direction === "back" ? window.history.back() : window.history.forward()),

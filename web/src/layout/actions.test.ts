@@ -83,6 +83,23 @@ describe("the page's keys", () => {
     [ev("\\", { ctrlKey: true }), false, "Mod+\\"],
   ])("%j (mac %s) is %s", (event, mac, chord) => expect(chordOf(event, mac)).toBe(chord));
 
+  // WebKitGTK names no key for some chords and gives only the physical key's code.
+  it.each([
+    [{ ...ev("Unidentified", { ctrlKey: true, shiftKey: true }), code: "Tab" }, "Mod+Shift+Tab", "Previous tab"],
+    [{ ...ev("Unidentified", { ctrlKey: true }), code: "Tab" }, "Mod+Tab", "Next tab"],
+    [{ ...ev("Unidentified", { ctrlKey: true, altKey: true }), code: "ArrowLeft" }, "Mod+Alt+ArrowLeft", "Previous tab"],
+    [{ ...ev("Unidentified", { ctrlKey: true }), code: "Digit3" }, "Mod+3", "Tab by position"],
+    [{ ...ev("Unidentified", { ctrlKey: true }), code: "KeyS" }, "Mod+s", "Save"],
+    [{ ...ev("Unidentified", { ctrlKey: true }), code: "BracketLeft" }, "Mod+[", null],
+    [{ ...ev("Unidentified", { ctrlKey: true }), code: "Lang1" }, "Mod+Unidentified", null],
+    [ev("Unidentified", { ctrlKey: true }), "Mod+Unidentified", null],
+    // A key the engine did name wins over its code (another keyboard layout).
+    [{ ...ev("z", { ctrlKey: true }), code: "KeyY" }, "Mod+z", null],
+  ])("%j is %s in the shell (%s)", (event, chord, name) => {
+    expect(chordOf(event, false)).toBe(chord);
+    expect(actionForKey(chord, { nativeShell: true, early: false })?.row.name ?? null).toBe(name);
+  });
+
   it.each([
     ["Mod+,", true, true, "Settings"],
     ["Mod+,", true, false, null],

@@ -5,6 +5,7 @@
 // one place and forgotten in another.
 
 import type { SwitchKey } from "../tabs/tabs";
+import { keyOf } from "./engine-quirks";
 
 /** What the window can do; the layout fills it in. Ids of other areas go to `delegate`. */
 export interface WindowActions {
@@ -153,6 +154,8 @@ export function runMenuId(actions: WindowActions, id: string): boolean {
 
 export interface KeyEventLike {
   key: string;
+  /** The physical key, read where the engine leaves `key` unidentified. */
+  code?: string;
   ctrlKey: boolean;
   metaKey: boolean;
   altKey: boolean;
@@ -166,7 +169,8 @@ export function chordOf(event: KeyEventLike, mac: boolean): string {
   if (mod) parts.push("Mod");
   if (event.altKey) parts.push("Alt");
   if (event.shiftKey) parts.push("Shift");
-  let key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+  const named = keyOf(event);
+  let key = named.length === 1 ? named.toLowerCase() : named;
   // Shift+Tab and Shift+letters report their own key; digits keep their key on Ctrl.
   if (event.shiftKey && key === "?") key = "/";
   parts.push(key);

@@ -56,6 +56,18 @@ describe("the window's actions", () => {
     expect(log[1]).toMatch(/^message Contact Support: Email us anytime — we read everything\.\n.* is on your clipboard\.$/);
   });
 
+  it("help-support says the address is on the clipboard only when the copy succeeded", async () => {
+    const copyText = vi.fn(async (text: string) => Promise.reject(new Error(`the clipboard did not take ${text}`)));
+    const { actions, log } = setup(null, { copyText });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    actions.helpSupport();
+    await settle();
+    expect(copyText).toHaveBeenCalledTimes(1);
+    expect(log).toHaveLength(1);
+    expect(log[0]).toMatch(/^message Contact Support: Email us anytime — we read everything\.\n\S+@\S+$/);
+    expect(log[0]).not.toContain("clipboard");
+  });
+
   it("set-default-md says the failure's own text", async () => {
     const { actions, log } = setup(null);
     actions.setDefaultMd();

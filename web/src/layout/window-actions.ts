@@ -12,6 +12,8 @@ import type { SurfaceEditor } from "../notes/window/surface-editor";
 import type { RootsController } from "../roots/window-roots";
 import { parseFolderDocId } from "../roots/doc-id";
 
+const kSupportLead = "Email us anytime — we read everything.";
+
 export const kWindowActionTexts = {
   saved: "Saved",
   newNoteFailed: "Couldn't create note — your folder may have moved. Choose a folder again.",
@@ -24,7 +26,9 @@ export const kWindowActionTexts = {
   willBeDeleted: " will be deleted.",
   deleted: (title: string) => `Deleted "${title}".`,
   supportTitle: "Contact Support",
-  support: (address: string) => `Email us anytime — we read everything.\n${address} is on your clipboard.`,
+  support: (address: string) => `${kSupportLead}\n${address} is on your clipboard.`,
+  /** The clipboard refused the address: the dialog gives it to read instead. */
+  supportNotCopied: (address: string) => `${kSupportLead}\n${address}`,
   defaultMdSet: "Orvane is now the default for .md files.",
   defaultMdFailed: "Couldn't set the default — try Finder ▸ Get Info ▸ Open with.",
   noNoteOpen: (shortcut: string) => `Open a note first — ${shortcut} processes the note you are editing.`,
@@ -182,9 +186,16 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
       }),
     helpSupport: () =>
       void (async () => {
-        // The address is on the clipboard before the dialog says so.
-        await d.copyText(kAppLinks.supportAddress).catch((error) => console.warn("[support] could not copy the address:", error));
-        await d.message(kWindowActionTexts.support(kAppLinks.supportAddress), kWindowActionTexts.supportTitle);
+        // The address is on the clipboard before the dialog says so, and the dialog says so only then.
+        const copied = await d.copyText(kAppLinks.supportAddress).then(
+          () => true,
+          (error: unknown) => {
+            console.warn("[support] could not copy the address:", error);
+            return false;
+          },
+        );
+        const text = copied ? kWindowActionTexts.support : kWindowActionTexts.supportNotCopied;
+        await d.message(text(kAppLinks.supportAddress), kWindowActionTexts.supportTitle);
       })(),
     processNote: () => {
       if (!openNote()) d.status.show(kWindowActionTexts.noNoteOpen(shortcutText("⌘↩", d.mac)));

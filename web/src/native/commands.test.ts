@@ -5,8 +5,8 @@ import { NATIVE_COMMANDS } from "./commands";
 import type { InvokeNative } from "./invoke";
 
 describe("the native command description", () => {
-  it("names the 33 commands", () => {
-    expect(Object.keys(NATIVE_COMMANDS)).toHaveLength(33);
+  it("names the 34 commands", () => {
+    expect(Object.keys(NATIVE_COMMANDS)).toHaveLength(34);
   });
 
   it("knows every command of the native command table", () => {

@@ -84,7 +84,7 @@ function command<Reply>() {
 
 const none = {} as const;
 
-/** The 33 native commands with their argument keys in the order the native side takes them. */
+/** The 34 native commands with their argument keys in the order the native side takes them. */
 export const NATIVE_COMMANDS = {
   save_file: command<null>()({ path: "string", bytes: "array of byte values" }),
   vault_new: command<string>()({ vault: "string", suggestedTitle: "string" }),
@@ -124,6 +124,7 @@ export const NATIVE_COMMANDS = {
   set_default_md_handler: command<never>()(none),
   set_quick_note_shortcut: command<null>()({ shortcut: "optional string" }),
   get_quick_note_shortcut: command<string | null>()(none),
+  write_clipboard_text: command<null>()({ text: "string" }),
 } as const;
 
 type Commands = typeof NATIVE_COMMANDS;
