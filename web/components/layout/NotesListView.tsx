@@ -106,7 +106,7 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
                 data-index={row.index}
                 onClick={(event) => {
                   event.preventDefault();
-                  actions.openNote(note.id, { newTab: event.ctrlKey || event.metaKey });
+                  actions.showNote(note.id, { newTab: event.ctrlKey || event.metaKey });
                 }}
               >
                 <span className="notes-view-title">{note.title || "Untitled"}</span>

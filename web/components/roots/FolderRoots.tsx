@@ -1,7 +1,7 @@
 "use client";
 
 import type { RootsView } from "@/src/roots/window-roots";
-import { rootStateLabel } from "@/src/roots/window-roots";
+import { rootStateLabel, rootTooltip } from "@/src/roots/window-roots";
 import { ConnectSheet } from "./ConnectSheet";
 import { MenuButton } from "./MenuButton";
 import "./folder-roots.css";
@@ -51,7 +51,7 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
               <button
                 type="button"
                 className="note-root"
-                title={label || root.name}
+                title={rootTooltip(root, git?.branch)}
                 aria-current={view.selectedId === root.id ? "true" : undefined}
                 onClick={() => actions.select(root.id)}
               >
@@ -80,9 +80,9 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
           );
         })}
       </ul>
-      {view.error !== null && (
+      {view.registryError !== null && (
         <p role="alert" className="note-roots-error">
-          {view.error}
+          {view.registryError}
         </p>
       )}
       {view.sheet && (
