@@ -59,9 +59,13 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
                   ▸
                 </span>
                 <span className="root-name">{root.name}</span>
-                {git && git.branch !== "" && <span className="root-branch">{git.branch}</span>}
                 {git && git.changed.length > 0 && <span className="root-changed" role="img" aria-label="Changed files" title="Changed files" />}
-                {label !== "" && <span className="root-state">{label}</span>}
+                {((git && git.branch !== "") || label !== "") && (
+                  <span className="root-meta">
+                    {git && git.branch !== "" && <span className="root-branch">{git.branch}</span>}
+                    {label !== "" && <span className="root-state">{label}</span>}
+                  </span>
+                )}
               </button>
               {desktop && (
                 <MenuButton
