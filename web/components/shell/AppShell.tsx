@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import { AppFrameContext, type AppFrameValue } from "@/components/layout/app-context";
 import { BottomBar } from "@/components/layout/BottomBar";
@@ -479,6 +479,8 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   const focusOnEditorRoute = useRef(false);
   const newTabClick = useRef(false);
   const [frameValue, setFrameValue] = useState<AppFrameValue | null>(null);
+  // No provider is above the shell: this is the context's own default, until the frame is ready.
+  const noFrame = useContext(AppFrameContext);
 
   // A phone has no standalone page: `/` replaces itself with `/app`.
   useEffect(() => {
@@ -657,5 +659,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     else tabs.forget(id);
   }
 
-  return frameValue ? <AppFrameContext.Provider value={frameValue}>{content}</AppFrameContext.Provider> : content;
+  // Always the same tree: a provider that appears once the frame is ready would mount the whole
+  // layout (the editor included) a second time.
+  return <AppFrameContext.Provider value={frameValue ?? noFrame}>{content}</AppFrameContext.Provider>;
 }
