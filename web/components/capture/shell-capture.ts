@@ -18,7 +18,12 @@ export function registerShellCapture(platform: Platform, roots: RootsController,
         return list.find((root) => root.id === selectedId) ?? null;
       },
       createInFolder: (root, text) => createVaultDoc(pageStoreDeps, root.path, text, null, root.id),
-      createOwn: (text) => notes.store().createInRoot(null, text),
+      createOwn: async (text) => {
+        // Folders that cannot be read leave the capture unsaved rather than in the browser's own notes.
+        const unreadable = roots.view().registryError;
+        if (unreadable !== null) throw new Error(unreadable);
+        return notes.store().createInRoot(null, text);
+      },
       addToList: (record) => notes.session.loadIntoNoteList(record.id),
     }),
   );

@@ -10,14 +10,9 @@ import { useEffect, useMemo, useRef } from "react";
 import type { NoteSummary } from "@/src/layout/app-state";
 import { noteLink } from "@/src/layout/routes";
 import { useAppFrame, useAppState } from "./app-context";
+import { kNotesListTexts } from "./notes-list-texts";
 
-export const kNotesListTexts = {
-  loading: "Loading your notes…",
-  failed: "Couldn't load your notes. Check your connection and reload.",
-  reload: "Reload notes",
-  empty: "No notes yet",
-  newNote: "New note",
-} as const;
+export { kNotesListTexts };
 
 const kDefaultRowHeight = 38;
 const kDefaultViewport = 1024;
@@ -106,7 +101,7 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
                 data-index={row.index}
                 onClick={(event) => {
                   event.preventDefault();
-                  actions.openNote(note.id, { newTab: event.ctrlKey || event.metaKey });
+                  actions.showNote(note.id, { newTab: event.ctrlKey || event.metaKey });
                 }}
               >
                 <span className="notes-view-title">{note.title || "Untitled"}</span>

@@ -9,6 +9,8 @@ import { createAppState } from "@/src/layout/app-state";
 
 export interface AppFrameActions {
   openNote(id: string, options?: { newTab?: boolean }): void;
+  /** Opens the note and shows it: the editor on the note's route, focused. */
+  showNote(id: string, options?: { newTab?: boolean }): void;
   newNote(): void;
   reloadNotes(): void;
 }
@@ -20,7 +22,7 @@ export interface AppFrameValue {
 
 const kFallback: AppFrameValue = {
   state: createAppState(),
-  actions: { openNote: () => {}, newNote: () => {}, reloadNotes: () => {} },
+  actions: { openNote: () => {}, showNote: () => {}, newNote: () => {}, reloadNotes: () => {} },
 };
 
 export const AppFrameContext = createContext<AppFrameValue>(kFallback);

@@ -3,6 +3,7 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useRef } from "react";
 import type { NoteRecord } from "@/src/docmodel/types";
+import { kNotesListTexts } from "../layout/notes-list-texts";
 
 /** User Timing mark: the first rows of the list are on screen. */
 export const kFirstRowsMark = "orvane:notes-first-rows";
@@ -14,12 +15,15 @@ export const kNoteRowHeight = 30;
 interface NoteListProps {
   notes: readonly NoteRecord[];
   loaded: boolean;
+  /** The notes could not be listed (the folders cannot be read): the failed load with its reload. */
+  failed?: boolean;
+  onReload?(): void;
   openId: string | null;
   onOpen(id: string): void;
 }
 
 /** The window's notes, newest first; only the rows in view are drawn, below a spacer of the full height. */
-export function NoteList({ notes, loaded, openId, onOpen }: NoteListProps) {
+export function NoteList({ notes, loaded, failed = false, onReload, openId, onOpen }: NoteListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const rows = useVirtualizer({
     count: notes.length,
@@ -39,6 +43,14 @@ export function NoteList({ notes, loaded, openId, onOpen }: NoteListProps) {
 
   return (
     <nav className="note-list" aria-label="Notes" data-loaded={loaded ? "true" : "false"} data-count={notes.length}>
+      {failed && (
+        <div className="note-list-failed" role="alert">
+          <p>{kNotesListTexts.failed}</p>
+          <button type="button" onClick={onReload}>
+            {kNotesListTexts.reload}
+          </button>
+        </div>
+      )}
       <div ref={scroller} className="note-list-scroller">
         <ul className="note-list-rows" style={{ height: rows.getTotalSize() }}>
           {rows.getVirtualItems().map((row) => {

@@ -1,7 +1,7 @@
 "use client";
 
 import type { RootsView } from "@/src/roots/window-roots";
-import { rootStateLabel } from "@/src/roots/window-roots";
+import { rootStateLabel, rootTooltip } from "@/src/roots/window-roots";
 import { ConnectSheet } from "./ConnectSheet";
 import { MenuButton } from "./MenuButton";
 import "./folder-roots.css";
@@ -51,7 +51,7 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
               <button
                 type="button"
                 className="note-root"
-                title={label || root.name}
+                title={rootTooltip(root, git?.branch)}
                 aria-current={view.selectedId === root.id ? "true" : undefined}
                 onClick={() => actions.select(root.id)}
               >
@@ -59,9 +59,13 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
                   ▸
                 </span>
                 <span className="root-name">{root.name}</span>
-                {git && git.branch !== "" && <span className="root-branch">{git.branch}</span>}
                 {git && git.changed.length > 0 && <span className="root-changed" role="img" aria-label="Changed files" title="Changed files" />}
-                {label !== "" && <span className="root-state">{label}</span>}
+                {((git && git.branch !== "") || label !== "") && (
+                  <span className="root-meta">
+                    {git && git.branch !== "" && <span className="root-branch">{git.branch}</span>}
+                    {label !== "" && <span className="root-state">{label}</span>}
+                  </span>
+                )}
               </button>
               {desktop && (
                 <MenuButton
@@ -80,9 +84,9 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
           );
         })}
       </ul>
-      {view.error !== null && (
+      {view.registryError !== null && (
         <p role="alert" className="note-roots-error">
-          {view.error}
+          {view.registryError}
         </p>
       )}
       {view.sheet && (

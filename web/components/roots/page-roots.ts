@@ -16,6 +16,8 @@ export function createPageRoots(
   platform: Platform,
   notes: () => NotesController<SurfaceEditor> | null,
   confirmLeave: () => Promise<boolean>,
+  /** The window's status line: the list's failures are messages that clear themselves. */
+  notify: (text: string) => void,
   /** After a disconnect, once the editor let go of the root's open note (the window's tabs). */
   onDisconnected?: (rootId: string) => void,
 ): RootsController {
@@ -40,6 +42,7 @@ export function createPageRoots(
     confirm: (question) => confirmPrompt(question.text, { title: question.title, kind: "warning", okLabel: question.ok, cancelLabel: question.cancel }),
     rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
     signedIn: () => false,
+    notify,
     afterDisconnect: (root) => {
       // The note was saved before the disconnect; its folder is no longer this window's.
       const open = notes()?.session.view().open;
@@ -58,5 +61,5 @@ export const kNoRootsView = {
   busyRootId: null,
   adding: false,
   sheet: null,
-  error: null,
+  registryError: null,
 } as const;

@@ -1,6 +1,6 @@
 "use client";
 
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { usePathname, useRouter } from "next/navigation";
 import { AppFrameContext, type AppFrameValue } from "@/components/layout/app-context";
 import { BottomBar } from "@/components/layout/BottomBar";
@@ -67,6 +67,7 @@ import { FolderRoots } from "../roots/FolderRoots";
 import { createPageRoots, kNoRootsView } from "../roots/page-roots";
 import { delegateMenuCommand, openInWindow, windowHost, type WindowParts } from "./window-host";
 import { userErrorMessage } from "@/src/layout/user-error";
+import type { StatusLineStore } from "@/src/ui/status-line";
 
 interface ShellState {
   platform: Platform;
@@ -172,8 +173,10 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       }
     }
     // The roots manager's watchers hand their batches to the note session, made just below.
-    const late: { notes: NotesController<SurfaceEditor> | null; tabs: TabController | null } = { notes: null, tabs: null };
-    const controller = createPageRoots(platform, () => late.notes, () => host.confirmLeave(), (rootId) => {
+    const late: { notes: NotesController<SurfaceEditor> | null; tabs: TabController | null; status: StatusLineStore | null } = { notes: null, tabs: null, status: null };
+    // Messages of the roots and the notes go to the window's status line, made with the export paths below.
+    const notify = (text: string) => late.status?.show(text);
+    const controller = createPageRoots(platform, () => late.notes, () => host.confirmLeave(), notify, (rootId) => {
       // A disconnected folder's notes leave the window's tabs too.
       const tabsNow = late.tabs?.state();
       for (const id of [...(tabsNow?.tabs ?? []), ...(tabsNow?.closed ?? [])]) if (parseFolderDocId(id)?.rootId === rootId) late.tabs?.forget(id);
@@ -195,6 +198,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       clock: systemClock,
       target: window,
       mark: (name) => void performance.mark(name),
+      notify,
     });
     late.notes = noteController;
     setNotes(noteController);
@@ -232,13 +236,16 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     });
     setExports(exportSurface);
     const status = exportSurface.status;
+    late.status = status;
 
     // The window state every view reads follows the session.
     let lastNotes: NotesView["notes"] | null = null;
     let lastOpen: string | null = null;
     const followState = () => {
       const v = noteController.session.view();
-      const patch: Parameters<typeof appState.update>[0] = { currentDocId: v.open?.id ?? null, notesLoad: v.loaded || desktop ? "ready" : "loading" };
+      // Folders that cannot be read are a failed load, never an empty list.
+      const notesLoad = controller.view().registryError !== null ? "failed" : v.loaded || desktop ? "ready" : "loading";
+      const patch: Parameters<typeof appState.update>[0] = { currentDocId: v.open?.id ?? null, notesLoad };
       const listed = v.notes !== lastNotes;
       if (listed) {
         lastNotes = v.notes;
@@ -253,6 +260,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       lastOpen = openId;
     };
     const stopState = noteController.session.subscribe(followState);
+    const stopRootsState = controller.subscribe(followState);
     followState();
 
     const keeps = desktop ? keepsTabs(label) : true;
@@ -274,7 +282,23 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     late.tabs = tabController;
     setTabs(tabController);
 
-    const parts: WindowParts = { notes: noteController, pdf: opening, pdfShown: () => pdfShown.current !== null, exports: exportSurface, tabs: tabController, goToNote: (id) => router.push(noteLink(id)) };
+    const parts: WindowParts = {
+      notes: noteController,
+      pdf: opening,
+      pdfShown: () => pdfShown.current !== null,
+      exports: exportSurface,
+      tabs: tabController,
+      goToNote: (id) => router.push(noteLink(id)),
+      status,
+    };
+    // A note opened from a view other than the editor: the window goes to the note's route, and
+    // the editor takes the focus once it shows (it is hidden until the route changes).
+    const revealNote = (id: string) => {
+      noteController.editor.focus();
+      if (isEditorRoute(live.current.pathname)) return;
+      focusOnEditorRoute.current = true;
+      router.push(noteLink(id));
+    };
     const actions = createWindowActions({
       desktop,
       mac: isMac(),
@@ -297,14 +321,20 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       openWindow: (url) => window.open(url, "_blank", "noopener"),
       history: (direction) => (direction === "back" ? window.history.back() : window.history.forward()),
       delegate: (id) => delegateMenuCommand(parts, id),
+      reveal: revealNote,
     });
     parts.actions = () => actions;
     frame.current = {
       state: appState,
       actions: {
         openNote: (id, options) => void tabController.open(id, options),
+        showNote: (id, options) =>
+          void tabController.open(id, options).then((opened) => {
+            if (opened) revealNote(id);
+          }),
         newNote: () => actions.newNote(),
-        reloadNotes: () => void noteController.session.refresh(),
+        // The registry is read again first: a failed load may have been the folders'.
+        reloadNotes: () => void controller.reload().then(() => noteController.session.refresh()),
       },
     };
     setFrameValue(frame.current);
@@ -432,6 +462,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       for (const stop of stops) stop();
       stopFollowing();
       stopState();
+      stopRootsState();
       tabController.dispose();
       noteController.dispose();
       stopFollowingPage();
@@ -444,8 +475,11 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   }, []);
 
   const frame = useRef<AppFrameValue | null>(null);
+  const focusOnEditorRoute = useRef(false);
   const newTabClick = useRef(false);
   const [frameValue, setFrameValue] = useState<AppFrameValue | null>(null);
+  // No provider is above the shell: this is the context's own default, until the frame is ready.
+  const noFrame = useContext(AppFrameContext);
 
   // A phone has no standalone page: `/` replaces itself with `/app`.
   useEffect(() => {
@@ -461,6 +495,12 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
 
   const open = notesView.open;
   const editorRoute = isEditorRoute(pathname);
+  // The editor is shown now: a note opened from another view takes the focus.
+  useEffect(() => {
+    if (!editorRoute || !focusOnEditorRoute.current) return;
+    focusOnEditorRoute.current = false;
+    notes?.editor.focus();
+  }, [editorRoute, notes]);
   const platform = state?.platform;
   const desktop = platform === "desktop";
   const openRoot = open && notes ? notes.store().rootFor(open.id) : null;
@@ -528,7 +568,14 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
               newTabClick.current = event.ctrlKey || event.metaKey;
             }}
           >
-            <NoteList notes={notesView.notes} loaded={notesView.loaded} openId={open?.id ?? null} onOpen={(id) => void tabs.open(id, { newTab: newTabClick.current })} />
+            <NoteList
+              notes={notesView.notes}
+              loaded={notesView.loaded}
+              failed={view.registryError !== null}
+              onReload={() => frame.current?.actions.reloadNotes()}
+              openId={open?.id ?? null}
+              onOpen={(id) => void tabs.open(id, { newTab: newTabClick.current })}
+            />
           </div>
         )}
       </Sidebar>
@@ -611,5 +658,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     else tabs.forget(id);
   }
 
-  return frameValue ? <AppFrameContext.Provider value={frameValue}>{content}</AppFrameContext.Provider> : content;
+  // Always the same tree: a provider that appears once the frame is ready would mount the whole
+  // layout (the editor included) a second time.
+  return <AppFrameContext.Provider value={frameValue ?? noFrame}>{content}</AppFrameContext.Provider>;
 }

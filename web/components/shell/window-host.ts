@@ -14,6 +14,7 @@ import type { ExportSurface } from "../export/export-surface";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 import { runMenuId, type WindowActions } from "@/src/layout/actions";
 import type { TabController } from "@/src/tabs/tab-controller";
+import type { StatusLineStore } from "@/src/ui/status-line";
 
 export const kChooseFolderMenuId = "choose-folder";
 export const kSaveMenuId = "save";
@@ -30,6 +31,8 @@ export interface WindowParts {
   goToNote?: (id: string) => void;
   /** The window's tabs: notes handed over open in a new tab. */
   tabs?: TabController;
+  /** The window's status line (its messages clear themselves); the session's status without it. */
+  status?: Pick<StatusLineStore, "show">;
   /** The window's action table rows; menu ids go through them. */
   actions?: () => WindowActions;
 }
@@ -133,6 +136,6 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       }
       return true;
     },
-    showStatus: (text) => session.showStatus(text),
+    showStatus: (text) => (parts.status ? parts.status.show(text) : session.showStatus(text)),
   };
 }

@@ -23,7 +23,7 @@ function setup(open: { id: string; title: string; kind?: string } | null, over: 
     mac: false,
     tabs: { open: vi.fn(async () => true), close: vi.fn(async () => (log.push("close tab"), true)), forget: vi.fn() },
     notes: { session, editor: { text: () => "x", focus: () => {}, runMenuCommand: () => false }, store: () => store },
-    roots: { view: () => ({ selectedId: null }), addFolderByDialog: vi.fn() },
+    roots: { view: () => ({ selectedId: null, registryError: null }), addFolderByDialog: vi.fn() },
     status: { show: (text: string) => void log.push(`status ${text}`) },
     confirmLeave: async () => true,
     confirm: vi.fn(async (question: string) => (log.push(`confirm ${question}`), true)),
@@ -66,6 +66,28 @@ describe("the window's actions", () => {
     expect(log).toHaveLength(1);
     expect(log[0]).toMatch(/^message Contact Support: Email us anytime — we read everything\.\n\S+@\S+$/);
     expect(log[0]).not.toContain("clipboard");
+  });
+
+  it("New note opens the made note in a new tab and shows it; with unreadable folders it makes none and says so", async () => {
+    const shown: string[] = [];
+    const made = setup(null, { reveal: (id: string) => void shown.push(id) } as Partial<WindowActionDeps>);
+    made.actions.newNote();
+    await settle();
+    await settle();
+    expect(made.created).toEqual([""]);
+    expect(made.deps.tabs.open).toHaveBeenCalledWith("new-1", { newTab: true });
+    expect(shown).toEqual(["new-1"]);
+
+    const unreadable = setup(null, {
+      reveal: (id: string) => void shown.push(id),
+      roots: { view: () => ({ selectedId: null, registryError: "Invalid folder registry" }), addFolderByDialog: vi.fn() },
+    } as unknown as Partial<WindowActionDeps>);
+    unreadable.actions.newNote();
+    await settle();
+    expect(unreadable.created).toEqual([]);
+    expect(unreadable.deps.tabs.open).not.toHaveBeenCalled();
+    expect(unreadable.log).toEqual(["status Couldn't create the note — something went wrong. Try again."]);
+    expect(shown).toEqual(["new-1"]);
   });
 
   it("set-default-md says the failure's own text", async () => {

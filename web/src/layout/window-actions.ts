@@ -64,6 +64,8 @@ export interface WindowActionDeps {
   openWindow(url: string): unknown;
   history(direction: "back" | "forward"): void;
   delegate(id: string): boolean;
+  /** Shows a note just opened and focuses it (the note's route when another view shows); the editor's focus alone without it. */
+  reveal?(id: string): void;
 }
 
 export function createWindowActions(d: WindowActionDeps): WindowActions {
@@ -71,11 +73,19 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
   const openNote = () => session.view().open;
   const titleOf = (id: string) => session.view().notes.find((note) => note.id === id)?.title ?? openNote()?.title ?? "Untitled";
 
+  const reveal = (id: string) => (d.reveal ? d.reveal(id) : editor.focus());
+
   const newNote = async () => {
+    // While the folders cannot be read, a new note would land in a store the user never chose.
+    const unreadable = d.roots.view().registryError;
+    if (unreadable !== null) {
+      d.status.show(userErrorMessage("create the note", unreadable));
+      return;
+    }
     const open = openNote();
     // An open note that is still new and empty is only focused.
     if (open && open.kind === "note" && editor.text().trim() === "" && d.notes.store().rootFor(open.id)) {
-      editor.focus();
+      reveal(open.id);
       return;
     }
     if (open && !(await d.confirmLeave())) return;
@@ -84,7 +94,7 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
       const record = await d.notes.store().createInRoot(rootId, "");
       await session.loadIntoNoteList(record.id);
       await d.tabs.open(record.id, { newTab: true });
-      editor.focus();
+      reveal(record.id);
     } catch (error) {
       console.warn("[notes] a new note could not be made:", error);
       d.status.show(rootId !== null ? kWindowActionTexts.newNoteFailed : userErrorMessage("create the note", error));

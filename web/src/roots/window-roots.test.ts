@@ -14,6 +14,7 @@ import {
   kTakeoverQuestion,
   noteCountText,
   rootStateLabel,
+  rootTooltip,
   type RootsControllerDeps,
 } from "./window-roots";
 
@@ -30,6 +31,7 @@ function setup(options: { pick?: string | null; roots?: FolderRoot[]; files?: Va
   const page = w.page();
   const confirm = vi.fn(async () => true);
   const revealed: string[] = [];
+  const notices: string[] = [];
   const deps: RootsControllerDeps = {
     desktop: true,
     makeManager: (desktop, callbacks) =>
@@ -54,9 +56,10 @@ function setup(options: { pick?: string | null; roots?: FolderRoot[]; files?: Va
     saveNote: async () => options.save ?? true,
     confirm,
     signedIn: () => false,
+    notify: (text) => void notices.push(text),
     log: () => {},
   };
-  return { w, page, roots: createRootsController(deps), confirm, revealed, deps };
+  return { w, page, roots: createRootsController(deps), confirm, revealed, notices, deps };
 }
 
 const root = (n: number, path: string, state: RootState = "local", sync = false): FolderRoot => ({ id: idOf(n), path, name: path.slice(path.lastIndexOf("/") + 1), sync, state });
@@ -149,14 +152,16 @@ describe("adding a folder", () => {
     const cancelled = setup({ pick: null });
     await cancelled.roots.start();
     await cancelled.roots.addFolderByDialog();
-    expect(cancelled.roots.view()).toMatchObject({ sheet: null, error: null, adding: false });
+    expect(cancelled.roots.view()).toMatchObject({ sheet: null, adding: false });
+    expect(cancelled.notices).toEqual([]);
 
     const failing = setup();
     failing.deps.vault.vaultList = async () => Promise.reject("list task failed: No such file or directory (os error 2)");
     const roots = createRootsController(failing.deps);
     await roots.start();
     await roots.addFolderByDialog();
-    expect(roots.view()).toMatchObject({ sheet: null, adding: false, error: "Couldn't open the folder — it may have been removed on another device." });
+    expect(roots.view()).toMatchObject({ sheet: null, adding: false });
+    expect(failing.notices).toEqual(["Couldn't open the folder — it may have been removed on another device."]);
   });
 
   it("makes a new manager when the platform changes, and reloads when online or visible", async () => {
@@ -197,7 +202,7 @@ describe("a root's menu", () => {
     await t.roots.start();
     await t.roots.toggleSync(idOf(1));
     // The formatter words both as unknown failures; the manager's text decides which one it was.
-    expect(t.roots.view().error).toBe("Couldn't sync — something went wrong. Try again.");
+    expect(t.notices).toEqual(["Couldn't sync — something went wrong. Try again."]);
     const signedOut = vi.fn();
     const logged = setup({ roots: [root(1, "/gone", "unavailable"), root(2, NOTES)] });
     const controller = createRootsController({ ...logged.deps, log: (...items) => signedOut(items[2]) });
@@ -222,7 +227,8 @@ describe("a root's menu", () => {
     await t.roots.toggleSync(idOf(2));
     expect(t.confirm).toHaveBeenCalledWith(kTakeoverQuestion);
     expect(calls).toEqual(["true false", "true true"]);
-    expect(t.roots.view()).toMatchObject({ error: null, busyRootId: null });
+    expect(t.roots.view()).toMatchObject({ busyRootId: null });
+    expect(t.notices).toEqual([]);
   });
 
   it("saves the note before disconnecting, and refuses when it cannot be saved", async () => {
@@ -230,14 +236,15 @@ describe("a root's menu", () => {
     await t.roots.start();
     await t.roots.disconnect(idOf(2));
     expect(t.page.readRootRegistry()).toHaveLength(1);
-    expect(t.roots.view().error).toBe("Couldn't disconnect — something went wrong. Try again.");
+    expect(t.notices).toEqual(["Couldn't disconnect — something went wrong. Try again."]);
 
     const ok = setup({ roots: [root(2, NOTES)] });
     await ok.roots.start();
     expect(ok.roots.view().selectedId).toBe(idOf(2));
     await ok.roots.disconnect(idOf(2));
     await settle();
-    expect(ok.roots.view()).toMatchObject({ roots: [], selectedId: null, error: null });
+    expect(ok.roots.view()).toMatchObject({ roots: [], selectedId: null });
+    expect(ok.notices).toEqual([]);
   });
 
   it("reveals the root's folder", async () => {
@@ -245,5 +252,37 @@ describe("a root's menu", () => {
     await t.roots.start();
     await t.roots.reveal(idOf(2));
     expect(t.revealed).toEqual([NOTES]);
+    expect(t.notices).toEqual([]);
+  });
+
+  it("hands a failed reveal to the status line, and leaves nothing standing in the list", async () => {
+    const t = setup({ roots: [root(2, NOTES)] });
+    t.deps.vault.vaultReveal = async () => Promise.reject("open failed: Failed to find default application for content type ‘inode/directory’");
+    await t.roots.start();
+    await t.roots.reveal(idOf(2));
+    expect(t.notices).toEqual(["Couldn't reveal — something went wrong. Try again."]);
+    expect(t.roots.view()).toMatchObject({ busyRootId: null, registryError: null });
+  });
+});
+
+describe("an unreadable registry", () => {
+  it("is the view's registry error with no roots, and clears once a reload reads a valid one", async () => {
+    const t = setup({ roots: [root(2, NOTES), { ...root(3, "/other"), state: "bogus" as RootState }] });
+    await t.roots.start();
+    expect(t.roots.view()).toMatchObject({ ready: true, roots: [], selectedId: null, registryError: "Invalid folder registry" });
+    t.w.storage.setItem(kRootsKey, JSON.stringify([root(2, NOTES)]));
+    await t.roots.reload();
+    expect(t.roots.view()).toMatchObject({ registryError: null, roots: [root(2, NOTES)] });
+  });
+});
+
+describe("a root's tooltip", () => {
+  it.each([
+    [{ name: "Research notes", state: "local", sync: false }, "main", "Research notes · main · Sync off"],
+    [{ name: "Alpha", state: "synced", sync: true }, "conf-branch", "Alpha · conf-branch"],
+    [{ name: "Alpha", state: "unavailable", sync: false }, undefined, "Alpha · Unavailable"],
+    [{ name: "Field notes", state: "synced", sync: true }, "", "Field notes"],
+  ] as const)("%j on %j reads %j", (entry, branch, tooltip) => {
+    expect(rootTooltip(entry, branch)).toBe(tooltip);
   });
 });

@@ -45,8 +45,8 @@ export interface RootsView {
   /** "Add folder…" is running (the leave check, the chooser, the listing). */
   adding: boolean;
   sheet: ConnectSheet | null;
-  /** The last failure of a list action, until the next action. */
-  error: string | null;
+  /** Why the registry cannot be read (the window then has no roots); null when it can. */
+  registryError: string | null;
 }
 
 export interface ManagerCallbacks {
@@ -74,6 +74,8 @@ export interface RootsControllerDeps {
   signedIn(): boolean;
   /** After a disconnect: closes the root's tabs and clears the editor when its note was open. */
   afterDisconnect?(root: FolderRoot): void;
+  /** A failure of a list action, for the window's status line (which clears itself). */
+  notify(text: string): void;
   log?: (...items: unknown[]) => void;
 }
 
@@ -122,6 +124,14 @@ export function rootStateLabel(root: Pick<FolderRoot, "state" | "sync">): string
   }
 }
 
+/**
+ * A root's tooltip: its whole name first (the row may have to cut the branch and the state),
+ * then the branch when known and the state label when there is one.
+ */
+export function rootTooltip(root: Pick<FolderRoot, "name" | "state" | "sync">, branch: string | null | undefined): string {
+  return [root.name, branch ?? "", rootStateLabel(root)].filter((part) => part !== "").join(" · ");
+}
+
 /** "1 note", "1,234 notes". */
 export function noteCountText(count: number): string {
   return `${count.toLocaleString("en-US")} ${count === 1 ? "note" : "notes"}`;
@@ -156,7 +166,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
     busyRootId: null,
     adding: false,
     sheet: null,
-    error: null,
+    registryError: null,
   };
   const listeners = new Set<() => void>();
   let manager: FolderRootsManager | null = null;
@@ -169,8 +179,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
 
   const onSnapshot = (from: FolderRootsManager) => (snapshot: RootsSnapshot) => {
     if (from !== manager) return;
-    const changes: Partial<RootsView> = { roots: snapshot.roots, gitByRoot: snapshot.gitByRoot, ready: snapshot.ready };
-    if (snapshot.registryError !== null) changes.error = snapshot.registryError;
+    const changes: Partial<RootsView> = { roots: snapshot.roots, gitByRoot: snapshot.gitByRoot, ready: snapshot.ready, registryError: snapshot.registryError };
     if (snapshot.ready && !view.settled) {
       const startNote = deps.startNoteId?.() ?? null;
       changes.selectedId = initialSelectedRoot(snapshot.roots, {
@@ -200,11 +209,11 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
   const onRoot = async (rootId: string, action: string, work: (root: FolderRoot) => Promise<void>) => {
     const root = view.roots.find((candidate) => candidate.id === rootId);
     if (!root || view.busyRootId !== null) return;
-    update({ busyRootId: rootId, error: null });
+    update({ busyRootId: rootId });
     try {
       await work(root);
     } catch (error) {
-      update({ error: userErrorMessage(action, error, log) });
+      deps.notify(userErrorMessage(action, error, log));
     } finally {
       update({ busyRootId: null });
     }
@@ -232,20 +241,19 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
       await makeManager().start();
     },
     async addFolder(path) {
-      update({ error: null });
       try {
         const root = await live().addFolder(path);
         controller.select(root.id);
         return root;
       } catch (error) {
-        // A handed-over file whose folder cannot be connected says why in the list.
-        update({ error: errorText(error) });
+        // A handed-over file whose folder cannot be connected says why.
+        deps.notify(errorText(error));
         throw error;
       }
     },
     async addFolderByDialog() {
       if (view.adding || view.sheet) return;
-      update({ adding: true, error: null });
+      update({ adding: true });
       try {
         if (!desktop) throw new Error(kFoldersUnavailableText);
         if (!(await deps.confirmLeave())) return;
@@ -255,7 +263,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
         const count = files.filter((file) => !file.ignored && isNoteFile(file.path)).length;
         update({ sheet: { path, name: folderNameOf(path), count, sync: false, busy: false, error: null } });
       } catch (error) {
-        update({ error: userErrorMessage("open the folder", error, log) });
+        deps.notify(userErrorMessage("open the folder", error, log));
       } finally {
         update({ adding: false });
       }

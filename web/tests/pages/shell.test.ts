@@ -57,7 +57,9 @@ describe("index.html in the window main", () => {
       ["vault_canonical_path", { vault: "/home/ada/notes" }],
       ["vault_read", { vault: "/home/ada/notes", path: ".orvane4/root.json" }],
     ]);
-    await expect(p.page.getByRole("navigation", { name: "Note roots" }).getByRole("alert").textContent()).resolves.toBe("read failed: Permission denied (os error 13)");
+    // Said in the window's status line, which clears itself; the roots area keeps nothing of it.
+    await expect.poll(() => p.page.locator(".status-line").textContent()).toBe("read failed: Permission denied (os error 13)");
+    await expect(p.page.getByRole("navigation", { name: "Note roots" }).getByRole("alert").count()).resolves.toBe(0);
     await expect(p.page.evaluate(() => localStorage.getItem("orvane4:roots"))).resolves.toBeNull();
   });
 
@@ -219,7 +221,7 @@ describe("other places", () => {
     await expect(entry.locator(".root-branch").textContent()).resolves.toBe("main");
     await expect(entry.getByRole("img", { name: "Changed files" }).count()).resolves.toBe(1);
     await expect(entry.locator(".root-state").textContent()).resolves.toBe("Sync off");
-    await expect(entry.locator(".note-root").getAttribute("title")).resolves.toBe("Sync off");
+    await expect(entry.locator(".note-root").getAttribute("title")).resolves.toBe("notes · main · Sync off");
     // The first available root is selected at start.
     await expect(entry.locator(".note-root").getAttribute("aria-current")).resolves.toBe("true");
 
@@ -245,7 +247,8 @@ describe("other places", () => {
     // Signed out, turning sync on is refused and worded for "sync".
     await button.click();
     await roots.getByRole("menuitemcheckbox", { name: "Sync" }).click();
-    await expect(roots.getByRole("alert").textContent()).resolves.toBe("Couldn't sync — something went wrong. Try again.");
+    await expect.poll(() => p.page.locator(".status-line").textContent()).toBe("Couldn't sync — something went wrong. Try again.");
+    await expect(roots.getByRole("alert").count()).resolves.toBe(0);
   });
 
   it("shows the connect sheet after a folder pick: its count, Escape to close, Connect to add the root", async () => {

@@ -77,6 +77,8 @@ export interface NoteSessionDeps {
   log?: (...items: unknown[]) => void;
   /** User Timing marks of the refresh (`kRefreshMarks`), for the benchmark. */
   mark?: (name: string) => void;
+  /** A passing message (a file the desktop could not open) for the window's status line, which clears itself; the view's `status` without it. */
+  notify?: (text: string) => void;
   /**
    * The wait after the last input before the session saves by itself (400 ms). Null when the
    * editor runs its own wait and calls `save`: one timer drives saving, never two.
@@ -187,6 +189,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     view = { ...view, ...changes };
     for (const listener of listeners) listener();
   };
+  const notify = deps.notify ?? ((text: string) => publish({ status: text }));
   const showError = (action: string, error: unknown, id: string) =>
     publish({ status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log) });
   const stopAutosave = () => {
@@ -402,7 +405,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
           await deps.vault.vaultOpen(root.path, path);
         } catch (error) {
           log("[notes] could not open the file outside:", error);
-          publish({ status: kCouldNotOpenFileText });
+          notify(kCouldNotOpenFileText);
         }
         return true;
       }

@@ -38,6 +38,8 @@ export interface NotesControllerDeps<E extends EditorPort = EditorPort> {
   /** The window the folder-rename event goes through; none in tests. */
   target?: EventTarget;
   mark?: (name: string) => void;
+  /** The window's status line for passing messages (see the session's `notify`). */
+  notify?: (text: string) => void;
 }
 
 export interface NotesController<E extends EditorPort = EditorPort> {
@@ -71,6 +73,7 @@ export function createNotesController<E extends EditorPort>(deps: NotesControlle
     },
     times: deps.times,
     ...(deps.mark ? { mark: deps.mark } : {}),
+    ...(deps.notify ? { notify: deps.notify } : {}),
     ...(deps.autosaveMs !== undefined ? { autosaveMs: deps.autosaveMs } : {}),
     events: {
       emitFolderRename(detail) {

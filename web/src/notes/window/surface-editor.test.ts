@@ -35,6 +35,31 @@ describe("the note surface as the session's editor", () => {
     expect(new Set(keys).size).toBe(2);
   });
 
+  it("gives a focus asked for during a load once the surface shows it, and no focus without a load", () => {
+    const editor = createSurfaceEditor();
+    const focused: string[] = [];
+    const handle = (name: string) => ({ ...surface(""), focus: () => void focused.push(name) });
+    // The first note of the window: nothing is mounted when the focus is asked for.
+    editor.setText("");
+    editor.focus();
+    editor.attach(handle("mounted"));
+    expect(focused).toEqual([]);
+    editor.loaded(editor.load().key);
+    expect(focused).toEqual(["mounted"]);
+    // Shown: the focus is given at once, and a later load does not take it again.
+    editor.focus();
+    editor.setText("next");
+    editor.loaded(editor.load().key);
+    expect(focused).toEqual(["mounted", "mounted"]);
+    // No load on its way and nothing mounted: nothing is kept for later.
+    editor.attach(null);
+    editor.focus();
+    editor.attach(handle("again"));
+    editor.setText("later");
+    editor.loaded(editor.load().key);
+    expect(focused).toEqual(["mounted", "mounted"]);
+  });
+
   it("runs the surface's leave check and menu ids, and the fallback without a surface", async () => {
     const editor = createSurfaceEditor();
     let fallbacks = 0;

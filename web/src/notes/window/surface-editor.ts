@@ -3,7 +3,9 @@
 // surface with that text under a new key, and until the surface says it loaded it, the loaded
 // text is the editor's text (the editor still shows the note before). After that the text is
 // read from the surface itself. The key is the load's, not the note's id: a note whose file is
-// renamed (the title follow, an outside rename) stays loaded with its typing.
+// renamed (the title follow, an outside rename) stays loaded with its typing. A focus asked
+// for while a load is on its way (a new note whose surface is not even mounted yet) is given
+// once the surface shows that load.
 
 import type { EditorPort } from "./ports";
 
@@ -42,6 +44,7 @@ export function createSurfaceEditor(): SurfaceEditor {
   let current: SurfaceLoad = { text: "", key: "load-0" };
   let loading = false;
   let handle: SurfaceHandle | null = null;
+  let focusOnLoad = false;
   const listeners = new Set<() => void>();
   return {
     text: () => (loading || !handle ? current.text : handle.text()),
@@ -61,10 +64,18 @@ export function createSurfaceEditor(): SurfaceEditor {
       handle = next;
     },
     loaded(key) {
-      if (key === current.key) loading = false;
+      if (key !== current.key) return;
+      loading = false;
+      if (focusOnLoad) {
+        focusOnLoad = false;
+        handle?.focus();
+      }
     },
     confirmLeave: (fallback) => (handle ? handle.confirmLeave() : fallback()),
     runMenuCommand: (id) => handle?.runMenuCommand(id) ?? false,
-    focus: () => handle?.focus(),
+    focus() {
+      if (loading || !handle) focusOnLoad = loading;
+      else handle.focus();
+    },
   };
 }
