@@ -1,4 +1,5 @@
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -124,5 +125,60 @@ describe("PDFs in the real application", () => {
     await firstPageDrawn(browser);
     await until("the strokes drawn again", 10_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
     await app.screenshot("pdf-reopened");
+  });
+
+  it("shows the PDF with its ink again when it is chosen in the list after the viewer closed", async () => {
+    // A connected folder with Report.pdf and a stroke already stored for it.
+    const folder = realpathSync(mkdtempSync(join(tmpdir(), "orvane-pdf-list-")));
+    writeFileSync(join(folder, "Report.pdf"), standardFontPdf());
+    writeFileSync(join(folder, "Notes.md"), "Notes\n");
+    const rootId = randomUUID();
+    mkdirSync(join(folder, ".orvane4", "ink"), { recursive: true });
+    writeFileSync(join(folder, ".orvane4", "root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+    const stroke = { page: 1, color: "#DC2626", width: 3.2, alpha: 1, pts: [0.1, 0.3, 0.5, 0.7, 0.9].map((f) => ({ x: f, y: f, p: 1 })) };
+    writeFileSync(join(folder, ".orvane4", "ink", "Report.pdf.json"), JSON.stringify([stroke]));
+    const id = `fr:${rootId}/Report.pdf`;
+
+    app = await startApp();
+    const { browser } = app;
+    const roots = JSON.stringify([{ id: rootId, path: folder, name: "Reports", sync: false, state: "local" }]);
+    await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+    await browser.refresh();
+    const row = () => browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`);
+    const viewerWithInk = async (what: string) => {
+      await until(`${what}: page 1`, 60_000, async () => (await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1'][data-rendered] canvas") !== null)) || undefined);
+      await until(what, 20_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
+      expect(await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1']") !== null)).toBe(true);
+    };
+
+    await (await row()).waitForClickable({ timeout: 30_000 });
+    await (await row()).click();
+    await viewerWithInk("the stored stroke drawn");
+
+    // Escape three times: stop drawing, leave full screen, close. A key the viewer handles ("0",
+    // the zoom it already has) brings back the bar that hid itself.
+    await browser.keys("0");
+    await (await browser.$('button[title="Annotate with pencil"]')).click();
+    await (await browser.$('button[title="Done annotating"]')).waitForExist({ timeout: 5_000 });
+    for (const step of ["drawing stopped", "full screen left", "the viewer closed"]) {
+      await browser.keys("Escape");
+      await until(step, 10_000, async () => {
+        const state = await browser.execute(() => ({
+          drawing: document.querySelector('button[title="Done annotating"]') !== null,
+          immersive: document.documentElement.classList.contains("pdf-full"),
+          viewer: document.querySelector("section[aria-label='Report.pdf']") !== null,
+        }));
+        if (step === "drawing stopped") return !state.drawing ? true : undefined;
+        if (step === "full screen left") return !state.immersive ? true : undefined;
+        return !state.viewer ? true : undefined;
+      });
+    }
+    await app.screenshot("pdf-list-viewer-closed");
+
+    // Chosen again in the list, the viewer shows the pages and the ink, not an empty pane.
+    await (await row()).waitForClickable({ timeout: 10_000 });
+    await (await row()).click();
+    await viewerWithInk("the stroke drawn again");
+    await app.screenshot("pdf-list-chosen-again");
   });
 });
