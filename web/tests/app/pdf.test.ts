@@ -62,6 +62,32 @@ async function drawOnFirstPage(browser: Browser, from: [number, number], to: [nu
   await action.up().perform();
 }
 
+/**
+ * Clicks a button of the viewer's bar as a person does when the bar has hidden itself: the
+ * pointer moves over the pages (which shows the bar), rests on the button, then presses it, all
+ * in one action, so no slow round trip lets the bar hide again in between.
+ */
+async function clickBarButton(browser: Browser, title: string): Promise<void> {
+  const at = await browser.execute((wanted: string) => {
+    const button = document.querySelector<HTMLElement>(`header button[title="${wanted}"]`)!;
+    const bar = button.closest("header")!;
+    const rect = button.getBoundingClientRect();
+    // A hidden bar is moved up by its own height.
+    const shift = bar.getAttribute("data-chrome") === "false" ? bar.offsetHeight : 0;
+    return { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + shift + rect.height / 2) };
+  }, title);
+  await browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move({ x: at.x, y: at.y + 200, origin: "viewport" })
+    .move({ x: at.x, y: at.y + 100, origin: "viewport", duration: 100 })
+    .move({ x: at.x, y: at.y, origin: "viewport", duration: 100 })
+    .pause(400)
+    .move({ x: at.x + 1, y: at.y, origin: "viewport", duration: 50 })
+    .down()
+    .up()
+    .perform();
+}
+
 const inkFile = (folder: string) => join(folder, ".orvane4", "ink", "doc.pdf.json");
 const storedStrokes = (folder: string): unknown[] | undefined => {
   if (!existsSync(inkFile(folder))) return undefined;
@@ -103,7 +129,7 @@ describe("PDFs in the real application", () => {
     expect((await inkedPixels(browser, 0)).count).toBeGreaterThan(0);
     await app.screenshot("pdf-opened");
 
-    await (await browser.$('button[title="Annotate with pencil"]')).click();
+    await clickBarButton(browser, "Annotate with pencil");
     await drawOnFirstPage(browser, [0.2, 0.2], [0.6, 0.4]);
     const first = await until("the stroke in the ink file", 5_000, async () => (storedStrokes(folder)?.length === 1 ? storedStrokes(folder) : undefined));
     expect(first[0]).toMatchObject({ page: 1 });
@@ -155,10 +181,8 @@ describe("PDFs in the real application", () => {
     await (await row()).click();
     await viewerWithInk("the stored stroke drawn");
 
-    // Escape three times: stop drawing, leave full screen, close. A key the viewer handles ("0",
-    // the zoom it already has) brings back the bar that hid itself.
-    await browser.keys("0");
-    await (await browser.$('button[title="Annotate with pencil"]')).click();
+    // Escape three times: stop drawing, leave full screen, close.
+    await clickBarButton(browser, "Annotate with pencil");
     await (await browser.$('button[title="Done annotating"]')).waitForExist({ timeout: 5_000 });
     for (const step of ["drawing stopped", "full screen left", "the viewer closed"]) {
       await browser.keys("Escape");
