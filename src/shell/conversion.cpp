@@ -31,8 +31,8 @@ Result<std::string> locate_pandoc(const Result<std::string>& resource_dir) {
 
 Result<void> run_pandoc_with(const std::string& program, const WorkFolder& work,
                              std::vector<std::string> arguments) {
-  const SidecarRequest request{program, std::move(arguments), work.path(),
-                               {{kTypstFontPathsVariable, kTypstFontPaths}}};
+  const SidecarRequest request{
+      program, std::move(arguments), work.path(), {{kTypstFontPathsVariable, kTypstFontPaths}}};
   return judge_pandoc_run(run_sidecar(request));
 }
 
@@ -113,8 +113,9 @@ std::vector<std::string> pandoc_arguments(const ConversionTarget& target,
 
 std::vector<std::string> tree_arguments(std::string_view work_folder) {
   const std::string folder(work_folder);
-  return {folder + "/" + kInputFileName, "-o",           folder + "/" + kTreeFileName,
-          kInputFormatArgument,          kTreeOutputArgument, kSandboxArgument};
+  return {folder + "/" + kInputFileName, "-o",
+          folder + "/" + kTreeFileName,  kInputFormatArgument,
+          kTreeOutputArgument,           kSandboxArgument};
 }
 
 bool may_hold_images(std::string_view markdown) {

@@ -134,8 +134,9 @@ std::optional<std::string> image_vault_path(std::string_view address, const Note
     return joined_names("", *rest);
   }
   const auto slash = note.path.find_last_of("/\\");
-  const std::string_view folder =
-      slash == std::string::npos ? std::string_view() : std::string_view(note.path).substr(0, slash);
+  const std::string_view folder = slash == std::string::npos
+                                      ? std::string_view()
+                                      : std::string_view(note.path).substr(0, slash);
   return joined_names(folder, local);
 }
 
@@ -160,10 +161,9 @@ std::string data_address(std::string_view media_type, std::string_view bytes) {
   std::size_t written = start;
   for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
     const std::size_t length = std::min(kPiece, bytes.size() - at);
-    written += static_cast<std::size_t>(
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(address.data() + written),
-                        reinterpret_cast<const unsigned char*>(bytes.data() + at),
-                        static_cast<int>(length)));
+    written += static_cast<std::size_t>(EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(address.data() + written),
+        reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(length)));
   }
   address.resize(written);
   return address;

@@ -230,7 +230,8 @@ TEST_F(ConvertTo, ImagesAreSettledBetweenTheTwoRuns) {
   const std::string tree =
       R"({"blocks":[{"t":"Para","c":[)"
       R"({"t":"Image","c":[["",[],[]],[{"t":"Str","c":"Dot"}],["dot.png",""]]},)"
-      R"({"t":"Image","c":[["",[],[]],[],[")" + secret + R"(",""]]}]}]})";
+      R"({"t":"Image","c":[["",[],[]],[],[")" +
+      secret + R"(",""]]}]}]})";
   const std::string markdown = "tree\n" + tree + "\n![Dot](dot.png)\n";
   const auto settled = [&](const std::optional<std::string>& vault) {
     boost::json::object args{{"markdown", markdown}, {"target", "word"}};
@@ -245,10 +246,10 @@ TEST_F(ConvertTo, ImagesAreSettledBetweenTheTwoRuns) {
     return boost::json::parse(bytes).at("blocks").at(0).at("c");
   };
   const auto span_of = [](boost::json::value text) {
-    return boost::json::value{{"t", "Span"},
-                              {"c", boost::json::array{boost::json::array{"", boost::json::array{},
-                                                                          boost::json::array{}},
-                                                       boost::json::array{text}}}};
+    return boost::json::value{
+        {"t", "Span"},
+        {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
+                                 boost::json::array{text}}}};
   };
   const boost::json::value secret_as_text = span_of({{"t", "Str"}, {"c", secret}});
 
@@ -326,9 +327,10 @@ TEST_F(ConvertTo, ConversionsStartedTogetherGetTheirOwnFolders) {
 }
 
 TEST_F(ConvertTo, ArgumentsAreTakenInTheTask) {
-  EXPECT_EQ(error_of(call(app, "convert_to", R"({"markdown":"x","target":"html","vault":7})").reply),
-            "invalid args `vault` for command `convert_to`: invalid type: integer `7`, expected "
-            "a string");
+  EXPECT_EQ(
+      error_of(call(app, "convert_to", R"({"markdown":"x","target":"html","vault":7})").reply),
+      "invalid args `vault` for command `convert_to`: invalid type: integer `7`, expected "
+      "a string");
   EXPECT_EQ(error_of(call(app, "convert_to", R"({"target":"html"})").reply),
             "invalid args `markdown` for command `convert_to`: command convert_to missing "
             "required key markdown");

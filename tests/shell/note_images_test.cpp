@@ -88,21 +88,23 @@ TEST(DataAddress, Base64OfTheBytes) {
   // Longer than one piece of the encoder: the pieces join without padding between them.
   const std::string long_bytes((3u << 20) + 2, 'x');
   const std::string encoded = shell::data_address("t", long_bytes);
-  EXPECT_EQ(encoded.size(), std::string("data:t;base64,").size() + 4 * ((long_bytes.size() + 2) / 3));
+  EXPECT_EQ(encoded.size(),
+            std::string("data:t;base64,").size() + 4 * ((long_bytes.size() + 2) / 3));
   EXPECT_EQ(encoded.find('='), encoded.size() - 1);
 }
 
 // An image node as pandoc writes it.
 boost::json::object image(const char* address, boost::json::array alt) {
-  return {{"t", "Image"},
-          {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
-                                   alt, boost::json::array{address, ""}}}};
+  return {
+      {"t", "Image"},
+      {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
+                               alt, boost::json::array{address, ""}}}};
 }
 boost::json::object str(const char* text) { return {{"t", "Str"}, {"c", text}}; }
 boost::json::object span(boost::json::array inlines) {
   return {{"t", "Span"},
-          {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
-                                   inlines}}};
+          {"c", boost::json::array{
+                    boost::json::array{"", boost::json::array{}, boost::json::array{}}, inlines}}};
 }
 boost::json::object para(boost::json::array inlines) { return {{"t", "Para"}, {"c", inlines}}; }
 
@@ -116,7 +118,8 @@ TEST(EmbedImages, KnownImagesGetTheirDataAndTheRestBecomeText) {
            para({image("dot.png", {str("Dot")}), image("/etc/passwd", {}),
                  image("https://example.com/x.png", {str("remote")})}),
            para({{{"t", "Link"},
-                  {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
+                  {"c", boost::json::array{boost::json::array{"", boost::json::array{},
+                                                              boost::json::array{}},
                                            boost::json::array{image("gone.png", {str("gone")})},
                                            boost::json::array{"https://example.com", ""}}}}}),
            para({image("outer.png", {image("dot.png", {str("inner")})})}),
@@ -138,7 +141,8 @@ TEST(EmbedImages, KnownImagesGetTheirDataAndTheRestBecomeText) {
            para({image("data:image/png;base64,AA==", {str("Dot")}), span({str("/etc/passwd")}),
                  span({str("remote")})}),
            para({{{"t", "Link"},
-                  {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
+                  {"c", boost::json::array{boost::json::array{"", boost::json::array{},
+                                                              boost::json::array{}},
                                            boost::json::array{span({str("gone")})},
                                            boost::json::array{"https://example.com", ""}}}}}),
            para({span({image("data:image/png;base64,AA==", {str("inner")})})}),
@@ -182,8 +186,9 @@ TEST(FolderImageLookup, ReadsOnlyImagesInsideTheRoot) {
   const auto lookup = shell::folder_image_lookup(NoteLocation{place.at("Notes"), "Work/Plan.md"});
   EXPECT_EQ(lookup("dot.png"), shell::data_address("image/png", png));
   EXPECT_EQ(lookup(place.at("Notes/Work/dot.png")), shell::data_address("image/png", png));
-  const std::vector<std::string> refused{"words.png", "gone.png", "link.png", "out/secret.png",
-                                         "../../outside/secret.png", secret, "file://" + secret};
+  const std::vector<std::string> refused{
+      "words.png", "gone.png",        "link.png", "out/secret.png", "../../outside/secret.png",
+      secret,      "file://" + secret};
   for (const auto& address : refused) {
     EXPECT_EQ(lookup(address), std::nullopt) << address;
   }

@@ -162,15 +162,20 @@ class ImageConversion : public RealConversion {
     root.write("Notes/Work/img/dot.png", kGreenPng);
     secret = root.write("secret/secret.png", kRedPng);
     ASSERT_EQ(::symlink(secret.c_str(), root.at("Notes/Work/img/link.png").c_str()), 0);
-    note = "# Images\n\n![Inside dot](img/dot.png)\n\n"
-           "![Secret by path](" + secret + ")\n\n"
-           "![Secret by climbing](../../secret/secret.png)\n\n"
-           "![Secret by link](img/link.png)\n\n"
-           "![Secret by file URL](file://" + secret + ")\n\n"
-           "![](/etc/passwd)\n\n"
-           "[the passwords](/etc/passwd)\n\n"
-           "![Remote picture](https://example.com/x.png)\n\n"
-           "![Missing picture](gone.png)\n";
+    note =
+        "# Images\n\n![Inside dot](img/dot.png)\n\n"
+        "![Secret by path](" +
+        secret +
+        ")\n\n"
+        "![Secret by climbing](../../secret/secret.png)\n\n"
+        "![Secret by link](img/link.png)\n\n"
+        "![Secret by file URL](file://" +
+        secret +
+        ")\n\n"
+        "![](/etc/passwd)\n\n"
+        "[the passwords](/etc/passwd)\n\n"
+        "![Remote picture](https://example.com/x.png)\n\n"
+        "![Missing picture](gone.png)\n";
   }
   std::string vault() const { return root.at("Notes"); }
 
@@ -190,9 +195,9 @@ TEST_F(ImageConversion, WordEmbedsOnlyTheImageOfTheNotesOwnFolder) {
   ASSERT_EQ(media_files.size(), 1u) << names;
   EXPECT_EQ(output_of("unzip -p '" + path + "' '" + media_files[0] + "'"), kGreenPng);
   const std::string text = without_tags(output_of("unzip -p '" + path + "' word/document.xml"));
-  for (const char* shown : {"Secret by path", "Secret by climbing", "Secret by link",
-                            "Secret by file URL", "/etc/passwd", "the passwords",
-                            "Remote picture", "Missing picture"}) {
+  for (const char* shown :
+       {"Secret by path", "Secret by climbing", "Secret by link", "Secret by file URL",
+        "/etc/passwd", "the passwords", "Remote picture", "Missing picture"}) {
     EXPECT_NE(text.find(shown), std::string::npos) << shown << "\nin: " << text;
   }
 }
@@ -215,7 +220,8 @@ TEST_F(ImageConversion, PdfIsSavedWithTheImageOfTheNotesOwnFolder) {
 }
 
 TEST_F(ImageConversion, ANoteOutsideEveryFolderRootEmbedsNoFile) {
-  const std::string path = convert("word", "docx", "![Absolute](" + root.at("Notes/Work/img/dot.png") + ")\n");
+  const std::string path =
+      convert("word", "docx", "![Absolute](" + root.at("Notes/Work/img/dot.png") + ")\n");
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(output_of("unzip -Z1 '" + path + "'").find("word/media/"), std::string::npos);
   EXPECT_NE(without_tags(output_of("unzip -p '" + path + "' word/document.xml")).find("Absolute"),
