@@ -29,8 +29,28 @@ Result<std::string> locate_pandoc(const Result<std::string>& resource_dir) {
   return program;
 }
 
+Result<void> run_pandoc_with(const std::string& program, const WorkFolder& work,
+                             std::vector<std::string> arguments) {
+  const SidecarRequest request{
+      program, std::move(arguments), work.path(), {{kTypstFontPathsVariable, kTypstFontPaths}}};
+  return judge_pandoc_run(run_sidecar(request));
+}
+
+// The note's tree with its images settled, written as the second run's input.
+Result<void> write_settled_tree(const std::string& program, const WorkFolder& work,
+                                const std::optional<NoteLocation>& note) {
+  auto read = run_pandoc_with(program, work, tree_arguments(work.path()));
+  if (!read) return read;
+  auto tree = work.read_file(kTreeFileName);
+  if (!tree) return tree.error();
+  auto settled = embed_images(*tree, folder_image_lookup(note));
+  if (!settled) return settled.error();
+  return work.write_file(kTreeInputFileName, *settled);
+}
+
 Result<std::string> run_pandoc(const WorkFolder& work, const ConversionTarget& target,
-                               std::string_view markdown, const Result<std::string>& resource_dir) {
+                               std::string_view markdown, const Result<std::string>& resource_dir,
+                               const std::optional<NoteLocation>& note) {
   auto written = work.write_file(kInputFileName, markdown);
   if (!written) return written.error();
 
@@ -39,11 +59,14 @@ Result<std::string> run_pandoc(const WorkFolder& work, const ConversionTarget& t
   auto program = locate_pandoc(resource_dir);
   if (!program) return program.error();
 
-  const SidecarRequest request{*program,
-                               pandoc_arguments(target, work.path(), reference_doc),
-                               work.path(),
-                               {{kTypstFontPathsVariable, kTypstFontPaths}}};
-  auto judged = judge_pandoc_run(run_sidecar(request));
+  PandocInput input = kMarkdownInput;
+  if (may_hold_images(markdown)) {
+    auto settled = write_settled_tree(*program, work, note);
+    if (!settled) return settled.error();
+    input = kTreeInput;
+  }
+  auto judged =
+      run_pandoc_with(*program, work, pandoc_arguments(target, work.path(), reference_doc, input));
   if (!judged) return judged.error();
   return work.read_file(target.output_file);
 }
@@ -72,18 +95,31 @@ std::string work_folder_path(std::string_view temp_root, std::int64_t process_id
 
 std::vector<std::string> pandoc_arguments(const ConversionTarget& target,
                                           std::string_view work_folder,
-                                          const std::optional<std::string>& reference_doc) {
+                                          const std::optional<std::string>& reference_doc,
+                                          PandocInput input) {
   const std::string folder(work_folder);
-  std::vector<std::string> arguments{folder + "/" + kInputFileName, "-o",
+  std::vector<std::string> arguments{folder + "/" + std::string(input.file), "-o",
                                      folder + "/" + std::string(target.output_file),
-                                     kInputFormatArgument};
+                                     std::string(input.format_argument)};
   if (target.name == "word") {
     if (reference_doc) arguments.push_back("--reference-doc=" + *reference_doc);
   } else if (target.name == "pdf") {
     arguments.insert(arguments.end(), {"--pdf-engine=typst", "--variable=mainfont:Helvetica Neue",
                                        "--variable=monofont:Menlo"});
   }
+  arguments.emplace_back(kSandboxArgument);
   return arguments;
+}
+
+std::vector<std::string> tree_arguments(std::string_view work_folder) {
+  const std::string folder(work_folder);
+  return {folder + "/" + kInputFileName, "-o",
+          folder + "/" + kTreeFileName,  kInputFormatArgument,
+          kTreeOutputArgument,           kSandboxArgument};
+}
+
+bool may_hold_images(std::string_view markdown) {
+  return markdown.find("![") != std::string_view::npos;
 }
 
 Result<void> judge_pandoc_run(const Result<SidecarEnded>& run) {
@@ -98,14 +134,15 @@ Result<void> judge_pandoc_run(const Result<SidecarEnded>& run) {
 }
 
 Result<std::string> convert_markdown(std::string_view markdown, std::string_view target_name,
-                                     const ConversionPlaces& places) {
+                                     const ConversionPlaces& places,
+                                     const std::optional<NoteLocation>& note) {
   const ConversionTarget* target = find_conversion_target(target_name);
   if (target == nullptr) return fail_with(kUnsupportedTargetLead, target_name);
   const std::uint64_t number = next_conversion_number();
   auto work = WorkFolder::create(work_folder_path(places.temp_root, ::getpid(), number));
   if (!work) return work.error();
   // The folder (with a copy of the note) goes when `work` does, on every path from here.
-  return run_pandoc(*work, *target, markdown, places.resource_dir);
+  return run_pandoc(*work, *target, markdown, places.resource_dir, note);
 }
 
 }  // namespace orvane::shell

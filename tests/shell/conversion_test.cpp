@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/json.hpp>
 #include <future>
 
 #include "platform/os/known_folders.hpp"
@@ -44,19 +45,20 @@ TEST(PandocArguments, PerTarget) {
   const Case cases[] = {
       {"html",
        "/app/resources/reference.docx",
-       {"/t/w/input.md", "-o", "/t/w/output.html", "--from=gfm+hard_line_breaks"}},
+       {"/t/w/input.md", "-o", "/t/w/output.html", "--from=gfm+hard_line_breaks", "--sandbox"}},
       {"word",
        "/app/resources/reference.docx",
        {"/t/w/input.md", "-o", "/t/w/output.docx", "--from=gfm+hard_line_breaks",
-        "--reference-doc=/app/resources/reference.docx"}},
+        "--reference-doc=/app/resources/reference.docx", "--sandbox"}},
       // No resource folder: the reference document is left out and the conversion goes on.
       {"word",
        std::nullopt,
-       {"/t/w/input.md", "-o", "/t/w/output.docx", "--from=gfm+hard_line_breaks"}},
+       {"/t/w/input.md", "-o", "/t/w/output.docx", "--from=gfm+hard_line_breaks", "--sandbox"}},
       {"pdf",
        "/app/resources/reference.docx",
        {"/t/w/input.md", "-o", "/t/w/output.pdf", "--from=gfm+hard_line_breaks",
-        "--pdf-engine=typst", "--variable=mainfont:Helvetica Neue", "--variable=monofont:Menlo"}},
+        "--pdf-engine=typst", "--variable=mainfont:Helvetica Neue", "--variable=monofont:Menlo",
+        "--sandbox"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
@@ -64,6 +66,15 @@ TEST(PandocArguments, PerTarget) {
         shell::pandoc_arguments(*shell::find_conversion_target(c.target), "/t/w", c.reference),
         c.expected);
   }
+  // A note with images: its tree first, then the target from the settled tree.
+  EXPECT_EQ(shell::tree_arguments("/t/w"),
+            (Args{"/t/w/input.md", "-o", "/t/w/tree.json", "--from=gfm+hard_line_breaks",
+                  "--to=json", "--sandbox"}));
+  EXPECT_EQ(shell::pandoc_arguments(*shell::find_conversion_target("html"), "/t/w", std::nullopt,
+                                    shell::kTreeInput),
+            (Args{"/t/w/input.json", "-o", "/t/w/output.html", "--from=json", "--sandbox"}));
+  EXPECT_TRUE(shell::may_hold_images("text ![a](b.png)"));
+  EXPECT_FALSE(shell::may_hold_images("text [a](b.png) ! [c] !"));
 }
 
 TEST(JudgePandocRun, Outcomes) {
@@ -104,6 +115,7 @@ case "$(head -n 1 "$input")" in
       for a in "$@"; do echo "arg=$a"; done; echo "--"; cat "$input"; } > "$output" ;;
   slow) sleep 0.5; pwd -P > "$output" ;;
   fail) printf 'first line\nsecond line\n' >&2; exit 3 ;;
+  tree) sed -n 2p "$input" > "$output" ;;
   signal) echo 'about to die' >&2; kill -9 $$ ;;
   no-output) exit 0 ;;
   folder-output) mkdir "$output" ;;
@@ -196,6 +208,7 @@ TEST_F(ConvertTo, StartsPandocWithTheArgumentsInItsOwnFolder) {
                        "arg=--reference-doc=" +
                        root.path() +
                        "/resources/resources/reference.docx\n"
+                       "arg=--sandbox\n"
                        "--\n"
                        "report\nGrüße\n");
 }
@@ -203,9 +216,50 @@ TEST_F(ConvertTo, StartsPandocWithTheArgumentsInItsOwnFolder) {
 TEST_F(ConvertTo, PdfArgumentsWithSpacesStayWhole) {
   const std::string reply = converted("report", "pdf");
   EXPECT_NE(reply.find("\narg=--pdf-engine=typst\narg=--variable=mainfont:Helvetica Neue\n"
-                       "arg=--variable=monofont:Menlo\n--\n"),
+                       "arg=--variable=monofont:Menlo\narg=--sandbox\n--\n"),
             std::string::npos)
       << reply;
+}
+
+// The stand-in answers the tree the note's second line holds, then copies the settled tree it is
+// given back as the output: the reply is what the second run read.
+TEST_F(ConvertTo, ImagesAreSettledBetweenTheTwoRuns) {
+  const std::string png("\x89PNG\r\n\x1A\nrest", 12);
+  root.write("Notes/Work/dot.png", png);
+  const std::string secret = root.write("secret.png", png);
+  const std::string tree =
+      R"({"blocks":[{"t":"Para","c":[)"
+      R"({"t":"Image","c":[["",[],[]],[{"t":"Str","c":"Dot"}],["dot.png",""]]},)"
+      R"({"t":"Image","c":[["",[],[]],[],[")" +
+      secret + R"(",""]]}]}]})";
+  const std::string markdown = "tree\n" + tree + "\n![Dot](dot.png)\n";
+  const auto settled = [&](const std::optional<std::string>& vault) {
+    boost::json::object args{{"markdown", markdown}, {"target", "word"}};
+    if (vault) {
+      args["vault"] = *vault;
+      args["path"] = "Work/Plan.md";
+    }
+    auto outcome = call(app, "convert_to", boost::json::serialize(args));
+    std::string bytes;
+    for (const auto& number : std::get<boost::json::value>(outcome.reply).as_array())
+      bytes += static_cast<char>(number.to_number<int>());
+    return boost::json::parse(bytes).at("blocks").at(0).at("c");
+  };
+  const auto span_of = [](boost::json::value text) {
+    return boost::json::value{
+        {"t", "Span"},
+        {"c", boost::json::array{boost::json::array{"", boost::json::array{}, boost::json::array{}},
+                                 boost::json::array{text}}}};
+  };
+  const boost::json::value secret_as_text = span_of({{"t", "Str"}, {"c", secret}});
+
+  const auto in_folder = settled(root.at("Notes"));
+  EXPECT_EQ(in_folder.at(0).at("c").at(2).at(0).as_string(), shell::data_address("image/png", png));
+  EXPECT_EQ(in_folder.at(1), secret_as_text);
+  // Without a folder root the note's own image stays text as well.
+  const auto no_folder = settled(std::nullopt);
+  EXPECT_EQ(no_folder.at(0), span_of({{"t", "Str"}, {"c", "Dot"}}));
+  EXPECT_EQ(no_folder.at(1), secret_as_text);
 }
 
 TEST_F(ConvertTo, AnswersTheOutputBytesEvenForAnEmptyNote) {
@@ -273,6 +327,10 @@ TEST_F(ConvertTo, ConversionsStartedTogetherGetTheirOwnFolders) {
 }
 
 TEST_F(ConvertTo, ArgumentsAreTakenInTheTask) {
+  EXPECT_EQ(
+      error_of(call(app, "convert_to", R"({"markdown":"x","target":"html","vault":7})").reply),
+      "invalid args `vault` for command `convert_to`: invalid type: integer `7`, expected "
+      "a string");
   EXPECT_EQ(error_of(call(app, "convert_to", R"({"target":"html"})").reply),
             "invalid args `markdown` for command `convert_to`: command convert_to missing "
             "required key markdown");

@@ -53,9 +53,17 @@ boost::asio::awaitable<CommandReply> convert_to(Call& call) {
   if (!markdown) co_return markdown.error();
   auto target = args::string_arg(call, "target");
   if (!target) co_return target.error();
+  // A note of a folder root names its root and path: its images come from there only.
+  auto vault = args::optional_string_arg(call, "vault");
+  if (!vault) co_return vault.error();
+  auto path = args::optional_string_arg(call, "path");
+  if (!path) co_return path.error();
+  std::optional<shell::NoteLocation> note;
+  if (*vault && *path) note = shell::NoteLocation{std::move(**vault), std::move(**path)};
   auto job = [markdown = std::move(*markdown), target = std::move(*target),
-              places = shell::ConversionPlaces{os::temp_dir(), app_of(call).resource_dir()}] {
-    return shell::convert_markdown(markdown, target, places);
+              places = shell::ConversionPlaces{os::temp_dir(), app_of(call).resource_dir()},
+              note = std::move(note)] {
+    return shell::convert_markdown(markdown, target, places, note);
   };
   auto outcome = co_await runtime::run_blocking(job);
   co_return finish_job(std::move(outcome), kConvertTaskFailedLead,

@@ -212,6 +212,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         setPdf(next && openingFor !== null ? { id: openingFor, pdf: next } : null);
       },
       fail: setPdfStatus,
+      // The viewer's close closes the PDF's tab. The window stays even when that was its last
+      // tab (a close inside the viewer is not a close of the window), and then nothing is open,
+      // so choosing the PDF again opens it afresh.
+      leave: async () => {
+        const id = openingFor;
+        if (id === null) return;
+        await late.tabs?.close(id, { deleting: true });
+        noteController.session.closeIfOpen(id);
+      },
     });
     // A PDF the session opened (from the list, a hand-off, a waiting open) goes to the viewer;
     // another note opening closes the viewer, its ink written first.
@@ -517,7 +526,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       view={pdfStatus !== null && open?.kind === "pdf" ? { ...notesView, status: pdfStatus } : notesView}
       phone={platform === "mobile"}
       pdf={pdf && open?.id === pdf.id ? pdf.pdf : null}
-      onClosePdf={() => void pdfOpening?.runMenuCommand("close-tab")}
+      onClosePdf={() => void pdfOpening?.close()}
     />
   );
 

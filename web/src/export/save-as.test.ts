@@ -80,7 +80,7 @@ describe("Save As in the desktop shell", () => {
       save_file: { value: null },
     });
     await t.saveAs.saveAs("word");
-    expect(t.calls("convert_to")).toEqual([{ markdown: "# Plan\n", target: "word" }]);
+    expect(t.calls("convert_to")).toEqual([{ markdown: "# Plan\n", target: "word", vault: "/home/u/Notes", path: "Work/Plan.md" }]);
     expect(t.calls("save_file")).toEqual([{ path: "/out/p.docx", bytes: [80, 75, 3, 4] }]);
   });
 
@@ -139,16 +139,40 @@ describe("quick export in the desktop shell", () => {
     expect(t.calls("plugin:dialog|save")).toEqual([
       { options: { defaultPath: `/home/u/Notes/Work/Plan.${extension}`, filters: [{ name: filter, extensions: [extension] }] } },
     ]);
-    expect(t.calls("convert_to")).toEqual([{ markdown: "# Plan\n", target }]);
+    expect(t.calls("convert_to")).toEqual([{ markdown: "# Plan\n", target, vault: "/home/u/Notes", path: "Work/Plan.md" }]);
     expect(t.calls("vault_canonical_path")).toEqual([]);
     expect(t.calls("save_file")).toEqual([{ path: "/out/report", bytes: [1, 2] }]);
   });
 
-  it("a failed conversion is worded for exporting", async () => {
-    const t = setup("# Plan\n", { "plugin:dialog|save": { value: "/out/r.pdf" }, convert_to: { error: "spawn pandoc failed: not found" } });
-    await t.saveAs.quickExport("pdf");
-    expect(t.status.shown.map((s) => s.text)).toEqual(["Couldn't export — it may have been removed on another device."]);
+  // The converter's own "not found" is about its input, never about the note being removed.
+  it.each([
+    ["quickExport", "pdf", "pandoc exited with Some(43): Error producing PDF.\nerror: file not found (searched at /tmp/w/gone.png)", "Couldn't export — this note couldn't be converted to PDF."],
+    ["quickExport", "word", "sidecar pandoc not found: No such file or directory (os error 2)", "Couldn't export — this note couldn't be converted to Word."],
+    ["saveAs", "pdf", "spawn pandoc failed: Permission denied (os error 13)", "Couldn't save — this note couldn't be converted to PDF."],
+  ] as const)("a failed conversion (%s %s) says the note couldn't be converted", async (path, format, error, shown) => {
+    const t = setup("# Plan\n", { "plugin:dialog|save": { value: `/out/r.${format === "word" ? "docx" : "pdf"}` }, convert_to: { error } });
+    await t.saveAs[path](format);
+    expect(t.status.shown.map((s) => s.text)).toEqual([shown]);
     expect(t.calls("save_file")).toEqual([]);
+    expect(t.busy).toEqual([true, false]);
+  });
+
+  it("a note outside every folder root names no folder to the converter", async () => {
+    const { bridge, control } = buildFakeBridge({ windowLabel: "main", answers: { "plugin:dialog|save": { value: "/out/r.pdf" }, convert_to: { value: [1] }, save_file: { value: null } } });
+    const dialogs = createDialogs({ invokePlugin: createInvokePlugin(() => bridge), isNativeShell: () => true, browser: () => undefined });
+    const saveAs = createSaveAs({
+      desktop: () => true,
+      note: openNoteSource("# Plan\n", { id: "n1", title: "Plan", location: null }),
+      invoke: createInvokeNative(() => bridge),
+      saveFileDialog: dialogs.saveFileDialog,
+      confirmPrompt: dialogs.confirmPrompt,
+      status: recordingStatus(),
+      busy: () => {},
+      download: recordingDownloads(),
+      toHtml: async () => "",
+    });
+    await saveAs.quickExport("pdf");
+    expect(control.calls.filter((call) => call.command === "convert_to").map((call) => call.args)).toEqual([{ markdown: "# Plan\n", target: "pdf" }]);
   });
 });
 

@@ -6,13 +6,18 @@
 // typed "notes", "notes.md" was never confirmed, so it is probed and the user asked before it is
 // replaced: a file answers "not a folder" to the probe, and only a missing-file failure means
 // the name is free.
+//
+// A conversion names the note's folder root and path, so the converter embeds images of that
+// folder (and nothing from anywhere else). Its failures are worded as what they are: the note
+// could not be converted. Read as a generic failure, the converter's "file not found" would say
+// the note had been removed on another device.
 
 import { deriveTitle } from "../docmodel/title";
 import type { InvokeNative } from "../native/invoke";
-import { isMissingFileError } from "../native/errors";
+import { errorText, isMissingFileError } from "../native/errors";
 import { byteArray } from "../native/bytes";
 import type { SaveDialogOptions } from "../native/plugin-commands";
-import { userErrorMessage } from "../layout/user-error";
+import { kUserErrorTag, userErrorMessage } from "../layout/user-error";
 import { QUICK_EXPORT_FORMATS, SAVE_AS_FORMATS, type QuickExportFormat, type SaveAsFormat } from "./formats";
 import { baseName, defaultSavePath, withExtension } from "./names";
 import { escapeHtml } from "./html-escape";
@@ -28,7 +33,18 @@ export const kSaveAsTexts = {
   replaceQuestion: (name: string) => `“${name}” already exists. Replace it?`,
   saveAction: "save",
   exportAction: "export",
+  conversionFailed: (action: string, target: "word" | "pdf") => `Couldn't ${action} — this note couldn't be converted to ${target === "word" ? "Word" : "PDF"}.`,
 } as const;
+
+/** A failure of `convert_to`, kept apart from the writing's own failures. */
+class ConversionFailure extends Error {
+  constructor(
+    readonly target: "word" | "pdf",
+    readonly failure: unknown,
+  ) {
+    super(errorText(failure));
+  }
+}
 
 export const kStatusHoldMs = 5_000;
 export const kHintHoldMs = 12_000;
@@ -77,8 +93,20 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
 
   // The converter answers the bytes as an array of numbers already: passed on as they came.
   const converted = async (markdown: string, target: "word" | "pdf"): Promise<number[]> => {
-    const reply = await invoke("convert_to", { markdown, target });
+    const where = location();
+    let reply: unknown;
+    try {
+      reply = await invoke("convert_to", { markdown, target, ...(where ? { vault: where.folder, path: where.relativePath } : {}) });
+    } catch (error) {
+      throw new ConversionFailure(target, error);
+    }
     return Array.isArray(reply) ? reply : byteArray(new Uint8Array(reply as ArrayLike<number>));
+  };
+
+  const failureText = (action: string, error: unknown) => {
+    if (!(error instanceof ConversionFailure)) return userErrorMessage(action, error);
+    console.warn(kUserErrorTag, action, error.failure);
+    return kSaveAsTexts.conversionFailed(action, error.target);
   };
 
   async function contentBytes(format: SaveAsFormat, markdown: string): Promise<number[]> {
@@ -114,7 +142,7 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
       await invoke("save_file", { path, bytes: await bytes() });
       status.show(kSaveAsTexts.saved, { holdMs: kStatusHoldMs });
     } catch (error) {
-      status.show(userErrorMessage(action, error), { holdMs: kStatusHoldMs });
+      status.show(failureText(action, error), { holdMs: kStatusHoldMs });
     } finally {
       deps.busy(false);
     }

@@ -1,13 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { createWorkerStarter, kOpenFailedLead, loadPdf, type PdfDocumentLike, type PdfLib } from "./pdf-loader";
 
-/** A pdf.js stand-in that records what the loader asks of it. */
-function fakeLib(outcome: "ok" | Error) {
+/** A pdf.js stand-in that records what the loader asks of it; `broken` pages fail to load. */
+function fakeLib(outcome: "ok" | Error, { numPages = 3, broken = new Map<number, string>() } = {}) {
   const log: string[] = [];
   let params: Record<string, unknown> = {};
   const doc: PdfDocumentLike = {
-    numPages: 3,
-    getPage: async () => ({ getViewport: ({ scale }) => ({ width: 100 * scale, height: 200 * scale }) }),
+    numPages,
+    getPage: async (n) => {
+      log.push(`page ${n}`);
+      const failure = broken.get(n);
+      if (failure) throw new Error(failure);
+      return { getViewport: ({ scale }) => ({ width: 100 * scale, height: 200 * scale }) };
+    },
   };
   const lib: PdfLib = {
     GlobalWorkerOptions: { workerSrc: "" },
@@ -56,7 +61,7 @@ describe("loadPdf", () => {
     expect(lib.GlobalWorkerOptions.workerSrc).toBe("orvane://localhost/pdfjs/pdf.worker.min.mjs");
     load.cancel();
     load.cancel();
-    expect(log).toEqual(["PDFWorker on w1", "getDocument", "task destroyed", "PDFWorker destroyed", "w1 terminated"]);
+    expect(log).toEqual(["PDFWorker on w1", "getDocument", "page 1", "page 2", "page 3", "task destroyed", "PDFWorker destroyed", "w1 terminated"]);
   });
 
   it("lets pdf.js start its own worker when ours cannot start", async () => {
@@ -68,7 +73,7 @@ describe("loadPdf", () => {
     expect(params()).not.toHaveProperty("worker");
     expect(lib.GlobalWorkerOptions.workerSrc).toBe("http://127.0.0.1:5000/pdfjs/pdf.worker.min.mjs");
     load.cancel();
-    expect(log).toEqual(["getDocument", "task destroyed"]);
+    expect(log).toEqual(["getDocument", "page 1", "page 2", "page 3", "task destroyed"]);
   });
 
   it("words a parse failure for the viewer", async () => {
@@ -76,6 +81,19 @@ describe("loadPdf", () => {
     const load = loadPdf(lib, new ArrayBuffer(4), "orvane://localhost", async () => null);
     await expect(load.result).resolves.toEqual({ error: "Couldn’t open this PDF — Invalid PDF structure." });
     expect(kOpenFailedLead).toBe("Couldn\u2019t open this PDF \u2014 ");
+  });
+
+  // A tree that loops leaves pages pdf.js cannot find; one that holds none counts no pages.
+  it.each([
+    [{ numPages: 3, broken: new Map([[2, "Pages tree contains circular reference."]]) }, "Couldn’t open this PDF — Pages tree contains circular reference."],
+    [{ numPages: 1, broken: new Map([[1, "Page index 0 not found."]]) }, "Couldn’t open this PDF — Page index 0 not found."],
+    [{ numPages: 0 }, "Couldn’t open this PDF — it has no pages."],
+    [{ numPages: Number.NaN }, "Couldn’t open this PDF — it has no pages."],
+  ])("a document whose pages cannot all be had is an open error (%o)", async (tree, error) => {
+    const { lib, log } = fakeLib("ok", tree);
+    const load = loadPdf(lib, new ArrayBuffer(4), "orvane://localhost", async () => null);
+    await expect(load.result).resolves.toEqual({ error });
+    expect(log.at(-1)).toBe("task destroyed");
   });
 
   it("ends a worker that arrives after the load was cancelled, and never opens the document", async () => {

@@ -10,10 +10,16 @@
 // runs as code. Scripting and XFA stay off, no annotation or form layer is drawn, and
 // `isEvalSupported` is passed false (this pdf.js has no eval path left; the build checks the
 // shipped files for one).
+//
+// A document opens only when every page it counts can be had. pdf.js mends a page tree whose
+// count is wrong where it can, but a tree that loops, or that holds no page, leaves pages that
+// fail or a count of none, and the viewer sat empty waiting for them: each page is asked for
+// once before the viewer is shown, and the first that fails is the open error.
 
 export const kPdfAssetBase = "/pdfjs/";
 export const kWorkerFile = "pdf.worker.min.mjs";
 export const kOpenFailedLead = "Couldn’t open this PDF — ";
+export const kNoPagesText = "it has no pages.";
 
 export interface PdfPageProxyLike {
   getViewport(params: { scale: number }): { width: number; height: number };
@@ -61,6 +67,16 @@ export function pdfAssetUrls(pageUrl: string) {
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** Why a loaded document's pages cannot all be shown, or null when they can. */
+export async function pageTreeProblem(doc: PdfDocumentLike): Promise<string | null> {
+  const count = doc.numPages;
+  if (!Number.isInteger(count) || count < 1) return kNoPagesText;
+  const pages = Array.from({ length: count }, (_, index) => doc.getPage(index + 1));
+  const outcomes = await Promise.allSettled(pages);
+  const failed = outcomes.find((outcome) => outcome.status === "rejected");
+  return failed ? messageOf(failed.reason) : null;
+}
 
 export function loadPdf<Doc extends PdfDocumentLike>(
   lib: PdfLib<Doc>,
@@ -119,6 +135,12 @@ export function loadPdf<Doc extends PdfDocumentLike>(
     task = loading;
     try {
       const doc = await loading.promise;
+      const problem = await pageTreeProblem(doc);
+      if (cancelled) return { error: "cancelled" };
+      if (problem !== null) {
+        void loading.destroy().catch(() => {});
+        return { error: `${kOpenFailedLead}${problem}` };
+      }
       return { doc };
     } catch (error) {
       return { error: `${kOpenFailedLead}${messageOf(error)}` };

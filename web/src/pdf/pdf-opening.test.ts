@@ -14,6 +14,7 @@ function opening(result: OpenPdfResult) {
     flush: async () => void log.push("flush"),
     show: (shown) => void log.push(shown ? `show ${shown.fileName}` : "close"),
     fail: (message) => void log.push(`fail ${message}`),
+    leave: async () => void log.push("leave"),
   });
   return { entry, log };
 }
@@ -29,6 +30,13 @@ describe("the PDF entry of a window", () => {
     const { entry, log } = opening({ ok: false, message: "Couldn't open the PDF — something went wrong. Try again." });
     await entry.openPdf({ id: "r1", path: "/v" }, "a.pdf");
     expect(log).toEqual(["read /v a.pdf", "fail Couldn't open the PDF — something went wrong. Try again."]);
+  });
+
+  it("the viewer's own close writes the ink, closes the viewer, then leaves the PDF's tab", async () => {
+    const { entry, log } = opening({ ok: true, pdf });
+    await entry.openPdf({ id: "r1", path: "/v" }, "a.pdf");
+    await entry.close();
+    expect(log.slice(3)).toEqual(["flush", "close", "leave"]);
   });
 
   it.each([

@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { crc32, deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it } from "vitest";
 import { connectFromSheet } from "./connect-sheet";
 import { kResultsDir, startApp, until, xdotool, type RunningApp } from "./harness";
@@ -126,6 +127,40 @@ async function openInNewWindow(running: RunningApp, path: string): Promise<strin
   return newWindow(running, before, "the new main window");
 }
 
+/** A PNG of one colour, the size given. */
+function solidPng(side: number, rgb: [number, number, number]): Buffer {
+  const chunk = (type: string, data: Buffer) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: side }, () => rgb).flat())]);
+  const pixels = deflateSync(Buffer.concat(Array.from({ length: side }, () => row)));
+  return Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+}
+
+/** The names of a zip archive's entries, read by Python's zipfile. */
+const zipNames = (path: string): string[] =>
+  JSON.parse(execFileSync("python3", ["-c", "import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))", path], { encoding: "utf8" })) as string[];
+const zipEntry = (path: string, name: string): Buffer =>
+  execFileSync("python3", ["-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))", path, name]);
+
+/** A quick export by its chord: the save dialog, answered with the path, until it closes. */
+async function exportThroughDialog(running: RunningApp, chord: string, path: string, what: string) {
+  const before = await visibleWindows(running.appPid);
+  await xdotool("key", "--clearmodifiers", chord);
+  const dialog = await newWindow(running, before, `the ${what} save dialog`);
+  await answerSaveDialog(path);
+  await gone(dialog, `the ${what} dialog to close`);
+}
+
 async function statusText(running: RunningApp): Promise<string> {
   return running.browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
 }
@@ -198,11 +233,7 @@ describe("saving and exporting a note in the real application", () => {
     const main = await openInNewWindow(app, join(folder, "Work/Plan.md"));
 
     // Export as PDF… (Ctrl+Alt+P): the chosen path is written unchanged.
-    let before = await visibleWindows(app.appPid);
-    await xdotool("key", "--clearmodifiers", "ctrl+alt+p");
-    const pdfDialog = await newWindow(app, before, "the PDF save dialog");
-    await answerSaveDialog(join(out, "plan.pdf"));
-    await gone(pdfDialog, "the PDF dialog to close");
+    await exportThroughDialog(app, "ctrl+alt+p", join(out, "plan.pdf"), "PDF");
     await until("plan.pdf", 60_000, () => (existsSync(join(out, "plan.pdf")) && statSync(join(out, "plan.pdf")).size > 0 && readFileSync(join(out, "plan.pdf")).subarray(-8).includes("EOF") ? true : undefined));
     const pdfText = execFileSync("pdftotext", [join(out, "plan.pdf"), "-"], { encoding: "utf8" });
     expect(pdfText).toContain("Ship the export by Friday.");
@@ -210,18 +241,14 @@ describe("saving and exporting a note in the real application", () => {
 
     // Export as Word… (Ctrl+Alt+E).
     await focusWindow(main);
-    before = await visibleWindows(app.appPid);
-    await xdotool("key", "--clearmodifiers", "ctrl+alt+e");
-    const wordDialog = await newWindow(app, before, "the Word save dialog");
-    await answerSaveDialog(join(out, "plan.docx"));
-    await gone(wordDialog, "the Word dialog to close");
+    await exportThroughDialog(app, "ctrl+alt+e", join(out, "plan.docx"), "Word");
     await until("plan.docx", 60_000, async () => ((await statusText(app!)) === "Saved." && existsSync(join(out, "plan.docx")) ? true : undefined));
     const documentXml = execFileSync("python3", ["-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())", join(out, "plan.docx")], { encoding: "utf8" });
     expect(documentXml).toContain("Ship the export by Friday.");
 
     // Print… (Ctrl+P): the GTK print dialog, with the note alone in the printable element.
     await focusWindow(main);
-    before = await visibleWindows(app.appPid);
+    const before = await visibleWindows(app.appPid);
     await xdotool("key", "--clearmodifiers", "ctrl+p");
     const printDialog = await newWindow(app, before, "the print dialog");
     expect(await xdotool("getwindowname", printDialog)).toBe("Print");
@@ -233,6 +260,45 @@ describe("saving and exporting a note in the real application", () => {
     expect(paper).toContain("Ship the export by Friday.");
     expect(paper).not.toMatch(/Orvane|Notes|Work\/Plan\.md/);
   });
+
+  it("exports a note with images: its own folder's image goes in, the rest stays text", async () => {
+    const { folder, out } = notesFolder();
+    const green = solidPng(48, [22, 163, 74]);
+    writeFileSync(join(folder, "Work/dot.png"), green);
+    const secret = join(out, "..", "secret.png");
+    writeFileSync(secret, solidPng(48, [220, 38, 38]));
+    writeFileSync(
+      join(folder, "Work/Plan.md"),
+      `# Plan\n\nShip the export by Friday.\n\n![Green dot](dot.png)\n\n![Secret by path](${secret})\n\n[the passwords](/etc/passwd)\n\n![Remote picture](https://example.com/x.png)\n\n![Missing picture](gone.png)\n`,
+    );
+    app = await startApp();
+    await connectFolder(app, folder);
+    const main = await openInNewWindow(app, join(folder, "Work/Plan.md"));
+
+    const pdf = join(out, "plan.pdf");
+    await exportThroughDialog(app, "ctrl+alt+p", pdf, "PDF");
+    await until("plan.pdf and Saved.", 240_000, async () => {
+      const status = await statusText(app!);
+      if (status.startsWith("Couldn't")) throw new Error(`the export failed: ${status}`);
+      return status === "Saved." && existsSync(pdf) ? true : undefined;
+    });
+    await app.screenshot("export-pdf-with-images");
+    const pdfText = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" });
+    for (const shown of ["Ship the export by Friday.", "Secret by path", "Remote picture", "Missing picture"]) expect(pdfText).toContain(shown);
+    // One image on paper, the note's own 48 x 48 green dot.
+    const images = execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" }).trim().split("\n").slice(2);
+    expect(images).toHaveLength(1);
+    expect(images[0]).toMatch(/^\s*1\s+\d+\s+image\s+48\s+48\s/);
+    execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", pdf, join(kResultsDir, "export-pdf-with-images-page")]);
+
+    await focusWindow(main);
+    const docx = join(out, "plan.docx");
+    await exportThroughDialog(app, "ctrl+alt+e", docx, "Word");
+    await until("plan.docx", 240_000, async () => ((await statusText(app!)) === "Saved." && existsSync(docx) ? true : undefined));
+    const media = zipNames(docx).filter((name) => name.startsWith("word/media/"));
+    expect(media).toHaveLength(1);
+    expect(zipEntry(docx, media[0]!).equals(green)).toBe(true);
+  }, 600_000);
 
   it("offers only PDF in the export dialog", async () => {
     const { folder } = notesFolder();

@@ -1,4 +1,5 @@
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -61,6 +62,32 @@ async function drawOnFirstPage(browser: Browser, from: [number, number], to: [nu
   await action.up().perform();
 }
 
+/**
+ * Clicks a button of the viewer's bar as a person does when the bar has hidden itself: the
+ * pointer moves over the pages (which shows the bar), rests on the button, then presses it, all
+ * in one action, so no slow round trip lets the bar hide again in between.
+ */
+async function clickBarButton(browser: Browser, title: string): Promise<void> {
+  const at = await browser.execute((wanted: string) => {
+    const button = document.querySelector<HTMLElement>(`header button[title="${wanted}"]`)!;
+    const bar = button.closest("header")!;
+    const rect = button.getBoundingClientRect();
+    // A hidden bar is moved up by its own height.
+    const shift = bar.getAttribute("data-chrome") === "false" ? bar.offsetHeight : 0;
+    return { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + shift + rect.height / 2) };
+  }, title);
+  await browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move({ x: at.x, y: at.y + 200, origin: "viewport" })
+    .move({ x: at.x, y: at.y + 100, origin: "viewport", duration: 100 })
+    .move({ x: at.x, y: at.y, origin: "viewport", duration: 100 })
+    .pause(400)
+    .move({ x: at.x + 1, y: at.y, origin: "viewport", duration: 50 })
+    .down()
+    .up()
+    .perform();
+}
+
 const inkFile = (folder: string) => join(folder, ".orvane4", "ink", "doc.pdf.json");
 const storedStrokes = (folder: string): unknown[] | undefined => {
   if (!existsSync(inkFile(folder))) return undefined;
@@ -102,7 +129,7 @@ describe("PDFs in the real application", () => {
     expect((await inkedPixels(browser, 0)).count).toBeGreaterThan(0);
     await app.screenshot("pdf-opened");
 
-    await (await browser.$('button[title="Annotate with pencil"]')).click();
+    await clickBarButton(browser, "Annotate with pencil");
     await drawOnFirstPage(browser, [0.2, 0.2], [0.6, 0.4]);
     const first = await until("the stroke in the ink file", 5_000, async () => (storedStrokes(folder)?.length === 1 ? storedStrokes(folder) : undefined));
     expect(first[0]).toMatchObject({ page: 1 });
@@ -124,5 +151,58 @@ describe("PDFs in the real application", () => {
     await firstPageDrawn(browser);
     await until("the strokes drawn again", 10_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
     await app.screenshot("pdf-reopened");
+  });
+
+  it("shows the PDF with its ink again when it is chosen in the list after the viewer closed", async () => {
+    // A connected folder with Report.pdf and a stroke already stored for it.
+    const folder = realpathSync(mkdtempSync(join(tmpdir(), "orvane-pdf-list-")));
+    writeFileSync(join(folder, "Report.pdf"), standardFontPdf());
+    writeFileSync(join(folder, "Notes.md"), "Notes\n");
+    const rootId = randomUUID();
+    mkdirSync(join(folder, ".orvane4", "ink"), { recursive: true });
+    writeFileSync(join(folder, ".orvane4", "root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+    const stroke = { page: 1, color: "#DC2626", width: 3.2, alpha: 1, pts: [0.1, 0.3, 0.5, 0.7, 0.9].map((f) => ({ x: f, y: f, p: 1 })) };
+    writeFileSync(join(folder, ".orvane4", "ink", "Report.pdf.json"), JSON.stringify([stroke]));
+    const id = `fr:${rootId}/Report.pdf`;
+
+    app = await startApp();
+    const { browser } = app;
+    const roots = JSON.stringify([{ id: rootId, path: folder, name: "Reports", sync: false, state: "local" }]);
+    await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+    await browser.refresh();
+    const row = () => browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`);
+    const viewerWithInk = async (what: string) => {
+      await until(`${what}: page 1`, 60_000, async () => (await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1'][data-rendered] canvas") !== null)) || undefined);
+      await until(what, 20_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
+      expect(await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1']") !== null)).toBe(true);
+    };
+
+    await (await row()).waitForClickable({ timeout: 30_000 });
+    await (await row()).click();
+    await viewerWithInk("the stored stroke drawn");
+
+    // Escape three times: stop drawing, leave full screen, close.
+    await clickBarButton(browser, "Annotate with pencil");
+    await (await browser.$('button[title="Done annotating"]')).waitForExist({ timeout: 5_000 });
+    for (const step of ["drawing stopped", "full screen left", "the viewer closed"]) {
+      await browser.keys("Escape");
+      await until(step, 10_000, async () => {
+        const state = await browser.execute(() => ({
+          drawing: document.querySelector('button[title="Done annotating"]') !== null,
+          immersive: document.documentElement.classList.contains("pdf-full"),
+          viewer: document.querySelector("section[aria-label='Report.pdf']") !== null,
+        }));
+        if (step === "drawing stopped") return !state.drawing ? true : undefined;
+        if (step === "full screen left") return !state.immersive ? true : undefined;
+        return !state.viewer ? true : undefined;
+      });
+    }
+    await app.screenshot("pdf-list-viewer-closed");
+
+    // Chosen again in the list, the viewer shows the pages and the ink, not an empty pane.
+    await (await row()).waitForClickable({ timeout: 10_000 });
+    await (await row()).click();
+    await viewerWithInk("the stroke drawn again");
+    await app.screenshot("pdf-list-chosen-again");
   });
 });

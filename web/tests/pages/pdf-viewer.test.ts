@@ -5,7 +5,7 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPage, type PageOptions, type TestPage } from "./browser";
 import { buildHarness, kHarnessOut } from "./harness/build";
-import { cjkCMapPdf, jpxPdf, kJpxColour, manyPagesPdf, standardFontPdf } from "./pdf/fixtures";
+import { cjkCMapPdf, jpxPdf, kJpxColour, malformedTreePdf, manyPagesPdf, standardFontPdf } from "./pdf/fixtures";
 import { serveStatic, type StaticServer } from "./serve";
 
 let server: StaticServer;
@@ -113,6 +113,15 @@ describe("the fixtures render", () => {
     const alert = p.page.getByRole("alert");
     await alert.waitFor();
     expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
+  });
+
+  it.each(["loop", "middle-loop", "empty-loop", "no-pages"] as const)("a page tree that does not hold together (%s) shows the open error", async (kind) => {
+    const p = await openPdf(malformedTreePdf(kind));
+    const alert = p.page.getByRole("alert");
+    await alert.waitFor({ timeout: 20_000 });
+    expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
+    expect(await p.page.locator("[data-page]").count()).toBe(0);
+    await p.page.screenshot({ path: join(shots, `malformed-tree-${kind}.png`) });
   });
 
   it("words a failed read through the user-error message and shows no viewer", async () => {

@@ -123,3 +123,27 @@ export function manyPagesPdf(count: number, images = false): Buffer {
   });
   return pagesPdf(resources, contents);
 }
+
+/** A page of text, for the malformed page trees below. */
+const kTextPage = (parent: number, contents: number) => `<< /Type /Page /Parent ${parent} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents ${contents} 0 R >>`;
+const kHelvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+
+/**
+ * Page trees that cannot be walked as they claim: "loop" and "middle-loop" hold a node whose kids
+ * lead back to the root, after or between real pages; "empty-loop" has no page at all, only two
+ * nodes that name each other; "no-pages" counts three pages and has none.
+ */
+export function malformedTreePdf(kind: "loop" | "middle-loop" | "empty-loop" | "no-pages"): Buffer {
+  const catalog = ["<< /Type /Catalog /Pages 2 0 R >>"];
+  const content = stream("", "BT /F1 24 Tf 72 700 Td (A page of a broken tree) Tj ET");
+  switch (kind) {
+    case "empty-loop":
+      return writePdf([catalog, ["<< /Type /Pages /Count 1 /Kids [3 0 R] >>"], ["<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [2 0 R] >>"]]);
+    case "no-pages":
+      return writePdf([catalog, ["<< /Type /Pages /Count 3 /Kids [] >>"]]);
+    case "loop":
+      return writePdf([catalog, ["<< /Type /Pages /Count 3 /Kids [3 0 R 6 0 R] >>"], [kTextPage(2, 5)], [kHelvetica], content, ["<< /Type /Pages /Parent 2 0 R /Count 2 /Kids [2 0 R] >>"]]);
+    case "middle-loop":
+      return writePdf([catalog, ["<< /Type /Pages /Count 4 /Kids [3 0 R 6 0 R 7 0 R] >>"], [kTextPage(2, 5)], [kHelvetica], content, ["<< /Type /Pages /Parent 2 0 R /Count 2 /Kids [2 0 R] >>"], [kTextPage(2, 5)]]);
+  }
+}
