@@ -202,7 +202,9 @@ describe("a hostile note in the real application", () => {
     app = started.running;
     const { browser } = app;
     await open(browser, started.rootId, "Hostile.md");
-    await until("the diagrams", 20_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 2 ? true : undefined));
+    await until("the diagrams", 60_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 3 ? true : undefined));
+    // The diagram whose labels would load is drawn, its labels as text.
+    expect(await browser.execute(() => document.querySelectorAll(".cm-lp-diagram")[2]?.querySelector("svg")?.textContent ?? "")).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
     await (await browser.$(".cm-lp-table a")).click();
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expect(await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();
