@@ -422,13 +422,17 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       const index = range ? boxes.current.findIndex((box) => box?.contains(range.startContainer)) : focused.current;
       const handle = handles.current[index] ?? handles.current.find((entry) => entry !== null);
       if (!handle) return;
-      handle.editor.focus();
-      // The editor puts back its own selection on focus; the match found replaces it.
-      if (range) {
-        const selection = document.getSelection();
-        selection?.removeAllRanges();
-        selection?.addRange(range.cloneRange());
+      // The match goes into the editor's own selection: one set in the page alone would be put
+      // back by the editor's when it takes the focus.
+      const view = handle.editor.prosemirrorView;
+      let spot: { from: number; to: number } | null = null;
+      try {
+        if (view && range) spot = { from: view.posAtDOM(range.startContainer, range.startOffset), to: view.posAtDOM(range.endContainer, range.endOffset) };
+      } catch {
+        spot = null;
       }
+      handle.editor.focus();
+      if (spot) handle.editor._tiptapEditor.commands.setTextSelection(spot);
     },
     jumpToHeading(index) {
       complete(true);
