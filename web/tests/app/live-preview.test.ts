@@ -136,8 +136,9 @@ describe("outside links in the real application", () => {
     await clickAt(browser, await pointOn(browser, ".cm-content", "the docs"), true);
     expect(await opened(1)).toEqual(["https://docs.example/guide"]);
 
-    // A plain click in the link shows its target; Ctrl-click on the target opens it.
-    await clickAt(browser, await pointOn(browser, ".cm-content", "the docs"));
+    // A plain click in the link shows its target; Ctrl-click on the target opens it. The click is
+    // away from the first one, which it would otherwise join as a double-click selecting a word.
+    await clickAt(browser, await pointOn(browser, ".cm-content", "docs"));
     await pointOn(browser, ".cm-content", "docs.example/guide");
     await app.screenshot("live-preview-link-revealed");
     await clickAt(browser, await pointOn(browser, ".cm-content", "docs.example/guide"), true);
