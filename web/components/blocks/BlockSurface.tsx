@@ -11,7 +11,7 @@
 
 import "@blocknote/mantine/style.css";
 import "./blocks.css";
-import { useCallback, useEffect, useImperativeHandle, useRef, useState, type ReactNode, type Ref } from "react";
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type ReactNode, type Ref } from "react";
 import { flushSync } from "react-dom";
 import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
 import { readNote, type ReadNote } from "@/src/blocks/raw-writer";
@@ -50,6 +50,8 @@ export interface BlockSurfaceHandle {
   find(query: string, backwards: boolean): boolean;
   /** Scrolls to the heading block of that index (0-based); false when there is none. */
   jumpToHeading(index: number): boolean;
+  /** The focus back in the editor, on the last match found or the cursor it had. */
+  focus(): void;
 }
 
 export interface BlockSurfaceProps extends Omit<SurfaceCtx, "aiModes"> {
@@ -67,10 +69,14 @@ export interface BlockSurfaceProps extends Omit<SurfaceCtx, "aiModes"> {
   /** Mod+F inside the editor, with the selected text. */
   onFindShortcut?(selected: string): void;
   aiModes?: readonly string[];
+  /** Shown in an empty note. */
+  placeholder?: string;
   ref?: Ref<BlockSurfaceHandle>;
 }
 
 const storage = () => window.localStorage;
+/** The empty note's text, as a CSS string for the style sheet's rule. */
+const kPlaceholderProperty = "--empty-note-placeholder";
 
 /** What is shown: the note as read and its segments; `part` while only the first part is read. */
 interface Shown {
@@ -110,6 +116,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const shown = useRef(false);
   const linked = useRef(false);
   const lastFound = useRef<Range | null>(null);
+  /** Where the user last put the cursor in the note: the find bar's input takes the selection. */
+  const cursor = useRef<Range | null>(null);
   const host = useRef<HTMLDivElement>(null);
 
   // The segments with an editor: the first, or the one a block link names.
@@ -326,11 +334,29 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return locateText(host.current, props.locate, () => latest.current.onLocateDone?.());
   }, [props.locate, segments, part, openSegment]);
 
+  // A selection the user makes in the note is where the next find starts.
+  useEffect(() => {
+    const onSelection = () => {
+      const selection = document.getSelection();
+      const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+      if (!range || !host.current?.contains(range.startContainer)) return;
+      cursor.current = range.cloneRange();
+      lastFound.current = null;
+    };
+    document.addEventListener("selectionchange", onSelection);
+    return () => document.removeEventListener("selectionchange", onSelection);
+  }, []);
+
   // Marks of a find stay no longer than the note.
   useEffect(() => {
     const root = host.current;
     return () => void (root && highlightMatches(root, ""));
   }, []);
+
+  const findAnchor = (): Range | null => {
+    for (const range of [lastFound.current, cursor.current]) if (range && range.startContainer.isConnected && host.current?.contains(range.startContainer)) return range;
+    return null;
+  };
 
   /** Find next or previous from the selection, through the segments in order, wrapping. */
   const find = (query: string, backwards: boolean): boolean => {
@@ -343,11 +369,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     }
     complete(true);
     const { segments } = live.current!;
-    // From the last match found, while it is still drawn; else from the selection in the note.
-    const selection = document.getSelection();
-    const selected = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
-    const last = lastFound.current;
-    const anchor = last && last.startContainer.isConnected ? last : selected && host.current?.contains(selected.startContainer) ? selected : null;
+    // From the last match found, while it is still drawn; else from the cursor in the note.
+    const anchor = findAnchor();
     const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor.startContainer)) : -1;
     const count = segments.length;
     const step = backwards ? -1 : 1;
@@ -394,6 +417,23 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       return { ...codePointRange(markdown, at, at + spot.text.length), text: spot.text };
     },
     find,
+    focus() {
+      const range = findAnchor();
+      const index = range ? boxes.current.findIndex((box) => box?.contains(range.startContainer)) : focused.current;
+      const handle = handles.current[index] ?? handles.current.find((entry) => entry !== null);
+      if (!handle) return;
+      // The match goes into the editor's own selection: one set in the page alone would be put
+      // back by the editor's when it takes the focus.
+      const view = handle.editor.prosemirrorView;
+      let spot: { from: number; to: number } | null = null;
+      try {
+        if (view && range) spot = { from: view.posAtDOM(range.startContainer, range.startOffset), to: view.posAtDOM(range.endContainer, range.endOffset) };
+      } catch {
+        spot = null;
+      }
+      handle.editor.focus();
+      if (spot) handle.editor._tiptapEditor.commands.setTextSelection(spot);
+    },
     jumpToHeading(index) {
       complete(true);
       const { segments } = live.current!;
@@ -481,7 +521,13 @@ export default function BlockSurface(props: BlockSurfaceProps) {
 
   return (
     <SurfaceContext.Provider value={context}>
-      <div className="block-surface" ref={host} data-block-editor="1" data-segments={segments.length}>
+      <div
+        className="block-surface"
+        ref={host}
+        data-block-editor="1"
+        data-segments={segments.length}
+        style={props.placeholder ? ({ [kPlaceholderProperty]: JSON.stringify(props.placeholder) } as CSSProperties) : undefined}
+      >
         {drawn}
       </div>
     </SurfaceContext.Provider>

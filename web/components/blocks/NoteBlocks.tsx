@@ -40,6 +40,8 @@ export interface NoteBlocksProps {
   attachments?: AttachmentService;
   locate?: string | null;
   onLocateDone?(): void;
+  /** Shown in an empty note. */
+  placeholder?: string;
   ref?: Ref<BlockSurfaceHandle>;
 }
 
@@ -97,6 +99,7 @@ export function NoteBlocks(props: NoteBlocksProps) {
         editable={props.editable}
         dark={dark}
         locate={props.locate ?? null}
+        {...(props.placeholder ? { placeholder: props.placeholder } : {})}
         onLocateDone={() => latest.current.onLocateDone?.()}
         onChange={(_doc, markdown) => {
           current.current = markdown;

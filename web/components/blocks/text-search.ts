@@ -69,7 +69,9 @@ function select(hit: Hit, length: number, keepFocus = false): Range {
   const before = document.activeElement;
   const selection = document.getSelection();
   selection?.removeAllRanges();
-  selection?.addRange(range);
+  // A copy: the engine may tie the range it is given to the selection, which moves to the find
+  // bar's input when the focus goes back there; the match answered stays where it is.
+  selection?.addRange(range.cloneRange());
   if (keepFocus) {
     const registry = highlightRegistry();
     if (registry) registry.set(kCurrentHighlight, new registry.Highlight(range.cloneRange()));
@@ -127,7 +129,8 @@ export function highlightMatches(root: HTMLElement, query: string): number {
 
 /**
  * Selects the next (or previous) match in `root` after `anchor`, in the page's order, or the
- * first (last) without one; the focus stays where it was. Answers the match, or null.
+ * first (last) without one; a cursor (a collapsed anchor) counts a match that starts at it. The
+ * focus stays where it was. Answers the match, or null.
  */
 export function findFrom(root: HTMLElement, query: string, backwards: boolean, anchor: Range | null): Range | null {
   const hits = allHits(root, query);
@@ -135,7 +138,7 @@ export function findFrom(root: HTMLElement, query: string, backwards: boolean, a
     if (!anchor) return true;
     const range = root.ownerDocument.createRange();
     range.setStart(hit.node, hit.offset);
-    return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
+    return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(!anchor.collapsed && anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
   };
   const ordered = backwards ? [...hits].reverse() : hits;
   const hit = ordered.find(after);

@@ -30,10 +30,12 @@ interface FindBarProps {
   onClose(): void;
   /** Another editor's find (the block editor's): next or previous from its selection. */
   find?(query: string, backwards: boolean): boolean;
+  /** Puts the focus back in that other editor when the bar closes. */
+  focus?(): void;
 }
 
 /** Find in note: the editor's own search with its panel hidden, driven from this bar. */
-export function FindBar({ view, initialQuery, onClose, find }: FindBarProps) {
+export function FindBar({ view, initialQuery, onClose, find, focus }: FindBarProps) {
   const [query, setQuery] = useState(initialQuery);
   const input = useRef<HTMLInputElement>(null);
 
@@ -56,8 +58,10 @@ export function FindBar({ view, initialQuery, onClose, find }: FindBarProps) {
   const close = () => {
     view.dispatch({ effects: setSearchQuery.of(new SearchQuery({ search: "" })) });
     closeSearchPanel(view);
+    // The other editor first: closing forgets the match it goes back to.
+    if (focus) focus();
     onClose();
-    view.focus();
+    if (!focus) view.focus();
   };
 
   return (

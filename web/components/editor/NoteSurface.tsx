@@ -423,7 +423,12 @@ export function NoteSurface(props: NoteSurfaceProps) {
       )}
       {(kind === "data" || kind === "code") && large === "edit" && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
       {findQuery !== null && view && (
-        <FindBar view={view} initialQuery={findQuery} onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))} {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false } : {})} />
+        <FindBar
+          view={view}
+          initialQuery={findQuery}
+          onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))}
+          {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false, focus: () => blockHandle.current?.focus() } : {})}
+        />
       )}
       {blockMode && view && loadedKey === note.key && (
         <NoteBlocks
@@ -432,6 +437,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
           noteId={note.id ?? null}
           markdown={noteText(view.state)}
           editable={!note.readOnly}
+          placeholder={props.placeholder}
           notify={showToast}
           openFind={(selected) => setFindQuery(findQueryFromSelection(selected) ?? "")}
           onMarkdown={(markdown) => view.dispatch({ changes: textChange(view.state.doc.toString(), markdown), userEvent: "input.blocks" })}

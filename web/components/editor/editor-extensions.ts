@@ -85,10 +85,17 @@ export function surfaceKeymap(handlers: SurfaceKeyHandlers): KeyBinding[] {
 
 const kLinkTargetNodes = new Set(["URL", "Autolink"]);
 
-/** The link target under a position: a link's or image's URL, or an autolink. */
+/**
+ * The link target under a position: a link's or image's URL, an autolink, or, anywhere on a
+ * link's text, that link's URL.
+ */
 function linkTargetAt(view: EditorView, pos: number): string | null {
   for (let node: ReturnType<ReturnType<typeof syntaxTree>["resolveInner"]> | null = syntaxTree(view.state).resolveInner(pos, 1); node; node = node.parent) {
     if (kLinkTargetNodes.has(node.name)) return view.state.sliceDoc(node.from, node.to);
+    if (node.name === "Link") {
+      const url = node.getChild("URL");
+      return url ? view.state.sliceDoc(url.from, url.to) : null;
+    }
   }
   return null;
 }
@@ -125,7 +132,9 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
       view.dispatch(change);
       return true;
     }),
-    EditorView.domEventHandlers({
+    // Before live preview's own press handling: that hides a revealed target as the button goes
+    // down, and the point would then lie on other text.
+    Prec.highest(EditorView.domEventHandlers({
       mousedown(event, view) {
         if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
         const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
@@ -135,7 +144,7 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
         handlers.openLink(target);
         return true;
       },
-    }),
+    })),
   ];
 }
 

@@ -26,13 +26,15 @@ interface NotePaneProps {
   /** The PDF shown in the viewer, when the open note is one. */
   pdf: OpenedPdf | null;
   onClosePdf(): void;
+  /** Shown in an empty note. */
+  placeholder: string;
 }
 
 const kTitleInput = 2000;
 let made = false;
 export const kPasteNeedsFolderText = "A pasted note is made in a folder";
 
-export function NotePane({ notes, view, phone, pdf, onClosePdf }: NotePaneProps) {
+export function NotePane({ notes, view, phone, pdf, onClosePdf, placeholder }: NotePaneProps) {
   const { editor, session } = notes;
   const load = useSyncExternalStore(editor.subscribe, editor.load, editor.load);
   const open = view.open;
@@ -58,7 +60,7 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf }: NotePaneProps)
               navigate: (path) => window.location.assign(path),
             }}
             target={{ save: async () => ((await session.save()) ? { ok: true } : { ok: false, message: null }) }}
-            placeholder=""
+            placeholder={placeholder}
             ask={async (question) => {
               // "Leave anyway" drops the edit that could not be saved, so the note opened next
               // does not try (and fail) to save it again.

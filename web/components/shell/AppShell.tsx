@@ -55,6 +55,7 @@ import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
 import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
 import { parseFolderDocId } from "@/src/roots/doc-id";
+import { placeholderFor } from "@/src/editor/surface-prefs";
 import type { RootsController, RootsView } from "@/src/roots/window-roots";
 import { registerShellCapture } from "../capture/shell-capture";
 import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
@@ -527,6 +528,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       phone={platform === "mobile"}
       pdf={pdf && open?.id === pdf.id ? pdf.pdf : null}
       onClosePdf={() => void pdfOpening?.close()}
+      placeholder={placeholderFor({ platform: platform ?? "web", hasFolderRoot: view.roots.length > 0, signedIn: false })}
     />
   );
 

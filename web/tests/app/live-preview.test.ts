@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { hostileNote, kDrawnNote } from "../pages/live-preview/fixtures";
 import { startApp, until, type Browser, type RunningApp } from "./harness";
+import { recordingBrowser } from "./recording-browser";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -15,13 +16,13 @@ afterEach(async () => {
 });
 
 /** A folder root holding `notes`, registered before the window starts, so no chooser is needed. */
-async function startWith(notes: Record<string, string>): Promise<{ running: RunningApp; folder: string; rootId: string }> {
+async function startWith(notes: Record<string, string>, home?: string): Promise<{ running: RunningApp; folder: string; rootId: string }> {
   const folder = mkdtempSync(join(tmpdir(), "orvane-preview-"));
   for (const [name, text] of Object.entries(notes)) writeFileSync(join(folder, name), text);
   const rootId = randomUUID();
   mkdirSync(join(folder, ".orvane4"));
   writeFileSync(join(folder, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
-  const running = await startApp();
+  const running = await startApp(home ? { home } : {});
   const { browser } = running;
   const roots = JSON.stringify([{ id: rootId, path: folder, name: "Notes", sync: false, state: "local" }]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
@@ -35,6 +36,38 @@ async function open(browser: Browser, rootId: string, name: string) {
   await entry.waitForExist({ timeout: 15_000 });
   await entry.click();
   await (await browser.$(".note-surface .cm-live-preview .cm-content")).waitForExist({ timeout: 15_000 });
+}
+
+/** The middle of the second character of the first text in `within` that holds `needle`. */
+async function pointOn(browser: Browser, within: string, needle: string): Promise<{ x: number; y: number }> {
+  return until(`the text "${needle}"`, 10_000, async () =>
+    (await browser.execute(
+      (selector, text) => {
+        const root = document.querySelector(selector);
+        if (!root) return undefined;
+        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          const at = node.textContent!.indexOf(text);
+          if (at < 0) continue;
+          const range = document.createRange();
+          range.setStart(node, at + 1);
+          range.setEnd(node, at + 2);
+          const box = range.getBoundingClientRect();
+          return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        }
+        return null;
+      },
+      within,
+      needle,
+    )) ?? undefined,
+  );
+}
+
+/** A click there, with Control held when `control`. */
+async function clickAt(browser: Browser, at: { x: number; y: number }, control = false) {
+  const pointer = browser.action("pointer").move({ x: at.x, y: at.y, origin: "viewport" }).down().up();
+  if (!control) return pointer.perform();
+  await browser.actions([browser.action("key").down("\uE009").pause(0).pause(0).pause(0).up("\uE009"), pointer]);
 }
 
 const count = (browser: Browser, selector: string) => browser.execute((s) => document.querySelectorAll(s).length, selector);
@@ -90,6 +123,67 @@ describe("live preview in the real application", () => {
   });
 });
 
+describe("outside links in the real application", () => {
+  it("Ctrl-click opens a link from its text and from its revealed target, as an autolink opens", async () => {
+    const desktop = recordingBrowser();
+    const note = "# Links\n\nRead the handbook [the docs](https://docs.example/guide) first.\n\nOr <https://auto.example/start>.\n";
+    const started = await startWith({ "Links.md": note }, desktop.home);
+    app = started.running;
+    const { browser } = app;
+    await open(browser, started.rootId, "Links.md");
+    const opened = (n: number) => until(`${n} addresses opened`, 15_000, () => (desktop.opened().length >= n ? desktop.opened() : undefined));
+
+    await clickAt(browser, await pointOn(browser, ".cm-content", "the docs"), true);
+    expect(await opened(1)).toEqual(["https://docs.example/guide"]);
+
+    // A plain click in the link shows its target; Ctrl-click on the target opens it. The click is
+    // away from the first one, which it would otherwise join as a double-click selecting a word.
+    await clickAt(browser, await pointOn(browser, ".cm-content", "docs"));
+    await pointOn(browser, ".cm-content", "docs.example/guide");
+    await app.screenshot("live-preview-link-revealed");
+    await clickAt(browser, await pointOn(browser, ".cm-content", "docs.example/guide"), true);
+    expect(await opened(2)).toEqual(["https://docs.example/guide", "https://docs.example/guide"]);
+
+    await clickAt(browser, await pointOn(browser, ".cm-content", "auto.example"), true);
+    expect(await opened(3)).toEqual(["https://docs.example/guide", "https://docs.example/guide", "https://auto.example/start"]);
+    expect(readFileSync(join(started.folder, "Links.md"), "utf8")).toBe(note);
+  });
+
+  it("a click on a table cell's link selects the cell, whose keys then work; Ctrl-click opens the whole address", async () => {
+    const desktop = recordingBrowser();
+    const address = "https://en.example/wiki/A_(b)";
+    const note = `# Sites\n\n| Site | Note |\n|---|---|\n| [Wiki](${address}) | x |\n`;
+    const started = await startWith({ "Sites.md": note }, desktop.home);
+    app = started.running;
+    const { browser } = app;
+    const file = join(started.folder, "Sites.md");
+    await open(browser, started.rootId, "Sites.md");
+    await (await browser.$(".cm-lp-table td a")).waitForExist({ timeout: 15_000 });
+    // The link is one piece, its address whole.
+    expect(await texts(browser, ".cm-lp-table td")).toEqual(["Wiki", "x"]);
+    expect(await browser.execute(() => Array.from(document.querySelectorAll(".cm-lp-table td a"), (a) => a.getAttribute("href")))).toEqual([address]);
+    await app.screenshot("live-preview-cell-link");
+
+    await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"));
+    await until("the link's cell selected", 5_000, async () =>
+      (await browser.execute(() => document.activeElement?.matches("td.cm-lp-cell-selected") && document.activeElement.textContent === "Wiki")) ? true : undefined,
+    );
+    // Enter edits the cell, Tab commits it and moves on, Delete empties the next cell.
+    await browser.keys(["Enter"]);
+    await until("the cell in editing", 5_000, async () => ((await count(browser, "td.cm-lp-cell-editing")) === 1 ? true : undefined));
+    await browser.keys([..." more", "Tab"]);
+    await until("the next cell selected", 5_000, async () => ((await browser.execute(() => document.activeElement?.textContent)) === "x" ? true : undefined));
+    await browser.keys(["Delete"]);
+    const expected = `# Sites\n\n| Site | Note |\n| --- | --- |\n| [Wiki](${address}) more |  |\n`;
+    await until("the cell edits on disk", 10_000, () => (readFileSync(file, "utf8") === expected ? true : undefined));
+
+    // Only a Ctrl-click opens the link; the plain click before opened nothing.
+    await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"), true);
+    expect(await until("the address opened", 15_000, () => (desktop.opened().length > 0 ? desktop.opened() : undefined))).toEqual([address]);
+    expect(readFileSync(file, "utf8")).toBe(expected);
+  });
+});
+
 describe("a hostile note in the real application", () => {
   let server: Server;
   let origin = "";
@@ -109,7 +203,9 @@ describe("a hostile note in the real application", () => {
     app = started.running;
     const { browser } = app;
     await open(browser, started.rootId, "Hostile.md");
-    await until("the diagrams", 20_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 2 ? true : undefined));
+    await until("the diagrams", 60_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 3 ? true : undefined));
+    // The diagram whose labels would load is drawn, its labels as text.
+    expect(await browser.execute(() => document.querySelectorAll(".cm-lp-diagram")[2]?.querySelector("svg")?.textContent ?? "")).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
     await (await browser.$(".cm-lp-table a")).click();
     await new Promise((resolve) => setTimeout(resolve, 1000));
     expect(await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();

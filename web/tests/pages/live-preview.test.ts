@@ -219,7 +219,10 @@ describe("a hostile note", () => {
     const p = await openNote(hostileNote(origin));
     const page = p.page;
     await page.locator(".cm-lp-diagram svg").first().waitFor({ timeout: 15_000 });
-    await expect.poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), { timeout: 15_000 }).toBe(2);
+    await expect.poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), { timeout: 15_000 }).toBe(3);
+    // The diagram with the loading labels is drawn, its labels as text.
+    expect(await page.locator(".cm-lp-diagram").nth(2).locator("svg").count()).toBe(1);
+    expect(await page.locator(".cm-lp-diagram").nth(2).textContent()).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
     const hrefs = await page.evaluate(() =>
       Array.from(document.querySelectorAll(".cm-lp-diagram svg *"))
         .flatMap((e) => Array.from(e.attributes).filter((a) => /href|src/i.test(a.name) || a.name.startsWith("on")).map((a) => `${a.name}=${a.value}`))

@@ -119,7 +119,10 @@ class TableView {
         this.fill(cell, cellAt(this.model, row, column)?.text ?? "");
         if (row === 0) this.addResizeHandle(cell, column);
         cell.addEventListener("mousedown", (event) => {
-          if ((event.target as HTMLElement).closest(".cm-lp-col-resize, a")) return;
+          const on = event.target as HTMLElement;
+          if (on.closest(".cm-lp-col-resize")) return;
+          // Ctrl-click opens a cell's link (its click does); a plain click selects the cell.
+          if (on.closest("a") && (event.ctrlKey || event.metaKey)) return;
           if (this.editing && this.editing.row === row && this.editing.column === column) return;
           event.preventDefault();
           this.commit(null);
@@ -152,12 +155,14 @@ class TableView {
       const node = document.createElement(tag);
       node.textContent = piece.text;
       if (piece.kind === "link") {
-        if (piece.href !== null) (node as HTMLAnchorElement).href = piece.href;
+        const link = node as HTMLAnchorElement;
+        if (piece.href !== null) link.href = piece.href;
         const target = piece.target;
-        node.addEventListener("click", (event) => {
-          // The window never navigates: the link opens through the editor's own link opening.
+        link.addEventListener("click", (event) => {
+          // The window never navigates: the link opens through the editor's own link opening,
+          // on Ctrl-click as links in the text do.
           event.preventDefault();
-          if (piece.href !== null) this.openLink(target);
+          if (piece.href !== null && (event.ctrlKey || event.metaKey)) this.openLink(target);
         });
       }
       cell.append(node);

@@ -8,14 +8,27 @@ export type CellPiece =
   | { kind: "text" | "strong" | "em" | "code" | "strike"; text: string }
   | { kind: "link"; text: string; target: string; href: string | null };
 
-const kToken = /`([^`]+)`|\*\*([^*]+)\*\*|~~([^~]+)~~|\*([^*]+)\*|\[([^\]]*)\]\(\s*<?([^)\s>]*)>?(?:\s+"[^"]*")?\s*\)/g;
+/**
+ * A bare link target: no spaces, and parentheses only in balanced pairs (nested three deep, as
+ * far as addresses go), so "wiki/A_(b)" stays one target.
+ */
+function bareTarget(depth: number): string {
+  const plain = String.raw`[^()\s\\]|\\.`;
+  return depth === 0 ? `(?:${plain})*` : `(?:${plain}|\\(${bareTarget(depth - 1)}\\))*`;
+}
+
+const kToken = new RegExp(
+  [String.raw`\`([^\`]+)\``, String.raw`\*\*([^*]+)\*\*`, "~~([^~]+)~~", String.raw`\*([^*]+)\*`, String.raw`\[([^\]]*)\]\(\s*(?:<([^<>\n]*)>|(${bareTarget(3)}))(?:\s+"[^"]*")?\s*\)`].join("|"),
+  "g",
+);
 
 export function cellPieces(text: string): CellPiece[] {
   const out: CellPiece[] = [];
   let at = 0;
   for (const match of text.matchAll(kToken)) {
     if (match.index > at) out.push({ kind: "text", text: text.slice(at, match.index) });
-    const [, code, strong, strike, em, label, target] = match;
+    const [, code, strong, strike, em, label, angled, bare] = match;
+    const target = angled ?? bare;
     if (code !== undefined) out.push({ kind: "code", text: code });
     else if (strong !== undefined) out.push({ kind: "strong", text: strong });
     else if (strike !== undefined) out.push({ kind: "strike", text: strike });

@@ -13,7 +13,11 @@ describe("what a diagram may ask of the page", () => {
   it("runs strict with the style keys locked, in the page's theme", () => {
     expect(diagramConfig(true)).toMatchObject({ startOnLoad: false, theme: "dark", securityLevel: "strict" });
     expect(diagramConfig(false).theme).toBe("default");
-    expect(kDiagramSecureKeys).toEqual(expect.arrayContaining(["securityLevel", "themeCSS", "fontFamily", "altFontFamily"]));
+    expect(kDiagramSecureKeys).toEqual(expect.arrayContaining(["securityLevel", "themeCSS", "fontFamily", "altFontFamily", "dompurifyConfig"]));
+    // Labels keep no attribute that could load or style, and no element that loads.
+    const { ALLOWED_TAGS, ALLOWED_ATTR } = diagramConfig(false).dompurifyConfig;
+    expect(ALLOWED_ATTR).toEqual(["class"]);
+    expect(ALLOWED_TAGS.filter((tag) => ["img", "image", "svg", "style", "a", "iframe", "object", "embed", "video", "audio", "source", "link", "picture"].includes(tag))).toEqual([]);
   });
 
   it("keeps style text local", () => {

@@ -1,21 +1,40 @@
 // What a diagram may ask of the page, decided before and after mermaid sees it. A note's diagram
-// fetches nothing and runs nothing: node images other than data: addresses are taken out of the
-// source (mermaid loads them while laying out), mermaid runs strict with the style keys locked
-// against a diagram's own configuration, and the drawing enters the page only once it holds no
-// script, no event attribute and no address outside itself.
+// fetches nothing and runs nothing. mermaid lays a drawing out in the live page (it measures its
+// text there), so whatever could load is taken out before: node images other than data:
+// addresses leave the source, and every label is cleaned by mermaid's own sanitizer down to text
+// formatting (no image, no embedded SVG, no style attribute) as the diagram is read. mermaid runs
+// strict with these choices locked against a diagram's own configuration, and the drawing enters
+// the page only once it holds no script, no event attribute and no address outside itself.
 
-/** mermaid's own locked keys, and the style keys a diagram's configuration could smuggle CSS through. */
-export const kDiagramSecureKeys = ["secure", "securityLevel", "startOnLoad", "maxTextSize", "suppressErrorRendering", "maxEdges", "themeCSS", "fontFamily", "altFontFamily"] as const;
+/**
+ * mermaid's own locked keys, the style keys a diagram's configuration could smuggle CSS through,
+ * and the label sanitizer's settings.
+ */
+export const kDiagramSecureKeys = ["secure", "securityLevel", "startOnLoad", "maxTextSize", "suppressErrorRendering", "maxEdges", "themeCSS", "fontFamily", "altFontFamily", "dompurifyConfig"] as const;
+
+/** What a label keeps: text and its formatting; every attribute but a class goes. */
+export const kDiagramLabelRules = {
+  ALLOWED_TAGS: ["b", "strong", "i", "em", "u", "s", "strike", "del", "ins", "mark", "small", "sub", "sup", "code", "kbd", "br", "span", "p", "div"],
+  ALLOWED_ATTR: ["class"],
+};
 
 export const kDiagramTexts = { rendering: "Rendering diagram…" } as const;
 
-export function diagramConfig(dark: boolean): { startOnLoad: boolean; theme: "dark" | "default"; securityLevel: "strict"; suppressErrorRendering: boolean; secure: string[] } {
+export function diagramConfig(dark: boolean): {
+  startOnLoad: boolean;
+  theme: "dark" | "default";
+  securityLevel: "strict";
+  suppressErrorRendering: boolean;
+  dompurifyConfig: { ALLOWED_TAGS: string[]; ALLOWED_ATTR: string[] };
+  secure: string[];
+} {
   return {
     startOnLoad: false,
     theme: dark ? "dark" : "default",
     securityLevel: "strict",
     // A failed render shows the source in our own error block, not mermaid's in the page body.
     suppressErrorRendering: true,
+    dompurifyConfig: { ALLOWED_TAGS: [...kDiagramLabelRules.ALLOWED_TAGS], ALLOWED_ATTR: [...kDiagramLabelRules.ALLOWED_ATTR] },
     secure: [...kDiagramSecureKeys],
   };
 }

@@ -123,10 +123,26 @@ describe("a cell's drawn pieces", () => {
       { kind: "text", text: " " },
       { kind: "link", text: "ok", target: "https://x.test", href: "https://x.test" },
       { kind: "text", text: " " },
-      { kind: "link", text: "bad", target: "javascript:alert(1", href: null },
-      { kind: "text", text: ") " },
+      { kind: "link", text: "bad", target: "javascript:alert(1)", href: null },
+      { kind: "text", text: " " },
       { kind: "link", text: "rel", target: "notes/a.md", href: "notes/a.md" },
       { kind: "text", text: " <img src=x onerror=alert(1)>" },
     ]);
+  });
+
+  it.each([
+    ["balanced parentheses", "[A](https://en.example/wiki/A_(b))", "https://en.example/wiki/A_(b)", ""],
+    ["nested pairs and text after", "[A](https://x.example/a_(b_(c))) next", "https://x.example/a_(b_(c))", " next"],
+    ["an escaped parenthesis", "[A](https://x.example/a\\)b) next", "https://x.example/a\\)b", " next"],
+    ["angle brackets with a space", "[A](<https://x.example/a b>)", "https://x.example/a b", ""],
+    ["a title", '[A](https://x.example/a_(b) "T")', "https://x.example/a_(b)", ""],
+  ])("draws a link whose target holds %s as one link", async (_name, text, target, rest) => {
+    const { cellPieces } = await import("./cell-inline");
+    expect(cellPieces(text)).toEqual([{ kind: "link", text: "A", target, href: target }, ...(rest ? [{ kind: "text", text: rest }] : [])]);
+  });
+
+  it("leaves an unbalanced target as text", async () => {
+    const { cellPieces } = await import("./cell-inline");
+    expect(cellPieces("[A](https://x.example/a_(b)")).toEqual([{ kind: "text", text: "[A](https://x.example/a_(b)" }]);
   });
 });

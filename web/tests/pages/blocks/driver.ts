@@ -7,9 +7,9 @@ import { createServer } from "node:net";
 import type { Browser as PwBrowser, Page } from "playwright-core";
 import { remote, type Browser as WdBrowser } from "webdriverio";
 
-export type Key = "End" | "Enter" | "ArrowDown" | "ArrowUp";
+export type Key = "End" | "Enter" | "ArrowDown" | "ArrowUp" | "Escape";
 /** The WebDriver code of each key. */
-const kKeyCodes: Record<Key, string> = { End: "\uE010", Enter: "\uE007", ArrowDown: "\uE015", ArrowUp: "\uE013" };
+const kKeyCodes: Record<Key, string> = { End: "\uE010", Enter: "\uE007", ArrowDown: "\uE015", ArrowUp: "\uE013", Escape: "\uE00C" };
 
 export interface EngineDriver {
   name: string;

@@ -4,6 +4,7 @@
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { kPlaceholders } from "../../../src/editor/surface-prefs";
 import { serveStatic, type StaticServer } from "../serve";
 import { blockEditorFiles } from "./block-files";
 import type { EngineDriver } from "./driver";
@@ -342,6 +343,48 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       expect(copied.plain).toMatch(/^Some _italic_ words\.\n\n\d\. third$/);
       expect(copied.html).toContain("italic");
     });
+
+    it("an empty note shows the browser's own placeholder, before and after it takes the focus", async () => {
+      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Untitled", "", 3000)]);
+      await openNote(d, "Untitled");
+      // What the page draws in the empty block (the library draws its hints the same way).
+      const shown = () =>
+        d.evaluate(() => {
+          const content = document.querySelector(".block-surface .bn-editor .bn-block-content");
+          return content ? getComputedStyle(content, "::after").content : "";
+        }, null);
+      const expected = JSON.stringify(kPlaceholders.browser);
+      await expect.poll(shown, { timeout: 5000 }).toBe(expected);
+      await d.click(".block-surface .bn-editor .bn-block-content");
+      await expect.poll(() => d.evaluate(() => document.activeElement?.closest(".bn-editor") !== null, null), { timeout: 5000 }).toBe(true);
+      expect(await shown()).toBe(expected);
+      await d.screenshot(`${shots}blocks-${engine}-placeholder.png`);
+    }, 60_000);
+
+    it("find goes on from the cursor, and Escape gives the editor the focus on the match", async () => {
+      const text = "alpha one\n\nalpha two\n\nalpha three\n";
+      const d = await withNotes([note("n1", "alpha one", text, 2000)]);
+      await openNote(d, "alpha one");
+      await endOf(d, "alpha two");
+      await d.control("f");
+      await expect.poll(() => d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null), { timeout: 5000 }).toBe(true);
+      await d.type("alpha");
+      await d.press("Enter");
+      const current = () =>
+        d.evaluate(() => {
+          const range = [...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find-current") ?? [])][0];
+          return range ? `${range.toString()} in ${range.startContainer.parentElement?.closest(".bn-inline-content")?.textContent ?? ""}` : "";
+        }, null);
+      // The cursor stood after the second match: the next one is the third.
+      await expect.poll(current, { timeout: 5000 }).toBe("alpha in alpha three");
+      await d.press("Escape");
+      await d.waitFor(".block-surface .bn-editor");
+      await expect.poll(() => d.evaluate(() => (document.activeElement?.closest(".bn-editor") ? window.getSelection()?.toString() : null) ?? null, null), { timeout: 5000 }).toBe("alpha");
+      expect(await d.evaluate(() => document.querySelector(".find-bar") === null, null)).toBe(true);
+      // Keys now reach the note: the match is typed over.
+      await d.type("Z");
+      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe("alpha one\n\nalpha two\n\nZ three\n");
+    }, 60_000);
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
       const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Budget 2027", "Money\n", 1000)]);
