@@ -73,6 +73,8 @@ struct HttpListener::State {
 void HttpListener::State::serve(tcp::socket& socket) {
   int fd = socket.native_handle();
   set_timeouts(fd, options.idle_timeout_seconds);
+  beast::error_code peer_error;
+  std::string client_address = socket.remote_endpoint(peer_error).address().to_string();
   beast::flat_buffer buffer;
   while (!stopping) {
     http::request_parser<http::string_body> parser;
@@ -85,6 +87,7 @@ void HttpListener::State::serve(tcp::socket& socket) {
 
     HttpResponse answer;
     HttpRequest request;
+    request.client_address = client_address;
     request.method = std::string(raw.method_string());
     auto target = boost::urls::parse_origin_form(std::string_view(raw.target()));
     if (!target) {

@@ -26,6 +26,7 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::map<std::string, std::string> headers;              // names in lower case
   std::string body;
+  std::string client_address;  // the peer's IP address as text
 
   std::optional<std::string> query_value(const std::string& name) const;
   std::string header(const std::string& name) const;

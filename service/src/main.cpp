@@ -15,7 +15,9 @@ constexpr const char* kUsage =
     "usage: orvane-service --db CONNINFO --publishable-key KEY [--host 127.0.0.1] [--port N]\n"
     "       [--web-port N] [--web-root DIR] [--no-web] [--website-origin URL]\n"
     "       [--allow-origin ORIGIN]... [--access-token-seconds N] [--refresh-grace-ms N]\n"
-    "       [--pool N] [--test-hooks] [--autoconfirm] [--log-requests]\n";
+    "       [--pool N] [--hash-concurrency N] [--signups-per-address N]\n"
+    "       [--signups-per-client N] [--mail-interval-seconds N]\n"
+    "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
   char* end = nullptr;
@@ -69,6 +71,14 @@ int main(int argc, char** argv) {
       options.config.refresh_grace_ms = n;
     } else if (arg == "--pool" && number(v, 1, 500, n)) {
       options.config.pool_size = static_cast<size_t>(n);
+    } else if (arg == "--hash-concurrency" && number(v, 1, 1024, n)) {
+      options.config.hash_concurrency = static_cast<size_t>(n);
+    } else if (arg == "--signups-per-address" && number(v, 1, 1000000, n)) {
+      options.config.signups_per_address = n;
+    } else if (arg == "--signups-per-client" && number(v, 1, 1000000, n)) {
+      options.config.signups_per_client = n;
+    } else if (arg == "--mail-interval-seconds" && number(v, 1, 86400, n)) {
+      options.config.mail_interval_ms = n * 1000;
     } else {
       std::fputs(kUsage, stderr);
       return 2;

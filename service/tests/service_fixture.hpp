@@ -27,6 +27,12 @@ struct Suite {
 
 Suite& suite();
 
+// One more server on the suite's database, with settings of its own (its limits, say); no
+// website listener.
+std::unique_ptr<RunningService> start_extra_service(ServiceConfig config);
+// The suite's settings, a starting point for an extra server's.
+ServiceConfig suite_config();
+
 // A signed-in account.
 struct User {
   std::string email;
@@ -40,6 +46,8 @@ struct User {
 class Api {
  public:
   Api();
+  // Another server of the suite (start_extra_service), from a chosen loopback address.
+  Api(uint16_t port, const std::string& source);
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
@@ -56,6 +64,8 @@ class Api {
 };
 
 std::string unique_email(const std::string& label);
+// A text field of a JSON answer, or "" when it has none.
+std::string text_of(const HttpReply& reply, const char* key);
 // A query value of a link.
 std::string query_value(const std::string& url, const std::string& key);
 std::string random_uuid();
