@@ -1,12 +1,20 @@
 // A bound on password hashes running at once. Each scrypt hash takes 16 MiB and a core for a
 // while; without a bound, a burst of sign-ups or sign-ins makes the server grow without limit.
-// Requests beyond the bound wait their turn.
+// The hashes run on the gate's own threads, as many as its slots, so the memory they take is
+// also only ever that of those threads (the allocator keeps a freed block per thread's arena);
+// requests beyond the bound wait their turn.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
-#include <utility>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 namespace orvane::service {
 
@@ -14,35 +22,33 @@ class HashGate {
  public:
   // `slots` 0: one per core.
   explicit HashGate(size_t slots);
+  ~HashGate();
   HashGate(const HashGate&) = delete;
   HashGate& operator=(const HashGate&) = delete;
 
+  // Runs `work` on one of the gate's threads and answers its result.
   template <typename Work>
-  auto run(Work&& work) {
-    Turn turn(*this);
-    return std::forward<Work>(work)();
+  auto run(Work&& work) -> std::invoke_result_t<Work> {
+    using Result = std::invoke_result_t<Work>;
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+    auto result = task->get_future();
+    post([task] { (*task)(); });
+    return result.get();
   }
 
-  size_t slots() const { return slots_; }
-  // Requests waiting for a slot now.
+  size_t slots() const { return threads_.size(); }
+  // Hashes waiting for a slot now.
   size_t waiting() const;
 
  private:
-  struct Turn {
-    explicit Turn(HashGate& gate) : gate_(gate) { gate_.enter(); }
-    ~Turn() { gate_.leave(); }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-    HashGate& gate_;
-  };
-  void enter();
-  void leave();
+  void post(std::function<void()> job);
+  void work();
 
-  const size_t slots_;
   mutable std::mutex mutex_;
-  std::condition_variable freed_;
-  size_t busy_ = 0;
-  size_t waiting_ = 0;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace orvane::service
