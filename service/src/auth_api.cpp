@@ -530,6 +530,12 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
         password->as_string().size() > kMaxPassword) {
       return api_error(422, "weak_password", kWeakPassword);
     }
+    // Only a signed-in caller gets a hash made: the session is checked first, in a
+    // transaction of its own, since the hash is made outside any.
+    auto signed_in = with_user(context, request, [](RequestTx&, const std::string&) {
+      return Outcome<json::value>(json::value(nullptr));
+    });
+    if (!signed_in) return signed_in.error();
     hash = context.hashing.run([&] { return hash_password(std::string(password->as_string())); });
   }
   std::optional<std::string> metadata;

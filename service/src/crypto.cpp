@@ -154,6 +154,11 @@ size_t DerivationGauge::running() const {
   return running_;
 }
 
+size_t DerivationGauge::started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
 void DerivationGauge::hold() {
   std::lock_guard lock(mutex_);
   held_ = true;
@@ -170,6 +175,7 @@ void DerivationGauge::release() {
 void DerivationGauge::enter() {
   std::unique_lock lock(mutex_);
   ++running_;
+  ++started_;
   released_.wait(lock, [&] { return !held_; });
 }
 

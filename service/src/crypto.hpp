@@ -31,6 +31,7 @@ bool equal_constant_time(std::string_view a, std::string_view b);
 class DerivationGauge {
  public:
   size_t running() const;
+  size_t started() const;  // since the process began
   void hold();
   void release();
 
@@ -42,6 +43,7 @@ class DerivationGauge {
   mutable std::mutex mutex_;
   std::condition_variable released_;
   size_t running_ = 0;
+  size_t started_ = 0;
   bool held_ = false;
 };
 

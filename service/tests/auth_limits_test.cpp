@@ -155,5 +155,15 @@ TEST(AuthLimits, ConcurrentSignUpsHashNoMoreThanTheBoundAtOnce) {
   EXPECT_EQ(gauge.running(), 0u);
 }
 
+TEST(AuthLimits, APasswordChangeIsHashedOnlyForASignedInCaller) {
+  Api api;
+  size_t before = derivation_gauge().started();
+  for (const std::string& token : {std::string(), std::string("made-up-token")}) {
+    auto refused = api.send("PUT", "/auth/v1/user", {{"password", "new-password"}}, token);
+    EXPECT_EQ(refused.status, 401) << refused.body;
+  }
+  EXPECT_EQ(derivation_gauge().started(), before) << "a caller without a session had a hash made";
+}
+
 }  // namespace
 }  // namespace orvane::service::testing
