@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "crypto.hpp"
+#include "user_metadata.hpp"
 
 namespace orvane::service {
 
@@ -231,6 +232,9 @@ Outcome<json::value> sign_up(ServiceContext& context, const HttpRequest& request
     if (const auto* d = options->as_object().if_contains("data"); d && d->is_object()) {
       metadata = d->as_object();
     }
+  }
+  if (auto fits = metadata_fits(metadata, context.config.metadata_bytes); !fits) {
+    return fits.error();
   }
   // The limits come before the hash, which is the costly part; they count the address as
   // typed whether or not it has an account, so a refusal tells nothing either.
@@ -545,6 +549,11 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
   }
   return with_user(
       context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        if (const auto* data = body.if_contains("data")) {
+          auto fits =
+              merged_metadata_fits(tx, uid, data->as_object(), context.config.metadata_bytes);
+          if (!fits) return fits.error();
+        }
         auto updated = tx.db().exec(
             "UPDATE auth.users SET password_hash = coalesce($2, password_hash),"
             " user_metadata = user_metadata || coalesce($3::jsonb, '{}'::jsonb), updated_at = now()"

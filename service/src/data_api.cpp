@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "budgeted_rows.hpp"
 #include "table_query.hpp"
 
 namespace orvane::service {
@@ -28,14 +29,22 @@ ApiError procedure_missing(const std::string& name, const json::object& args) {
   return api_error(404, "42883", kProcedureMissing, "function " + name + "(" + given + ")");
 }
 
-Outcome<json::value> rows_as_array(PgRows& rows) {
+// The rows' JSON text joined as the engine wrote it, never parsed and written again.
+std::string rows_as_array(PgRows& rows) {
   std::string text = "[";
   for (int row = 0; row < rows.rows(); ++row) {
     if (row) text += ",";
     text += rows.at(row, 0);
   }
   text += "]";
-  return json::parse(text);
+  return text;
+}
+
+HttpResponse raw_json_response(int status, std::string text) {
+  HttpResponse response;
+  response.status = status;
+  response.body = std::move(text);
+  return response;
 }
 
 }  // namespace
@@ -86,13 +95,30 @@ HttpResponse handle_table_request(ServiceContext& context, const HttpRequest& re
   auto statement = build_table_statement(*table, action->second, *body);
   if (!statement) return error_response(statement.error());
 
+  // The work's JSON value is unused: the answer is the rows' text, kept aside as it is.
+  if (action->second == TableAction::select) {
+    std::optional<BudgetedRows> read;
+    auto result = as_caller(context, request, "table", table_name,
+                            [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
+                              auto rows = read_within_budget(tx.db(), *statement,
+                                                             context.config.answer_bytes);
+                              if (!rows) return rows.error();
+                              read = std::move(*rows);
+                              return json::value(nullptr);
+                            });
+    if (!result) return error_response(result.error());
+    return budgeted_response(*read, statement->offset);
+  }
+  std::string written;
   auto result = as_caller(context, request, "table", table_name,
                           [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
                             auto rows = tx.db().exec(statement->sql, statement->params);
                             if (!rows) return rows.error();
-                            return rows_as_array(*rows);
+                            written = rows_as_array(*rows);
+                            return json::value(nullptr);
                           });
-  return outcome_response(result, action->second == TableAction::insert ? 201 : 200);
+  if (!result) return error_response(result.error());
+  return raw_json_response(action->second == TableAction::insert ? 201 : 200, written);
 }
 
 HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& request,
@@ -122,15 +148,17 @@ HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& r
   std::string sql =
       "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
 
+  std::string answer = "null";
   auto result = as_caller(context, request, "procedure", name,
                           [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
                             auto rows = tx.db().exec(sql, params);
                             if (!rows) return rows.error();
-                            if (rows->rows() != 1 || rows->is_null(0, 0))
-                              return json::value(nullptr);
-                            return json::parse(rows->at(0, 0));
+                            if (rows->rows() == 1 && !rows->is_null(0, 0))
+                              answer = rows->text(0, 0);
+                            return json::value(nullptr);
                           });
-  return outcome_response(result);
+  if (!result) return error_response(result.error());
+  return raw_json_response(200, std::move(answer));
 }
 
 }  // namespace orvane::service

@@ -2,7 +2,10 @@
 // while; without a bound, a burst of sign-ups or sign-ins makes the server grow without limit.
 // The hashes run on the gate's own threads, as many as its slots, so the memory they take is
 // also only ever that of those threads (the allocator keeps a freed block per thread's arena);
-// requests beyond the bound wait their turn.
+// requests beyond the bound wait their turn. A request waits here on a listener's worker, but
+// the gate's threads wait on nothing else (no worker, no database connection), so the queue
+// always drains; the health check, which must answer while every worker waits here, does not
+// go through the workers.
 #pragma once
 
 #include <condition_variable>

@@ -1,44 +1,29 @@
 #include "http_server.hpp"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/url/parse.hpp>
-#include <cctype>
 #include <exception>
+#include <future>
+#include <list>
+#include <set>
+#include <thread>
+
+#include "http_refusal.hpp"
+#include "http_session.hpp"
 
 namespace orvane::service {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr const char* kBadTarget = "The request address could not be read";
-constexpr const char* kInternal = "The request could not be completed";
 constexpr const char* kBadAddress = "Listener address is not an IP address";
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-void set_timeouts(int fd, int seconds) {
-  timeval tv{seconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-std::string error_json(int status, const std::string& message) {
-  return "{\"status\":" + std::to_string(status) + ",\"code\":\"bad_request\",\"message\":\"" +
-         message + "\",\"details\":\"\"}";
-}
+// After accept() failed for want of descriptors, wait this long before the next try.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 }  // namespace
 
@@ -54,109 +39,102 @@ std::string HttpRequest::header(const std::string& name) const {
   return found == headers.end() ? std::string() : found->second;
 }
 
-struct HttpListener::State {
+// The listener: accepts on the I/O thread and keeps the count of connections, per address
+// and in all, and the queue of those waiting on their clients, oldest first. Only the I/O
+// thread touches the bookkeeping.
+struct HttpListener::State : SessionHost {
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  asio::steady_timer accept_pause{io};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
+  std::thread io_thread;
+  std::unique_ptr<asio::thread_pool> pool;
   HttpHandler handler;
   ListenerOptions options;
-  std::thread accept_thread;
-  std::mutex mutex;
-  std::condition_variable drained;
-  std::set<int> open_sockets;
-  size_t sessions = 0;
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> stopping_{false};
+  bool accepting = false;
 
-  void serve(tcp::socket& socket);
-  void accept_loop();
-};
+  std::set<HttpSession*> sessions;
+  size_t counted = 0;
+  std::map<std::string, size_t> per_address;
+  std::list<HttpSession*> waiting_queue;
 
-void HttpListener::State::serve(tcp::socket& socket) {
-  int fd = socket.native_handle();
-  set_timeouts(fd, options.idle_timeout_seconds);
-  beast::error_code peer_error;
-  std::string client_address = socket.remote_endpoint(peer_error).address().to_string();
-  beast::flat_buffer buffer;
-  while (!stopping) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(options.body_limit);
-    parser.header_limit(64 * 1024);
-    beast::error_code ec;
-    http::read(socket, buffer, parser, ec);
-    if (ec) break;
-    auto& raw = parser.get();
+  const ConnectionLimits& limits() const override { return options.limits; }
+  asio::thread_pool& workers() override { return *pool; }
+  bool stopping() const override { return stopping_; }
 
-    HttpResponse answer;
-    HttpRequest request;
-    request.client_address = client_address;
-    request.method = std::string(raw.method_string());
-    auto target = boost::urls::parse_origin_form(std::string_view(raw.target()));
-    if (!target) {
-      answer = HttpResponse{400, "application/json", {}, error_json(400, kBadTarget)};
+  bool at_once(const HttpRequest& request) const override {
+    return options.at_once && options.at_once(request);
+  }
+
+  HttpResponse answer(const HttpRequest& request) override {
+    try {
+      return handler(request);
+    } catch (const std::exception&) {
+      return refusal_response(kInternal);
+    }
+  }
+
+  void waiting(HttpSession& session, bool waits) override {
+    if (session.slot.waiting == waits || !session.slot.counted) return;
+    session.slot.waiting = waits;
+    if (waits) {
+      session.slot.waiting_at = waiting_queue.insert(waiting_queue.end(), &session);
     } else {
-      request.path = target->path();
-      for (auto param : target->params()) {
-        request.query.emplace_back(param.key, param.has_value ? param.value : std::string());
-      }
-      for (const auto& field : raw) {
-        std::string name = lower(std::string(field.name_string()));
-        auto [slot, fresh] = request.headers.emplace(name, std::string(field.value()));
-        if (!fresh) slot->second += ", " + std::string(field.value());
-      }
-      request.body = std::move(raw.body());
-      try {
-        answer = handler(request);
-      } catch (const std::exception&) {
-        answer = HttpResponse{500, "application/json", {}, error_json(500, kInternal)};
-      }
+      waiting_queue.erase(session.slot.waiting_at);
     }
-
-    http::response<http::string_body> reply{static_cast<http::status>(answer.status),
-                                            raw.version()};
-    reply.set(http::field::server, "orvane-service");
-    if (!answer.content_type.empty()) reply.set(http::field::content_type, answer.content_type);
-    for (const auto& [name, value] : answer.headers) reply.insert(name, value);
-    reply.keep_alive(raw.keep_alive());
-    reply.body() = std::move(answer.body);
-    reply.prepare_payload();
-    http::write(socket, reply, ec);
-    if (ec || !reply.keep_alive()) break;
   }
-  beast::error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_both, ignored);
-}
 
-void HttpListener::State::accept_loop() {
-  while (!stopping) {
-    tcp::socket socket(io);
+  void released(HttpSession& session) override {
+    if (!session.slot.counted) return;
+    waiting(session, false);
+    session.slot.counted = false;
+    --counted;
+    auto at = per_address.find(session.address());
+    if (at != per_address.end() && --at->second == 0) per_address.erase(at);
+  }
+
+  void forget(HttpSession& session) override {
+    released(session);
+    sessions.erase(&session);
+  }
+
+  void accept_next() {
+    acceptor.async_accept([this](const beast::error_code& ec, tcp::socket socket) {
+      if (stopping_ || ec == asio::error::operation_aborted) return;
+      if (!ec) {
+        admit(std::move(socket));
+        return accept_next();
+      }
+      // Out of descriptors (or another passing failure): pause, so as not to spin.
+      accept_pause.expires_after(kAcceptPause);
+      accept_pause.async_wait([this](const beast::error_code& waited) {
+        if (!waited && !stopping_) accept_next();
+      });
+    });
+  }
+
+  void admit(tcp::socket socket) {
     beast::error_code ec;
-    acceptor.accept(socket, ec);
-    if (stopping) break;
-    if (ec) continue;
-    std::unique_lock lock(mutex);
-    if (sessions >= options.max_connections) {
-      lock.unlock();
-      socket.close(ec);
-      continue;
+    auto peer = socket.remote_endpoint(ec);
+    if (ec) return;  // already gone
+    auto session =
+        std::make_shared<HttpSession>(*this, std::move(socket), peer.address().to_string());
+    sessions.insert(session.get());
+    const auto& limit = options.limits;
+    if (limit.max_per_address > 0 && per_address[session->address()] >= limit.max_per_address) {
+      return session->refuse(kAddressFull);
     }
-    ++sessions;
-    int fd = socket.native_handle();
-    open_sockets.insert(fd);
-    lock.unlock();
-    std::thread([this, fd, s = std::move(socket)]() mutable {
-      serve(s);
-      {
-        // Out of the set before the descriptor closes, so stop() never touches a reused one.
-        std::lock_guard guard(mutex);
-        open_sockets.erase(fd);
-      }
-      beast::error_code closed;
-      s.close(closed);
-      std::lock_guard guard(mutex);
-      --sessions;
-      drained.notify_all();
-    }).detach();
+    if (counted >= limit.max_connections) {
+      if (waiting_queue.empty()) return session->refuse(kServerFull);
+      waiting_queue.front()->refuse(kServerFull);  // gives its place to the newcomer
+    }
+    session->slot.counted = true;
+    ++counted;
+    ++per_address[session->address()];
+    session->start();
   }
-}
+};
 
 Outcome<std::unique_ptr<HttpListener>> HttpListener::start(const ListenerOptions& options,
                                                            HttpHandler handler) {
@@ -166,8 +144,12 @@ Outcome<std::unique_ptr<HttpListener>> HttpListener::start(const ListenerOptions
 }
 
 void HttpListener::serve() {
-  if (state_->accept_thread.joinable() || state_->stopping) return;
-  state_->accept_thread = std::thread([raw = state_.get()] { raw->accept_loop(); });
+  if (state_->stopping_) return;
+  asio::post(state_->io, [raw = state_.get()] {
+    if (raw->accepting || raw->stopping_) return;
+    raw->accepting = true;
+    raw->accept_next();
+  });
 }
 
 Outcome<std::unique_ptr<HttpListener>> HttpListener::bind(const ListenerOptions& options,
@@ -185,19 +167,29 @@ Outcome<std::unique_ptr<HttpListener>> HttpListener::bind(const ListenerOptions&
   if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return api_error(500, "listen_failed", ec.message(), options.address);
   uint16_t port = state->acceptor.local_endpoint().port();
+  state->pool = std::make_unique<asio::thread_pool>(std::max<size_t>(1, options.limits.workers));
+  state->keep_running.emplace(state->io.get_executor());
+  state->io_thread = std::thread([raw = state.get()] { raw->io.run(); });
   return std::unique_ptr<HttpListener>(new HttpListener(state, port));
 }
 
 void HttpListener::stop() {
-  if (!state_ || state_->stopping.exchange(true)) return;
-  // shutdown() wakes the blocked accept(); then every open connection's read.
-  ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
-  if (state_->accept_thread.joinable()) state_->accept_thread.join();
-  beast::error_code ignored;
-  state_->acceptor.close(ignored);
-  std::unique_lock lock(state_->mutex);
-  for (int fd : state_->open_sockets) ::shutdown(fd, SHUT_RDWR);
-  state_->drained.wait(lock, [&] { return state_->sessions == 0; });
+  if (!state_ || state_->stopping_.exchange(true)) return;
+  // Close the acceptor and every connection on the I/O thread, and wait for that, so no
+  // request reaches the workers after they are joined.
+  std::promise<void> closed;
+  asio::post(state_->io, [raw = state_.get(), &closed] {
+    beast::error_code ignored;
+    raw->acceptor.close(ignored);
+    raw->accept_pause.cancel();
+    std::vector<HttpSession*> open(raw->sessions.begin(), raw->sessions.end());
+    for (auto* session : open) session->shut();
+    closed.set_value();
+  });
+  closed.get_future().wait();
+  state_->pool->join();  // running handlers finish; their answers find the connection shut
+  state_->keep_running.reset();
+  state_->io_thread.join();
 }
 
 HttpListener::~HttpListener() { stop(); }

@@ -17,6 +17,9 @@ constexpr const char* kUsage =
     "       [--allow-origin ORIGIN]... [--access-token-seconds N] [--refresh-grace-ms N]\n"
     "       [--pool N] [--hash-concurrency N] [--signups-per-address N]\n"
     "       [--signups-per-client N] [--mail-interval-seconds N]\n"
+    "       [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
+    "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
+    "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
@@ -79,6 +82,24 @@ int main(int argc, char** argv) {
       options.config.signups_per_client = n;
     } else if (arg == "--mail-interval-seconds" && number(v, 1, 86400, n)) {
       options.config.mail_interval_ms = n * 1000;
+    } else if (arg == "--answer-bytes" && number(v, 64 * 1024, 1LL << 32, n)) {
+      options.config.answer_bytes = static_cast<size_t>(n);
+    } else if (arg == "--metadata-bytes" && number(v, 2, 1024 * 1024, n)) {
+      options.config.metadata_bytes = static_cast<size_t>(n);
+    } else if (arg == "--workers" && number(v, 1, 1000, n)) {
+      options.limits.workers = static_cast<size_t>(n);
+    } else if (arg == "--max-connections" && number(v, 1, 1000000, n)) {
+      options.limits.max_connections = static_cast<size_t>(n);
+    } else if (arg == "--max-per-address" && number(v, 0, 1000000, n)) {
+      options.limits.max_per_address = static_cast<size_t>(n);
+    } else if (arg == "--idle-seconds" && number(v, 1, 3600, n)) {
+      options.limits.idle_limit = std::chrono::seconds(n);
+    } else if (arg == "--header-seconds" && number(v, 1, 3600, n)) {
+      options.limits.header_deadline = std::chrono::seconds(n);
+    } else if (arg == "--body-seconds" && number(v, 1, 3600, n)) {
+      options.limits.body_deadline = std::chrono::seconds(n);
+    } else if (arg == "--body-bytes" && number(v, 1024, 1LL << 32, n)) {
+      options.limits.body_limit = static_cast<size_t>(n);
     } else {
       std::fputs(kUsage, stderr);
       return 2;

@@ -67,6 +67,33 @@ Outcome<PgRows> PgConnection::exec(const std::string& sql, const std::vector<Par
   return error;
 }
 
+Outcome<Done> PgConnection::each_row(const std::string& sql, const std::vector<Param>& params,
+                                     const std::function<bool(std::string_view)>& row) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  if (!PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                         values.data(), nullptr, nullptr, 0)) {
+    return error_from_engine(nullptr, connection_);
+  }
+  PQsetSingleRowMode(connection_);
+  bool wanted = true;
+  std::optional<ApiError> failure;
+  while (PGresult* result = PQgetResult(connection_)) {
+    ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_SINGLE_TUPLE) {
+      if (wanted) {
+        wanted = row({PQgetvalue(result, 0, 0), static_cast<size_t>(PQgetlength(result, 0, 0))});
+      }
+    } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failure) {
+      failure = error_from_engine(result, connection_);
+    }
+    PQclear(result);
+  }
+  if (failure) return *failure;
+  return Done{};
+}
+
 Outcome<Done> PgConnection::exec_script(const std::string& sql) {
   PGresult* result = PQexec(connection_, sql.c_str());
   ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;

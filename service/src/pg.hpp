@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,11 @@ class PgConnection {
   PgConnection& operator=(const PgConnection&) = delete;
 
   Outcome<PgRows> exec(const std::string& sql, const std::vector<Param>& params = {});
+  // Runs a query whose rows come one at a time (libpq's single-row mode), so at most one is
+  // held: `row` sees each row's first column and answers whether it wants more; the rows
+  // after that are read and dropped.
+  Outcome<Done> each_row(const std::string& sql, const std::vector<Param>& params,
+                         const std::function<bool(std::string_view)>& row);
   // Several statements without parameters (migrations); no values from outside ever go here.
   Outcome<Done> exec_script(const std::string& sql);
   bool healthy() const;

@@ -16,6 +16,10 @@ struct ServiceConfig {
   int64_t access_token_seconds = 3600;
   int64_t refresh_grace_ms = 10000;
   size_t pool_size = 16;
+  // The most a table read answers at once (its rows' JSON text); a read with more rows is
+  // cut between rows and says where to go on. An answer always holds at least one row.
+  size_t answer_bytes = 16 * 1024 * 1024;
+  size_t metadata_bytes = 4096;  // a user's metadata, as JSON text
   bool test_hooks = false;
   bool autoconfirm = false;  // sign-up answers a session at once, without a confirmation link
   // Sign-in limits. Windows are an hour for sign-ups; an address counts as typed, whether or

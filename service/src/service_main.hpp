@@ -22,6 +22,7 @@ struct StartOptions {
   bool serve_web = true;
   std::string web_root;
   bool log_requests = false;
+  ConnectionLimits limits;  // both listeners
 };
 
 struct RunningService {

@@ -1,10 +1,13 @@
 #include "storage_api.hpp"
 
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/pchars.hpp>
 #include <charconv>
 #include <regex>
 
 #include "crypto.hpp"
 #include "data_api.hpp"
+#include "stored_file_response.hpp"
 
 namespace orvane::service {
 
@@ -71,10 +74,33 @@ std::string bytes_of_hex(std::string_view hex) {
 }
 
 HttpResponse bytes_response(const json::value& value) {
-  HttpResponse response;
-  response.content_type = std::string(value.at("type").as_string());
-  response.body = bytes_of_hex(value.at("hex").as_string());
-  return response;
+  return stored_file_response(std::string(value.at("type").as_string()),
+                              bytes_of_hex(value.at("hex").as_string()));
+}
+
+// The object's address with each segment percent-encoded, so a name holding "?", "#" or "%"
+// reads back as itself.
+std::string encoded_object_path(const ObjectName& name) {
+  std::string out = name.bucket;
+  size_t start = 0;
+  while (start <= name.path.size()) {
+    size_t end = std::min(name.path.find('/', start), name.path.size());
+    out += '/';
+    out += boost::urls::encode(std::string_view(name.path).substr(start, end - start),
+                               boost::urls::pchars);
+    start = end + 1;
+  }
+  return out;
+}
+
+// expiresIn: a whole number of seconds from 1 to seven days; anything else is refused.
+Outcome<int64_t> signed_seconds(const json::object& body) {
+  const auto* given = body.if_contains("expiresIn");
+  if (!given || !given->is_int64() || given->as_int64() < 1 ||
+      given->as_int64() > kMaxSignedSeconds) {
+    return api_error(400, "22023", kBadExpiresIn);
+  }
+  return given->as_int64();
 }
 
 Outcome<json::value> read_object(RequestTx& tx, const ObjectName& name) {
@@ -120,30 +146,26 @@ HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& 
   if (sign && request.method == "POST") {
     auto body = body_object(request);
     if (!body) return error_response(body.error());
-    int64_t seconds = 3600;
-    if (const auto* given = body->if_contains("expiresIn"); given && given->is_int64()) {
-      seconds = given->as_int64();
-    }
-    if (seconds < 1 || seconds > kMaxSignedSeconds) {
-      return error_response(api_error(400, "22023", "expiresIn is out of range"));
-    }
+    auto expires = signed_seconds(*body);
+    if (!expires) return error_response(expires.error());
+    int64_t seconds = *expires;
     std::string token = random_token();
-    auto made =
-        as_caller(context, request, "table", "storage_objects",
-                  [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-                    auto exists = read_object(tx, *name);
-                    if (!exists) return exists.error();
-                    if (auto role = tx.become_auth(); !role) return role.error();
-                    auto stored = tx.db().exec(
-                        "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, "
-                        "expires_at_ms)"
-                        " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
-                        {token_digest_param(token), uid, name->bucket, name->path,
-                         std::to_string(tx.now_ms() + seconds * 1000)});
-                    if (!stored) return stored.error();
-                    return json::value({{"signedURL", "/storage/v1/object/sign/" + name->bucket +
-                                                          "/" + name->path + "?token=" + token}});
-                  });
+    auto made = as_caller(
+        context, request, "table", "storage_objects",
+        [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+          auto exists = read_object(tx, *name);
+          if (!exists) return exists.error();
+          if (auto role = tx.become_auth(); !role) return role.error();
+          auto stored = tx.db().exec(
+              "INSERT INTO auth.storage_signatures (token_hash, user_id, bucket, path, "
+              "expires_at_ms)"
+              " VALUES ($1::bytea, $2::uuid, $3, $4, $5::bigint)",
+              {token_digest_param(token), uid, name->bucket, name->path,
+               std::to_string(tx.now_ms() + seconds * 1000)});
+          if (!stored) return stored.error();
+          return json::value({{"signedURL", "/storage/v1/object/sign/" +
+                                                encoded_object_path(*name) + "?token=" + token}});
+        });
     return outcome_response(made);
   }
 

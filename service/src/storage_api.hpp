@@ -15,6 +15,8 @@ inline constexpr int64_t kMaxSignedSeconds = 7 * 24 * 3600;
 inline constexpr const char* kObjectNotFound = "Object not found";
 inline constexpr const char* kBadObjectPath = "Invalid bucket or object path";
 inline constexpr const char* kSignatureInvalid = "Signed address is invalid or has expired";
+inline constexpr const char* kBadExpiresIn =
+    "expiresIn must be a whole number of seconds from 1 to 604800";
 
 // `rest` is what follows /storage/v1/object/.
 HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& request,

@@ -178,7 +178,7 @@ Outcome<Statement> build_select(const TableInfo& table, const json::object& requ
   std::string sql = "SELECT to_jsonb(t)::text FROM (SELECT " + projection(table, *columns) +
                     " FROM " + target_of(table) + *where + *order + " LIMIT " +
                     std::to_string(*limit) + " OFFSET " + std::to_string(*offset) + ") t";
-  return Statement{sql, std::move(builder.params)};
+  return Statement{sql, std::move(builder.params), *offset};
 }
 
 Outcome<Statement> build_insert(const TableInfo& table, const json::object& request) {

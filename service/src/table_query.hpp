@@ -17,6 +17,7 @@ namespace orvane::service {
 struct Statement {
   std::string sql;  // answers one row per result row, each a JSON object in column 0
   std::vector<Param> params;
+  int64_t offset = 0;  // a select's offset, where its answer starts
 };
 
 enum class TableAction { select, insert, update, remove };

@@ -29,6 +29,43 @@ std::string HttpReply::header(const std::string& name) const {
   return found == headers.end() ? std::string() : found->second;
 }
 
+namespace {
+
+HttpReply reply_of(const http::response<http::string_body>& response) {
+  HttpReply reply;
+  reply.status = static_cast<int>(response.result_int());
+  for (const auto& field : response) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto [slot, fresh] = reply.headers.emplace(name, std::string(field.value()));
+    if (!fresh) slot->second += ", " + std::string(field.value());
+  }
+  reply.body = response.body();
+  return reply;
+}
+
+}  // namespace
+
+std::optional<HttpReply> take_reply(std::string& bytes, bool& failed) {
+  failed = false;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(64 * 1024 * 1024);
+  size_t taken = 0;
+  while (taken < bytes.size() && !parser.is_done()) {
+    beast::error_code ec;
+    size_t used = parser.put(asio::buffer(bytes.data() + taken, bytes.size() - taken), ec);
+    taken += used;
+    if (ec == http::error::need_more) return std::nullopt;
+    if (ec) {
+      failed = true;
+      return std::nullopt;
+    }
+  }
+  if (!parser.is_done()) return std::nullopt;
+  bytes.erase(0, taken);
+  return reply_of(parser.get());
+}
+
 HttpClient::HttpClient(std::string host, unsigned short port, std::string source)
     : host_(std::move(host)), port_(port), source_(std::move(source)) {}
 HttpClient::~HttpClient() = default;
@@ -69,17 +106,8 @@ HttpReply HttpClient::send(const std::string& method, const std::string& target,
       connection_.reset();  // a closed kept-alive connection: try once more on a new one
       continue;
     }
-    auto& response = parser.get();
-    HttpReply reply;
-    reply.status = static_cast<int>(response.result_int());
-    for (const auto& field : response) {
-      std::string name(field.name_string());
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      auto [slot, fresh] = reply.headers.emplace(name, std::string(field.value()));
-      if (!fresh) slot->second += ", " + std::string(field.value());
-    }
-    reply.body = response.body();
-    if (!response.keep_alive()) connection_.reset();
+    HttpReply reply = reply_of(parser.get());
+    if (!parser.get().keep_alive()) connection_.reset();
     return reply;
   }
   return {};

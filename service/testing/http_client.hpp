@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvane::service::testing {
@@ -16,6 +17,10 @@ struct HttpReply {
   boost::json::value json() const;
   std::string header(const std::string& name) const;
 };
+
+// Takes one whole answer off the front of `bytes`; nothing while it is incomplete (or, with
+// `failed` set, when the bytes are not an answer).
+std::optional<HttpReply> take_reply(std::string& bytes, bool& failed);
 
 class HttpClient {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "auth_api.hpp"
@@ -58,7 +59,7 @@ TEST(AuthLimits, SignUpsAreLimitedPerAddressWhetherOrNotItHasAnAccount) {
   User confirmed = api.new_user("limited");
   ServiceConfig config = suite_config();
   config.signups_per_address = 2;
-  auto service = start_extra_service(config);
+  auto service = own_service({}, config);
   ASSERT_TRUE(service);
   Api limited(service->api_listener->port(), "127.0.0.1");
   start_fresh_windows(api);
@@ -91,7 +92,7 @@ TEST(AuthLimits, SignUpsAreLimitedPerClient) {
   Api api;
   ServiceConfig config = suite_config();
   config.signups_per_client = 3;
-  auto service = start_extra_service(config);
+  auto service = own_service({}, config);
   ASSERT_TRUE(service);
   Api first_client(service->api_listener->port(), "127.0.0.2");
   Api second_client(service->api_listener->port(), "127.0.0.3");
@@ -125,7 +126,7 @@ TEST(AuthLimits, ConcurrentSignUpsHashNoMoreThanTheBoundAtOnce) {
   constexpr size_t kSignUps = 8;
   ServiceConfig config = suite_config();
   config.hash_concurrency = kBound;
-  auto service = start_extra_service(config);
+  auto service = own_service({}, config);
   ASSERT_TRUE(service);
   uint16_t port = service->api_listener->port();
 
@@ -153,6 +154,40 @@ TEST(AuthLimits, ConcurrentSignUpsHashNoMoreThanTheBoundAtOnce) {
   EXPECT_EQ(running, kBound) << "hashes running at once";
   for (size_t i = 0; i < kSignUps; ++i) EXPECT_EQ(statuses[i], 200) << i;
   EXPECT_EQ(gauge.running(), 0u);
+}
+
+TEST(AuthLimits, TheHealthCheckAnswersWhileEveryWorkerWaitsOnTheHashes) {
+  ConnectionLimits limits;
+  limits.workers = 2;
+  ServiceConfig config = suite_config();
+  config.hash_concurrency = 1;
+  auto service = own_service(limits, config);
+  ASSERT_TRUE(service);
+  uint16_t port = service->api_listener->port();
+
+  // Both workers taken: one sign-up hashing (held where the hash starts), one at the gate.
+  DerivationGauge& gauge = derivation_gauge();
+  gauge.hold();
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 2; ++i) {
+    clients.emplace_back([port] {
+      Api client(port);
+      client.send("POST", "/auth/v1/signup",
+                  {{"email", unique_email("busy")}, {"password", "abcdef"}});
+    });
+  }
+  bool taken =
+      eventually([&] { return gauge.running() == 1 && service->context->hashing.waiting() == 1; });
+  auto health = std::async(std::launch::async, [port] { return Api(port).send("GET", "/health"); });
+  // The bound is only a safety net: queued behind the workers, the check would never answer
+  // while the hashes are held.
+  bool answered = health.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+  gauge.release();
+  for (auto& client : clients) client.join();
+  ASSERT_TRUE(taken) << "hashing " << gauge.running() << ", waiting "
+                     << service->context->hashing.waiting();
+  ASSERT_TRUE(answered) << "the health check waited for a worker";
+  EXPECT_EQ(health.get().status, 200);
 }
 
 TEST(AuthLimits, APasswordChangeIsHashedOnlyForASignedInCaller) {

@@ -62,18 +62,20 @@ ServiceConfig suite_config() {
   return config;
 }
 
-std::unique_ptr<RunningService> start_extra_service(ServiceConfig config) {
-  StartOptions options;
-  options.config = std::move(config);
-  options.serve_web = false;
-  auto running = start_service(options);
-  EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
-  return running.ok() ? std::move(*running) : nullptr;
-}
-
 Suite& suite() {
   if (!g_suite) std::abort();  // the environment failed to start; its assertion says why
   return *g_suite;
+}
+
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
+                                            const ServiceConfig& config) {
+  StartOptions options;
+  options.config = config;
+  options.serve_web = false;
+  options.limits = limits;
+  auto running = start_service(options);
+  EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
+  return running ? std::move(*running) : nullptr;
 }
 
 std::string unique_email(const std::string& label) {

@@ -27,11 +27,13 @@ struct Suite {
 
 Suite& suite();
 
-// One more server on the suite's database, with settings of its own (its limits, say); no
-// website listener.
-std::unique_ptr<RunningService> start_extra_service(ServiceConfig config);
-// The suite's settings, a starting point for an extra server's.
+// The suite's settings (its database, key, test hooks, website origin), the starting point
+// of a second service's.
 ServiceConfig suite_config();
+// A second service on the suite's database, without a website listener, for the tests that
+// need settings or limits of a test's size; the shared one keeps its defaults.
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits = {},
+                                            const ServiceConfig& config = suite_config());
 
 // A signed-in account.
 struct User {
@@ -46,8 +48,9 @@ struct User {
 class Api {
  public:
   Api();
-  // Another server of the suite (start_extra_service), from a chosen loopback address.
-  Api(uint16_t port, const std::string& source);
+  // Another service on the suite's database (own_service), from a chosen loopback address
+  // (any 127.x.y.z) so that a test can be several clients; empty: the system's choice.
+  explicit Api(uint16_t port, const std::string& source = "");
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});

@@ -2,6 +2,9 @@
 // work without a session until they expire.
 #include <gtest/gtest.h>
 
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/pchars.hpp>
+
 #include "service_fixture.hpp"
 #include "storage_api.hpp"
 
@@ -62,6 +65,106 @@ TEST(Storage, OwnersUploadReplaceReadAndSign) {
 
   EXPECT_EQ(send(owner, "DELETE", "voice/2026/take.webm").status, 200);
   EXPECT_EQ(send(owner, "GET", "voice/2026/take.webm").status, 404);
+}
+
+// An owner's requests for stored files, with names given as they are stored.
+struct Files {
+  HttpClient raw{"127.0.0.1", suite().port()};
+  User owner;
+  HttpReply send(const std::string& method, const std::string& bucket, const std::string& name,
+                 const std::string& body = "", const std::string& type = "application/json") {
+    std::string target =
+        "/storage/v1/object/" + bucket + "/" + boost::urls::encode(name, boost::urls::pchars);
+    return raw.send(method, target, body,
+                    {{"apikey", suite().key},
+                     {"authorization", "Bearer " + owner.access_token},
+                     {"content-type", type}});
+  }
+  HttpReply sign(const std::string& bucket, const std::string& name, const std::string& body) {
+    std::string target =
+        "/storage/v1/object/sign/" + bucket + "/" + boost::urls::encode(name, boost::urls::pchars);
+    return raw.send("POST", target, body,
+                    {{"apikey", suite().key},
+                     {"authorization", "Bearer " + owner.access_token},
+                     {"content-type", "application/json"}});
+  }
+  std::string signed_address(const std::string& bucket, const std::string& name) {
+    auto made = sign(bucket, name, R"({"expiresIn":600})");
+    if (made.status != 200) return "sign answered " + std::to_string(made.status) + made.body;
+    return std::string(made.json().at("signedURL").as_string());
+  }
+};
+
+TEST(Storage, SignedAddressesReadNamesWithReservedCharacters) {
+  Api api;
+  Files files{.owner = api.new_user("files-names")};
+  for (std::string name : {"a?b.txt", "a#b.txt", "50%.txt", "with space & more+.txt",
+                           "%41 stays.txt", "caf\xc3\xa9.txt"}) {
+    ASSERT_EQ(files.send("POST", "notes", name, "bytes of " + name, "text/plain").status, 201)
+        << name;
+    EXPECT_EQ(files.send("GET", "notes", name).body, "bytes of " + name) << name;
+    std::string address = files.signed_address("notes", name);
+    auto fetched = files.raw.send("GET", address);
+    EXPECT_EQ(fetched.status, 200) << name << " at " << address << ": " << fetched.body;
+    EXPECT_EQ(fetched.body, "bytes of " + name) << name << " at " << address;
+  }
+}
+
+TEST(Storage, ExpiresInMustBeAWholeNumberOfSeconds) {
+  Api api;
+  Files files{.owner = api.new_user("files-expiry")};
+  ASSERT_EQ(files.send("POST", "notes", "x.txt", "x", "text/plain").status, 201);
+  for (std::string body : {R"({"expiresIn":60.5})", R"({"expiresIn":"60"})", R"({})",
+                           R"({"expiresIn":true})", R"({"expiresIn":null})", R"({"expiresIn":0})",
+                           R"({"expiresIn":-5})", R"({"expiresIn":604801})",
+                           R"({"expiresIn":18446744073709551615})", R"({"expiresIn":6e1})"}) {
+    auto refused = files.sign("notes", "x.txt", body);
+    EXPECT_EQ(refused.status, 400) << body << ": " << refused.body;
+    EXPECT_EQ(refused.json().at("code").as_string(), "22023") << body;
+    EXPECT_EQ(refused.json().at("message").as_string(), kBadExpiresIn) << body;
+  }
+  for (std::string body : {R"({"expiresIn":1})", R"({"expiresIn":604800})"}) {
+    EXPECT_EQ(files.sign("notes", "x.txt", body).status, 200) << body;
+  }
+}
+
+TEST(Storage, StoredBytesNeverRunAsPagesOfTheServiceOrigin) {
+  Api api;
+  Files files{.owner = api.new_user("files-types")};
+  struct Case {
+    std::string uploaded, served;
+    bool download;
+  };
+  const std::vector<Case> cases = {
+      {"text/html", "application/octet-stream", true},
+      {"TEXT/HTML; charset=utf-8", "application/octet-stream", true},
+      {"image/svg+xml", "application/octet-stream", true},
+      {"application/xhtml+xml", "application/octet-stream", true},
+      {"text/xml", "application/octet-stream", true},
+      {"application/xml", "application/octet-stream", true},
+      {"application/javascript", "application/octet-stream", true},
+      {"text/html, image/png", "application/octet-stream", true},
+      {"image/png", "image/png", false},
+      {"audio/webm", "audio/webm", false},
+      {"text/plain; charset=utf-8", "text/plain; charset=utf-8", false},
+      {"application/pdf", "application/pdf", false},
+  };
+  const std::string page = "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script>";
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "page-" + std::to_string(++n);
+    ASSERT_EQ(files.send("POST", "attachments", name, page, c.uploaded).status, 201) << c.uploaded;
+    std::string address = files.signed_address("attachments", name);
+    for (const auto& read :
+         {files.send("GET", "attachments", name), files.raw.send("GET", address)}) {
+      ASSERT_EQ(read.status, 200) << c.uploaded;
+      EXPECT_EQ(read.body, page);
+      EXPECT_EQ(read.header("content-type"), c.served) << c.uploaded;
+      EXPECT_EQ(read.header("x-content-type-options"), "nosniff") << c.uploaded;
+      EXPECT_EQ(read.header("content-security-policy"), "sandbox") << c.uploaded;
+      EXPECT_EQ(read.header("content-disposition"), c.download ? "attachment" : "") << c.uploaded;
+    }
+  }
 }
 
 }  // namespace

@@ -33,9 +33,15 @@ export function CaptureWindow() {
       installCloseHook: (allowClose) => installCaptureCloseHook({ invokePlugin, listen: listenNative, allowClose }),
     });
     setPage(made);
-    void made.open().then(() => area.current?.focus());
+    void made.open();
     return () => made.dispose();
   }, []);
+
+  // The area takes the focus once it takes keys: a disabled one would refuse it.
+  const loaded = view?.loaded ?? false;
+  useEffect(() => {
+    if (loaded) area.current?.focus();
+  }, [loaded]);
 
   const saved = view?.savedId != null;
   return (
@@ -52,7 +58,9 @@ export function CaptureWindow() {
         aria-label="Write a note"
         placeholder="Write a note"
         value={view?.text ?? ""}
-        disabled={saved}
+        // Until the page has read the draft and can take keys, the area takes none: typed into the
+        // pre-rendered page before then, the text would be dropped when the page takes over.
+        disabled={saved || !view?.loaded}
         onChange={(event) => page?.type(event.target.value)}
         onCompositionStart={() => composition.current.start()}
         onCompositionEnd={() => composition.current.end()}

@@ -59,7 +59,13 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf }: NotePaneProps)
             }}
             target={{ save: async () => ((await session.save()) ? { ok: true } : { ok: false, message: null }) }}
             placeholder=""
-            ask={(question) => confirmPrompt(question)}
+            ask={async (question) => {
+              // "Leave anyway" drops the edit that could not be saved, so the note opened next
+              // does not try (and fail) to save it again.
+              const leave = await confirmPrompt(question);
+              if (leave) session.discardPending();
+              return leave;
+            }}
             openLink={(link) =>
               void openLinkTarget(link, {
                 nativeShell: isNativeShell(),

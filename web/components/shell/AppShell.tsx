@@ -49,6 +49,7 @@ import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
 import { exportNoteStore } from "@/src/notes/export-store";
 import type { NotesView } from "@/src/notes/window/note-session";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
+import { kFolderRenameEvent, type FolderRenameDetail } from "@/src/notes/window/ports";
 import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
 import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
 import { folderRoots } from "@/src/roots";
@@ -361,16 +362,13 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         if (detail?.fromRootId && detail.toRootId) tabController.remapRoot(detail.fromRootId, detail.toRootId);
       };
       window.addEventListener("orvane:folder-root-remap", onRemap);
+      // The event carries the note's old and new ids; every tab holding the old one follows,
+      // active or not, and the stored list with them.
       const onRename = (event: Event) => {
-        const detail = (event as CustomEvent<{ rootId?: string; from?: string; to?: string }>).detail;
-        if (!detail?.rootId || !detail.from || !detail.to) return;
-        try {
-          tabController.rename(`fr:${detail.rootId.toLowerCase()}/${detail.from}`, `fr:${detail.rootId.toLowerCase()}/${detail.to}`);
-        } catch {
-          // A rename that forms no id leaves the tabs alone.
-        }
+        const detail = (event as CustomEvent<Partial<FolderRenameDetail>>).detail;
+        if (detail?.from && detail.to) tabController.rename(detail.from, detail.to);
       };
-      window.addEventListener("orvane:folder-rename", onRename);
+      window.addEventListener(kFolderRenameEvent, onRename);
       const media = window.matchMedia?.(kNarrowQuery);
       const onMedia = () => {
         setNarrow(media!.matches);
@@ -384,7 +382,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
         window.removeEventListener("orvane:search", onSearch);
         window.removeEventListener("orvane:note-opened", onNoteOpened);
         window.removeEventListener("orvane:folder-root-remap", onRemap);
-        window.removeEventListener("orvane:folder-rename", onRename);
+        window.removeEventListener(kFolderRenameEvent, onRename);
         media?.removeEventListener("change", onMedia);
         stopTheme();
       });

@@ -6,8 +6,10 @@ const file = (path: string, text = path) => ({ path, bytes: new TextEncoder().en
 
 describe("zip bundles", () => {
   it("writes deflated entries in order, leading slashes dropped, past the folding size", async () => {
-    const big = new Uint8Array(9 * 1024 * 1024).map((_, k) => (k * 2654435761) >>> 24);
-    const result = await zipBundle([file("/a.md", "alpha"), { path: "b/big.bin", bytes: big }, file("c.json", "{}")]);
+    // Folding at 64 KiB: the big file's deflated output passes it several times over.
+    const big = new Uint8Array(300 * 1024).map((_, k) => (k * 2654435761) >>> 24);
+    const files = [file("/a.md", "alpha"), { path: "b/big.bin", bytes: big }, file("c.json", "{}")];
+    const result = await zipBundle(files, async () => {}, 64 * 1024);
     if (!result.ok) throw new Error(result.error);
     const entries = await readBack(result.blob);
     expect(entries.map((e) => [e.name, e.size, e.deflated])).toEqual([

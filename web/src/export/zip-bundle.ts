@@ -11,7 +11,7 @@ export const kZipTexts = {
 } as const;
 
 export const kDeflateLevel = 6;
-const kFoldBytes = 8 * 1024 * 1024;
+export const kFoldBytes = 8 * 1024 * 1024;
 
 export interface BundleFile {
   path: string;
@@ -29,13 +29,14 @@ export class ZipWriter {
   private pendingBytes = 0;
   private failure: string | null = null;
 
-  constructor() {
+  /** `foldBytes`: how much output is gathered before it joins the Blob (tests fold sooner). */
+  constructor(private readonly foldBytes = kFoldBytes) {
     this.zip = new Zip((error, chunk) => {
       if (error) this.failure ??= String(error.message ?? error);
       else if (chunk.length > 0) {
         this.pending.push(chunk);
         this.pendingBytes += chunk.length;
-        if (this.pendingBytes >= kFoldBytes) this.fold();
+        if (this.pendingBytes >= this.foldBytes) this.fold();
       }
     });
   }
@@ -68,8 +69,12 @@ export class ZipWriter {
 }
 
 /** Zips the files in order; `pause` runs between files so a page can repaint its progress. */
-export async function zipBundle(files: readonly BundleFile[], pause: () => Promise<void> = async () => {}): Promise<BundleResult> {
-  const writer = new ZipWriter();
+export async function zipBundle(
+  files: readonly BundleFile[],
+  pause: () => Promise<void> = async () => {},
+  foldBytes = kFoldBytes,
+): Promise<BundleResult> {
+  const writer = new ZipWriter(foldBytes);
   for (const file of files) {
     const fault = writer.add(file);
     if (fault) return { ok: false, error: fault };

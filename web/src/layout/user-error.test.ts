@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { classifyUserError, userErrorMessage } from "./user-error";
+import { classifyUserError, folderErrorMessage, userErrorMessage } from "./user-error";
 
 describe("classifyUserError", () => {
   it.each([
@@ -59,5 +59,16 @@ describe("userErrorMessage", () => {
     expect(message).toBe("Couldn't save — something went wrong. Try again.");
     expect(logged[0]).toEqual(["[user-error]", "save", "write failed: Permission denied (os error 13)"]);
     expect(userErrorMessage("sync", "network down", () => {})).toBe("Couldn't sync — check your connection and try again.");
+  });
+});
+
+describe("folderErrorMessage", () => {
+  it("words a missing file for a local folder and every other failure as userErrorMessage does", () => {
+    const logged: unknown[][] = [];
+    const log = (...items: unknown[]) => void logged.push(items);
+    expect(folderErrorMessage("rename the note", "source not found", log)).toBe("Couldn't rename the note — the file isn't in its folder any more.");
+    expect(folderErrorMessage("save", "write failed: No such file or directory (os error 2)", log)).toBe("Couldn't save — the file isn't in its folder any more.");
+    expect(folderErrorMessage("save", "write failed: Permission denied (os error 13)", log)).toBe("Couldn't save — something went wrong. Try again.");
+    expect(logged.map((items) => items[0])).toEqual(["[user-error]", "[user-error]", "[user-error]"]);
   });
 });

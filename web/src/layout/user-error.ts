@@ -46,3 +46,18 @@ export function userErrorMessage(
   log(kUserErrorTag, action, error);
   return `Couldn't ${action} — ${kUserErrorReasons[classifyUserError(error)]}`;
 }
+
+// A folder note is a file in a folder on this computer: when it is gone, it was moved or deleted
+// there, and "removed on another device" would send the user looking in the wrong place.
+export const kFolderNotFoundReason = "the file isn't in its folder any more.";
+
+/** The sentence for a failed action on a folder note: a missing file is worded for a local folder. */
+export function folderErrorMessage(
+  action: string,
+  error: unknown,
+  log: (...items: unknown[]) => void = console.warn,
+): string {
+  if (classifyUserError(error) !== "not-found") return userErrorMessage(action, error, log);
+  log(kUserErrorTag, action, error);
+  return `Couldn't ${action} — ${kFolderNotFoundReason}`;
+}

@@ -85,6 +85,22 @@ describe("the tab controller", () => {
     expect(tabs.state()).toMatchObject({ tabs: [note("a.md"), note("c.md"), note("b.md")], active: note("b.md") });
   });
 
+  it("opening another note runs the leave check first; a refusal keeps the open note, and closing the active tab asks once", async () => {
+    const { tabs, session, log, refuse } = setup();
+    await tabs.open(note("a.md"));
+    await tabs.open(note("b.md"), { newTab: true });
+    await tabs.open(note("b.md"));
+    await tabs.open(note("tool.exe"));
+    expect(log).toEqual(["leave? true"]);
+    await tabs.close(note("b.md"));
+    expect(log).toEqual(["leave? true", "leave? true"]);
+    expect(session.port.openId()).toBe(note("a.md"));
+    refuse();
+    expect(await tabs.open(note("c.md"))).toBe(false);
+    expect(session.port.openId()).toBe(note("a.md"));
+    expect(tabs.state()).toMatchObject({ tabs: [note("a.md")], active: note("a.md") });
+  });
+
   it("only the latest open request finishes", async () => {
     const { tabs, session } = setup();
     session.hold();

@@ -1,7 +1,8 @@
 // The window's note tabs over its note session. The tab list follows the session's open note:
 // whatever opens a note (a tab, the list, a hand-off, the capture road) makes it the active tab,
-// in a new tab when that was asked for. Opening saves the open note first (the session does, and
-// a refused leave keeps everything as it was); only the latest open request may finish.
+// in a new tab when that was asked for. Opening another note first runs the leave check (the open
+// note is saved; when that fails the user is asked whether to leave anyway, and a refusal keeps
+// everything as it was); only the latest open request may finish.
 
 import { fileKind } from "../notes/file-kinds";
 import { parseFolderDocId } from "../roots/doc-id";
@@ -75,6 +76,29 @@ export function createTabController(deps: TabControllerDeps): TabController {
   };
   const stopFollowing = deps.session.subscribe(follow);
 
+  /** `left`: the leave check already ran (closing the active tab). */
+  const openNote = async (id: string, options: { newTab?: boolean }, left: boolean): Promise<boolean> => {
+    const turn = ++turns;
+    const openNow = deps.session.openId();
+    // An outside file leaves nothing: it opens in its own program and the note stays open.
+    if (!left && openNow !== null && openNow !== id && !isExternal(id) && !(await deps.confirmLeave())) return false;
+    if (turn !== turns) return false;
+    if (options.newTab && !isExternal(id)) newTabFor.add(id);
+    const opened = await deps.session.open(id);
+    if (turn !== turns) return false;
+    if (!opened) {
+      newTabFor.delete(id);
+      return false;
+    }
+    // An outside file opened in its own program; a tab is only for what the window shows.
+    if (isExternal(id)) return true;
+    if (deps.session.openId() === id) {
+      newTabFor.delete(id);
+      set(openTab(state, id, options.newTab ?? false));
+    }
+    return true;
+  };
+
   const controller: TabController = {
     state: () => state,
     subscribe(listener) {
@@ -82,23 +106,7 @@ export function createTabController(deps: TabControllerDeps): TabController {
       return () => void listeners.delete(listener);
     },
 
-    async open(id, options = {}) {
-      const turn = ++turns;
-      if (options.newTab && !isExternal(id)) newTabFor.add(id);
-      const opened = await deps.session.open(id);
-      if (turn !== turns) return false;
-      if (!opened) {
-        newTabFor.delete(id);
-        return false;
-      }
-      // An outside file opened in its own program; a tab is only for what the window shows.
-      if (isExternal(id)) return true;
-      if (deps.session.openId() === id) {
-        newTabFor.delete(id);
-        set(openTab(state, id, options.newTab ?? false));
-      }
-      return true;
-    },
+    open: (id, options = {}) => openNote(id, options, false),
 
     async close(id, options = {}) {
       if (!state.tabs.includes(id)) return false;
@@ -109,7 +117,7 @@ export function createTabController(deps: TabControllerDeps): TabController {
       if (!options.deleting && !(await deps.confirmLeave())) return false;
       const closing = closeTab(state, id);
       set(closing.state);
-      if (closing.next !== null) await controller.open(closing.next);
+      if (closing.next !== null) await openNote(closing.next, {}, true);
       else if (deps.desktop && !options.deleting) deps.closeWindow();
       return true;
     },

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpath
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import { kUserWaitMs, startApp, until, whenUsable, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -42,14 +42,15 @@ async function startWith(folder: Folder): Promise<RunningApp> {
 /** Ctrl+Alt+N ("Quick Capture…") to the main window through X; answers the capture window's handle. */
 async function openCapture(running: RunningApp, main: string): Promise<string> {
   const { browser } = running;
-  const window = await until("the main window", 15_000, async () =>
+  const window = await until("the main window", kUserWaitMs, async () =>
     (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)).catch(() => "")).split("\n").filter(Boolean).pop(),
   );
   await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
   await xdotool("key", "--clearmodifiers", "ctrl+alt+n");
-  const handle = await until("the capture window's handle", 15_000, async () => (await browser.getWindowHandles()).find((h) => h !== main));
+  const handle = await until("the capture window's handle", kUserWaitMs, async () => (await browser.getWindowHandles()).find((h) => h !== main));
   await browser.switchToWindow(handle);
-  await (await browser.$("textarea[aria-label='Write a note']")).waitForExist({ timeout: 15_000 });
+  // A person types once the area takes keys; before the page has read the draft it takes none.
+  await whenUsable(browser, "the capture text area", "textarea[aria-label='Write a note']");
   return handle;
 }
 
@@ -73,23 +74,23 @@ describe("quick capture in the real application", () => {
     expect(await (await browser.$("main[aria-label='Quick capture'] [role='status']")).getText()).toBe("Draft stays on this device");
     await app.screenshot("capture-typed");
     await pressClosing(browser, ["Control", "Enter"]);
-    await until("the capture window to close", 15_000, async () => ((await handles(browser)).length === 1 ? true : undefined));
+    await until("the capture window to close", kUserWaitMs, async () => ((await handles(browser)).length === 1 ? true : undefined));
     await browser.switchToWindow(main);
 
     expect(readdirSync(folder.path).sort()).toEqual([".orvane4", "Groceries.md", "Old.md"]);
     expect(readFileSync(join(folder.path, "Groceries.md"), "utf8")).toBe("Groceries\nmilk and bread");
     const id = `fr:${folder.rootId}/Groceries.md`;
-    await (await browser.$(`.note-pane[data-open-id="${id}"]`)).waitForExist({ timeout: 15_000 });
+    await (await browser.$(`.note-pane[data-open-id="${id}"]`)).waitForExist({ timeout: kUserWaitMs });
     await app.screenshot("capture-opened-in-main");
 
     // A draft outlives its window.
     await openCapture(app, main);
     await (await browser.$("textarea[aria-label='Write a note']")).addValue("half a thought");
     await pressClosing(browser, ["Escape"]);
-    await until("the capture window to close", 15_000, async () => ((await handles(browser)).length === 1 ? true : undefined));
+    await until("the capture window to close", kUserWaitMs, async () => ((await handles(browser)).length === 1 ? true : undefined));
     await browser.switchToWindow(main);
     await openCapture(app, main);
-    await browser.waitUntil(async () => (await (await browser.$("textarea[aria-label='Write a note']")).getValue()) === "half a thought", { timeout: 10_000 });
+    await browser.waitUntil(async () => (await (await browser.$("textarea[aria-label='Write a note']")).getValue()) === "half a thought", { timeout: kUserWaitMs });
     await app.screenshot("capture-draft-back");
 
     // The window's own close (what its close control sends) passes through the page's hook,
@@ -98,7 +99,7 @@ describe("quick capture in the real application", () => {
     await browser
       .execute(() => void (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__.invoke("plugin:window|close", {}))
       .catch(() => undefined);
-    await until("the capture window to close", 15_000, async () => ((await handles(browser)).length === 1 ? true : undefined));
+    await until("the capture window to close", kUserWaitMs, async () => ((await handles(browser)).length === 1 ? true : undefined));
     await browser.switchToWindow(main);
     expect(await browser.execute(() => localStorage.getItem("orvane4:tray-capture-draft"))).toBe("half a thought, finished");
   });
@@ -112,7 +113,7 @@ describe("quick capture in the real application", () => {
     // At once: the hidden shell may still be loading its roots; the page asks again until it is.
     await (await browser.$("textarea[aria-label='Write a note']")).addValue("Right away");
     await pressClosing(browser, ["Control", "Enter"]);
-    await until("the capture window to close", 15_000, async () => ((await handles(browser)).length === 1 ? true : undefined));
+    await until("the capture window to close", kUserWaitMs, async () => ((await handles(browser)).length === 1 ? true : undefined));
     expect(existsSync(join(folder.path, "Right away.md"))).toBe(true);
     expect(readdirSync(folder.path).sort()).toEqual([".orvane4", "Old.md", "Right away.md"]);
     await browser.switchToWindow(main);

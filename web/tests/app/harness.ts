@@ -305,3 +305,51 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
     throw new Error(`${error instanceof Error ? error.message : String(error)}\n-- driver output:\n${output.join("")}`);
   }
 }
+
+/** How long a user-visible condition may take on a busy machine before a test gives up on it. */
+export const kUserWaitMs = 30_000;
+
+/**
+ * What stands in the way of a person using `element` now: null when it is displayed, enabled and
+ * its centre is its own (or a child's) to click; else a sentence naming what is wrong, with the
+ * element that covers it.
+ */
+async function obstacle(browser: Browser, element: WebdriverIO.Element): Promise<string | null> {
+  if (!(await element.isExisting())) return "it is not in the page";
+  if (!(await element.isDisplayed())) return "it is not displayed";
+  if (!(await element.isEnabled())) return "it is disabled";
+  return browser.execute((target: Element) => {
+    target.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const box = target.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return "it has no size";
+    const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    if (top === null) return "its centre is outside the window";
+    if (top === target || target.contains(top)) return null;
+    const name = (node: Element) =>
+      `<${node.tagName.toLowerCase()}${node.id ? ` id="${node.id}"` : ""}${node.className && typeof node.className === "string" ? ` class="${node.className}"` : ""}>`;
+    return `it is covered by ${name(top)}`;
+  }, element as unknown as Element);
+}
+
+/**
+ * Waits until a person could use the element `selector` finds (displayed, enabled, not covered)
+ * and answers it. On
+ * expiry the error names what was awaited and what stood in the way.
+ */
+export async function whenUsable(browser: Browser, what: string, selector: string, timeoutMs = kUserWaitMs): Promise<WebdriverIO.Element> {
+  const deadline = Date.now() + timeoutMs;
+  let last = "";
+  for (;;) {
+    // Looked up afresh each time: the page may replace the element while it gets ready.
+    const current = (await browser.$(selector)) as unknown as WebdriverIO.Element;
+    last = (await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "";
+    if (last === "") return current;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} to be usable: ${last}`);
+    await sleep(100);
+  }
+}
+
+/** Clicks the element `selector` finds once a person could: never a covered or disabled one. */
+export async function clickWhenUsable(browser: Browser, what: string, selector: string, timeoutMs = kUserWaitMs): Promise<void> {
+  await (await whenUsable(browser, what, selector, timeoutMs)).click();
+}

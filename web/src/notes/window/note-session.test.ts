@@ -4,7 +4,7 @@ import type { FolderRoot } from "../../roots/registry";
 import { combineNoteStores, type CombinedNoteStore } from "../combined-store";
 import type { NoteStore } from "../stores";
 import { kFolderA, kRootA, noteWorld, storeOf, type NoteWorld } from "../testing/world";
-import { createNoteSession, followsTitle, kAutosaveMs, kFollowMs, type NoteSession } from "./note-session";
+import { createNoteSession, followsTitle, kAutosaveMs, kFollowMs, missingNoteText, type NoteSession } from "./note-session";
 import type { FolderRenameDetail } from "./ports";
 
 const root: FolderRoot = { id: kRootA, path: kFolderA, name: "Notes", sync: false, state: "local" };
@@ -223,6 +223,19 @@ describe("saving a folder note", () => {
     expect(await w.session.open(idOf("Other.md"))).toBe(false);
     expect([w.session.view().open?.id, w.editor.value]).toEqual([idOf("Plan.md"), "unsaved"]);
   });
+
+  it("leaves a note whose save failed once the user chose to discard, and writes nothing of it", async () => {
+    const w = openWindow({ "Plan.md": "Plan\n", "Other.md": "o" });
+    await w.session.open(idOf("Plan.md"));
+    w.world.disk.fail("vault_write", kFolderA, "Plan.md", "write failed: No space left on device (os error 28)");
+    w.type("unsaved");
+    expect(await w.session.save()).toBe(false);
+    w.session.discardPending();
+    expect(await w.session.open(idOf("Other.md"))).toBe(true);
+    expect([w.session.view().open?.id, w.editor.value]).toEqual([idOf("Other.md"), "o"]);
+    await vi.advanceTimersByTimeAsync(kAutosaveMs * 2);
+    expect(w.world.disk.text(kFolderA, "Plan.md")).toBe("Plan\n");
+  });
 });
 
 describe("the file name following the title", () => {
@@ -272,6 +285,27 @@ describe("the file name following the title", () => {
     const list = w.session.view().notes;
     w.type("# Plan\nbody");
     expect(w.session.view().notes).toBe(list);
+  });
+
+  it("a refresh before the rename keeps the typed title in the list, and the renamed file's name follows", async () => {
+    const w = openWindow({ "Untitled.md": "", "Other.md": "" });
+    await w.session.refresh();
+    await w.session.open(idOf("Untitled.md"));
+    const titles: string[] = [];
+    w.session.subscribe(() => {
+      const title = w.session.view().notes.find((note) => note.id === idOf("Untitled.md") || note.id === idOf("Zebra.md"))?.title;
+      if (title !== undefined && title !== titles[titles.length - 1]) titles.push(title);
+    });
+    w.type("Zebra");
+    await vi.advanceTimersByTimeAsync(kAutosaveMs);
+    // The watcher's batch of that save: the listing still names the file Untitled.
+    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: ["Untitled.md"], renames: [] });
+    await settle();
+    expect(w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title).toBe("Zebra");
+    await vi.advanceTimersByTimeAsync(kFollowMs);
+    expect(w.session.view().open?.id).toBe(idOf("Zebra.md"));
+    await w.session.refresh();
+    expect(titles).toEqual(["Zebra"]);
   });
 
   it("a second save restarts the wait, and the rename takes the newer title", async () => {
@@ -455,7 +489,7 @@ describe("the user's own rename and delete", () => {
     expect(w.session.view().open).toBeNull();
     expect((await w.world.times.timesOf(kFolderA)).has(idOf("old.md"))).toBe(false);
     expect(await w.session.deleteNote(idOf("old.md"))).toBe(false);
-    expect(w.session.view().status).toBe("Couldn't delete the note — it may have been removed on another device.");
+    expect(w.session.view().status).toBe("Couldn't delete the note — the file isn't in its folder any more.");
     expect(await w.session.renameNote(idOf("gone.md"), "x")).toBe(false);
     expect(w.session.view().status).toMatch(/^Couldn't rename the note — /);
   });
@@ -505,6 +539,15 @@ describe("opening", () => {
     await w.session.open(idOf("paper.pdf"));
     expect(w.session.view().open?.kind).toBe("pdf");
     expect(w.world.disk.calls.filter((call) => call.command === "vault_read").map((call) => call.args.path)).toEqual(["c.json"]);
+  });
+
+  it("a note that is gone says so in the words of a local folder, and one outside any folder is not here", async () => {
+    const w = openWindow({ "a.md": "A" });
+    await w.session.open(idOf("a.md"));
+    expect(await w.session.open(idOf("sub/gone.md"))).toBe(false);
+    expect(w.session.view().status).toBe("That note isn't in its folder any more — it may have been moved or deleted.");
+    expect(missingNoteText("browser-note-1")).toBe("That note isn't here.");
+    expect(w.session.view().open?.id).toBe(idOf("a.md"));
   });
 
   it("opening the open note again keeps its unsaved typing", async () => {

@@ -22,7 +22,7 @@ import type { VaultClient } from "../../native/vault-client";
 import type { CreationTimeBook } from "../../roots/created-at-db";
 import { makeFolderDocId, parseFolderDocId } from "../../roots/doc-id";
 import type { FolderRoot } from "../../roots/registry";
-import { userErrorMessage } from "../../layout/user-error";
+import { folderErrorMessage, userErrorMessage } from "../../layout/user-error";
 import type { CombinedNoteStore } from "../combined-store";
 import { fileKind, isPdfFile, type FileKind } from "../file-kinds";
 import { inkPathFor } from "../../pdf/ink-path";
@@ -35,6 +35,11 @@ export const kAutosaveMs = 400;
 export const kFollowMs = 1200;
 export const kCouldNotOpenFileText = "Could not open file";
 export const kNoteNotFoundText = "Note not found";
+/** What opening a note that no store of this window holds says (there is no online service to wait for). */
+export const kMissingNoteTexts = {
+  note: "That note isn't here.",
+  folder: "That note isn't in its folder any more — it may have been moved or deleted.",
+} as const;
 const kTitleInput = 2000;
 // An ink file that is not there is nothing to move.
 const kNothingToMove = /source not found|no such file|os error 2(?!\d)/i;
@@ -92,6 +97,8 @@ export interface NoteSession {
   subscribe(listener: () => void): () => void;
   /** Opens a note by its kind; false when the open note could not be left or the note not read. */
   open(id: string): Promise<boolean>;
+  /** The user chose to leave the open note without its unsaved changes: its pending edit is dropped. */
+  discardPending(): void;
   /** The editor's text changed by the user's input. */
   edited(): void;
   /** Saves the pending edit of the open note; true when nothing is left unsaved. */
@@ -134,6 +141,11 @@ const kindOf = (id: string): FileKind => {
 };
 const titleOfText = (text: string) => deriveTitle(text.slice(0, kTitleInput));
 
+/** The sentence for a note that could not be found when it was opened. */
+export function missingNoteText(id: string): string {
+  return pathOf(id) !== null ? kMissingNoteTexts.folder : kMissingNoteTexts.note;
+}
+
 /** Whether a note opened with this text lets its file take the title as its name. */
 export function followsTitle(stem: string, text: string): boolean {
   if (isUntitledStem(stem)) return true;
@@ -159,6 +171,9 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   let signature: string | null = null;
   let lastListed: readonly NoteRecord[] | null = null;
   let savesInFlight = 0;
+  // The title the list shows for the open note while its file still has its old name: the typed
+  // one. A refresh lists the file's name until the rename lands, and must not put it back.
+  let typedTitle: { id: string; title: string } | null = null;
   let recheckAfterSave = false;
   let cancelAutosave: (() => void) | null = null;
   let cancelFollow: (() => void) | null = null;
@@ -172,7 +187,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     view = { ...view, ...changes };
     for (const listener of listeners) listener();
   };
-  const showError = (action: string, error: unknown) => publish({ status: userErrorMessage(action, error, log) });
+  const showError = (action: string, error: unknown, id: string) =>
+    publish({ status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log) });
   const stopAutosave = () => {
     cancelAutosave?.();
     cancelAutosave = null;
@@ -198,6 +214,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     const title = stemOf(pathOf(to) ?? to);
     if (pending === from) pending = to;
     if (waiting === from) waiting = to;
+    // The file has its new name now: the list shows that from here on.
+    if (typedTitle?.id === from) typedTitle = null;
     if (current?.id === from) {
       current.id = to;
       publish({ open: { id: to, kind: current.kind, title } });
@@ -240,6 +258,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     }
     if (!newId || newId === id) {
       note.follow = false;
+      if (typedTitle?.id === id) typedTitle = null;
       return;
     }
     moveId(id, newId);
@@ -269,7 +288,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       if (parseVaultConflict(error) !== null) {
         if (current === note) publish({ conflict: true });
       } else {
-        showError("save", error);
+        showError("save", error, id);
       }
       return false;
     } finally {
@@ -311,6 +330,16 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     void session.open(id);
   };
 
+  const withTypedTitle = (notes: NoteRecord[]): NoteRecord[] => {
+    const typed = typedTitle;
+    if (typed === null || current?.id !== typed.id) return notes;
+    const at = notes.findIndex((note) => note.id === typed.id);
+    if (at < 0 || notes[at]!.title === typed.title) return notes;
+    const shown = notes.slice();
+    shown[at] = { ...notes[at]!, title: typed.title };
+    return shown;
+  };
+
   const refresh = coalesce(async () => {
     let notes: NoteRecord[];
     mark(kRefreshMarks.start);
@@ -326,6 +355,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     // The very records of the last refresh, in order, have its signature: no need to form it.
     const same = lastListed !== null && notes.length === lastListed.length && notes.every((note, k) => note === lastListed![k]);
     lastListed = notes;
+    if (!same) notes = withTypedTitle(notes);
     const next = same ? signature : listSignature(notes);
     if (next === signature) {
       openWaitingIfListed();
@@ -385,13 +415,14 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         try {
           record = await store.get(id);
         } catch (error) {
-          showError("open that file", error);
+          showError("open that file", error, id);
           return false;
         }
       }
       if (turn !== openTurn) return false;
       if (!record && kind !== "pdf") {
-        showError("open that file", kNoteNotFoundText);
+        log("[notes] the note to open was not found:", id);
+        publish({ status: missingNoteText(id) });
         return false;
       }
       const text = record?.markdown ?? "";
@@ -405,6 +436,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         follow: followsTitle(stem, text),
       };
       pending = null;
+      typedTitle = null;
       if (kind !== "pdf") editor.setText(text);
       publish({ open: { id, kind, title: record?.title ?? stemOf(pathOf(id) ?? id) }, conflict: false, status: null });
       return true;
@@ -418,6 +450,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         const stem = fileStemOf(pathOf(note.id) ?? note.id);
         if (note.follow || isUntitledStem(stem)) {
           const title = titleOfText(editor.text());
+          typedTitle = { id: note.id, title };
           setEntry(note.id, (entry) => (entry.title === title ? entry : { ...entry, title }));
         }
       }
@@ -431,6 +464,11 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     },
 
     save: () => saves(saveNow),
+
+    discardPending() {
+      stopAutosave();
+      pending = null;
+    },
 
     async useDiskVersion() {
       publish({ conflict: false });
@@ -469,7 +507,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         } catch (error) {
           pending ??= was ?? note.id;
           if (current === note) publish({ conflict: true });
-          showError("keep your version", error);
+          showError("keep your version", error, note.id);
         } finally {
           savesInFlight--;
           if (savesInFlight === 0 && recheckAfterSave) {
@@ -486,7 +524,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       try {
         newId = await store.rename(id, title);
       } catch (error) {
-        showError("rename the note", error);
+        showError("rename the note", error, id);
         return false;
       }
       if (newId === id) return true;
@@ -503,7 +541,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       try {
         await deps.store().remove(id);
       } catch (error) {
-        showError("delete the note", error);
+        showError("delete the note", error, id);
         return false;
       }
       mirror.deleted(id);
