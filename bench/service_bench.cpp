@@ -51,12 +51,23 @@ Server start_server(const std::string& conninfo, const std::string& key, int poo
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  // Every client comes from one loopback address, and each may have a request running.
-  std::vector<std::string> argv = {ORVANE_SERVICE_BINARY, "--db",   conninfo,
-                                   "--publishable-key",   key,      "--no-web",
-                                   "--autoconfirm",       "--pool", std::to_string(pool),
-                                   "--max-per-address",   "0",      "--workers",
-                                   std::to_string(std::max(pool, 32))};
+  // Every client comes from one loopback address, signs up from it, and may have a request
+  // running.
+  std::vector<std::string> argv = {ORVANE_SERVICE_BINARY,
+                                   "--db",
+                                   conninfo,
+                                   "--publishable-key",
+                                   key,
+                                   "--no-web",
+                                   "--autoconfirm",
+                                   "--pool",
+                                   std::to_string(pool),
+                                   "--max-per-address",
+                                   "0",
+                                   "--workers",
+                                   std::to_string(std::max(pool, 32)),
+                                   "--signups-per-client",
+                                   "1000000"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t kSignupLinkMs = 24 * 3600 * 1000;
 constexpr int64_t kRecoveryLinkMs = 3600 * 1000;
-constexpr int64_t kMailCooldownMs = 60 * 1000;
+constexpr int64_t kSignupWindowMs = 3600 * 1000;
 constexpr int64_t kAuthorizationMs = 10 * 60 * 1000;
 constexpr size_t kMinPassword = 6;
 constexpr size_t kMaxPassword = 1024;
@@ -64,10 +64,49 @@ std::string origin_of(const std::string& url) {
   return lower(url.substr(0, end));
 }
 
-ApiError rate_limited(int64_t wait_ms) {
-  int64_t seconds = std::max<int64_t>(1, (wait_ms + 999) / 1000);
-  return api_error(429, "over_email_send_rate_limit",
-                   std::string(kRateLimitLead) + std::to_string(seconds) + " seconds.");
+// Refusal codes of the rate limits: mail to one address, and requests from one client.
+constexpr const char* kMailRateCode = "over_email_send_rate_limit";
+constexpr const char* kRequestRateCode = "over_request_rate_limit";
+
+// Mail buckets: a sign-up takes a slot of the confirmation mail too, so a resend right after
+// a sign-up waits like any other.
+RateLimit confirmation_mail(const ServiceConfig& config) {
+  return {"confirmation_mail", 1, config.mail_interval_ms};
+}
+RateLimit recovery_mail(const ServiceConfig& config) {
+  return {"recovery_mail", 1, config.mail_interval_ms};
+}
+
+// Ends the user's sessions, all of them or all but `keep`.
+Outcome<Done> end_sessions(RequestTx& tx, const std::string& user_id,
+                           const std::optional<std::string>& keep = std::nullopt) {
+  auto ended = tx.db().exec(
+      "UPDATE auth.sessions SET revoked_at_ms = $2::bigint WHERE user_id = $1::uuid"
+      " AND revoked_at_ms IS NULL AND id IS DISTINCT FROM $3::uuid",
+      {user_id, std::to_string(tx.now_ms()), keep});
+  if (!ended) return ended.error();
+  return Done{};
+}
+
+// Marks the user's unused links (of one kind, or all) as used: they no longer work.
+Outcome<Done> void_links(RequestTx& tx, const std::string& user_id,
+                         const std::optional<std::string>& kind = std::nullopt) {
+  auto voided = tx.db().exec(
+      "UPDATE auth.one_time_tokens SET used_at_ms = $2::bigint"
+      " WHERE user_id = $1::uuid AND used_at_ms IS NULL AND ($3::text IS NULL OR kind = $3)",
+      {user_id, std::to_string(tx.now_ms()), kind});
+  if (!voided) return voided.error();
+  return Done{};
+}
+
+// The session an access token belongs to.
+Outcome<std::string> session_of(RequestTx& tx, const std::string& bearer) {
+  auto found =
+      tx.db().exec("SELECT session_id FROM auth.access_tokens WHERE token_hash = $1::bytea",
+                   {token_digest_param(bearer)});
+  if (!found) return found.error();
+  if (found->rows() != 1) return api_error(401, "bad_jwt", kSessionExpired);
+  return found->text(0, 0);
 }
 
 Outcome<json::value> user_json(RequestTx& tx, const std::string& user_id) {
@@ -178,7 +217,8 @@ Outcome<json::value> in_auth(ServiceContext& context,
   });
 }
 
-Outcome<json::value> sign_up(ServiceContext& context, const json::object& body) {
+Outcome<json::value> sign_up(ServiceContext& context, const HttpRequest& request,
+                             const json::object& body) {
   std::string email = lower(string_field(body, "email"));
   std::string password = string_field(body, "password");
   if (!valid_email(email)) return api_error(400, "validation_failed", kInvalidEmail);
@@ -196,25 +236,52 @@ Outcome<json::value> sign_up(ServiceContext& context, const json::object& body) 
   if (auto fits = metadata_fits(metadata, context.config.metadata_bytes); !fits) {
     return fits.error();
   }
-  std::string hash = hash_password(password);  // before the transaction: it takes a while
+  // The limits come before the hash, which is the costly part; they count the address as
+  // typed whether or not it has an account, so a refusal tells nothing either.
+  auto admitted = in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
+    const auto& config = context.config;
+    auto client = take_rate_slot(tx, {"signup_client", config.signups_per_client, kSignupWindowMs},
+                                 request.client_address);
+    if (!client) return client.error();
+    if (*client > 0) return rate_limited(kRequestRateCode, *client);
+    auto address =
+        take_rate_slot(tx, {"signup_address", config.signups_per_address, kSignupWindowMs}, email);
+    if (!address) return address.error();
+    if (*address > 0) return rate_limited(kMailRateCode, *address);
+    if (auto mail = take_rate_slot(tx, confirmation_mail(config), email); !mail) {
+      return mail.error();
+    }
+    return json::value(nullptr);
+  });
+  if (!admitted) return admitted.error();
+  std::string hash = context.hashing.run([&] { return hash_password(password); });
   return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
     auto existing = tx.db().exec(
-        "SELECT id, email_confirmed_at IS NOT NULL, confirmation_sent_at_ms FROM auth.users"
+        "SELECT id, email_confirmed_at IS NOT NULL FROM auth.users"
         " WHERE lower(email) = $1 FOR UPDATE",
         {email});
     if (!existing) return existing.error();
     if (existing->rows() == 1) {
-      // The same answer as for a new address, with no identity and no session, so that a
-      // sign-up never tells whether an address has an account.
-      bool confirmed = existing->at(0, 1) == "t";
-      int64_t sent = existing->is_null(0, 2) ? 0 : std::stoll(existing->text(0, 2));
-      if (!confirmed && tx.now_ms() - sent >= kMailCooldownMs) {
-        if (auto sent_link = send_link(context, tx, existing->text(0, 0), email, "signup", body,
-                                       "/auth/callback");
-            !sent_link) {
-          return sent_link.error();
+      // Until an address is confirmed, nobody has proven it is theirs: the newest sign-up
+      // replaces the password and metadata, and the links mailed before it stop working, so
+      // a confirmation only ever confirms the sign-up it was mailed for.
+      std::string user_id = existing->text(0, 0);
+      if (existing->at(0, 1) != "t") {
+        if (auto replaced =
+                tx.db().exec("UPDATE auth.users SET password_hash = $2, user_metadata = $3::jsonb,"
+                             " updated_at = now() WHERE id = $1::uuid",
+                             {user_id, hash, json::serialize(metadata)});
+            !replaced) {
+          return replaced.error();
+        }
+        if (auto voided = void_links(tx, user_id); !voided) return voided.error();
+        if (auto sent = send_link(context, tx, user_id, email, "signup", body, "/auth/callback");
+            !sent) {
+          return sent.error();
         }
       }
+      // The same answer as for a new address, with no identity and no session, so that a
+      // sign-up never tells whether an address has an account.
       auto stamp = tx.db().exec("SELECT gen_random_uuid()::text, to_jsonb(now())::text");
       if (!stamp) return stamp.error();
       json::object user;
@@ -253,21 +320,41 @@ Outcome<json::value> sign_up(ServiceContext& context, const json::object& body) 
 Outcome<json::value> password_grant(ServiceContext& context, const json::object& body) {
   std::string email = lower(string_field(body, "email"));
   std::string password = string_field(body, "password");
-  return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
+  // The check runs between two short transactions, so that a sign-in waiting for its turn
+  // at the hash gate holds no database connection.
+  std::string user_id, stored;
+  bool confirmed = false;
+  auto looked_up = context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
     auto found = tx.db().exec(
         "SELECT id, password_hash, email_confirmed_at IS NOT NULL FROM auth.users"
         " WHERE lower(email) = $1",
         {email});
     if (!found) return found.error();
-    if (found->rows() != 1 || found->is_null(0, 1)) {
-      (void)verify_password(password, context.dummy_password_hash);  // same time either way
-      return api_error(400, "invalid_credentials", kInvalidCredentials);
+    if (found->rows() == 1 && !found->is_null(0, 1)) {
+      user_id = found->text(0, 0);
+      stored = found->text(0, 1);
+      confirmed = found->at(0, 2) == "t";
     }
-    if (!verify_password(password, found->at(0, 1))) {
-      return api_error(400, "invalid_credentials", kInvalidCredentials);
-    }
-    if (found->at(0, 2) != "t") return api_error(400, "email_not_confirmed", kEmailNotConfirmed);
-    return open_session(context, tx, found->text(0, 0));
+    return json::value(nullptr);
+  });
+  if (!looked_up) return looked_up.error();
+  bool matches = context.hashing.run([&] {
+    // The dummy hash when the address is unknown: the same time either way.
+    return verify_password(password, stored.empty() ? context.dummy_password_hash : stored);
+  });
+  if (stored.empty() || !matches) {
+    return api_error(400, "invalid_credentials", kInvalidCredentials);
+  }
+  if (!confirmed) return api_error(400, "email_not_confirmed", kEmailNotConfirmed);
+  return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
+    // The password may have changed meanwhile; only the one just checked opens a session.
+    auto still = tx.db().exec(
+        "SELECT 1 FROM auth.users WHERE id = $1::uuid AND password_hash = $2"
+        " AND email_confirmed_at IS NOT NULL FOR SHARE",
+        {user_id, stored});
+    if (!still) return still.error();
+    if (still->rows() != 1) return api_error(400, "invalid_credentials", kInvalidCredentials);
+    return open_session(context, tx, user_id);
   });
 }
 
@@ -356,10 +443,27 @@ Outcome<json::value> use_link(ServiceContext& context, const std::string& secret
         !used) {
       return used.error();
     }
+    // Either link proves the mailbox. Confirming the address ends every session opened before
+    // and voids the other sign-up links; a recovery link ends every session opened before
+    // (someone may hold a copy of one), and on an address never confirmed it also drops the
+    // pending sign-up's password, which nobody has proven to be the owner's.
+    auto account = tx.db().exec(
+        "SELECT email_confirmed_at IS NULL FROM auth.users WHERE id = $1::uuid FOR UPDATE",
+        {user_id});
+    if (!account) return account.error();
+    bool confirms = account->rows() == 1 && account->at(0, 0) == "t";
+    bool recovery = kind == "recovery";
+    if (confirms || recovery) {
+      if (auto ended = end_sessions(tx, user_id); !ended) return ended.error();
+    }
+    if (confirms) {
+      if (auto voided = void_links(tx, user_id, "signup"); !voided) return voided.error();
+    }
     if (auto confirmed = tx.db().exec(
             "UPDATE auth.users SET email_confirmed_at = coalesce(email_confirmed_at, now()),"
+            " password_hash = CASE WHEN $2::boolean THEN NULL ELSE password_hash END,"
             " updated_at = now() WHERE id = $1::uuid",
-            {user_id});
+            {user_id, confirms && recovery ? "true" : "false"});
         !confirmed) {
       return confirmed.error();
     }
@@ -388,17 +492,20 @@ Outcome<json::value> mail_again(ServiceContext& context, const json::object& bod
   std::string email = lower(string_field(body, "email"));
   if (!valid_email(email)) return api_error(400, "validation_failed", kInvalidEmail);
   return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
-    std::string column = kind == "recovery" ? "recovery_sent_at_ms" : "confirmation_sent_at_ms";
-    auto found = tx.db().exec("SELECT id, email_confirmed_at IS NOT NULL, " + column +
-                                  " FROM auth.users WHERE lower(email) = $1 FOR UPDATE",
-                              {email});
+    // The limit first and keyed by the address as typed: an unknown address waits exactly
+    // like a known one.
+    RateLimit limit =
+        kind == "recovery" ? recovery_mail(context.config) : confirmation_mail(context.config);
+    auto wait = take_rate_slot(tx, limit, email);
+    if (!wait) return wait.error();
+    if (*wait > 0) return rate_limited(kMailRateCode, *wait);
+    auto found = tx.db().exec(
+        "SELECT id, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1"
+        " FOR UPDATE",
+        {email});
     if (!found) return found.error();
     if (found->rows() != 1) return json::value(json::object());
     if (kind == "signup" && found->at(0, 1) == "t") return json::value(json::object());
-    if (!found->is_null(0, 2)) {
-      int64_t since = tx.now_ms() - std::stoll(found->text(0, 2));
-      if (since < kMailCooldownMs) return rate_limited(kMailCooldownMs - since);
-    }
     auto sent = send_link(context, tx, found->text(0, 0), email, kind, body,
                           kind == "recovery" ? "/auth/reset" : "/auth/callback");
     if (!sent) return sent.error();
@@ -427,7 +534,13 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
         password->as_string().size() > kMaxPassword) {
       return api_error(422, "weak_password", kWeakPassword);
     }
-    hash = hash_password(std::string(password->as_string()));
+    // Only a signed-in caller gets a hash made: the session is checked first, in a
+    // transaction of its own, since the hash is made outside any.
+    auto signed_in = with_user(context, request, [](RequestTx&, const std::string&) {
+      return Outcome<json::value>(json::value(nullptr));
+    });
+    if (!signed_in) return signed_in.error();
+    hash = context.hashing.run([&] { return hash_password(std::string(password->as_string())); });
   }
   std::optional<std::string> metadata;
   if (const auto* data = body.if_contains("data")) {
@@ -447,6 +560,13 @@ Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& req
             " WHERE id = $1::uuid",
             {uid, hash, metadata});
         if (!updated) return updated.error();
+        if (hash) {
+          // A new password ends every other session: the change is often made because
+          // someone else may know the old one.
+          auto current = session_of(tx, *bearer_token(request.header("authorization")));
+          if (!current) return current.error();
+          if (auto ended = end_sessions(tx, uid, *current); !ended) return ended.error();
+        }
         return user_json(tx, uid);
       });
 }
@@ -456,15 +576,17 @@ Outcome<json::value> sign_out(ServiceContext& context, const HttpRequest& reques
   std::string scope = request.query_value("scope").value_or("local");
   return with_user(
       context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
-        std::string which = scope == "global" ? "user_id = $1::uuid"
-                            : scope == "others"
-                                ? "user_id = $1::uuid AND id <> (SELECT session_id FROM "
-                                  "auth.access_tokens WHERE token_hash = $2::bytea)"
-                                : "id = (SELECT session_id FROM auth.access_tokens WHERE "
-                                  "token_hash = $2::bytea) AND $1::uuid IS NOT NULL";
+        auto current = session_of(tx, *bearer);
+        if (!current) return current.error();
+        if (scope == "global" || scope == "others") {
+          auto ended =
+              end_sessions(tx, uid, scope == "others" ? std::optional(*current) : std::nullopt);
+          if (!ended) return ended.error();
+          return json::value(nullptr);
+        }
         auto revoked =
-            tx.db().exec("UPDATE auth.sessions SET revoked_at_ms = $3::bigint WHERE " + which,
-                         {uid, token_digest_param(*bearer), std::to_string(tx.now_ms())});
+            tx.db().exec("UPDATE auth.sessions SET revoked_at_ms = $2::bigint WHERE id = $1::uuid",
+                         {*current, std::to_string(tx.now_ms())});
         if (!revoked) return revoked.error();
         return json::value(nullptr);
       });
@@ -605,7 +727,8 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
   auto body = body_object(request);
   if (!body) return error_response(body.error());
   const std::string& method = request.method;
-  if (path == "signup" && method == "POST") return outcome_response(sign_up(context, *body));
+  if (path == "signup" && method == "POST")
+    return outcome_response(sign_up(context, request, *body));
   if (path == "token" && method == "POST") {
     std::string grant = request.query_value("grant_type").value_or("");
     if (grant == "password") return outcome_response(password_grant(context, *body));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "http_server.hpp"
+#include "rate_limit.hpp"
 #include "service_context.hpp"
 
 namespace orvane::service {
@@ -22,8 +23,6 @@ inline constexpr const char* kBadCodeVerifier =
 inline constexpr const char* kProviderDisabled = "Unsupported provider: provider is not enabled";
 inline constexpr const char* kRefreshNotFound = "Invalid Refresh Token: Refresh Token Not Found";
 inline constexpr const char* kRefreshReused = "Invalid Refresh Token: Already Used";
-inline constexpr const char* kRateLimitLead =
-    "For security purposes, you can only request this after ";
 inline constexpr const char* kUnsupportedGrant = "Unsupported grant type";
 inline constexpr const char* kAuthorizationUnknown = "Authorization request not found or expired";
 inline constexpr const char* kUnknownClient = "Unknown OAuth client or redirect address";

@@ -53,8 +53,12 @@ std::string random_bytes(size_t count) {
 bool scrypt(std::string_view password, const std::vector<unsigned char>& salt, uint64_t n,
             uint64_t r, uint64_t p, std::vector<unsigned char>& out) {
   out.assign(kScryptLength, 0);
-  return EVP_PBE_scrypt(password.data(), password.size(), salt.data(), salt.size(), n, r, p,
-                        kScryptMaxMemory, out.data(), out.size()) == 1;
+  DerivationGauge& gauge = derivation_gauge();
+  gauge.enter();
+  bool derived = EVP_PBE_scrypt(password.data(), password.size(), salt.data(), salt.size(), n, r, p,
+                                kScryptMaxMemory, out.data(), out.size()) == 1;
+  gauge.leave();
+  return derived;
 }
 
 }  // namespace
@@ -143,6 +147,46 @@ bool verify_password(std::string_view password, std::string_view stored) {
 bool equal_constant_time(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+size_t DerivationGauge::running() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+size_t DerivationGauge::started() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+void DerivationGauge::hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void DerivationGauge::release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  released_.notify_all();
+}
+
+void DerivationGauge::enter() {
+  std::unique_lock lock(mutex_);
+  ++running_;
+  ++started_;
+  released_.wait(lock, [&] { return !held_; });
+}
+
+void DerivationGauge::leave() {
+  std::lock_guard lock(mutex_);
+  --running_;
+}
+
+DerivationGauge& derivation_gauge() {
+  static DerivationGauge gauge;
+  return gauge;
 }
 
 }  // namespace orvane::service

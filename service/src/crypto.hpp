@@ -1,6 +1,9 @@
 // Secrets: random tokens, SHA-256 digests, scrypt password hashes, constant-time comparison.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -21,5 +24,29 @@ std::string hash_password(std::string_view password);
 bool verify_password(std::string_view password, std::string_view stored);
 
 bool equal_constant_time(std::string_view a, std::string_view b);
+
+// How many password derivations (scrypt) run in this process at this moment. The tests hold
+// derivations at their start to see how many a burst of requests runs at once; nothing else
+// ever holds them.
+class DerivationGauge {
+ public:
+  size_t running() const;
+  size_t started() const;  // since the process began
+  void hold();
+  void release();
+
+  // Around one derivation: counted from entry, and waiting at entry while held.
+  void enter();
+  void leave();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  size_t running_ = 0;
+  size_t started_ = 0;
+  bool held_ = false;
+};
+
+DerivationGauge& derivation_gauge();
 
 }  // namespace orvane::service

@@ -63,6 +63,10 @@ struct HttpListener::State : SessionHost {
   asio::thread_pool& workers() override { return *pool; }
   bool stopping() const override { return stopping_; }
 
+  bool at_once(const HttpRequest& request) const override {
+    return options.at_once && options.at_once(request);
+  }
+
   HttpResponse answer(const HttpRequest& request) override {
     try {
       return handler(request);

@@ -25,6 +25,7 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::map<std::string, std::string> headers;              // names in lower case
   std::string body;
+  std::string client_address;  // the peer's IP address as text
 
   std::optional<std::string> query_value(const std::string& name) const;
   std::string header(const std::string& name) const;
@@ -60,6 +61,10 @@ struct ListenerOptions {
   std::string address = "127.0.0.1";
   uint16_t port = 0;  // 0: any free port, read back with port()
   ConnectionLimits limits;
+  // Requests this says yes to are answered by the I/O thread itself instead of a worker, so
+  // that they are never queued behind handlers that block (on the database, or on the password
+  // hashes' bound). Only for answers that take no time and wait on nothing.
+  std::function<bool(const HttpRequest&)> at_once;
 };
 
 class HttpListener {

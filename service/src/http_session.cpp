@@ -23,10 +23,12 @@ std::string lower(std::string text) {
 }
 
 // The request as the handlers see it, or nothing when its address cannot be read.
-std::optional<HttpRequest> request_of(http::request<http::string_body>& raw) {
+std::optional<HttpRequest> request_of(http::request<http::string_body>& raw,
+                                      const std::string& client_address) {
   auto target = boost::urls::parse_origin_form(std::string_view(raw.target()));
   if (!target) return std::nullopt;
   HttpRequest request;
+  request.client_address = client_address;
   request.method = std::string(raw.method_string());
   request.path = target->path();
   for (auto param : target->params()) {
@@ -136,9 +138,10 @@ void HttpSession::dispatch() {
   auto& raw = parser_->get();
   keep_alive_ = raw.keep_alive();
   version_ = raw.version();
-  auto request = request_of(raw);
+  auto request = request_of(raw, address_);
   parser_.reset();
   if (!request) return write(refusal_response(kBadTarget));
+  if (host_.at_once(*request)) return write(host_.answer(*request));
   asio::post(host_.workers(), [self = shared_from_this(), request = std::move(*request)]() mutable {
     std::optional<HttpResponse> answer;
     if (!self->shut_) answer = self->host_.answer(request);

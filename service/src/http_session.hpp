@@ -28,8 +28,11 @@ class SessionHost {
   virtual const ConnectionLimits& limits() const = 0;
   virtual boost::asio::thread_pool& workers() = 0;
   virtual bool stopping() const = 0;
-  // Runs the handler on a worker thread; never throws.
+  // Runs the handler (on a worker thread, or on the I/O thread for an at_once request);
+  // never throws.
   virtual HttpResponse answer(const HttpRequest& request) = 0;
+  // The request is answered at once on the I/O thread rather than queued for a worker.
+  virtual bool at_once(const HttpRequest& request) const = 0;
   // The session is (or is no longer) waiting on its client, and may be made to give way.
   virtual void waiting(HttpSession& session, bool waits) = 0;
   // The session is closing and no longer counts against the caps.

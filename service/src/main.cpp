@@ -15,7 +15,9 @@ constexpr const char* kUsage =
     "usage: orvane-service --db CONNINFO --publishable-key KEY [--host 127.0.0.1] [--port N]\n"
     "       [--web-port N] [--web-root DIR] [--no-web] [--website-origin URL]\n"
     "       [--allow-origin ORIGIN]... [--access-token-seconds N] [--refresh-grace-ms N]\n"
-    "       [--pool N] [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
+    "       [--pool N] [--hash-concurrency N] [--signups-per-address N]\n"
+    "       [--signups-per-client N] [--mail-interval-seconds N]\n"
+    "       [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
     "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
     "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
       options.config.refresh_grace_ms = n;
     } else if (arg == "--pool" && number(v, 1, 500, n)) {
       options.config.pool_size = static_cast<size_t>(n);
+    } else if (arg == "--hash-concurrency" && number(v, 1, 1024, n)) {
+      options.config.hash_concurrency = static_cast<size_t>(n);
+    } else if (arg == "--signups-per-address" && number(v, 1, 1000000, n)) {
+      options.config.signups_per_address = n;
+    } else if (arg == "--signups-per-client" && number(v, 1, 1000000, n)) {
+      options.config.signups_per_client = n;
+    } else if (arg == "--mail-interval-seconds" && number(v, 1, 86400, n)) {
+      options.config.mail_interval_ms = n * 1000;
     } else if (arg == "--answer-bytes" && number(v, 64 * 1024, 1LL << 32, n)) {
       options.config.answer_bytes = static_cast<size_t>(n);
     } else if (arg == "--metadata-bytes" && number(v, 2, 1024 * 1024, n)) {

@@ -22,6 +22,12 @@ struct ServiceConfig {
   size_t metadata_bytes = 4096;  // a user's metadata, as JSON text
   bool test_hooks = false;
   bool autoconfirm = false;  // sign-up answers a session at once, without a confirmation link
+  // Sign-in limits. Windows are an hour for sign-ups; an address counts as typed, whether or
+  // not it has an account.
+  size_t hash_concurrency = 0;           // password hashes at once; 0: one per core
+  int64_t signups_per_address = 5;       // per hour
+  int64_t signups_per_client = 30;       // per hour and client IP address
+  int64_t mail_interval_ms = 60 * 1000;  // between confirmation or recovery mails to an address
 };
 
 // The desktop page origin, allowed by default beside the website origin.

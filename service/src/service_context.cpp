@@ -14,7 +14,8 @@ ServiceContext::ServiceContext(ServiceConfig c, Catalogue cat)
     : config(std::move(c)),
       catalogue(std::move(cat)),
       pool(config.conninfo, config.pool_size),
-      dummy_password_hash(hash_password(random_hex(16))) {}
+      dummy_password_hash(hash_password(random_hex(16))),
+      hashing(config.hash_concurrency) {}
 
 Outcome<json::value> ServiceContext::in_transaction(
     const std::function<Outcome<json::value>(RequestTx&)>& work) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "catalogue.hpp"
+#include "hash_gate.hpp"
 #include "http_server.hpp"
 #include "outcome.hpp"
 #include "pg.hpp"
@@ -21,6 +22,7 @@ struct ServiceContext {
   Catalogue catalogue;
   PgPool pool;
   std::string dummy_password_hash;  // verified against when an address is unknown
+  HashGate hashing;                 // every password hash and check runs through it
 
   ServiceContext(ServiceConfig c, Catalogue cat);
 

@@ -71,6 +71,10 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   api_options.address = options.host;
   api_options.port = options.port;
   api_options.limits = options.limits;
+  // Every worker may be waiting at once on the password hashes' bound (a burst of sign-ins)
+  // or on the connection pool; the health check waits on neither, so it skips the workers'
+  // queue and still answers while they are all taken.
+  api_options.at_once = [](const HttpRequest& r) { return r.path == "/health"; };
   auto* context = running->context.get();
   auto* cors = running->cors.get();
   auto listener = HttpListener::start(

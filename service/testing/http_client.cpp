@@ -66,8 +66,8 @@ std::optional<HttpReply> take_reply(std::string& bytes, bool& failed) {
   return reply_of(parser.get());
 }
 
-HttpClient::HttpClient(std::string host, unsigned short port)
-    : host_(std::move(host)), port_(port) {}
+HttpClient::HttpClient(std::string host, unsigned short port, std::string source)
+    : host_(std::move(host)), port_(port), source_(std::move(source)) {}
 HttpClient::~HttpClient() = default;
 
 HttpReply HttpClient::send(const std::string& method, const std::string& target,
@@ -77,7 +77,12 @@ HttpReply HttpClient::send(const std::string& method, const std::string& target,
     beast::error_code ec;
     if (!connection_) {
       connection_ = std::make_unique<Connection>();
-      connection_->socket.connect(tcp::endpoint(asio::ip::make_address(host_), port_), ec);
+      tcp::endpoint server(asio::ip::make_address(host_), port_);
+      if (!source_.empty()) {
+        connection_->socket.open(server.protocol(), ec);
+        if (!ec) connection_->socket.bind(tcp::endpoint(asio::ip::make_address(source_), 0), ec);
+      }
+      if (!ec) connection_->socket.connect(server, ec);
       if (ec) {
         connection_.reset();
         return {};

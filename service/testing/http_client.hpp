@@ -24,7 +24,9 @@ std::optional<HttpReply> take_reply(std::string& bytes, bool& failed);
 
 class HttpClient {
  public:
-  HttpClient(std::string host, unsigned short port);
+  // `source`: the local address to connect from (any 127.x.y.z on loopback), so that a test
+  // can be several clients; empty: the system's choice.
+  HttpClient(std::string host, unsigned short port, std::string source = "");
   ~HttpClient();
   HttpReply send(const std::string& method, const std::string& target, const std::string& body = "",
                  const std::map<std::string, std::string>& headers = {});
@@ -33,6 +35,7 @@ class HttpClient {
   struct Connection;
   std::string host_;
   unsigned short port_;
+  std::string source_;
   std::unique_ptr<Connection> connection_;
 };
 

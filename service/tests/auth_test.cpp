@@ -11,13 +11,6 @@ namespace {
 
 namespace json = boost::json;
 
-std::string text_of(const HttpReply& reply, const char* key) {
-  auto value = reply.json();
-  if (!value.is_object() || !value.as_object().contains(key) || !value.at(key).is_string())
-    return {};
-  return std::string(value.at(key).as_string());
-}
-
 TEST(Auth, SignUpConfirmSignInAndReadTheUser) {
   Api api;
   User user = api.new_user("flow");

@@ -12,9 +12,9 @@ namespace json = boost::json;
 
 TEST(Bounds, ATableReadStaysWithinItsBudgetAndSaysWhereToGoOn) {
   constexpr size_t kBudget = 64 * 1024;
-  ServiceConfig config;
+  ServiceConfig config = suite_config();
   config.answer_bytes = kBudget;
-  auto service = own_service(ConnectionLimits{}, &config);
+  auto service = own_service({}, config);
   ASSERT_TRUE(service);
   Api api(service->api_listener->port());
   User user = api.new_user("budget");

@@ -13,6 +13,17 @@ namespace {
 
 Suite* g_suite = nullptr;
 
+ServiceConfig config_for(const std::string& conninfo, const std::string& key) {
+  ServiceConfig config;
+  config.conninfo = conninfo;
+  config.publishable_key = key;
+  config.test_hooks = true;
+  config.allowed_origins = {"http://allowed.example"};
+  // Every account of the suite signs up from this one address.
+  config.signups_per_client = 1000000;
+  return config;
+}
+
 class SuiteEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -25,10 +36,7 @@ class SuiteEnvironment : public ::testing::Environment {
     s->conninfo = *db;
     s->key = "test-" + random_hex(16);
     StartOptions options;
-    options.config.conninfo = s->conninfo;
-    options.config.publishable_key = s->key;
-    options.config.test_hooks = true;
-    options.config.allowed_origins = {"http://allowed.example"};
+    options.config = config_for(s->conninfo, s->key);
     options.web_root = ORVANE_SERVICE_TEST_WEB_ROOT;
     auto running = start_service(options);
     ASSERT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
@@ -48,18 +56,21 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SuiteE
 
 }  // namespace
 
+ServiceConfig suite_config() {
+  ServiceConfig config = config_for(suite().conninfo, suite().key);
+  config.website_origin = suite().service->web_origin;
+  return config;
+}
+
 Suite& suite() {
   if (!g_suite) std::abort();  // the environment failed to start; its assertion says why
   return *g_suite;
 }
 
 std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
-                                            const ServiceConfig* config) {
+                                            const ServiceConfig& config) {
   StartOptions options;
-  if (config) options.config = *config;
-  options.config.conninfo = suite().conninfo;
-  options.config.publishable_key = suite().key;
-  options.config.test_hooks = true;
+  options.config = config;
   options.serve_web = false;
   options.limits = limits;
   auto running = start_service(options);
@@ -70,6 +81,13 @@ std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
 std::string unique_email(const std::string& label) {
   static std::atomic<int> counter{0};
   return label + "-" + std::to_string(++counter) + "-" + random_hex(4) + "@example.test";
+}
+
+std::string text_of(const HttpReply& reply, const char* key) {
+  auto value = reply.json();
+  if (!value.is_object() || !value.as_object().contains(key) || !value.at(key).is_string())
+    return {};
+  return std::string(value.at(key).as_string());
 }
 
 std::string random_uuid() {
@@ -92,7 +110,7 @@ std::string query_value(const std::string& url, const std::string& key) {
 }
 
 Api::Api() : client_("127.0.0.1", suite().port()) {}
-Api::Api(uint16_t port) : client_("127.0.0.1", port) {}
+Api::Api(uint16_t port, const std::string& source) : client_("127.0.0.1", port, source) {}
 
 HttpReply Api::send(const std::string& method, const std::string& path, const json::value& body,
                     const std::string& token, std::map<std::string, std::string> headers) {

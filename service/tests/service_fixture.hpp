@@ -27,10 +27,13 @@ struct Suite {
 
 Suite& suite();
 
-// A second service on the suite's database, with its own limits (and test hooks), for the
-// tests that need limits of a test's size.
-std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
-                                            const ServiceConfig* config = nullptr);
+// The suite's settings (its database, key, test hooks, website origin), the starting point
+// of a second service's.
+ServiceConfig suite_config();
+// A second service on the suite's database, without a website listener, for the tests that
+// need settings or limits of a test's size; the shared one keeps its defaults.
+std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits = {},
+                                            const ServiceConfig& config = suite_config());
 
 // A signed-in account.
 struct User {
@@ -45,7 +48,9 @@ struct User {
 class Api {
  public:
   Api();
-  explicit Api(uint16_t port);  // another service on the suite's database
+  // Another service on the suite's database (own_service), from a chosen loopback address
+  // (any 127.x.y.z) so that a test can be several clients; empty: the system's choice.
+  explicit Api(uint16_t port, const std::string& source = "");
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
@@ -62,6 +67,8 @@ class Api {
 };
 
 std::string unique_email(const std::string& label);
+// A text field of a JSON answer, or "" when it has none.
+std::string text_of(const HttpReply& reply, const char* key);
 // A query value of a link.
 std::string query_value(const std::string& url, const std::string& key);
 std::string random_uuid();
