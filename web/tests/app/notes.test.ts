@@ -4,7 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { manyPagesPdf } from "../pages/pdf/fixtures";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import { kUserWaitMs, startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -164,15 +164,22 @@ describe("a folder's notes in the real application", () => {
     app = await startWith(folder);
     const { browser } = app;
     const area = await openNote(browser, folder.id("Plan.md"));
-    writeFileSync(join(folder.path, "Plan.md"), "Plan\nfrom another app\n");
+    // The outside write must land while the typing is unsaved: when it lands first the page
+    // rightly takes the outside text and there is nothing to conflict with. So the first save is
+    // held back (a folder where its temporary file goes) until the outside write is on disk.
+    mkdirSync(join(folder.path, "Plan.md.ntmp"));
     await typeAtEnd(app, area, " mine");
+    await (await browser.$(".note-pane p.note-status[role='status']")).waitForExist({ timeout: kUserWaitMs });
+    writeFileSync(join(folder.path, "Plan.md"), "Plan\nfrom another app\n");
+    rmdirSync(join(folder.path, "Plan.md.ntmp"));
+    await xdotool("key", "--clearmodifiers", "ctrl+s");
     const bar = await browser.$("[role='alert'].conflict-bar");
-    await bar.waitForExist({ timeout: 5_000 });
+    await bar.waitForExist({ timeout: kUserWaitMs });
     expect(await bar.getText()).toContain("This note was changed on disk.");
     expect(fileText(folder, "Plan.md")).toBe("Plan\nfrom another app\n");
     await shot(app, "notes-conflict");
     await (await browser.$("//button[normalize-space()='Keep my version']")).click();
-    await until("the page's text on disk", 3_000, () => (fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined));
+    await until("the page's text on disk", kUserWaitMs, () => (fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined));
     expect(await bar.isExisting()).toBe(false);
   });
 

@@ -110,7 +110,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await openNote(d, "Other");
       await new Promise((done) => setTimeout(done, 900));
       expect(await stored(d)).toEqual(before);
-    });
+      // The first open of a run fetches and compiles the block editor's code, which a busy
+      // machine takes well past the suite's default bound to do: a safety net, not a measure.
+    }, 90_000);
 
     it('"/h2" lists only Heading 2 and makes a heading; only that block\'s lines change', async () => {
       const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
