@@ -278,18 +278,18 @@ describe("other places", () => {
     await expect(sheet.locator(".connect-count").textContent()).resolves.toBe("2 notes");
     await expect(sheet.getByRole("switch", { name: "Sync" }).isChecked()).resolves.toBe(false);
     await p.page.keyboard.press("Escape");
-    await expect(roots.getByRole("dialog").count()).resolves.toBe(0);
+    await expect.poll(() => roots.getByRole("dialog").count()).toBe(0);
     await expect(p.page.evaluate(() => localStorage.getItem("orvane4:roots"))).resolves.toBeNull();
 
     sheet = await pick();
     await p.page.screenshot({ path: join(kShots, "connect-sheet.png") });
     await sheet.getByRole("button", { name: "Connect" }).click();
-    await expect(roots.getByRole("dialog").count()).resolves.toBe(0);
+    await expect.poll(() => roots.getByRole("dialog").count()).toBe(0);
     const entryOf = roots.locator("[data-root-id]");
     await expect(entryOf.locator(".root-name").textContent()).resolves.toBe("Field notes");
     await expect(entryOf.locator(".note-root").getAttribute("aria-current")).resolves.toBe("true");
-    const stored = JSON.parse((await p.page.evaluate(() => localStorage.getItem("orvane4:roots")))!) as { path: string }[];
-    expect(stored.map((root) => root.path)).toEqual(["/home/ada/Field notes"]);
+    const stored = async () => (JSON.parse((await p.page.evaluate(() => localStorage.getItem("orvane4:roots"))) ?? "[]") as { path: string }[]).map((root) => root.path);
+    await expect.poll(stored).toEqual(["/home/ada/Field notes"]);
   });
 
   it("a phone shell is mobile and takes no desktop path", async () => {
