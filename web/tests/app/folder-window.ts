@@ -2,39 +2,14 @@
 // in tabs: the folder (with its identity file, so its notes' ids are known before the start),
 // the start on it, the list's rows, the tabs and keys sent through X as a person presses them.
 
-import { randomUUID } from "node:crypto";
-import { mkdirSync, mkdtempSync, realpathSync, utimesSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { notesFolder as folderWithIdentity, press, shot, started, type Folder } from "./window-fixture";
 import { startApp, xdotool, type Browser, type RunningApp } from "./harness";
 
-export interface NotesFolder {
-  path: string;
-  rootId: string;
-  id(relativePath: string): string;
-}
+export { press, shot, started };
+export type NotesFolder = Folder;
 
-/** A folder root holding the files, the first the oldest. */
-export function notesFolder(files: Record<string, string>, name = "Notes"): NotesFolder {
-  const parent = realpathSync(mkdtempSync(join(tmpdir(), "orvane-window-")));
-  const path = join(parent, name);
-  mkdirSync(path);
-  let age = 0;
-  for (const [file, text] of Object.entries(files)) {
-    writeFileSync(join(path, file), text);
-    const at = new Date(Date.now() - 3_600_000 + 60_000 * age++);
-    utimesSync(join(path, file), at, at);
-  }
-  const rootId = randomUUID();
-  mkdirSync(join(path, ".orvane4"));
-  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
-  return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
-}
-
-export const started = (browser: Browser) =>
-  browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", {
-    timeout: 30_000,
-  });
+/** A folder root named `name` holding the files, the first the oldest. */
+export const notesFolder = (files: Record<string, string>, name = "Notes"): NotesFolder => folderWithIdentity(files, name);
 
 /** The application started with the folder as its one root. */
 export async function startOn(folder: NotesFolder): Promise<RunningApp> {
@@ -72,16 +47,4 @@ export async function clickNote(browser: Browser, id: string, newTab = false) {
 export async function focusWindow(running: RunningApp) {
   const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid))).split("\n").filter(Boolean).pop()!;
   await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
-}
-
-/** Keys through X to the app's focused window (the menu sees them first). */
-export async function press(running: RunningApp, ...keys: string[]) {
-  await focusWindow(running);
-  for (const key of keys) await xdotool("key", "--clearmodifiers", key);
-}
-
-/** A screenshot once the page has drawn what the last step changed. */
-export async function shot(running: RunningApp, name: string) {
-  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-  await running.screenshot(name);
 }
