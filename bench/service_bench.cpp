@@ -133,12 +133,14 @@ int main(int argc, char** argv) {
       notes = next(kMaxNotes);
     else if (arg == "--seconds")
       seconds = next(kMaxSeconds);
-    else if (arg == "--pool") pool = next(100);
+    else if (arg == "--pool")
+      pool = next(100);
     else if (arg == "--no-kill")
       kill_midway = false;
     else {
-      std::fprintf(stderr,
-                   "usage: service_bench [--clients N] [--notes N] [--seconds N] [--pool N] [--no-kill]\n");
+      std::fprintf(
+          stderr,
+          "usage: service_bench [--clients N] [--notes N] [--seconds N] [--pool N] [--no-kill]\n");
       return 2;
     }
   }

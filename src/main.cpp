@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   orvane::gtk::GtkBackend backend{std::string(orvane::embedded::bridge_bundle()),
                                   {.automation = orvane::automation_requested(arguments)}};
-  orvane::run(backend, orvane::ExecutableResources{orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
+  orvane::run(backend, orvane::ExecutableResources{orvane::embedded::window_icon_png(),
+                                                   orvane::config::embedded_asset_table()});
 }

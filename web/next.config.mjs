@@ -11,7 +11,8 @@ const nextConfig = {
     resolveAlias: {
       // Its browser build decodes character references through `document`, which the Markdown
       // pipeline's worker does not have; the plain build uses its own table.
-      "decode-named-character-reference": "./node_modules/decode-named-character-reference/index.js",
+      "decode-named-character-reference":
+        "./node_modules/decode-named-character-reference/index.js",
     },
   },
 };

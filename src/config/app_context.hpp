@@ -6,8 +6,6 @@
 // context thread at start-up and then handed to the application builder.
 #pragma once
 
-#include "config/embedded_assets.hpp"
-
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <optional>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/embedded_assets.hpp"
 #include "platform/app/app_builder.hpp"
 #include "platform/app/image.hpp"
 #include "platform/app/window.hpp"

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "lib/dispatch.hpp"
-#include "lib/setup_app.hpp"
-#include "platform/app/builtin_plugins.hpp"
 #include "config/capabilities.hpp"
 #include "config/embedded_page_source.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/setup_app.hpp"
 #include "platform/app/app_origin.hpp"
+#include "platform/app/builtin_plugins.hpp"
 #include "platform/os/known_folders.hpp"
 
 namespace orvane {

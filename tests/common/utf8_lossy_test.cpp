@@ -1,6 +1,6 @@
-#include "common/utf8.hpp"
-
 #include <gtest/gtest.h>
+
+#include "common/utf8.hpp"
 
 namespace orvane {
 namespace {

@@ -142,8 +142,7 @@ bool e2e_grants(std::string_view label, std::string_view key) {
   if (label == "capture") return key == "plugin:window|close";
   return label == "main" && (key == "plugin:window|close" || key == "plugin:window|destroy" ||
                              key == "plugin:window|inner_size" || key == "plugin:event|listen" ||
-                             key == "plugin:dialog|message" ||
-                             key == "plugin:notification|notify");
+                             key == "plugin:dialog|message" || key == "plugin:notification|notify");
 }
 
 std::string checks_script;
@@ -175,8 +174,8 @@ int main(int argc, char** argv) {
   }
   orvane::gtk::GtkBackend gtk_backend{std::string(orvane::embedded::bridge_bundle())};
   KeyPrintingBackend backend(gtk_backend);
-  auto options =
-      orvane::default_run_options(orvane::ExecutableResources{orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
+  auto options = orvane::default_run_options(orvane::ExecutableResources{
+      orvane::embedded::window_icon_png(), orvane::config::embedded_asset_table()});
   options.invoke_handler = &e2e_handler;
   if (embedded) {
     std::ifstream file(argv[2]);

@@ -22,7 +22,8 @@ TEST(Responder, AnswersExactlyOnceFromAnyThread) {
 TEST(Responder, DroppedUnansweredItAnswersAnError) {
   std::string received;
   {
-    Responder responder([&](CommandReply reply) { received = std::get<CommandError>(reply).message; });
+    Responder responder(
+        [&](CommandReply reply) { received = std::get<CommandError>(reply).message; });
     Responder moved = std::move(responder);  // the moved-from one must not answer
   }
   EXPECT_EQ(received, Responder::kDroppedText);

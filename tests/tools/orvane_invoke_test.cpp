@@ -26,7 +26,8 @@ Run run(const std::string& args) {
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buffer{};
-  while (std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), got);
+  while (std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe))
+    out.append(buffer.data(), got);
   const int status = pclose(pipe);
   return {WEXITSTATUS(status), out};
 }
@@ -38,7 +39,8 @@ TEST(OrvaneInvoke, AnswersANoteAndErrorsWithExitOne) {
   EXPECT_EQ(ok.status, 0);
   EXPECT_NE(ok.out.find(R"("markdown":"hello")"), std::string::npos) << ok.out;
 
-  auto bytes = run("vault_read_bytes " + quote(R"({"vault":")" + dir.path() + R"(","path":"a.md"})"));
+  auto bytes =
+      run("vault_read_bytes " + quote(R"({"vault":")" + dir.path() + R"(","path":"a.md"})"));
   EXPECT_EQ(bytes.status, 0);
   EXPECT_EQ(bytes.out, "hello");
 

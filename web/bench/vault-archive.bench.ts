@@ -24,23 +24,49 @@ mkdirSync(join(files, "attachments"), { recursive: true });
 const items: ExportItem[] = [];
 for (let n = 0; n < kNotes; n++) {
   const folder = `Area ${n % 20}`;
-  const lines = [`# Note ${n}`, "", `Links to [[note:n${(n + 1) % kNotes}|Note ${(n + 1) % kNotes}]] and #tag${n % 50}.`, ""];
-  for (let p = 0; p < 8; p++) lines.push(`Paragraph ${p} of note ${n}: some ordinary words to compress, repeated a little for body.`, "");
+  const lines = [
+    `# Note ${n}`,
+    "",
+    `Links to [[note:n${(n + 1) % kNotes}|Note ${(n + 1) % kNotes}]] and #tag${n % 50}.`,
+    "",
+  ];
+  for (let p = 0; p < 8; p++)
+    lines.push(
+      `Paragraph ${p} of note ${n}: some ordinary words to compress, repeated a little for body.`,
+      "",
+    );
   if (n < kAttachments) lines.push(`![photo ${n}](attachment://a${n}) <!-- keep:img${n} -->`);
   const markdown = lines.join("\n") + "\n";
   mkdirSync(join(files, folder), { recursive: true });
   writeFileSync(join(files, folder, `Note-${n}.md`), markdown);
   const doc = fromMarkdown(markdown);
-  if (n < kAttachments) doc.blocks.push({ id: `img${n}`, type: "image", props: { attachmentId: `a${n}`, name: `photo-${n}.jpg` } });
-  items.push({ id: `n${n}`, title: `Note ${n}`, doc, folder: [folder], createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 });
+  if (n < kAttachments)
+    doc.blocks.push({
+      id: `img${n}`,
+      type: "image",
+      props: { attachmentId: `a${n}`, name: `photo-${n}.jpg` },
+    });
+  items.push({
+    id: `n${n}`,
+    title: `Note ${n}`,
+    doc,
+    folder: [folder],
+    createdAt: 1_700_000_000_000,
+    updatedAt: 1_700_000_000_000,
+  });
 }
 const chunk = new Uint8Array(kAttachmentBytes);
-for (let a = 0; a < kAttachments; a++) writeFileSync(join(files, "attachments", `photo-${a}.jpg`), randomFillSync(chunk));
+for (let a = 0; a < kAttachments; a++)
+  writeFileSync(join(files, "attachments", `photo-${a}.jpg`), randomFillSync(chunk));
 
 const source = {
   async fetch(id: string) {
     const index = Number(id.slice(1));
-    return { ok: true as const, name: `photo-${index}.jpg`, bytes: new Uint8Array(await readFile(join(files, "attachments", `photo-${index}.jpg`))) };
+    return {
+      ok: true as const,
+      name: `photo-${index}.jpg`,
+      bytes: new Uint8Array(await readFile(join(files, "attachments", `photo-${index}.jpg`))),
+    };
   },
 };
 

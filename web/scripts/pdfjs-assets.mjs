@@ -34,7 +34,9 @@ function walk(folder) {
 const exportPath = (file) => "/" + relative(out, file).split(sep).join("/");
 const files = walk(out);
 const scripts = new Map(
-  files.filter((f) => f.endsWith(".js") || f.endsWith(".mjs")).map((f) => [exportPath(f), readFileSync(f, "utf8")]),
+  files
+    .filter((f) => f.endsWith(".js") || f.endsWith(".mjs"))
+    .map((f) => [exportPath(f), readFileSync(f, "utf8")]),
 );
 const problems = checkPdfAssets(scripts, files.map(exportPath), "/pdfjs/pdf.worker.min.mjs");
 if (problems.length > 0) {

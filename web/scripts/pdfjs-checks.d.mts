@@ -3,4 +3,8 @@ export declare const kWorkerMissingText: string;
 export declare const kLibraryMissingText: string;
 export declare const kCodeFromTextText: string;
 export declare const kSandboxShippedText: string;
-export declare function checkPdfAssets(scripts: Map<string, string>, allPaths: string[], workerPath: string): string[];
+export declare function checkPdfAssets(
+  scripts: Map<string, string>,
+  allPaths: string[],
+  workerPath: string,
+): string[];

@@ -43,7 +43,9 @@ export function checkPdfAssets(scripts, allPaths, workerPath) {
     const workerVersions = versionsIn(worker);
     const all = new Set([...workerVersions, ...libraryVersions]);
     if (workerVersions.length !== 1 || all.size !== 1) {
-      problems.push(`${kVersionMismatchText}: worker ${workerVersions.join(", ") || "none"}, library ${[...libraryVersions].join(", ")}`);
+      problems.push(
+        `${kVersionMismatchText}: worker ${workerVersions.join(", ") || "none"}, library ${[...libraryVersions].join(", ")}`,
+      );
     }
   }
   for (const path of allPaths) {

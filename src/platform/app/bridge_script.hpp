@@ -18,7 +18,8 @@ inline constexpr const char* kSharedAnswerEntrySymbol = "orvane.bridge.shared-an
 inline constexpr const char* kSharedAnswerHeader = "Orvane-Shared-Answer";
 
 // The user script for one window: the bundle called with {key, label, origin, ipc,
-// eventSymbol, keyHeader, sharedAnswerSymbol, sharedAnswerHeader}. The values are written as JSON, never spliced as code.
+// eventSymbol, keyHeader, sharedAnswerSymbol, sharedAnswerHeader}. The values are written as JSON,
+// never spliced as code.
 std::string bridge_user_script(std::string_view bundle, std::string_view invoke_key,
                                std::string_view window_label);
 

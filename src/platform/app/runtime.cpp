@@ -12,7 +12,8 @@ namespace {
 constexpr unsigned kBlockingThreads = 16;
 
 boost::asio::thread_pool& worker_pool() {
-  static auto* pool = new boost::asio::thread_pool(std::max(2u, std::thread::hardware_concurrency()));
+  static auto* pool =
+      new boost::asio::thread_pool(std::max(2u, std::thread::hardware_concurrency()));
   return *pool;
 }
 

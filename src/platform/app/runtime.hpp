@@ -63,10 +63,10 @@ class BlockingJob {
  private:
   void complete(JobOutcome<Value> outcome) {
     auto executor = boost::asio::get_associated_executor(handler_, workers());
-    boost::asio::dispatch(executor, [handler = std::move(handler_),
-                                     outcome = std::move(outcome)]() mutable {
-      std::move(handler)(std::move(outcome));
-    });
+    boost::asio::dispatch(executor,
+                          [handler = std::move(handler_), outcome = std::move(outcome)]() mutable {
+                            std::move(handler)(std::move(outcome));
+                          });
   }
   Job job_;
   Handler handler_;
@@ -84,8 +84,7 @@ class BlockingJob {
 template <typename Job>
 boost::asio::awaitable<JobOutcome<std::invoke_result_t<Job&>>> run_blocking(Job& job) {
   using Value = std::invoke_result_t<Job&>;
-  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>,
-                                     void(JobOutcome<Value>)>(
+  return boost::asio::async_initiate<const boost::asio::use_awaitable_t<>, void(JobOutcome<Value>)>(
       [](auto handler, Job job) {
         boost::asio::post(blocking_pool(), detail::BlockingJob<Job, decltype(handler)>(
                                                std::move(job), std::move(handler)));

@@ -8,10 +8,10 @@
 #include "platform/app/automation.hpp"
 #include "platform/app/core_plugins.hpp"
 #include "platform/gtk/gtk_app.hpp"
-#include "platform/gtk/shared_answers.hpp"
 #include "platform/gtk/gtk_automation.hpp"
 #include "platform/gtk/gtk_services.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/gtk/shared_answers.hpp"
 
 namespace orvane::gtk {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "platform/os/files.hpp"
-#include "vault/export/buffered_zip_file.hpp"
 #include "platform/os/sys_error.hpp"
+#include "vault/export/buffered_zip_file.hpp"
 
 namespace orvane::vault {
 

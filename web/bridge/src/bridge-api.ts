@@ -23,7 +23,10 @@ export interface OrvaneBridge {
    * Resolves with the JSON answer (`null` for none) or an ArrayBuffer for a raw-bytes answer;
    * rejects with the error message string.
    */
-  invoke(command: string, args?: Record<string, unknown> | Uint8Array | ArrayBuffer): Promise<unknown>;
+  invoke(
+    command: string,
+    args?: Record<string, unknown> | Uint8Array | ArrayBuffer,
+  ): Promise<unknown>;
 
   /** Subscribes to a native event; resolves with the function that ends the subscription. */
   listen<T = unknown>(event: string, handler: (event: NativeEvent<T>) => void): Promise<Unlisten>;

@@ -30,7 +30,8 @@ interface BootRecord {
 }
 
 /** An answer named by its response but never handed over: the native side broke its order. */
-export const kSharedAnswerMissingText = "The answer to this call went missing on its way to the page.";
+export const kSharedAnswerMissingText =
+  "The answer to this call went missing on its way to the page.";
 
 declare const __ORVANE_BOOT__: BootRecord;
 
@@ -38,7 +39,10 @@ type Handler = (event: NativeEvent) => void;
 
 function install(boot: BootRecord): void {
   // Another origin never gets the bridge, even if the native filter were bypassed.
-  if (window.location.origin !== boot.origin && `${window.location.protocol}//${window.location.host}` !== boot.origin) {
+  if (
+    window.location.origin !== boot.origin &&
+    `${window.location.protocol}//${window.location.host}` !== boot.origin
+  ) {
     return;
   }
   if (Object.prototype.hasOwnProperty.call(window, "__ORVANE__")) return;
@@ -92,7 +96,7 @@ function install(boot: BootRecord): void {
     sharedAnswers.delete(id);
     if (bytes === undefined) throw kSharedAnswerMissingText;
     if (type.startsWith("application/octet-stream")) {
-      if (typeof bytes === "string") throw kSharedAnswerMissingText;  // raw bytes come as bytes
+      if (typeof bytes === "string") throw kSharedAnswerMissingText; // raw bytes come as bytes
       return bytes;
     }
     const text = typeof bytes === "string" ? bytes : new TextDecoder().decode(bytes);
@@ -106,7 +110,10 @@ function install(boot: BootRecord): void {
     }
   }
 
-  function listen<T = unknown>(event: string, handler: (event: NativeEvent<T>) => void): Promise<Unlisten> {
+  function listen<T = unknown>(
+    event: string,
+    handler: (event: NativeEvent<T>) => void,
+  ): Promise<Unlisten> {
     const name = String(event);
     let set = listeners.get(name);
     if (set === undefined) {

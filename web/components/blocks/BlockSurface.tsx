@@ -11,13 +11,35 @@
 
 import "@blocknote/mantine/style.css";
 import "./blocks.css";
-import { useCallback, useEffect, useImperativeHandle, useRef, useState, type CSSProperties, type ReactNode, type Ref } from "react";
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+  type Ref,
+} from "react";
 import { flushSync } from "react-dom";
 import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
 import { readNote, type ReadNote } from "@/src/blocks/raw-writer";
-import { completeFirstPart, joinSegments, segmentOffset, splitFirstPart, splitNote, type FirstPart, type NoteSegment } from "@/src/blocks/segments";
+import {
+  completeFirstPart,
+  joinSegments,
+  segmentOffset,
+  splitFirstPart,
+  splitNote,
+  type FirstPart,
+  type NoteSegment,
+} from "@/src/blocks/segments";
 import { readRecent, rememberPick } from "@/src/blocks/slash-items";
-import { blockIdFromHash, codePointRange, selectionOffset, type NoteHit } from "@/src/blocks/small-parts";
+import {
+  blockIdFromHash,
+  codePointRange,
+  selectionOffset,
+  type NoteHit,
+} from "@/src/blocks/small-parts";
 import { makeAppSideMenu, type SlashDeps } from "./menus";
 import SegmentEditor, { type SegmentEditorHandle } from "./SegmentEditor";
 import { SurfaceContext, type SurfaceCtx } from "./surface-context";
@@ -27,7 +49,11 @@ export { kWriteDelayMs } from "./SegmentEditor";
 
 /** User Timing of the block editor, read by its benchmark: the note read and mapped, the editor
  * drawn, and each write (a measure). */
-export const kBlockMarks = { read: "orvane:blocks-read", shown: "orvane:blocks-shown", write: "orvane:blocks-write" } as const;
+export const kBlockMarks = {
+  read: "orvane:blocks-read",
+  shown: "orvane:blocks-shown",
+  write: "orvane:blocks-write",
+} as const;
 
 /** How far above and below the view a segment's editor is already made. */
 const kOpenMarginPx = 600;
@@ -42,7 +68,12 @@ export interface BlockSurfaceHandle {
   /** Runs a pending write now. */
   flush(): void;
   /** Inserts inline text or a mention at the cursor. */
-  insert(content: ({ type: "text"; text: string } | { type: "mention"; kind: MentionKind; id: string; label: string })[]): void;
+  insert(
+    content: (
+      | { type: "text"; text: string }
+      | { type: "mention"; kind: MentionKind; id: string; label: string }
+    )[],
+  ): void;
   /** The selected text as a code-point range of the written Markdown, or null. */
   selection(): { from: number; to: number; text: string } | null;
   /** Find next or previous in the visible text, every match marked; false when nothing matches.
@@ -94,7 +125,8 @@ function firstShown(markdown: string): Shown {
   const read = readNote(markdown);
   return { read, segments: splitNote(read), part: null, generation: 0 };
 }
-const headingsIn = (element: HTMLElement | null | undefined) => Array.from(element?.querySelectorAll<HTMLElement>('[data-content-type="heading"]') ?? []);
+const headingsIn = (element: HTMLElement | null | undefined) =>
+  Array.from(element?.querySelectorAll<HTMLElement>('[data-content-type="heading"]') ?? []);
 
 export default function BlockSurface(props: BlockSurfaceProps) {
   const latest = useRef(props);
@@ -150,14 +182,21 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       handles.current[0]?.flush();
       const again = readNote(lastWritten.current);
       const segmentsAgain = splitNote(again);
-      live.current = { read: again, segments: segmentsAgain, part: null, generation: now.generation + 1 };
+      live.current = {
+        read: again,
+        segments: segmentsAgain,
+        part: null,
+        generation: now.generation + 1,
+      };
       texts.current = segmentsAgain.map(() => null);
       docs.current = segmentsAgain.map(() => null);
       handles.current = segmentsAgain.map(() => null);
       drawnHeights.current.clear();
       setOpen(new Set([0]));
     }
-    boxes.current = live.current.segments.map((_, k) => (k === 0 ? (boxes.current[0] ?? null) : null));
+    boxes.current = live.current.segments.map((_, k) =>
+      k === 0 ? (boxes.current[0] ?? null) : null,
+    );
     if (sync) flushSync(() => redraw((count) => count + 1));
     else redraw((count) => count + 1);
   };
@@ -184,7 +223,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const stubs = useRef(new Map<number, HTMLDivElement>());
   // A segment let go keeps the height it was drawn at, so nothing below it moves.
   const drawnHeights = useRef(new Map<number, number>());
-  const heightOf = (index: number) => drawnHeights.current.get(index) ?? live.current!.segments[index]!.estimatedHeight;
+  const heightOf = (index: number) =>
+    drawnHeights.current.get(index) ?? live.current!.segments[index]!.estimatedHeight;
   /** A segment's place in the surface's content: its own box, or its share of its run's. */
   const place = (index: number): { top: number; bottom: number } => {
     const box = boxes.current[index];
@@ -205,7 +245,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const far: number[] = [];
     handles.current.forEach((handle, index) => {
       const box = boxes.current[index];
-      if (!handle || !box || index === focused.current || box.contains(document.activeElement)) return;
+      if (!handle || !box || index === focused.current || box.contains(document.activeElement))
+        return;
       const at = place(index);
       if (at.bottom < top || at.top > bottom) far.push(index);
     });
@@ -272,7 +313,12 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     performance.measure(kBlockMarks.write, { start: started, end: performance.now() });
     if (whole === lastWritten.current) return;
     lastWritten.current = whole;
-    const blocks = segments.length === 1 ? doc.blocks : segments.flatMap((segment, k) => docs.current[k] ?? read.doc.blocks.slice(segment.first, segment.end));
+    const blocks =
+      segments.length === 1
+        ? doc.blocks
+        : segments.flatMap(
+            (segment, k) => docs.current[k] ?? read.doc.blocks.slice(segment.first, segment.end),
+          );
     latest.current.onChange({ version: 1, blocks }, whole);
   };
 
@@ -326,7 +372,12 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   useEffect(() => {
     if (!props.locate || !host.current || part) return;
     const wanted = props.locate.toLocaleLowerCase();
-    const index = segments.findIndex((segment, k) => (handles.current[k] ? (boxes.current[k]?.textContent ?? "").toLocaleLowerCase() : segment.text()).includes(wanted));
+    const index = segments.findIndex((segment, k) =>
+      (handles.current[k]
+        ? (boxes.current[k]?.textContent ?? "").toLocaleLowerCase()
+        : segment.text()
+      ).includes(wanted),
+    );
     if (index >= 0 && !handles.current[index]) {
       scrollToSegment(index);
       openSegment(index);
@@ -354,7 +405,9 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   }, []);
 
   const findAnchor = (): Range | null => {
-    for (const range of [lastFound.current, cursor.current]) if (range && range.startContainer.isConnected && host.current?.contains(range.startContainer)) return range;
+    for (const range of [lastFound.current, cursor.current])
+      if (range && range.startContainer.isConnected && host.current?.contains(range.startContainer))
+        return range;
     return null;
   };
 
@@ -371,7 +424,9 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     const { segments } = live.current!;
     // From the last match found, while it is still drawn; else from the cursor in the note.
     const anchor = findAnchor();
-    const from = anchor ? boxes.current.findIndex((box) => box?.contains(anchor.startContainer)) : -1;
+    const from = anchor
+      ? boxes.current.findIndex((box) => box?.contains(anchor.startContainer))
+      : -1;
     const count = segments.length;
     const step = backwards ? -1 : 1;
     const start = from >= 0 ? from : backwards ? count - 1 : 0;
@@ -400,8 +455,15 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   useImperativeHandle(props.ref, () => ({
     flush: () => handles.current.forEach((handle) => handle?.flush()),
     insert(content) {
-      const handle = handles.current[focused.current] ?? handles.current.find((entry) => entry !== null);
-      handle?.editor.insertInlineContent(content.map((node) => (node.type === "text" ? node.text : { type: "mention", props: { kind: node.kind, id: node.id, label: node.label } })) as never);
+      const handle =
+        handles.current[focused.current] ?? handles.current.find((entry) => entry !== null);
+      handle?.editor.insertInlineContent(
+        content.map((node) =>
+          node.type === "text"
+            ? node.text
+            : { type: "mention", props: { kind: node.kind, id: node.id, label: node.label } },
+        ) as never,
+      );
     },
     selection() {
       const { read, segments } = live.current!;
@@ -411,15 +473,23 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       const spot = handles.current[index]?.selectionSpot();
       if (!spot) return null;
       const markdown = lastWritten.current;
-      const segmentStart = segments.length === 1 ? 0 : segmentOffset(read, segments, texts.current, index);
-      const at = selectionOffset(markdown, spot.text, segmentStart + (spot.blockOffset ?? 0), spot.occurrence);
+      const segmentStart =
+        segments.length === 1 ? 0 : segmentOffset(read, segments, texts.current, index);
+      const at = selectionOffset(
+        markdown,
+        spot.text,
+        segmentStart + (spot.blockOffset ?? 0),
+        spot.occurrence,
+      );
       if (at < 0) return null;
       return { ...codePointRange(markdown, at, at + spot.text.length), text: spot.text };
     },
     find,
     focus() {
       const range = findAnchor();
-      const index = range ? boxes.current.findIndex((box) => box?.contains(range.startContainer)) : focused.current;
+      const index = range
+        ? boxes.current.findIndex((box) => box?.contains(range.startContainer))
+        : focused.current;
       const handle = handles.current[index] ?? handles.current.find((entry) => entry !== null);
       if (!handle) return;
       // The match goes into the editor's own selection: one set in the page alone would be put
@@ -427,7 +497,11 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       const view = handle.editor.prosemirrorView;
       let spot: { from: number; to: number } | null = null;
       try {
-        if (view && range) spot = { from: view.posAtDOM(range.startContainer, range.startOffset), to: view.posAtDOM(range.endContainer, range.endOffset) };
+        if (view && range)
+          spot = {
+            from: view.posAtDOM(range.startContainer, range.startOffset),
+            to: view.posAtDOM(range.endContainer, range.endOffset),
+          };
       } catch {
         spot = null;
       }
@@ -449,7 +523,9 @@ export default function BlockSurface(props: BlockSurfaceProps) {
         else {
           scrollToSegment(k);
           const local = left;
-          whenShown(k, (_handle, box) => headingsIn(box)[local]?.scrollIntoView({ block: "center" }));
+          whenShown(k, (_handle, box) =>
+            headingsIn(box)[local]?.scrollIntoView({ block: "center" }),
+          );
         }
         return true;
       }
@@ -463,13 +539,22 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     picked: (id: string) => void (recent.current = rememberPick(storage, recent.current, id)),
     action: (item: { id: string }) => void latest.current.onSlashAction?.(item.id),
   };
-  const [SideMenuView] = useState(() => makeAppSideMenu(props.noteId, (text) => latest.current.onNotify?.(text)));
+  const [SideMenuView] = useState(() =>
+    makeAppSideMenu(props.noteId, (text) => latest.current.onNotify?.(text)),
+  );
   const context: SurfaceCtx = {
     noteId: props.noteId,
     aiModes: props.aiModes ?? [],
-    ...(props.onSlashAction ? { onSlashAction: (id: string) => latest.current.onSlashAction?.(id) } : {}),
+    ...(props.onSlashAction
+      ? { onSlashAction: (id: string) => latest.current.onSlashAction?.(id) }
+      : {}),
     ...(props.onNotify ? { onNotify: (text: string) => latest.current.onNotify?.(text) } : {}),
-    ...(props.onOpenMention ? { onOpenMention: (mention: { kind: MentionKind; id: string; label: string }) => latest.current.onOpenMention?.(mention) } : {}),
+    ...(props.onOpenMention
+      ? {
+          onOpenMention: (mention: { kind: MentionKind; id: string; label: string }) =>
+            latest.current.onOpenMention?.(mention),
+        }
+      : {}),
   };
 
   const runOf: number[] = [];
@@ -479,7 +564,15 @@ export default function BlockSurface(props: BlockSurfaceProps) {
   const endRun = () => {
     if (!run) return;
     const { start, height } = run;
-    drawn.push(<div key={`${generation}:run:${start}`} className="block-segment-stub" aria-hidden="true" ref={(box) => void (box ? stubs.current.set(start, box) : stubs.current.delete(start))} style={{ height }} />);
+    drawn.push(
+      <div
+        key={`${generation}:run:${start}`}
+        className="block-segment-stub"
+        aria-hidden="true"
+        ref={(box) => void (box ? stubs.current.set(start, box) : stubs.current.delete(start))}
+        style={{ height }}
+      />,
+    );
     run = null;
   };
   let guessed = 0;
@@ -496,20 +589,38 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     endRun();
     runOf.push(index);
     drawn.push(
-      <div key={`${generation}:${index}`} className="block-segment" data-segment={index} ref={(box) => void (boxes.current[index] = box)} onFocus={() => void (focused.current = index)}>
+      <div
+        key={`${generation}:${index}`}
+        className="block-segment"
+        data-segment={index}
+        ref={(box) => void (boxes.current[index] = box)}
+        onFocus={() => void (focused.current = index)}
+      >
         <SegmentEditor
           note={segment.note()}
           last={index === segments.length - 1}
           editable={props.editable}
           dark={props.dark}
-          onWrite={(doc, markdown, started) => generation === live.current!.generation && onWrite(index, doc, markdown, started)}
+          onWrite={(doc, markdown, started) =>
+            generation === live.current!.generation && onWrite(index, doc, markdown, started)
+          }
           onReady={(handle) => generation === live.current!.generation && onReady(index, handle)}
           onLeave={(direction) => onLeave(index, direction)}
-          {...(props.onLargePaste ? { onLargePaste: (length: number) => latest.current.onLargePaste?.(length) } : {})}
-          {...(props.onFindShortcut ? { onFindShortcut: (selected: string) => latest.current.onFindShortcut?.(selected) } : {})}
+          {...(props.onLargePaste
+            ? { onLargePaste: (length: number) => latest.current.onLargePaste?.(length) }
+            : {})}
+          {...(props.onFindShortcut
+            ? { onFindShortcut: (selected: string) => latest.current.onFindShortcut?.(selected) }
+            : {})}
           searchNotes={(query) => latest.current.searchNotes?.(query) ?? Promise.resolve([])}
-          upload={(file) => (latest.current.upload ? latest.current.upload(file) : Promise.reject(new Error("Upload failed.")))}
-          resolve={(url) => (latest.current.resolve ? latest.current.resolve(url) : Promise.resolve(url))}
+          upload={(file) =>
+            latest.current.upload
+              ? latest.current.upload(file)
+              : Promise.reject(new Error("Upload failed."))
+          }
+          resolve={(url) =>
+            latest.current.resolve ? latest.current.resolve(url) : Promise.resolve(url)
+          }
           slash={slash}
           SideMenu={SideMenuView}
         />
@@ -526,7 +637,11 @@ export default function BlockSurface(props: BlockSurfaceProps) {
         ref={host}
         data-block-editor="1"
         data-segments={segments.length}
-        style={props.placeholder ? ({ [kPlaceholderProperty]: JSON.stringify(props.placeholder) } as CSSProperties) : undefined}
+        style={
+          props.placeholder
+            ? ({ [kPlaceholderProperty]: JSON.stringify(props.placeholder) } as CSSProperties)
+            : undefined
+        }
       >
         {drawn}
       </div>

@@ -35,6 +35,9 @@ export function LazyBlockSurface(props: BlockSurfaceProps) {
       live = false;
     };
   }, []);
-  if (!Surface) return <div className="block-surface-placeholder" aria-busy="true" aria-label="Loading editor" />;
+  if (!Surface)
+    return (
+      <div className="block-surface-placeholder" aria-busy="true" aria-label="Loading editor" />
+    );
   return <Surface {...props} />;
 }

@@ -10,7 +10,12 @@ import { localDate, type NoteHit } from "@/src/blocks/small-parts";
 import type { MentionKind } from "@/src/docmodel/types";
 import type { BlockSurfaceHandle } from "./BlockSurface";
 import { LazyBlockSurface } from "./LazyBlockSurface";
-import { attachmentResolve, attachmentUpload, kNoAccount, type AttachmentService } from "@/src/blocks/attachments";
+import {
+  attachmentResolve,
+  attachmentUpload,
+  kNoAccount,
+  type AttachmentService,
+} from "@/src/blocks/attachments";
 import { kNoNoteActions, type NoteActions } from "./note-actions";
 
 export const kSlashActionTexts = {
@@ -53,7 +58,9 @@ interface PasteBar {
   landed: boolean;
 }
 
-const darkPage = () => document.documentElement.classList.contains("dark") || window.matchMedia("(prefers-color-scheme: dark)").matches;
+const darkPage = () =>
+  document.documentElement.classList.contains("dark") ||
+  window.matchMedia("(prefers-color-scheme: dark)").matches;
 
 export function NoteBlocks(props: NoteBlocksProps) {
   const latest = useRef(props);
@@ -65,7 +72,14 @@ export function NoteBlocks(props: NoteBlocksProps) {
   const actions = props.actions ?? kNoNoteActions;
   const [files] = useState(() => {
     const service = props.attachments ?? kNoAccount;
-    return { upload: attachmentUpload(service, () => latest.current.noteId, (text) => latest.current.notify(text)), resolve: attachmentResolve(service) };
+    return {
+      upload: attachmentUpload(
+        service,
+        () => latest.current.noteId,
+        (text) => latest.current.notify(text),
+      ),
+      resolve: attachmentResolve(service),
+    };
   });
 
   // Opening another note drops the bar.
@@ -84,7 +98,11 @@ export function NoteBlocks(props: NoteBlocksProps) {
       {bar?.landed && (
         <div className="large-paste-bar" role="status">
           <span>{bar.range ? kLargePasteTexts.found(bar.length) : kLargePasteTexts.unmapped}</span>
-          <button type="button" disabled={!bar.range} onClick={() => bar.range && actions.restructure(bar.noteId, bar.range)}>
+          <button
+            type="button"
+            disabled={!bar.range}
+            onClick={() => bar.range && actions.restructure(bar.noteId, bar.range)}
+          >
             {kLargePasteTexts.button}
           </button>
           <button type="button" aria-label="Dismiss" onClick={() => setBar(null)}>
@@ -104,7 +122,11 @@ export function NoteBlocks(props: NoteBlocksProps) {
         onChange={(_doc, markdown) => {
           current.current = markdown;
           latest.current.onMarkdown(markdown);
-          setBar((shown) => (shown && !shown.landed ? { ...shown, landed: true, range: pastedRange(shown.before, markdown) } : shown));
+          setBar((shown) =>
+            shown && !shown.landed
+              ? { ...shown, landed: true, range: pastedRange(shown.before, markdown) }
+              : shown,
+          );
         }}
         onNotify={(text) => latest.current.notify(text)}
         onFindShortcut={(selected) => latest.current.openFind?.(selected)}
@@ -120,15 +142,21 @@ export function NoteBlocks(props: NoteBlocksProps) {
           if (mention.kind === "note") {
             handle.current?.flush();
             latest.current.openNote?.(mention.id);
-          }
-          else latest.current.notify(mention.kind === "date" ? kMentionTexts.date : kMentionTexts.object);
+          } else
+            latest.current.notify(
+              mention.kind === "date" ? kMentionTexts.date : kMentionTexts.object,
+            );
         }}
         onSlashAction={(id) => {
           if (id === "ai-ask") latest.current.navigate?.("/app/chat");
-          else if (id === "mention-note" || id === "mention-object") latest.current.notify(kSlashActionTexts.linkNote);
+          else if (id === "mention-note" || id === "mention-object")
+            latest.current.notify(kSlashActionTexts.linkNote);
           else if (id === "mention-date") {
             const today = localDate(new Date());
-            handle.current?.insert([{ type: "mention", kind: "date", id: today, label: today }, { type: "text", text: " " }]);
+            handle.current?.insert([
+              { type: "mention", kind: "date", id: today, label: today },
+              { type: "text", text: " " },
+            ]);
           } else if (id === "link") latest.current.notify(kSlashActionTexts.link);
           else return false;
           return true;

@@ -4,7 +4,13 @@
 // writes its segment's Markdown 180 ms after the last change, untouched blocks as typed, and
 // hands the cursor to the neighbouring segment when an arrow key leaves its first or last line.
 
-import { SuggestionMenuController, FormattingToolbarController, SideMenuController, useCreateBlockNote, type DefaultReactSuggestionItem } from "@blocknote/react";
+import {
+  SuggestionMenuController,
+  FormattingToolbarController,
+  SideMenuController,
+  useCreateBlockNote,
+  type DefaultReactSuggestionItem,
+} from "@blocknote/react";
 import { BlockNoteView } from "@blocknote/mantine";
 import { memo, useEffect, useRef, useState } from "react";
 import { fromMarkdown } from "@/src/docmodel/block-reader";
@@ -12,7 +18,11 @@ import { toMarkdown } from "@/src/docmodel/block-writer";
 import type { BlockDocument } from "@/src/docmodel/types";
 import { copiedMarkdown } from "@/src/blocks/copied-text";
 import type { EditorBlock } from "@/src/blocks/editor-types";
-import { kLargePasteChars, rewritePastedHtml, rewritePastedText } from "@/src/blocks/paste-transforms";
+import {
+  kLargePasteChars,
+  rewritePastedHtml,
+  rewritePastedText,
+} from "@/src/blocks/paste-transforms";
 import { createRawWriter, type LoadedNote, type RawWriter } from "@/src/blocks/raw-writer";
 import { occurrencesBefore, type NoteHit } from "@/src/blocks/small-parts";
 import { toEditorBlocks } from "@/src/blocks/to-editor";
@@ -67,7 +77,8 @@ function atDocumentEdge(editor: OrvaneEditor, direction: -1 | 1, key: string): b
   const head = selection.$head;
   if (!head.parent.isTextblock) return false;
   // Nothing but opening (closing) tokens between the block and the document's edge.
-  const edge = direction < 0 ? head.start() === head.depth : doc.content.size - head.end() === head.depth;
+  const edge =
+    direction < 0 ? head.start() === head.depth : doc.content.size - head.end() === head.depth;
   if (!edge) return false;
   if (key === "ArrowLeft") return head.parentOffset === 0;
   if (key === "ArrowRight") return head.parentOffset === head.parent.content.size;
@@ -95,8 +106,10 @@ function SegmentEditorView(props: SegmentEditorProps) {
         if (!upload) throw new Error("Upload failed.");
         return upload(file);
       },
-      resolveFileUrl: async (url: string) => (latest.current.resolve ? latest.current.resolve(url).catch(() => url) : url),
-      pasteHandler: ({ event, editor: target, defaultPasteHandler }) => pasteInto(target as unknown as OrvaneEditor, event, defaultPasteHandler),
+      resolveFileUrl: async (url: string) =>
+        latest.current.resolve ? latest.current.resolve(url).catch(() => url) : url,
+      pasteHandler: ({ event, editor: target, defaultPasteHandler }) =>
+        pasteInto(target as unknown as OrvaneEditor, event, defaultPasteHandler),
     },
     [],
   );
@@ -114,7 +127,8 @@ function SegmentEditorView(props: SegmentEditorProps) {
       const first = firstChange.current;
       firstChange.current = false;
       if (markdown === lastWritten.current) return;
-      if (first && markdown === (normalised ??= toMarkdown(fromMarkdown(loaded.lines.join("\n"))))) return;
+      if (first && markdown === (normalised ??= toMarkdown(fromMarkdown(loaded.lines.join("\n")))))
+        return;
       lastWritten.current = markdown;
       latest.current.onWrite(doc, markdown, started);
     };
@@ -158,7 +172,11 @@ function SegmentEditorView(props: SegmentEditorProps) {
         if (top.type.name !== "blockContainer") return null;
         const before = view.state.doc.textBetween($from.start(depth), from, "\n");
         const written = writer.current.write(editor.document as unknown as EditorBlock[]);
-        return { text, blockOffset: written.offsetOf(String(top.attrs.id)), occurrence: occurrencesBefore(before, text) };
+        return {
+          text,
+          blockOffset: written.offsetOf(String(top.attrs.id)),
+          occurrence: occurrencesBefore(before, text),
+        };
       },
     });
     return () => {
@@ -169,9 +187,17 @@ function SegmentEditorView(props: SegmentEditorProps) {
     };
   }, [editor, loaded]);
 
-  function pasteInto(target: OrvaneEditor, event: ClipboardEvent, defaultPaste: (context?: { prioritizeMarkdownOverHTML?: boolean; plainTextAsMarkdown?: boolean }) => boolean | undefined): boolean {
+  function pasteInto(
+    target: OrvaneEditor,
+    event: ClipboardEvent,
+    defaultPaste: (context?: {
+      prioritizeMarkdownOverHTML?: boolean;
+      plainTextAsMarkdown?: boolean;
+    }) => boolean | undefined,
+  ): boolean {
     // The library's own Markdown reading stays off: plain text is text, Markdown is ours.
-    const fallback = () => defaultPaste({ prioritizeMarkdownOverHTML: false, plainTextAsMarkdown: false }) ?? false;
+    const fallback = () =>
+      defaultPaste({ prioritizeMarkdownOverHTML: false, plainTextAsMarkdown: false }) ?? false;
     const data = event.clipboardData;
     if (!data) return fallback();
     const html = data.getData("text/html");
@@ -187,9 +213,13 @@ function SegmentEditorView(props: SegmentEditorProps) {
     const rewritten = rewritePastedText(text);
     if (rewritten === null) return fallback();
     // The changed text goes in as Markdown read by our own reader.
-    const blocks = toEditorBlocks(fromMarkdown(rewritten).blocks).map(({ id: _id, ...rest }) => rest);
-    if (blocks.length === 1 && blocks[0]!.type === "paragraph") target.insertInlineContent(blocks[0]!.content as never);
-    else if (blocks.length > 0) target.insertBlocks(blocks as never, target.getTextCursorPosition().block, "after");
+    const blocks = toEditorBlocks(fromMarkdown(rewritten).blocks).map(
+      ({ id: _id, ...rest }) => rest,
+    );
+    if (blocks.length === 1 && blocks[0]!.type === "paragraph")
+      target.insertInlineContent(blocks[0]!.content as never);
+    else if (blocks.length > 0)
+      target.insertBlocks(blocks as never, target.getTextCursorPosition().block, "after");
     return true;
   }
 
@@ -199,27 +229,46 @@ function SegmentEditorView(props: SegmentEditorProps) {
     if (!element) return;
     const onKey = (event: KeyboardEvent) => {
       const mac = isMac();
-      if ((mac ? event.metaKey : event.ctrlKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "f" && latest.current.onFindShortcut) {
+      if (
+        (mac ? event.metaKey : event.ctrlKey) &&
+        !event.shiftKey &&
+        !event.altKey &&
+        event.key.toLowerCase() === "f" &&
+        latest.current.onFindShortcut
+      ) {
         event.preventDefault();
         latest.current.onFindShortcut(editor.getSelectedText());
         return;
       }
-      const arrow = { ArrowUp: -1, ArrowLeft: -1, ArrowDown: 1, ArrowRight: 1 }[event.key] as -1 | 1 | undefined;
-      if (arrow && !event.shiftKey && !event.altKey && !event.ctrlKey && !event.metaKey && !event.defaultPrevented && atDocumentEdge(editor, arrow, event.key)) {
+      const arrow = { ArrowUp: -1, ArrowLeft: -1, ArrowDown: 1, ArrowRight: 1 }[event.key] as
+        -1 | 1 | undefined;
+      if (
+        arrow &&
+        !event.shiftKey &&
+        !event.altKey &&
+        !event.ctrlKey &&
+        !event.metaKey &&
+        !event.defaultPrevented &&
+        atDocumentEdge(editor, arrow, event.key)
+      ) {
         event.preventDefault();
         latest.current.onLeave(arrow);
         return;
       }
       if (!editor.isEditable) return;
-      const chord = mac ? event.metaKey && event.altKey : event.ctrlKey && event.shiftKey && !event.altKey;
+      const chord = mac
+        ? event.metaKey && event.altKey
+        : event.ctrlKey && event.shiftKey && !event.altKey;
       const digit = /^Digit([1-4])$/.exec(event.code)?.[1];
       if (!chord || !digit) return;
       if (!(event.target instanceof Node) || !editor.domElement?.contains(event.target)) return;
       event.preventDefault();
       const blocks = editor.getSelection()?.blocks ?? [editor.getTextCursorPosition().block];
       for (const block of blocks) {
-        if (digit === "4") editor.updateBlock(block, { type: "checkListItem", props: { checked: false } } as never);
-        else editor.updateBlock(block, { type: "heading", props: { level: Number(digit) } } as never);
+        if (digit === "4")
+          editor.updateBlock(block, { type: "checkListItem", props: { checked: false } } as never);
+        else
+          editor.updateBlock(block, { type: "heading", props: { level: Number(digit) } } as never);
       }
     };
     element.addEventListener("keydown", onKey, true);
@@ -235,12 +284,22 @@ function SegmentEditorView(props: SegmentEditorProps) {
     const before = (event: ClipboardEvent) => {
       text = null;
       const view = editor.prosemirrorView;
-      if (!view || view.state.selection.empty || !(event.target instanceof Node) || !view.dom.contains(event.target)) return;
+      if (
+        !view ||
+        view.state.selection.empty ||
+        !(event.target instanceof Node) ||
+        !view.dom.contains(event.target)
+      )
+        return;
       const { $from, $to } = view.state.selection;
-      text = copiedMarkdown(editor.getSelectionCutBlocks().blocks as unknown as EditorBlock[], $from.sameParent($to));
+      text = copiedMarkdown(
+        editor.getSelectionCutBlocks().blocks as unknown as EditorBlock[],
+        $from.sameParent($to),
+      );
     };
     const after = (event: ClipboardEvent) => {
-      if (text !== null && event.defaultPrevented && event.clipboardData) event.clipboardData.setData("text/plain", text);
+      if (text !== null && event.defaultPrevented && event.clipboardData)
+        event.clipboardData.setData("text/plain", text);
       text = null;
     };
     for (const type of ["copy", "cut"] as const) {
@@ -260,9 +319,19 @@ function SegmentEditorView(props: SegmentEditorProps) {
   useEffect(() => {
     const update = () => {
       const rules: string[] = [];
-      const walk = (blocks: readonly { id: string; type: string; props?: Record<string, unknown>; children?: unknown[] }[]) => {
+      const walk = (
+        blocks: readonly {
+          id: string;
+          type: string;
+          props?: Record<string, unknown>;
+          children?: unknown[];
+        }[],
+      ) => {
         for (const block of blocks) {
-          if (block.type === "toggle" && block.props?.open !== true) rules.push(`.block-surface [data-id="${CSS.escape(block.id)}"] > .bn-block-group{display:none}`);
+          if (block.type === "toggle" && block.props?.open !== true)
+            rules.push(
+              `.block-surface [data-id="${CSS.escape(block.id)}"] > .bn-block-group{display:none}`,
+            );
           if (block.children?.length) walk(block.children as never);
         }
       };
@@ -286,14 +355,23 @@ function SegmentEditorView(props: SegmentEditorProps) {
   return (
     <div className="block-segment-editor" ref={host}>
       {collapsed && <style>{collapsed}</style>}
-      <BlockNoteView editor={editor} editable={props.editable} theme={props.dark ? "dark" : "light"} slashMenu={false} formattingToolbar={false} sideMenu={false}>
+      <BlockNoteView
+        editor={editor}
+        editable={props.editable}
+        theme={props.dark ? "dark" : "light"}
+        slashMenu={false}
+        formattingToolbar={false}
+        sideMenu={false}
+      >
         <FormattingToolbarController formattingToolbar={AppFormattingToolbar} />
         <SideMenuController sideMenu={props.SideMenu} />
         {props.editable && (
           <SuggestionMenuController
             triggerCharacter="/"
             floatingUIOptions={kMenuFloating}
-            getItems={async (query: string): Promise<DefaultReactSuggestionItem[]> => slashMenuItems(editor, query, slash)}
+            getItems={async (query: string): Promise<DefaultReactSuggestionItem[]> =>
+              slashMenuItems(editor, query, slash)
+            }
           />
         )}
         {props.editable && (
@@ -301,10 +379,16 @@ function SegmentEditorView(props: SegmentEditorProps) {
             triggerCharacter="[["
             floatingUIOptions={kMenuFloating}
             getItems={async (query: string): Promise<DefaultReactSuggestionItem[]> => {
-              const hits = await (latest.current.searchNotes?.(query) ?? Promise.resolve([])).catch(() => []);
+              const hits = await (latest.current.searchNotes?.(query) ?? Promise.resolve([])).catch(
+                () => [],
+              );
               return hits.map((hit) => ({
                 title: hit.title,
-                onItemClick: () => editor.insertInlineContent([{ type: "mention", props: { kind: "note", id: hit.id, label: hit.title } }, " "] as never),
+                onItemClick: () =>
+                  editor.insertInlineContent([
+                    { type: "mention", props: { kind: "note", id: hit.id, label: hit.title } },
+                    " ",
+                  ] as never),
               }));
             }}
           />
@@ -315,5 +399,12 @@ function SegmentEditorView(props: SegmentEditorProps) {
 }
 
 // Its handlers are read through a ref: a new function from the surface is no reason to redraw.
-const SegmentEditor = memo(SegmentEditorView, (before, after) => before.note === after.note && before.editable === after.editable && before.dark === after.dark && before.SideMenu === after.SideMenu);
+const SegmentEditor = memo(
+  SegmentEditorView,
+  (before, after) =>
+    before.note === after.note &&
+    before.editable === after.editable &&
+    before.dark === after.dark &&
+    before.SideMenu === after.SideMenu,
+);
 export default SegmentEditor;

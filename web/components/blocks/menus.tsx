@@ -30,7 +30,12 @@ import {
 import { SideMenuExtension } from "@blocknote/core/extensions";
 import { flip, offset, size } from "@floating-ui/react";
 import type { SVGAttributes } from "react";
-import { filterSlashItems, kSlashItems, type SlashItem, type SlashTemplate } from "@/src/blocks/slash-items";
+import {
+  filterSlashItems,
+  kSlashItems,
+  type SlashItem,
+  type SlashTemplate,
+} from "@/src/blocks/slash-items";
 import { toEditorBlocks } from "@/src/blocks/to-editor";
 import type { OrvaneEditor } from "./schema";
 
@@ -52,7 +57,9 @@ export const kMenuFloating = {
 
 /** A slash item's block in the editor's form. */
 export function templateBlock(template: SlashTemplate) {
-  const [block] = toEditorBlocks([{ id: "", type: template.type, ...(template.props ? { props: template.props } : {}) }]);
+  const [block] = toEditorBlocks([
+    { id: "", type: template.type, ...(template.props ? { props: template.props } : {}) },
+  ]);
   const { id: _id, ...rest } = block!;
   return rest;
 }
@@ -64,7 +71,11 @@ export interface SlashDeps {
 }
 
 /** The slash menu's entries for the text typed after "/". */
-export function slashMenuItems(editor: OrvaneEditor, query: string, deps: SlashDeps): DefaultReactSuggestionItem[] {
+export function slashMenuItems(
+  editor: OrvaneEditor,
+  query: string,
+  deps: SlashDeps,
+): DefaultReactSuggestionItem[] {
   return filterSlashItems(query, deps.recent()).flatMap((section) =>
     section.items.map((item) => ({
       title: item.title,
@@ -74,7 +85,8 @@ export function slashMenuItems(editor: OrvaneEditor, query: string, deps: SlashD
       group: section.group,
       onItemClick: () => {
         deps.picked(item.id);
-        if (item.template) insertOrUpdateBlockForSlashMenu(editor, templateBlock(item.template) as never);
+        if (item.template)
+          insertOrUpdateBlockForSlashMenu(editor, templateBlock(item.template) as never);
         else deps.action(item);
       },
     })),
@@ -84,7 +96,16 @@ export function slashMenuItems(editor: OrvaneEditor, query: string, deps: SlashD
 const glyph = (text: string) =>
   function Glyph(props: SVGAttributes<SVGElement> & { size?: string | number }) {
     return (
-      <span aria-hidden="true" style={{ fontSize: 12, fontWeight: 600, width: props.size ?? 18, display: "inline-block", textAlign: "center" }}>
+      <span
+        aria-hidden="true"
+        style={{
+          fontSize: 12,
+          fontWeight: 600,
+          width: props.size ?? 18,
+          display: "inline-block",
+          textAlign: "center",
+        }}
+      >
         {text}
       </span>
     );
@@ -93,7 +114,13 @@ const glyph = (text: string) =>
 const badgeOf = (id: string) => kSlashItems.find((item) => item.id === id)?.badge ?? "¶";
 
 /** The block types the toolbar's select and "Turn into" offer, in order. */
-export const kBlockTypes: { id: string; name: string; type: string; props?: Record<string, boolean | number | string>; slash: string }[] = [
+export const kBlockTypes: {
+  id: string;
+  name: string;
+  type: string;
+  props?: Record<string, boolean | number | string>;
+  slash: string;
+}[] = [
   { id: "text", name: "Text", type: "paragraph", slash: "text" },
   { id: "h1", name: "Heading 1", type: "heading", props: { level: 1 }, slash: "heading-1" },
   { id: "h2", name: "Heading 2", type: "heading", props: { level: 2 }, slash: "heading-2" },
@@ -107,7 +134,12 @@ export const kBlockTypes: { id: string; name: string; type: string; props?: Reco
   { id: "codeBlock", name: "Code block", type: "codeBlock", slash: "code-block" },
 ];
 
-const kSelectItems: BlockTypeSelectItem[] = kBlockTypes.map((entry) => ({ name: entry.name, type: entry.type, ...(entry.props ? { props: entry.props } : {}), icon: glyph(badgeOf(entry.slash)) }));
+const kSelectItems: BlockTypeSelectItem[] = kBlockTypes.map((entry) => ({
+  name: entry.name,
+  type: entry.type,
+  ...(entry.props ? { props: entry.props } : {}),
+  icon: glyph(badgeOf(entry.slash)),
+}));
 
 const kHighlights = ["gray", "brown", "red", "orange", "yellow", "green", "blue", "purple", "pink"];
 
@@ -120,7 +152,9 @@ function HighlightButton() {
     selector: ({ editor: current }) => {
       const blocks = current.getSelection()?.blocks ?? [current.getTextCursorPosition().block];
       const hasContent = blocks.some((block) => Array.isArray(block.content));
-      const colour = String((current.getActiveStyles() as { backgroundColor?: string }).backgroundColor ?? "default");
+      const colour = String(
+        (current.getActiveStyles() as { backgroundColor?: string }).backgroundColor ?? "default",
+      );
       return { show: current.isEditable && hasContent, colour };
     },
   });
@@ -133,11 +167,22 @@ function HighlightButton() {
   return (
     <Components.Generic.Menu.Root portalElement={portal}>
       <Components.Generic.Menu.Trigger>
-        <Components.FormattingToolbar.Button className="bn-button" label="Highlight" mainTooltip="Highlight" isSelected={state.colour !== "default"} icon={glyph("H")({})} />
+        <Components.FormattingToolbar.Button
+          className="bn-button"
+          label="Highlight"
+          mainTooltip="Highlight"
+          isSelected={state.colour !== "default"}
+          icon={glyph("H")({})}
+        />
       </Components.Generic.Menu.Trigger>
       <Components.Generic.Menu.Dropdown className="bn-menu-dropdown">
         {kHighlights.map((colour) => (
-          <Components.Generic.Menu.Item key={colour} className="bn-menu-item" checked={state.colour === colour} onClick={() => set(colour)}>
+          <Components.Generic.Menu.Item
+            key={colour}
+            className="bn-menu-item"
+            checked={state.colour === colour}
+            onClick={() => set(colour)}
+          >
             {colour[0]!.toUpperCase() + colour.slice(1)}
           </Components.Generic.Menu.Item>
         ))}
@@ -183,7 +228,9 @@ function useHandleBlock() {
 /** The blocks a handle's command acts on: the selection when it holds the handle's block. */
 function targetBlocks(editor: OrvaneEditor, block: { id: string }) {
   const selected = editor.getSelection()?.blocks;
-  return selected && selected.some((entry) => entry.id === block.id) ? selected : [editor.getBlock(block.id)!].filter(Boolean);
+  return selected && selected.some((entry) => entry.id === block.id)
+    ? selected
+    : [editor.getBlock(block.id)!].filter(Boolean);
 }
 
 function withoutIds(block: any): any {
@@ -196,7 +243,10 @@ function DeleteItem() {
   const { editor, block } = useHandleBlock();
   if (!block) return null;
   return (
-    <Components.Generic.Menu.Item className="bn-menu-item" onClick={() => editor.removeBlocks(targetBlocks(editor, block))}>
+    <Components.Generic.Menu.Item
+      className="bn-menu-item"
+      onClick={() => editor.removeBlocks(targetBlocks(editor, block))}
+    >
       Delete
     </Components.Generic.Menu.Item>
   );
@@ -219,7 +269,12 @@ function DuplicateItem() {
   );
 }
 
-const currentTypeId = (block: any) => kBlockTypes.find((entry) => entry.type === block.type && (entry.type !== "heading" || entry.props?.level === block.props?.level))?.id;
+const currentTypeId = (block: any) =>
+  kBlockTypes.find(
+    (entry) =>
+      entry.type === block.type &&
+      (entry.type !== "heading" || entry.props?.level === block.props?.level),
+  )?.id;
 
 function TurnIntoItem() {
   const Components = useComponentsContext()!;
@@ -241,7 +296,8 @@ function TurnIntoItem() {
             className="bn-menu-item"
             checked={entry.id === current}
             onClick={() => {
-              for (const target of targetBlocks(editor, block)) editor.updateBlock(target, { type: entry.type, props: entry.props ?? {} } as never);
+              for (const target of targetBlocks(editor, block))
+                editor.updateBlock(target, { type: entry.type, props: entry.props ?? {} } as never);
             }}
           >
             {entry.name}
@@ -271,7 +327,9 @@ function ColourItem() {
             key={colour}
             className="bn-menu-item"
             checked={(block.props as { backgroundColor?: string }).backgroundColor === colour}
-            onClick={() => editor.updateBlock(block, { props: { backgroundColor: colour } } as never)}
+            onClick={() =>
+              editor.updateBlock(block, { props: { backgroundColor: colour } } as never)
+            }
           >
             {colour === "default" ? "Default" : colour[0]!.toUpperCase() + colour.slice(1)}
           </Components.Generic.Menu.Item>
@@ -295,7 +353,10 @@ function CopyLinkItem({ noteId, notify }: { noteId: string | null; notify(text: 
       className="bn-menu-item"
       onClick={() => {
         const { origin, pathname, search } = window.location;
-        void navigator.clipboard?.writeText(blockLink(origin, pathname, search, block.id)).then(() => notify(kSideMenuTexts.copied), () => undefined);
+        void navigator.clipboard?.writeText(blockLink(origin, pathname, search, block.id)).then(
+          () => notify(kSideMenuTexts.copied),
+          () => undefined,
+        );
       }}
     >
       Copy link to block
@@ -308,14 +369,25 @@ function TableHeaderItems() {
   const { editor, block } = useHandleBlock();
   if (!block || block.type !== "table") return null;
   const content = block.content as unknown as { headerRows?: number; headerCols?: number };
-  const flip = (key: "headerRows" | "headerCols") => editor.updateBlock(block, { content: { ...content, [key]: content[key] ? undefined : 1 } } as never);
+  const flip = (key: "headerRows" | "headerCols") =>
+    editor.updateBlock(block, {
+      content: { ...content, [key]: content[key] ? undefined : 1 },
+    } as never);
   return (
     <>
       <Components.Generic.Menu.Divider />
-      <Components.Generic.Menu.Item className="bn-menu-item" checked={!!content.headerRows} onClick={() => flip("headerRows")}>
+      <Components.Generic.Menu.Item
+        className="bn-menu-item"
+        checked={!!content.headerRows}
+        onClick={() => flip("headerRows")}
+      >
         Header row
       </Components.Generic.Menu.Item>
-      <Components.Generic.Menu.Item className="bn-menu-item" checked={!!content.headerCols} onClick={() => flip("headerCols")}>
+      <Components.Generic.Menu.Item
+        className="bn-menu-item"
+        checked={!!content.headerCols}
+        onClick={() => flip("headerCols")}
+      >
         Header column
       </Components.Generic.Menu.Item>
     </>

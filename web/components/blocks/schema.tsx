@@ -3,27 +3,50 @@
 // The block editor's schema: the library's own blocks, styles and inline content, plus the
 // callout, toggle, embed, math, table of contents and breadcrumb blocks and the mention chip.
 
-import { BlockNoteSchema, defaultBlockSpecs, defaultInlineContentSpecs, type BlockNoteEditor } from "@blocknote/core";
+import {
+  BlockNoteSchema,
+  defaultBlockSpecs,
+  defaultInlineContentSpecs,
+  type BlockNoteEditor,
+} from "@blocknote/core";
 import { createReactBlockSpec, createReactInlineContentSpec } from "@blocknote/react";
 import { useEffect, useState, type KeyboardEvent } from "react";
 import type { MentionKind } from "@/src/docmodel/types";
 import { useSurface } from "./surface-context";
 
 export const CALLOUT_KINDS = ["note", "tip", "warning", "danger"] as const;
-export const CUSTOM_BLOCK_TYPES = ["callout", "toggle", "embed", "math", "tableOfContents", "breadcrumb"] as const;
+export const CUSTOM_BLOCK_TYPES = [
+  "callout",
+  "toggle",
+  "embed",
+  "math",
+  "tableOfContents",
+  "breadcrumb",
+] as const;
 export const CUSTOM_INLINE_TYPES = ["mention"] as const;
 
 const kGlyphs: Record<string, string> = { note: "ℹ", tip: "★", warning: "⚠", danger: "⛔" };
-const kColourProps = { backgroundColor: { default: "default" as const }, textColor: { default: "default" as const } };
+const kColourProps = {
+  backgroundColor: { default: "default" as const },
+  textColor: { default: "default" as const },
+};
 
 const Callout = createReactBlockSpec(
-  { type: "callout", propSchema: { kind: { default: "note" }, ...kColourProps }, content: "inline" },
+  {
+    type: "callout",
+    propSchema: { kind: { default: "note" }, ...kColourProps },
+    content: "inline",
+  },
   {
     render: ({ block, contentRef }) => {
       const kind = String(block.props.kind);
       const shown = kGlyphs[kind] ? kind : "note";
       return (
-        <div className={`block-callout block-callout-${shown}`} data-kind={kind} {...(kind.startsWith("orvane-") ? { "data-result-kind": kind } : {})}>
+        <div
+          className={`block-callout block-callout-${shown}`}
+          data-kind={kind}
+          {...(kind.startsWith("orvane-") ? { "data-result-kind": kind } : {})}
+        >
           <span className="block-callout-glyph" contentEditable={false} aria-hidden="true">
             {kGlyphs[shown]}
           </span>
@@ -58,11 +81,29 @@ const Toggle = createReactBlockSpec(
   },
 );
 
-function Field({ label, value, placeholder, readOnly, onChange }: { label: string; value: string; placeholder: string; readOnly: boolean; onChange(value: string): void }) {
+function Field({
+  label,
+  value,
+  placeholder,
+  readOnly,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  placeholder: string;
+  readOnly: boolean;
+  onChange(value: string): void;
+}) {
   return (
     <label className="block-field" contentEditable={false}>
       <span>{label}</span>
-      <input value={value} placeholder={placeholder} readOnly={readOnly} onChange={(event) => onChange(event.target.value)} onKeyDown={(event: KeyboardEvent) => event.stopPropagation()} />
+      <input
+        value={value}
+        placeholder={placeholder}
+        readOnly={readOnly}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={(event: KeyboardEvent) => event.stopPropagation()}
+      />
     </label>
   );
 }
@@ -72,8 +113,20 @@ const Embed = createReactBlockSpec(
   {
     render: ({ block, editor }) => (
       <div className="block-embed">
-        <Field label="URL" value={String(block.props.url)} placeholder="https://example.com" readOnly={!editor.isEditable} onChange={(url) => editor.updateBlock(block, { props: { url } })} />
-        <Field label="Title" value={String(block.props.title)} placeholder="Card title" readOnly={!editor.isEditable} onChange={(title) => editor.updateBlock(block, { props: { title } })} />
+        <Field
+          label="URL"
+          value={String(block.props.url)}
+          placeholder="https://example.com"
+          readOnly={!editor.isEditable}
+          onChange={(url) => editor.updateBlock(block, { props: { url } })}
+        />
+        <Field
+          label="Title"
+          value={String(block.props.title)}
+          placeholder="Card title"
+          readOnly={!editor.isEditable}
+          onChange={(title) => editor.updateBlock(block, { props: { title } })}
+        />
       </div>
     ),
   },
@@ -84,7 +137,13 @@ const MathBlock = createReactBlockSpec(
   {
     render: ({ block, editor }) => (
       <div className="block-math">
-        <Field label="LaTeX" value={String(block.props.latex)} placeholder="e = mc^2" readOnly={!editor.isEditable} onChange={(latex) => editor.updateBlock(block, { props: { latex } })} />
+        <Field
+          label="LaTeX"
+          value={String(block.props.latex)}
+          placeholder="e = mc^2"
+          readOnly={!editor.isEditable}
+          onChange={(latex) => editor.updateBlock(block, { props: { latex } })}
+        />
       </div>
     ),
   },
@@ -102,7 +161,15 @@ function headingsOf(editor: AnyEditor): HeadingEntry[] {
   const walk = (blocks: any[]) => {
     for (const block of blocks) {
       if (block.type === "heading") {
-        const text = (Array.isArray(block.content) ? block.content : []).map((node: any) => (node.type === "text" ? node.text : node.type === "link" ? node.content.map((t: any) => t.text).join("") : node.props?.label ?? "")).join("");
+        const text = (Array.isArray(block.content) ? block.content : [])
+          .map((node: any) =>
+            node.type === "text"
+              ? node.text
+              : node.type === "link"
+                ? node.content.map((t: any) => t.text).join("")
+                : (node.props?.label ?? ""),
+          )
+          .join("");
         out.push({ id: block.id, level: Number(block.props?.level) || 1, text });
       }
       if (Array.isArray(block.children)) walk(block.children);
@@ -122,7 +189,11 @@ function TableOfContents({ editor }: { editor: AnyEditor }) {
       ) : (
         <ul>
           {headings.map((heading) => (
-            <li key={heading.id} data-level={heading.level} style={{ paddingLeft: `${(heading.level - 1) * 14}px` }}>
+            <li
+              key={heading.id}
+              data-level={heading.level}
+              style={{ paddingLeft: `${(heading.level - 1) * 14}px` }}
+            >
               {heading.text}
             </li>
           ))}
@@ -132,7 +203,10 @@ function TableOfContents({ editor }: { editor: AnyEditor }) {
   );
 }
 
-const Toc = createReactBlockSpec({ type: "tableOfContents", propSchema: {}, content: "none" }, { render: ({ editor }) => <TableOfContents editor={editor} /> });
+const Toc = createReactBlockSpec(
+  { type: "tableOfContents", propSchema: {}, content: "none" },
+  { render: ({ editor }) => <TableOfContents editor={editor} /> },
+);
 
 const Breadcrumb = createReactBlockSpec(
   { type: "breadcrumb", propSchema: {}, content: "none" },
@@ -148,8 +222,14 @@ const Breadcrumb = createReactBlockSpec(
 function MentionChip({ kind, id, label }: { kind: MentionKind; id: string; label: string }) {
   const surface = useSurface();
   const text = label || id;
-  const open = surface.onOpenMention && id !== "" ? () => surface.onOpenMention!({ kind, id, label }) : null;
-  if (!open) return <span className="mention-chip" data-kind={kind}>{text}</span>;
+  const open =
+    surface.onOpenMention && id !== "" ? () => surface.onOpenMention!({ kind, id, label }) : null;
+  if (!open)
+    return (
+      <span className="mention-chip" data-kind={kind}>
+        {text}
+      </span>
+    );
   return (
     <span
       className="mention-chip mention-chip-button"
@@ -170,8 +250,20 @@ function MentionChip({ kind, id, label }: { kind: MentionKind; id: string; label
 }
 
 const Mention = createReactInlineContentSpec(
-  { type: "mention", propSchema: { kind: { default: "note" }, id: { default: "" }, label: { default: "" } }, content: "none" },
-  { render: ({ inlineContent }) => <MentionChip kind={inlineContent.props.kind as MentionKind} id={String(inlineContent.props.id)} label={String(inlineContent.props.label)} /> },
+  {
+    type: "mention",
+    propSchema: { kind: { default: "note" }, id: { default: "" }, label: { default: "" } },
+    content: "none",
+  },
+  {
+    render: ({ inlineContent }) => (
+      <MentionChip
+        kind={inlineContent.props.kind as MentionKind}
+        id={String(inlineContent.props.id)}
+        label={String(inlineContent.props.label)}
+      />
+    ),
+  },
 );
 
 export const orvane4Schema = BlockNoteSchema.create({

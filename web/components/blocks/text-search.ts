@@ -6,7 +6,8 @@ export const kFlashMs = 1700;
 export const kLocateWatchMs = 10_000;
 
 function blockElement(root: HTMLElement, id: string): HTMLElement | null {
-  for (const element of Array.from(root.querySelectorAll<HTMLElement>("[data-id]"))) if (element.getAttribute("data-id") === id) return element;
+  for (const element of Array.from(root.querySelectorAll<HTMLElement>("[data-id]")))
+    if (element.getAttribute("data-id") === id) return element;
   return null;
 }
 
@@ -75,7 +76,12 @@ function select(hit: Hit, length: number, keepFocus = false): Range {
   if (keepFocus) {
     const registry = highlightRegistry();
     if (registry) registry.set(kCurrentHighlight, new registry.Highlight(range.cloneRange()));
-    if (before instanceof HTMLElement && !before.closest(".block-surface") && document.activeElement !== before) before.focus({ preventScroll: true });
+    if (
+      before instanceof HTMLElement &&
+      !before.closest(".block-surface") &&
+      document.activeElement !== before
+    )
+      before.focus({ preventScroll: true });
   }
   const block = hit.node.parentElement?.closest<HTMLElement>("[data-id]");
   const root = hit.node.parentElement?.closest<HTMLElement>(".block-surface");
@@ -90,7 +96,8 @@ function allHits(root: HTMLElement, query: string): Hit[] {
   const hits: Hit[] = [];
   for (const node of textNodes(root)) {
     const text = (node.nodeValue ?? "").toLocaleLowerCase();
-    for (let at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1)) hits.push({ node, offset: at });
+    for (let at = text.indexOf(wanted); at >= 0; at = text.indexOf(wanted, at + 1))
+      hits.push({ node, offset: at });
   }
   return hits;
 }
@@ -98,9 +105,12 @@ function allHits(root: HTMLElement, query: string): Hit[] {
 const kFindHighlight = "orvane-find";
 const kCurrentHighlight = "orvane-find-current";
 
-function highlightRegistry(): (Map<string, unknown> & { Highlight: new (...ranges: Range[]) => unknown }) | null {
-  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)?.highlights;
-  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown }).Highlight;
+function highlightRegistry():
+  (Map<string, unknown> & { Highlight: new (...ranges: Range[]) => unknown }) | null {
+  const registry = (globalThis.CSS as unknown as { highlights?: Map<string, unknown> } | undefined)
+    ?.highlights;
+  const Highlight = (globalThis as unknown as { Highlight?: new (...ranges: Range[]) => unknown })
+    .Highlight;
   return registry && Highlight ? Object.assign(registry, { Highlight }) : null;
 }
 
@@ -132,13 +142,25 @@ export function highlightMatches(root: HTMLElement, query: string): number {
  * first (last) without one; a cursor (a collapsed anchor) counts a match that starts at it. The
  * focus stays where it was. Answers the match, or null.
  */
-export function findFrom(root: HTMLElement, query: string, backwards: boolean, anchor: Range | null): Range | null {
+export function findFrom(
+  root: HTMLElement,
+  query: string,
+  backwards: boolean,
+  anchor: Range | null,
+): Range | null {
   const hits = allHits(root, query);
   const after = (hit: Hit) => {
     if (!anchor) return true;
     const range = root.ownerDocument.createRange();
     range.setStart(hit.node, hit.offset);
-    return backwards ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0 : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 && !(!anchor.collapsed && anchor.startContainer === hit.node && anchor.startOffset === hit.offset);
+    return backwards
+      ? range.compareBoundaryPoints(Range.START_TO_START, anchor) < 0
+      : range.compareBoundaryPoints(Range.START_TO_END, anchor) >= 0 &&
+          !(
+            !anchor.collapsed &&
+            anchor.startContainer === hit.node &&
+            anchor.startOffset === hit.offset
+          );
   };
   const ordered = backwards ? [...hits].reverse() : hits;
   const hit = ordered.find(after);

@@ -1,7 +1,13 @@
 "use client";
 
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { createCapturePage, captureStatusLine, saveButtonDisabled, saveButtonLabel, type CapturePage } from "@/src/capture/capture-page";
+import {
+  createCapturePage,
+  captureStatusLine,
+  saveButtonDisabled,
+  saveButtonLabel,
+  type CapturePage,
+} from "@/src/capture/capture-page";
 import { pageCaptureRegistry } from "@/src/capture/capture-registry";
 import { createCompositionTracker } from "@/src/capture/composition";
 import { destroyWindow, installCaptureCloseHook } from "@/src/native/capture-close";
@@ -30,7 +36,8 @@ export function CaptureWindow() {
       destroyWindow: () => destroyWindow(invokePlugin),
       navigate: (route) => window.location.assign(route),
       sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
-      installCloseHook: (allowClose) => installCaptureCloseHook({ invokePlugin, listen: listenNative, allowClose }),
+      installCloseHook: (allowClose) =>
+        installCaptureCloseHook({ invokePlugin, listen: listenNative, allowClose }),
     });
     setPage(made);
     void made.open();
@@ -49,7 +56,12 @@ export function CaptureWindow() {
       <header className="capture-header">
         {/* The capture window holds no grant to move itself: the drag mark is inert. */}
         <h1 data-drag-region="true">Quick capture</h1>
-        <button type="button" aria-label="Close capture" disabled={view?.saving ?? false} onClick={() => void page?.close()}>
+        <button
+          type="button"
+          aria-label="Close capture"
+          disabled={view?.saving ?? false}
+          onClick={() => void page?.close()}
+        >
           ×
         </button>
       </header>
@@ -79,7 +91,11 @@ export function CaptureWindow() {
         <p role="status" aria-live="polite" className="capture-status">
           {view ? captureStatusLine(view) : ""}
         </p>
-        <button type="button" disabled={!view || saveButtonDisabled(view)} onClick={() => void page?.save()}>
+        <button
+          type="button"
+          disabled={!view || saveButtonDisabled(view)}
+          onClick={() => void page?.save()}
+        >
           {view ? saveButtonLabel(view) : "Save note"}
         </button>
       </footer>

@@ -9,7 +9,11 @@ import type { NotesController } from "@/src/notes/window/notes-controller";
 import type { RootsController } from "@/src/roots/window-roots";
 
 /** Registers the operation; the answer takes it back. */
-export function registerShellCapture(platform: Platform, roots: RootsController, notes: NotesController): () => void {
+export function registerShellCapture(
+  platform: Platform,
+  roots: RootsController,
+  notes: NotesController,
+): () => void {
   return pageCaptureRegistry.register(
     createCaptureOperation({
       ready: () => platform !== "desktop" || roots.view().settled,

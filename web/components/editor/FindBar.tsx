@@ -1,18 +1,34 @@
 "use client";
 
-import { SearchQuery, closeSearchPanel, findNext, findPrevious, openSearchPanel, setSearchQuery } from "@codemirror/search";
+import {
+  SearchQuery,
+  closeSearchPanel,
+  findNext,
+  findPrevious,
+  openSearchPanel,
+  setSearchQuery,
+} from "@codemirror/search";
 import { EditorSelection } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { useEffect, useRef, useState } from "react";
 
-export const kFindTexts = { label: "Find in note", next: "Find next", close: "Close find" } as const;
+export const kFindTexts = {
+  label: "Find in note",
+  next: "Find next",
+  close: "Close find",
+} as const;
 /** The input takes the focus this long after opening, once the editor has let it go. */
 export const kFindFocusDelayMs = 30;
 
 /** The found match sits a third of the way down the view. */
 function scrollMatchToThird(view: EditorView) {
   const { from } = view.state.selection.main;
-  view.dispatch({ effects: EditorView.scrollIntoView(from, { y: "start", yMargin: view.scrollDOM.clientHeight / 3 }) });
+  view.dispatch({
+    effects: EditorView.scrollIntoView(from, {
+      y: "start",
+      yMargin: view.scrollDOM.clientHeight / 3,
+    }),
+  });
 }
 
 function applyQuery(view: EditorView, text: string) {
@@ -86,7 +102,12 @@ export function FindBar({ view, initialQuery, onClose, find, focus }: FindBarPro
           }
         }}
       />
-      <button type="button" title={kFindTexts.next} aria-label={kFindTexts.next} onClick={() => step(true)}>
+      <button
+        type="button"
+        title={kFindTexts.next}
+        aria-label={kFindTexts.next}
+        onClick={() => step(true)}
+      >
         ↓
       </button>
       <button type="button" title={kFindTexts.close} aria-label={kFindTexts.close} onClick={close}>

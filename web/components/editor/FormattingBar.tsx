@@ -22,15 +22,39 @@ export const kHideFormattingBar = "Hide formatting bar";
 /** Narrower than this many CSS pixels, the bar shows. */
 export const kFormattingBarBelowPx = 1280;
 
-export function FormattingBar({ onCommand, onHide }: { onCommand(id: string): void; onHide(): void }) {
+export function FormattingBar({
+  onCommand,
+  onHide,
+}: {
+  onCommand(id: string): void;
+  onHide(): void;
+}) {
   return (
-    <div className="formatting-bar" role="toolbar" aria-label="Formatting" onMouseDown={(event) => event.preventDefault()}>
+    <div
+      className="formatting-bar"
+      role="toolbar"
+      aria-label="Formatting"
+      onMouseDown={(event) => event.preventDefault()}
+    >
       {kFormattingBarButtons.map((button) => (
-        <button key={button.id} type="button" title={button.title} aria-label={button.title} data-command={button.id} onClick={() => onCommand(button.id)}>
+        <button
+          key={button.id}
+          type="button"
+          title={button.title}
+          aria-label={button.title}
+          data-command={button.id}
+          onClick={() => onCommand(button.id)}
+        >
           {button.glyph}
         </button>
       ))}
-      <button type="button" className="formatting-bar-close" title={kHideFormattingBar} aria-label={kHideFormattingBar} onClick={onHide}>
+      <button
+        type="button"
+        className="formatting-bar-close"
+        title={kHideFormattingBar}
+        aria-label={kHideFormattingBar}
+        onClick={onHide}
+      >
         ×
       </button>
     </div>

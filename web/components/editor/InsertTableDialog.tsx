@@ -4,7 +4,10 @@ import { useEffect, useRef, useState } from "react";
 import { clampTableSize, kTableLimits, kTableTexts } from "@/src/editor/table";
 
 // The values stay for the page's life, whichever surface opens the dialog next.
-const remembered = { columns: String(kTableLimits.columns.initial), rows: String(kTableLimits.rows.initial) };
+const remembered = {
+  columns: String(kTableLimits.columns.initial),
+  rows: String(kTableLimits.rows.initial),
+};
 
 interface InsertTableDialogProps {
   onInsert(columns: number, rows: number): void;
@@ -35,7 +38,10 @@ export function InsertTableDialog({ onInsert, onClose }: InsertTableDialogProps)
   };
 
   return (
-    <div className="dialog-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
+    <div
+      className="dialog-backdrop"
+      onMouseDown={(event) => event.target === event.currentTarget && onClose()}
+    >
       <form
         role="dialog"
         aria-modal="true"

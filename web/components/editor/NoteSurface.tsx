@@ -11,14 +11,32 @@ import { LanguageDescription } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { EditorView, placeholder } from "@codemirror/view";
 import { useCallback, useEffect, useImperativeHandle, useRef, useState, type Ref } from "react";
-import { confirmLeave as confirmLeaveWith, createAutosave, kLeaveTexts, type Autosave, type SaveOutcome, type SaveTarget } from "@/src/editor/autosave";
+import {
+  confirmLeave as confirmLeaveWith,
+  createAutosave,
+  kLeaveTexts,
+  type Autosave,
+  type SaveOutcome,
+  type SaveTarget,
+} from "@/src/editor/autosave";
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
 import { kLargeNoteTexts, largeNoteMode } from "@/src/editor/large-note";
 import { isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
-import { createPlainPasteArm, isAppBlankName, pasteIntoEmptyNote, plainPasteText, type EmptyNotePasteDeps } from "@/src/editor/paste";
-import { findQueryFromSelection, kModeToasts, readSourceView, writeSourceView } from "@/src/editor/surface-prefs";
+import {
+  createPlainPasteArm,
+  isAppBlankName,
+  pasteIntoEmptyNote,
+  plainPasteText,
+  type EmptyNotePasteDeps,
+} from "@/src/editor/paste";
+import {
+  findQueryFromSelection,
+  kModeToasts,
+  readSourceView,
+  writeSourceView,
+} from "@/src/editor/surface-prefs";
 import { insertTable } from "@/src/editor/table";
 import { outlineOf } from "@/src/editor/outline";
 import { deriveTitle } from "@/src/docmodel/title";
@@ -28,7 +46,13 @@ import type { BlockSurfaceHandle } from "../blocks/BlockSurface";
 import { NoteBlocks, type NoteBlocksProps } from "../blocks/NoteBlocks";
 import { textChange } from "@/src/blocks/small-parts";
 import { DataFileAction } from "./DataFileAction";
-import { compartments, loadLanguageData, noteExtensions, noteLanguage, readOnlyExtension } from "./editor-extensions";
+import {
+  compartments,
+  loadLanguageData,
+  noteExtensions,
+  noteLanguage,
+  readOnlyExtension,
+} from "./editor-extensions";
 import { FindBar } from "./FindBar";
 import { FormattingBar, kFormattingBarBelowPx } from "./FormattingBar";
 import { InsertTableDialog } from "./InsertTableDialog";
@@ -148,7 +172,17 @@ export function NoteSurface(props: NoteSurfaceProps) {
   const readOnly = note.readOnly || large !== "edit";
   // Read-only by size still moves, selects, finds and copies: every change but the next load is
   // refused, whatever input path it takes.
-  const readOnlyExtensions = [readOnlyExtension(note.readOnly), large !== "edit" ? [EditorState.readOnly.of(true), EditorState.changeFilter.of((tr) => !tr.docChanged || tr.annotation(kLoadingNote) === true)] : []];
+  const readOnlyExtensions = [
+    readOnlyExtension(note.readOnly),
+    large !== "edit"
+      ? [
+          EditorState.readOnly.of(true),
+          EditorState.changeFilter.of(
+            (tr) => !tr.docChanged || tr.annotation(kLoadingNote) === true,
+          ),
+        ]
+      : [],
+  ];
   // In a plain browser, live preview of a note is the block editor, over the same text and save.
   const [plainBrowser, setPlainBrowser] = useState(false);
   useEffect(() => setPlainBrowser(detectPlatform() === "web"), []);
@@ -177,9 +211,16 @@ export function NoteSurface(props: NoteSurfaceProps) {
               // WebKitGTK may send no paste for these keys: read the clipboard ourselves.
               setTimeout(() => {
                 if (!plainPaste.armed() || !navigator.clipboard?.readText) return;
-                void navigator.clipboard.readText().then((text) => {
-                  if (plainPaste.take()) editor.dispatch(editor.state.replaceSelection(plainPasteText(text)), { userEvent: "input.paste", scrollIntoView: true });
-                }, () => undefined);
+                void navigator.clipboard.readText().then(
+                  (text) => {
+                    if (plainPaste.take())
+                      editor.dispatch(editor.state.replaceSelection(plainPasteText(text)), {
+                        userEvent: "input.paste",
+                        scrollIntoView: true,
+                      });
+                  },
+                  () => undefined,
+                );
               }, kNoPasteEventMs);
             },
             runProcessing: () => latest.current.onProcessingShortcut?.(),
@@ -187,7 +228,11 @@ export function NoteSurface(props: NoteSurfaceProps) {
             toggleSource: () => toggleSource(),
             openLink: (target) => latest.current.openLink(target),
           },
-          { readOnly: note.readOnly, placeholder: props.placeholder, language: kind === "note" ? noteLanguage : [] },
+          {
+            readOnly: note.readOnly,
+            placeholder: props.placeholder,
+            language: kind === "note" ? noteLanguage : [],
+          },
         ),
         EditorView.updateListener.of((update) => {
           if (update.transactions.some(isUserEdit)) {
@@ -195,16 +240,26 @@ export function NoteSurface(props: NoteSurfaceProps) {
             latest.current.onEdit?.();
             autosave.current?.edit(() => noteText(state));
             const path = latest.current.note.path;
-            if (isAppBlankName(path) && (path === null || fileKind(path) === "note")) latest.current.onTitleChange?.(deriveTitle(state.doc.sliceString(0, kTitleInput)));
+            if (isAppBlankName(path) && (path === null || fileKind(path) === "note"))
+              latest.current.onTitleChange?.(deriveTitle(state.doc.sliceString(0, kTitleInput)));
           }
           if (update.selectionSet || update.docChanged || update.geometryChanged) {
             const main = update.state.selection.main;
-            const lines = main.empty ? 0 : update.state.doc.lineAt(main.to).number - update.state.doc.lineAt(main.from).number + 1;
-            if (coarse || main.empty || lines > kSelectionToolbarMaxLines || !update.view.hasFocus) setToolbar(null);
+            const lines = main.empty
+              ? 0
+              : update.state.doc.lineAt(main.to).number -
+                update.state.doc.lineAt(main.from).number +
+                1;
+            if (coarse || main.empty || lines > kSelectionToolbarMaxLines || !update.view.hasFocus)
+              setToolbar(null);
             else {
               const at = update.view.coordsAtPos(main.from);
               const box = host.current?.getBoundingClientRect();
-              setToolbar(at && box ? { top: at.top - box.top - 40, left: Math.max(0, at.left - box.left) } : null);
+              setToolbar(
+                at && box
+                  ? { top: at.top - box.top - 40, left: Math.max(0, at.left - box.left) }
+                  : null,
+              );
             }
           }
         }),
@@ -213,7 +268,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
             const data = event.clipboardData;
             if (plainPaste.take()) {
               event.preventDefault();
-              view.dispatch(view.state.replaceSelection(plainPasteText(data?.getData("text/plain") ?? "")), { userEvent: "input.paste", scrollIntoView: true });
+              view.dispatch(
+                view.state.replaceSelection(plainPasteText(data?.getData("text/plain") ?? "")),
+                { userEvent: "input.paste", scrollIntoView: true },
+              );
               return true;
             }
             const empty = latest.current.emptyPaste;
@@ -224,7 +282,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
             void pasteIntoEmptyNote(clipboard, latest.current.note.path, {
               ...empty,
               fillNote: async (markdown) => {
-                view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: markdown }, userEvent: "input.paste" });
+                view.dispatch({
+                  changes: { from: 0, to: view.state.doc.length, insert: markdown },
+                  userEvent: "input.paste",
+                });
                 await autosave.current?.flush();
               },
             }).then((outcome) => {
@@ -265,8 +326,14 @@ export function NoteSurface(props: NoteSurfaceProps) {
       autosave.current = saver;
       view.dispatch({ effects: compartments.history.reconfigure([]) });
       const opened = latest.current.note.text;
-      const load = loadNoteSpec(view.state, largeNoteMode(opened.length) === "refused" ? "" : opened);
-      view.dispatch({ ...load, effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat() });
+      const load = loadNoteSpec(
+        view.state,
+        largeNoteMode(opened.length) === "refused" ? "" : opened,
+      );
+      view.dispatch({
+        ...load,
+        effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
+      });
       saver.load(noteText(view.state));
       latest.current.onLoaded?.(latest.current.note.key);
       setLoadedKey(latest.current.note.key);
@@ -291,7 +358,11 @@ export function NoteSurface(props: NoteSurfaceProps) {
 
   useEffect(() => {
     if (!view) return;
-    view.dispatch({ effects: compartments.placeholder.reconfigure(props.placeholder ? placeholder(props.placeholder) : []) });
+    view.dispatch({
+      effects: compartments.placeholder.reconfigure(
+        props.placeholder ? placeholder(props.placeholder) : [],
+      ),
+    });
   }, [view, props.placeholder]);
 
   // Notes use Markdown; other text files the language their name gives, once it has loaded.
@@ -306,14 +377,20 @@ export function NoteSurface(props: NoteSurfaceProps) {
     }
     view.dispatch({ effects: compartments.language.reconfigure([]) });
     if (large !== "edit") return;
-    void loadLanguageData().then((languages) => {
-      if (!live) return;
-      const description = note.path ? LanguageDescription.matchFilename(languages, fileName(note.path)) : null;
-      void description?.load().then(
-        (support) => live && view.dispatch({ effects: compartments.language.reconfigure(support) }),
-        () => undefined,
-      );
-    }, () => undefined);
+    void loadLanguageData().then(
+      (languages) => {
+        if (!live) return;
+        const description = note.path
+          ? LanguageDescription.matchFilename(languages, fileName(note.path))
+          : null;
+        void description?.load().then(
+          (support) =>
+            live && view.dispatch({ effects: compartments.language.reconfigure(support) }),
+          () => undefined,
+        );
+      },
+      () => undefined,
+    );
     return () => {
       live = false;
     };
@@ -327,7 +404,14 @@ export function NoteSurface(props: NoteSurfaceProps) {
   }, []);
   // Under the block editor the text editor is hidden: it holds the text and draws no preview.
   useEffect(() => {
-    view?.dispatch({ effects: compartments.mode.reconfigure(editorMode(sourceView || kind !== "note" || blockMode || large !== "edit" ? "source" : "preview", { openLink: (target) => latest.current.openLink(target) })) });
+    view?.dispatch({
+      effects: compartments.mode.reconfigure(
+        editorMode(
+          sourceView || kind !== "note" || blockMode || large !== "edit" ? "source" : "preview",
+          { openLink: (target) => latest.current.openLink(target) },
+        ),
+      ),
+    });
   }, [view, sourceView, kind, blockMode, large]);
 
   const openFind = (editor: EditorView) => {
@@ -361,7 +445,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
     else if (id === "toggle-source") toggleSource();
     else {
       blockHandle.current?.flush();
-      void autosave.current?.flush().then((outcome: SaveOutcome) => outcome.ok && showToast(kLeaveTexts.saved));
+      void autosave.current
+        ?.flush()
+        .then((outcome: SaveOutcome) => outcome.ok && showToast(kLeaveTexts.saved));
     }
     return true;
   };
@@ -369,7 +455,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
   useImperativeHandle(props.ref, () => ({
     runMenuCommand,
     confirmLeave: () =>
-      (blockHandle.current?.flush(), autosave.current) ? confirmLeaveWith({ autosave: autosave.current, clock, ask: (q) => latest.current.ask(q) }) : Promise.resolve(true),
+      (blockHandle.current?.flush(), autosave.current)
+        ? confirmLeaveWith({ autosave: autosave.current, clock, ask: (q) => latest.current.ask(q) })
+        : Promise.resolve(true),
     jumpToLine(line) {
       if (!view) return;
       if (blockHandle.current) {
@@ -378,13 +466,20 @@ export function NoteSurface(props: NoteSurfaceProps) {
         return;
       }
       const change = jumpToLine(view.state, line);
-      view.dispatch({ ...change, effects: EditorView.scrollIntoView(view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from, { y: "start" }) });
+      view.dispatch({
+        ...change,
+        effects: EditorView.scrollIntoView(
+          view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from,
+          { y: "start" },
+        ),
+      });
       view.focus();
     },
     text: () => {
       blockHandle.current?.flush();
       // A note not put into the editor is still the text that was read, never an empty one.
-      if (!view || largeNoteMode(latest.current.note.text.length) === "refused") return latest.current.note.text;
+      if (!view || largeNoteMode(latest.current.note.text.length) === "refused")
+        return latest.current.note.text;
       return noteText(view.state);
     },
     focus: () => view?.focus(),
@@ -404,7 +499,10 @@ export function NoteSurface(props: NoteSurfaceProps) {
       const answer = await formatDataFile(note.path, noteText(view.state));
       if (!answer.ok) return showToast(`${answer.line}:${answer.column}`);
       if (!answer.changed) return;
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: answer.body }, userEvent: "input.format" });
+      view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: answer.body },
+        userEvent: "input.format",
+      });
       await autosave.current?.flush();
     } catch {
       setFormatUnavailable(true);
@@ -412,22 +510,40 @@ export function NoteSurface(props: NoteSurfaceProps) {
   };
 
   // Headings and bold mean nothing in a data or code file: the bar is for notes.
-  const showBar = narrow && kind === "note" && !barHidden && !readOnly && !tableOpen && findQuery === null;
+  const showBar =
+    narrow && kind === "note" && !barHidden && !readOnly && !tableOpen && findQuery === null;
 
   return (
-    <section className="note-surface" aria-label="Note" data-note-key={note.key} data-source-view={sourceView ? "1" : "0"}>
+    <section
+      className="note-surface"
+      aria-label="Note"
+      data-note-key={note.key}
+      data-source-view={sourceView ? "1" : "0"}
+    >
       {large !== "edit" && (
         <p className="note-notice" role="note">
           {kLargeNoteTexts[large]}
         </p>
       )}
-      {(kind === "data" || kind === "code") && large === "edit" && <DataFileAction kind={kind} unavailable={formatUnavailable} onFormat={() => void formatNow()} />}
+      {(kind === "data" || kind === "code") && large === "edit" && (
+        <DataFileAction
+          kind={kind}
+          unavailable={formatUnavailable}
+          onFormat={() => void formatNow()}
+        />
+      )}
       {findQuery !== null && view && (
         <FindBar
           view={view}
           initialQuery={findQuery}
           onClose={() => (setFindQuery(null), blockHandle.current?.find("", false))}
-          {...(blockMode ? { find: (query: string, backwards: boolean) => blockHandle.current?.find(query, backwards) ?? false, focus: () => blockHandle.current?.focus() } : {})}
+          {...(blockMode
+            ? {
+                find: (query: string, backwards: boolean) =>
+                  blockHandle.current?.find(query, backwards) ?? false,
+                focus: () => blockHandle.current?.focus(),
+              }
+            : {})}
         />
       )}
       {blockMode && view && loadedKey === note.key && (
@@ -440,13 +556,27 @@ export function NoteSurface(props: NoteSurfaceProps) {
           placeholder={props.placeholder}
           notify={showToast}
           openFind={(selected) => setFindQuery(findQueryFromSelection(selected) ?? "")}
-          onMarkdown={(markdown) => view.dispatch({ changes: textChange(view.state.doc.toString(), markdown), userEvent: "input.blocks" })}
+          onMarkdown={(markdown) =>
+            view.dispatch({
+              changes: textChange(view.state.doc.toString(), markdown),
+              userEvent: "input.blocks",
+            })
+          }
           {...props.blocks}
         />
       )}
       {/* Under the block editor the text editor stays laid out, one pixel high and inert: hidden
           by no layout, it would take the whole note for its view and draw and measure every line. */}
-      <div className="note-editor" ref={host} inert={blockMode} style={blockMode ? { flex: "none", height: 1, overflow: "hidden", opacity: 0, pointerEvents: "none" } : undefined}>
+      <div
+        className="note-editor"
+        ref={host}
+        inert={blockMode}
+        style={
+          blockMode
+            ? { flex: "none", height: 1, overflow: "hidden", opacity: 0, pointerEvents: "none" }
+            : undefined
+        }
+      >
         {toolbar && view && !readOnly && (
           <SelectionToolbar
             top={toolbar.top}
@@ -464,7 +594,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
           />
         )}
       </div>
-      {showBar && <FormattingBar onCommand={(id) => runMenuCommand(id)} onHide={() => setBarHidden(true)} />}
+      {showBar && (
+        <FormattingBar onCommand={(id) => runMenuCommand(id)} onHide={() => setBarHidden(true)} />
+      )}
       {tableOpen && view && (
         <InsertTableDialog
           onClose={() => {

@@ -11,11 +11,32 @@ export const kSelectionToolbarButtons = [
 
 export const kSelectionToolbarMaxLines = 9;
 
-export function SelectionToolbar({ top, left, onWrap, onLink }: { top: number; left: number; onWrap(marker: string): void; onLink(): void }) {
+export function SelectionToolbar({
+  top,
+  left,
+  onWrap,
+  onLink,
+}: {
+  top: number;
+  left: number;
+  onWrap(marker: string): void;
+  onLink(): void;
+}) {
   return (
-    <div className="selection-toolbar" role="toolbar" aria-label="Selection" style={{ top, left }} onMouseDown={(event) => event.preventDefault()}>
+    <div
+      className="selection-toolbar"
+      role="toolbar"
+      aria-label="Selection"
+      style={{ top, left }}
+      onMouseDown={(event) => event.preventDefault()}
+    >
       {kSelectionToolbarButtons.map((button) => (
-        <button key={button.title} type="button" title={button.title} onClick={() => (button.marker ? onWrap(button.marker) : onLink())}>
+        <button
+          key={button.title}
+          type="button"
+          title={button.title}
+          onClick={() => (button.marker ? onWrap(button.marker) : onLink())}
+        >
           {button.glyph}
         </button>
       ))}

@@ -4,11 +4,25 @@
 // read-only change, a placeholder or a file's language reconfigures without a new editor.
 
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { LanguageDescription, defaultHighlightStyle, syntaxHighlighting, syntaxTree } from "@codemirror/language";
+import {
+  LanguageDescription,
+  defaultHighlightStyle,
+  syntaxHighlighting,
+  syntaxTree,
+} from "@codemirror/language";
 import { highlightSelectionMatches, search } from "@codemirror/search";
 import { Compartment, EditorState, Prec, type Extension } from "@codemirror/state";
 import { EditorView, drawSelection, keymap, placeholder, type KeyBinding } from "@codemirror/view";
-import { indentListOrCode, inputRule, linkFromSelection, outdentList, selectCodeBlock, continueList, tableTrigger, type Command } from "@/src/editor/commands";
+import {
+  indentListOrCode,
+  inputRule,
+  linkFromSelection,
+  outdentList,
+  selectCodeBlock,
+  continueList,
+  tableTrigger,
+  type Command,
+} from "@/src/editor/commands";
 import { lineSeparatorSlot } from "@/src/editor/load";
 import { noteMarkdown } from "@/src/editor/markdown-language";
 import { kFormatCommands } from "@/src/editor/menu-commands";
@@ -59,7 +73,11 @@ export function surfaceKeymap(handlers: SurfaceKeyHandlers): KeyBinding[] {
       },
     },
     // Tab never leaves the editor: with nothing to indent it still does nothing.
-    { key: "Tab", run: (view) => (runCommand(indentListOrCode)(view), true), shift: (view) => (runCommand(outdentList)(view), true) },
+    {
+      key: "Tab",
+      run: (view) => (runCommand(indentListOrCode)(view), true),
+      shift: (view) => (runCommand(outdentList)(view), true),
+    },
     { key: "Mod-Shift-v", run: () => (handlers.armPlainPaste(), false) },
     { key: "Mod-Alt-Shift-v", run: () => (handlers.armPlainPaste(), false) },
     { key: "Mod-b", run: format("fmt:bold") },
@@ -90,7 +108,13 @@ const kLinkTargetNodes = new Set(["URL", "Autolink"]);
  * link's text, that link's URL.
  */
 function linkTargetAt(view: EditorView, pos: number): string | null {
-  for (let node: ReturnType<ReturnType<typeof syntaxTree>["resolveInner"]> | null = syntaxTree(view.state).resolveInner(pos, 1); node; node = node.parent) {
+  for (
+    let node: ReturnType<ReturnType<typeof syntaxTree>["resolveInner"]> | null = syntaxTree(
+      view.state,
+    ).resolveInner(pos, 1);
+    node;
+    node = node.parent
+  ) {
     if (kLinkTargetNodes.has(node.name)) return view.state.sliceDoc(node.from, node.to);
     if (node.name === "Link") {
       const url = node.getChild("URL");
@@ -108,7 +132,10 @@ const hiddenSearchPanel = () => {
   return { dom, top: true };
 };
 
-export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly: boolean; placeholder: string; language: Extension }): Extension {
+export function noteExtensions(
+  handlers: SurfaceKeyHandlers,
+  initial: { readOnly: boolean; placeholder: string; language: Extension },
+): Extension {
   return [
     Prec.highest(keymap.of(surfaceKeymap(handlers))),
     keymap.of([...defaultKeymap, ...historyKeymap]),
@@ -116,7 +143,10 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
     lineSeparatorSlot.of([]),
     compartments.language.of(initial.language),
     compartments.mode.of([]),
-    compartments.readOnly.of([EditorState.readOnly.of(initial.readOnly), EditorView.editable.of(!initial.readOnly)]),
+    compartments.readOnly.of([
+      EditorState.readOnly.of(initial.readOnly),
+      EditorView.editable.of(!initial.readOnly),
+    ]),
     compartments.placeholder.of(initial.placeholder ? placeholder(initial.placeholder) : []),
     // Markdown's own highlighting is the mode's (compartments.mode); this covers what it leaves.
     syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
@@ -134,17 +164,19 @@ export function noteExtensions(handlers: SurfaceKeyHandlers, initial: { readOnly
     }),
     // Before live preview's own press handling: that hides a revealed target as the button goes
     // down, and the point would then lie on other text.
-    Prec.highest(EditorView.domEventHandlers({
-      mousedown(event, view) {
-        if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
-        const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
-        const target = pos === null ? null : linkTargetAt(view, pos);
-        if (target === null) return false;
-        event.preventDefault();
-        handlers.openLink(target);
-        return true;
-      },
-    })),
+    Prec.highest(
+      EditorView.domEventHandlers({
+        mousedown(event, view) {
+          if (!(event.ctrlKey || event.metaKey) || event.button !== 0) return false;
+          const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+          const target = pos === null ? null : linkTargetAt(view, pos);
+          if (target === null) return false;
+          event.preventDefault();
+          handlers.openLink(target);
+          return true;
+        },
+      }),
+    ),
   ];
 }
 
@@ -155,7 +187,8 @@ let languageData: readonly LanguageDescription[] | null = null;
 export const loadLanguageData = (): Promise<readonly LanguageDescription[]> =>
   import("@codemirror/language-data").then(({ languages }) => (languageData = languages));
 
-const fencedLanguage = (info: string) => (languageData ? LanguageDescription.matchLanguageName(languageData, info, true) : null);
+const fencedLanguage = (info: string) =>
+  languageData ? LanguageDescription.matchLanguageName(languageData, info, true) : null;
 
 /** Markdown for notes, built once: reconfiguring with it again changes nothing. */
 export const noteLanguage: Extension = noteMarkdown(fencedLanguage);

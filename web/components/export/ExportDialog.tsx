@@ -1,9 +1,22 @@
 "use client";
 
 import { useEffect, useRef, useState } from "react";
-import { disabledReason, formatNote, initialFormat, kDialogTexts, subfoldersDisabled, titlesForced, type AccountView } from "@/src/export/dialog-rules";
+import {
+  disabledReason,
+  formatNote,
+  initialFormat,
+  kDialogTexts,
+  subfoldersDisabled,
+  titlesForced,
+  type AccountView,
+} from "@/src/export/dialog-rules";
 import type { ExportOutcome, ExportRequest } from "@/src/export/export-run";
-import { EXPORT_FORMATS, EXPORT_SCOPES, type ExportFormat, type ExportScope } from "@/src/export/formats";
+import {
+  EXPORT_FORMATS,
+  EXPORT_SCOPES,
+  type ExportFormat,
+  type ExportScope,
+} from "@/src/export/formats";
 import type { AccountCheck } from "@/src/export/sources";
 import type { ExportDialogPreset } from "./export-commands";
 
@@ -14,17 +27,34 @@ export interface ExportDialogProps {
   preset?: ExportDialogPreset;
   account: AccountCheck | null;
   attachmentsAvailable: boolean;
-  run(request: ExportRequest, progress: (label: string, done: number, total: number) => void, alive: () => boolean, token: string | null): Promise<ExportOutcome>;
+  run(
+    request: ExportRequest,
+    progress: (label: string, done: number, total: number) => void,
+    alive: () => boolean,
+    token: string | null,
+  ): Promise<ExportOutcome>;
   onClose(): void;
 }
 
 type Progress = { label: string; done: number; total: number };
 
 /** The export dialog: scope, format and options, then one run with its progress and outcome. */
-export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvailable, run, onClose }: ExportDialogProps) {
-  const [accountView, setAccountView] = useState<AccountView>(account ? { kind: "checking" } : { kind: "unconfigured" });
+export function ExportDialog({
+  desktop,
+  scopes,
+  preset,
+  account,
+  attachmentsAvailable,
+  run,
+  onClose,
+}: ExportDialogProps) {
+  const [accountView, setAccountView] = useState<AccountView>(
+    account ? { kind: "checking" } : { kind: "unconfigured" },
+  );
   const context = { desktop, account: accountView };
-  const [scope, setScope] = useState<ExportScope>(preset?.scope && scopes.includes(preset.scope) ? preset.scope : scopes[0]!);
+  const [scope, setScope] = useState<ExportScope>(
+    preset?.scope && scopes.includes(preset.scope) ? preset.scope : scopes[0]!,
+  );
   const [format, setFormat] = useState<ExportFormat>(() => initialFormat(preset?.format, context));
   const [subfolders, setSubfolders] = useState(true);
   const [attachments, setAttachments] = useState(false);
@@ -70,7 +100,13 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
     setProgress({ label: kDialogTexts.collecting, done: 0, total: 1 });
     const token = accountView.kind === "signed-in" ? accountView.accessToken : null;
     const result = await run(
-      { scope, format, subfolders: !subfoldersDisabled(scope) && subfolders, attachments: attachmentsAvailable && attachments, useTitles: titlesForced(format) || useTitles },
+      {
+        scope,
+        format,
+        subfolders: !subfoldersDisabled(scope) && subfolders,
+        attachments: attachmentsAvailable && attachments,
+        useTitles: titlesForced(format) || useTitles,
+      },
       (label, done, total) => alive.current && setProgress({ label, done, total }),
       () => alive.current,
       token,
@@ -82,7 +118,10 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
 
   const note = formatNote(format);
   return (
-    <div className="export-backdrop" onMouseDown={(event) => event.target === event.currentTarget && close()}>
+    <div
+      className="export-backdrop"
+      onMouseDown={(event) => event.target === event.currentTarget && close()}
+    >
       <div
         role="dialog"
         aria-modal="true"
@@ -93,7 +132,14 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
         <fieldset className="export-scopes" disabled={running}>
           {scopes.map((id, k) => (
             <label key={id}>
-              <input ref={k === 0 ? firstInput : undefined} type="radio" name="export-scope" value={id} checked={scope === id} onChange={() => setScope(id)} />
+              <input
+                ref={k === 0 ? firstInput : undefined}
+                type="radio"
+                name="export-scope"
+                value={id}
+                checked={scope === id}
+                onChange={() => setScope(id)}
+              />
               {EXPORT_SCOPES[id]}
             </label>
           ))}
@@ -102,8 +148,20 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
           {EXPORT_FORMATS.map((entry) => {
             const why = disabledReason(entry.id, context);
             return (
-              <label key={entry.id} className="export-format" data-format={entry.id} aria-disabled={why !== null}>
-                <input type="radio" name="export-format" value={entry.id} checked={format === entry.id} disabled={why !== null} onChange={() => setFormat(entry.id)} />
+              <label
+                key={entry.id}
+                className="export-format"
+                data-format={entry.id}
+                aria-disabled={why !== null}
+              >
+                <input
+                  type="radio"
+                  name="export-format"
+                  value={entry.id}
+                  checked={format === entry.id}
+                  disabled={why !== null}
+                  onChange={() => setFormat(entry.id)}
+                />
                 <span>{entry.label}</span>
                 {why && <small className="export-reason">{why}</small>}
               </label>
@@ -113,22 +171,38 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
         {note && <p className="export-note">{note}</p>}
         <fieldset className="export-options" disabled={running}>
           <label>
-            <input type="checkbox" checked={!subfoldersDisabled(scope) && subfolders} disabled={subfoldersDisabled(scope)} onChange={(e) => setSubfolders(e.target.checked)} />
+            <input
+              type="checkbox"
+              checked={!subfoldersDisabled(scope) && subfolders}
+              disabled={subfoldersDisabled(scope)}
+              onChange={(e) => setSubfolders(e.target.checked)}
+            />
             {kDialogTexts.subfolders}
           </label>
           {attachmentsAvailable ? (
             <label>
-              <input type="checkbox" checked={attachments} onChange={(e) => setAttachments(e.target.checked)} />
+              <input
+                type="checkbox"
+                checked={attachments}
+                onChange={(e) => setAttachments(e.target.checked)}
+              />
               {kDialogTexts.attachments}
             </label>
           ) : (
             <p className="export-option-note">{kDialogTexts.attachmentsUnavailable}</p>
           )}
           <label>
-            <input type="checkbox" checked={titlesForced(format) || useTitles} disabled={titlesForced(format)} onChange={(e) => setUseTitles(e.target.checked)} />
+            <input
+              type="checkbox"
+              checked={titlesForced(format) || useTitles}
+              disabled={titlesForced(format)}
+              onChange={(e) => setUseTitles(e.target.checked)}
+            />
             {kDialogTexts.useTitles}
           </label>
-          {titlesForced(format) && <p className="export-option-note">{kDialogTexts.vaultUsesTitles}</p>}
+          {titlesForced(format) && (
+            <p className="export-option-note">{kDialogTexts.vaultUsesTitles}</p>
+          )}
         </fieldset>
         {progress && (
           <div className="export-progress" role="status">
@@ -157,8 +231,17 @@ export function ExportDialog({ desktop, scopes, preset, account, attachmentsAvai
           <button type="button" onClick={close} disabled={running}>
             Close
           </button>
-          <button type="button" className="export-start" onClick={() => void start()} disabled={running || reason !== null}>
-            {running ? kDialogTexts.running : format === "pdf" ? kDialogTexts.printButton : kDialogTexts.exportButton}
+          <button
+            type="button"
+            className="export-start"
+            onClick={() => void start()}
+            disabled={running || reason !== null}
+          >
+            {running
+              ? kDialogTexts.running
+              : format === "pdf"
+                ? kDialogTexts.printButton
+                : kDialogTexts.exportButton}
           </button>
         </div>
       </div>

@@ -6,11 +6,24 @@ import { loadDocModel } from "@/src/docmodel";
 import { collectExportItems } from "@/src/export/collector";
 import type { ExportFormat, ExportScope } from "@/src/export/formats";
 import { saveAsFormatOf } from "@/src/export/formats";
-import { pdfChoiceName, runExport, type ExportOutcome, type ExportRequest } from "@/src/export/export-run";
+import {
+  pdfChoiceName,
+  runExport,
+  type ExportOutcome,
+  type ExportRequest,
+} from "@/src/export/export-run";
 import { printInFrame } from "@/src/export/pdf-frame";
 import { createDocumentPrinter, createPrinter } from "@/src/export/print";
 import { createSaveAs, type SaveAs } from "@/src/export/save-as";
-import type { AccountCheck, AttachmentSource, DocxService, ExportNoteStore, OpenNoteSource, StatusLine, ToHtml } from "@/src/export/sources";
+import type {
+  AccountCheck,
+  AttachmentSource,
+  DocxService,
+  ExportNoteStore,
+  OpenNoteSource,
+  StatusLine,
+  ToHtml,
+} from "@/src/export/sources";
 import { confirmPrompt, invokeNative, saveFileDialog } from "@/src/native";
 import { downloadFile } from "./download";
 
@@ -38,13 +51,19 @@ export interface ExportCommands extends SaveAs {
   runMenuCommand(id: string): boolean;
   /** The page's own shortcuts: Ctrl+P, Ctrl+Shift+S, Ctrl+Shift+E. */
   onKeyDown(event: KeyboardEvent): void;
-  runDialog(request: ExportRequest, progress: (label: string, done: number, total: number) => void, alive: () => boolean, accountToken: string | null): Promise<ExportOutcome>;
+  runDialog(
+    request: ExportRequest,
+    progress: (label: string, done: number, total: number) => void,
+    alive: () => boolean,
+    accountToken: string | null,
+  ): Promise<ExportOutcome>;
 }
 
 // In place rather than through the document model's worker: the worker module is not yet emitted
 // as script by the static export, so in the shell it never answers and each print would wait out
 // the worker's 30 s bound. One note renders in a few milliseconds on the page's thread.
-const toHtml: ToHtml = async (markdown, options) => (await import("@/src/docmodel/pipeline")).toHtmlNow(markdown, options);
+const toHtml: ToHtml = async (markdown, options) =>
+  (await import("@/src/docmodel/pipeline")).toHtmlNow(markdown, options);
 
 const timers = {
   setTimeout: (run: () => void, ms: number) => window.setTimeout(run, ms),
@@ -106,12 +125,20 @@ export function createExportCommands(win: ExportWindow): ExportCommands {
     async runDialog(request, progress, alive, accountToken) {
       const model = await loadDocModel();
       return runExport(request, {
-        collect: (scope, subfolders) => collectExportItems(scope, subfolders, { note: win.note, store: win.store, fromMarkdown: model.fromMarkdown }),
+        collect: (scope, subfolders) =>
+          collectExportItems(scope, subfolders, {
+            note: win.note,
+            store: win.store,
+            fromMarkdown: model.fromMarkdown,
+          }),
         download: downloadFile,
         // A frame prints itself in a browser; the shell's webview ignores a page's print().
-        printHtml: (html) => (win.desktop() ? printDocument(html) : printInFrame(html, { document, ...timers })),
+        printHtml: (html) =>
+          win.desktop() ? printDocument(html) : printInFrame(html, { document, ...timers }),
         pdfChoice: pdfChoiceName(navigator.userAgent),
-        account: accountToken ? { kind: "signed-in", accessToken: accountToken } : { kind: "signed-out" },
+        account: accountToken
+          ? { kind: "signed-in", accessToken: accountToken }
+          : { kind: "signed-out" },
         docx: win.docx,
         attachmentSource: win.attachments,
         now: () => new Date(),

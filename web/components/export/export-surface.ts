@@ -7,8 +7,12 @@
 import type { ExportRequest } from "@/src/export/export-run";
 import type { OpenNoteSource } from "@/src/export/sources";
 import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";
-import { createExportCommands, type ExportCommands, type ExportDialogPreset, type ExportWindow } from "./export-commands";
-
+import {
+  createExportCommands,
+  type ExportCommands,
+  type ExportDialogPreset,
+  type ExportWindow,
+} from "./export-commands";
 
 const kNoOpenNote: OpenNoteSource = {
   openNote: () => null,
@@ -33,7 +37,10 @@ export interface ExportSurface {
   run: ExportCommands["runDialog"];
 }
 
-export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {}): ExportSurface {
+export function createExportSurface(
+  desktop: () => boolean,
+  joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {},
+): ExportSurface {
   const status = createStatusLine({
     setTimeout: (run, ms) => window.setTimeout(run, ms),
     clearTimeout: (handle) => window.clearTimeout(handle as number),
@@ -76,6 +83,7 @@ export function createExportSurface(desktop: () => boolean, joins: Partial<Pick<
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
-    run: (request: ExportRequest, progress, alive, token) => commands.runDialog(request, progress, alive, token),
+    run: (request: ExportRequest, progress, alive, token) =>
+      commands.runDialog(request, progress, alive, token),
   };
 }

@@ -11,12 +11,27 @@ export function accountInitial(email: string | null | undefined): string | null 
   return first ? first.toUpperCase() : null;
 }
 
-export function AccountBadge({ email = null, onOpen }: { email?: string | null; onOpen?: () => void }) {
+export function AccountBadge({
+  email = null,
+  onOpen,
+}: {
+  email?: string | null;
+  onOpen?: () => void;
+}) {
   const initial = accountInitial(email);
-  const content = <span className={initial ? "account-badge account-badge-round" : "account-badge"}>{initial ?? kAccountLabel}</span>;
+  const content = (
+    <span className={initial ? "account-badge account-badge-round" : "account-badge"}>
+      {initial ?? kAccountLabel}
+    </span>
+  );
   if (!onOpen) return content;
   return (
-    <button type="button" className="account-badge-button" aria-label={kAccountLabel} onClick={onOpen}>
+    <button
+      type="button"
+      className="account-badge-button"
+      aria-label={kAccountLabel}
+      onClick={onOpen}
+    >
       {content}
     </button>
   );

@@ -7,7 +7,15 @@ import { viewEntry, viewOfPath, type ViewId } from "@/src/layout/routes";
 
 const kBottomViews: readonly (ViewId | "new")[] = ["notes", "chat", "new", "objects", "review"];
 
-export function BottomBar({ path, onNewNote, newNoteDisabled }: { path: string; onNewNote(): void; newNoteDisabled: boolean }) {
+export function BottomBar({
+  path,
+  onNewNote,
+  newNoteDisabled,
+}: {
+  path: string;
+  onNewNote(): void;
+  newNoteDisabled: boolean;
+}) {
   const current = viewOfPath(path);
   return (
     <nav className="bottom-bar app-chrome" aria-label="Views">
@@ -17,7 +25,12 @@ export function BottomBar({ path, onNewNote, newNoteDisabled }: { path: string; 
             New note
           </button>
         ) : (
-          <Link prefetch={false} key={id} href={viewEntry(id).href} aria-current={current === id ? "page" : undefined}>
+          <Link
+            prefetch={false}
+            key={id}
+            href={viewEntry(id).href}
+            aria-current={current === id ? "page" : undefined}
+          >
             {viewEntry(id).label}
           </Link>
         ),

@@ -24,7 +24,11 @@ interface ErrorScreenProps {
   reset(): void;
 }
 
-function Screen({ texts, error, reset }: ErrorScreenProps & { texts: typeof kPageErrorTexts | typeof kFrameErrorTexts }) {
+function Screen({
+  texts,
+  error,
+  reset,
+}: ErrorScreenProps & { texts: typeof kPageErrorTexts | typeof kFrameErrorTexts }) {
   const reference = referenceLine(error.digest);
   return (
     <div className="error-screen" role="alert">
@@ -40,4 +44,6 @@ function Screen({ texts, error, reset }: ErrorScreenProps & { texts: typeof kPag
 }
 
 export const PageError = (props: ErrorScreenProps) => <Screen texts={kPageErrorTexts} {...props} />;
-export const FrameError = (props: ErrorScreenProps) => <Screen texts={kFrameErrorTexts} {...props} />;
+export const FrameError = (props: ErrorScreenProps) => (
+  <Screen texts={kFrameErrorTexts} {...props} />
+);

@@ -29,7 +29,9 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
   const scroller = useRef<HTMLDivElement>(null);
   const notes = useMemo(() => {
     const hidden = new Set(state.hiddenNoteIds);
-    return state.notes.filter((note) => !hidden.has(note.id)).sort((a, b) => b.updatedAt - a.updatedAt);
+    return state.notes
+      .filter((note) => !hidden.has(note.id))
+      .sort((a, b) => b.updatedAt - a.updatedAt);
   }, [state.notes, state.hiddenNoteIds]);
 
   const rows = useVirtualizer({
@@ -50,7 +52,8 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
     return () => el.removeEventListener("scroll", onScroll);
   }, [listId]);
 
-  if (state.notesLoad === "loading" && notes.length === 0) return <p className="view-state">{kNotesListTexts.loading}</p>;
+  if (state.notesLoad === "loading" && notes.length === 0)
+    return <p className="view-state">{kNotesListTexts.loading}</p>;
   if (state.notesLoad === "failed")
     return (
       <div className="view-state" role="alert">
@@ -70,31 +73,54 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
       </div>
     );
 
-  const pageRows = () => Math.max(1, Math.floor((scroller.current?.clientHeight ?? kDefaultViewport) / kDefaultRowHeight));
+  const pageRows = () =>
+    Math.max(
+      1,
+      Math.floor((scroller.current?.clientHeight ?? kDefaultViewport) / kDefaultRowHeight),
+    );
   const onKeyDown = (event: React.KeyboardEvent) => {
-    const links = Array.from(scroller.current?.querySelectorAll<HTMLAnchorElement>("a[data-index]") ?? []);
+    const links = Array.from(
+      scroller.current?.querySelectorAll<HTMLAnchorElement>("a[data-index]") ?? [],
+    );
     const at = Number((document.activeElement as HTMLElement | null)?.dataset.index ?? -1);
-    const step: Record<string, number> = { ArrowDown: 1, ArrowUp: -1, PageDown: pageRows(), PageUp: -pageRows() };
+    const step: Record<string, number> = {
+      ArrowDown: 1,
+      ArrowUp: -1,
+      PageDown: pageRows(),
+      PageUp: -pageRows(),
+    };
     let next: number;
     if (event.key === "Home") next = 0;
     else if (event.key === "End") next = notes.length - 1;
-    else if (event.key in step) next = Math.min(notes.length - 1, Math.max(0, (at < 0 ? -1 : at) + step[event.key]!));
+    else if (event.key in step)
+      next = Math.min(notes.length - 1, Math.max(0, (at < 0 ? -1 : at) + step[event.key]!));
     else return;
     event.preventDefault();
     rows.scrollToIndex(next);
     requestAnimationFrame(() => {
-      const target = scroller.current?.querySelector<HTMLAnchorElement>(`a[data-index="${next}"]`) ?? links[0];
+      const target =
+        scroller.current?.querySelector<HTMLAnchorElement>(`a[data-index="${next}"]`) ?? links[0];
       target?.focus();
     });
   };
 
   return (
     <div className="notes-view" ref={scroller} onKeyDown={onKeyDown} data-count={notes.length}>
-      <ul className="notes-view-rows" style={{ height: rows.getTotalSize() }} aria-label="All notes">
+      <ul
+        className="notes-view-rows"
+        style={{ height: rows.getTotalSize() }}
+        aria-label="All notes"
+      >
         {rows.getVirtualItems().map((row) => {
           const note: NoteSummary = notes[row.index]!;
           return (
-            <li key={row.key} data-index={row.index} ref={rows.measureElement} className="notes-view-row" style={{ transform: `translateY(${row.start}px)` }}>
+            <li
+              key={row.key}
+              data-index={row.index}
+              ref={rows.measureElement}
+              className="notes-view-row"
+              style={{ transform: `translateY(${row.start}px)` }}
+            >
               <Link
                 prefetch={false}
                 href={noteLink(note.id)}
@@ -106,7 +132,9 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
               >
                 <span className="notes-view-title">{note.title || "Untitled"}</span>
                 <span className="notes-view-preview">{note.preview}</span>
-                <time dateTime={new Date(note.updatedAt).toISOString()}>{noteDate(note.updatedAt)}</time>
+                <time dateTime={new Date(note.updatedAt).toISOString()}>
+                  {noteDate(note.updatedAt)}
+                </time>
               </Link>
             </li>
           );

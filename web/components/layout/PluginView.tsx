@@ -17,7 +17,9 @@ export function PluginView() {
     <section className="empty-view">
       <h2>{kPluginTexts.title(id)}</h2>
       <p>{kPluginTexts.body}</p>
-      <Link prefetch={false} href="/app/notes">{kPluginTexts.back}</Link>
+      <Link prefetch={false} href="/app/notes">
+        {kPluginTexts.back}
+      </Link>
     </section>
   );
 }

@@ -17,7 +17,14 @@ interface SearchPopoverProps {
   onAllResults(query: string): void;
 }
 
-export function SearchPopover({ open, notes, editorReady, onOpenChange, onOpenNote, onAllResults }: SearchPopoverProps) {
+export function SearchPopover({
+  open,
+  notes,
+  editorReady,
+  onOpenChange,
+  onOpenNote,
+  onAllResults,
+}: SearchPopoverProps) {
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState(-1);
   const box = useRef<HTMLDivElement>(null);
@@ -36,7 +43,13 @@ export function SearchPopover({ open, notes, editorReady, onOpenChange, onOpenNo
 
   return (
     <div className="search" ref={box}>
-      <button type="button" className="search-button" aria-label="Search" aria-expanded={open} onClick={() => onOpenChange(!open)}>
+      <button
+        type="button"
+        className="search-button"
+        aria-label="Search"
+        aria-expanded={open}
+        onClick={() => onOpenChange(!open)}
+      >
         Search
       </button>
       {open && (
@@ -52,7 +65,13 @@ export function SearchPopover({ open, notes, editorReady, onOpenChange, onOpenNo
                 event.preventDefault();
                 if (results.length === 0) return;
                 const step = event.key === "ArrowDown" ? 1 : -1;
-                setSelected((at) => (at < 0 ? (step > 0 ? 0 : results.length - 1) : (at + step + results.length) % results.length));
+                setSelected((at) =>
+                  at < 0
+                    ? step > 0
+                      ? 0
+                      : results.length - 1
+                    : (at + step + results.length) % results.length,
+                );
               } else if (event.key === "Enter") {
                 event.preventDefault();
                 const note = results[selected];
@@ -75,7 +94,12 @@ export function SearchPopover({ open, notes, editorReady, onOpenChange, onOpenNo
           ) : (
             <ul role="listbox" aria-label="Notes">
               {results.map((note, k) => (
-                <li key={note.id} role="option" aria-selected={k === selected} aria-disabled={!editorReady}>
+                <li
+                  key={note.id}
+                  role="option"
+                  aria-selected={k === selected}
+                  aria-disabled={!editorReady}
+                >
                   <button
                     type="button"
                     disabled={!editorReady}
@@ -91,7 +115,11 @@ export function SearchPopover({ open, notes, editorReady, onOpenChange, onOpenNo
             </ul>
           )}
           {query.trim() !== "" && (
-            <button type="button" className="search-all" onClick={() => (onAllResults(query), onOpenChange(false))}>
+            <button
+              type="button"
+              className="search-all"
+              onClick={() => (onAllResults(query), onOpenChange(false))}
+            >
               All results
             </button>
           )}

@@ -41,13 +41,24 @@ export function Sidebar(props: SidebarProps) {
   useEffect(() => {
     if (!holdsFocus) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey || event.defaultPrevented) return;
+      if (
+        event.key !== "Tab" ||
+        event.ctrlKey ||
+        event.altKey ||
+        event.metaKey ||
+        event.defaultPrevented
+      )
+        return;
       const aside = asideRef.current;
       if (!aside) return;
       const stops = Array.from(aside.querySelectorAll<HTMLElement>(kFocusableSelector)).filter(
         (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
       );
-      const next = cycledFocus(stops.length, stops.indexOf(document.activeElement as HTMLElement), event.shiftKey);
+      const next = cycledFocus(
+        stops.length,
+        stops.indexOf(document.activeElement as HTMLElement),
+        event.shiftKey,
+      );
       if (next === null) return;
       event.preventDefault();
       stops[next]!.focus();
@@ -59,21 +70,51 @@ export function Sidebar(props: SidebarProps) {
   const problem = syncProblem(sync);
 
   const moveFocus = (key: string) => {
-    const items = Array.from(menuRef.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? []);
+    const items = Array.from(
+      menuRef.current?.querySelectorAll<HTMLElement>("[role=menuitem]") ?? [],
+    );
     if (items.length === 0) return;
     const at = items.indexOf(document.activeElement as HTMLElement);
-    const next = key === "Home" ? 0 : key === "End" ? items.length - 1 : (at + (key === "ArrowDown" ? 1 : -1) + items.length) % items.length;
+    const next =
+      key === "Home"
+        ? 0
+        : key === "End"
+          ? items.length - 1
+          : (at + (key === "ArrowDown" ? 1 : -1) + items.length) % items.length;
     items[next]!.focus();
   };
 
   return (
-    <aside ref={asideRef} className="sidebar app-chrome" aria-label="Sidebar" hidden={!open} style={{ width: props.width }}>
+    <aside
+      ref={asideRef}
+      className="sidebar app-chrome"
+      aria-label="Sidebar"
+      hidden={!open}
+      style={{ width: props.width }}
+    >
       <div className="account-row">
-        <button type="button" className="account-button" aria-haspopup="menu" aria-expanded={menuOpen} onClick={() => setMenuOpen((v) => !v)}>
+        <button
+          type="button"
+          className="account-button"
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          onClick={() => setMenuOpen((v) => !v)}
+        >
           <AccountBadge />
-          {sync.status !== null && <span className={problem ? "sync-dot sync-dot-problem" : "sync-dot"} title={problem ?? undefined} aria-label={problem ?? undefined} />}
+          {sync.status !== null && (
+            <span
+              className={problem ? "sync-dot sync-dot-problem" : "sync-dot"}
+              title={problem ?? undefined}
+              aria-label={problem ?? undefined}
+            />
+          )}
         </button>
-        <button type="button" className="new-note-button" disabled={props.newNoteDisabled} onClick={props.onNewNote}>
+        <button
+          type="button"
+          className="new-note-button"
+          disabled={props.newNoteDisabled}
+          onClick={props.onNewNote}
+        >
           New note
         </button>
       </div>
@@ -92,7 +133,12 @@ export function Sidebar(props: SidebarProps) {
             }
           }}
         >
-          <Link prefetch={false} role="menuitem" href="/app/settings/account" onClick={() => setMenuOpen(false)}>
+          <Link
+            prefetch={false}
+            role="menuitem"
+            href="/app/settings/account"
+            onClick={() => setMenuOpen(false)}
+          >
             Account
           </Link>
         </div>
@@ -102,11 +148,21 @@ export function Sidebar(props: SidebarProps) {
           {kSidebarViews.map((id, k) => {
             const entry = viewEntry(id);
             return (
-              <li key={id} className={k === kSidebarGapAfter - 1 ? "view-row view-gap" : "view-row"}>
-                <Link prefetch={false} href={entry.href} aria-current={current === id ? "page" : undefined}>
+              <li
+                key={id}
+                className={k === kSidebarGapAfter - 1 ? "view-row view-gap" : "view-row"}
+              >
+                <Link
+                  prefetch={false}
+                  href={entry.href}
+                  aria-current={current === id ? "page" : undefined}
+                >
                   {entry.label}
                   {entry.badge === "review" && pendingProposals > 0 && (
-                    <span className="review-badge" aria-label={`${pendingProposals} waiting for review`}>
+                    <span
+                      className="review-badge"
+                      aria-label={`${pendingProposals} waiting for review`}
+                    >
                       {reviewBadgeText(pendingProposals)}
                     </span>
                   )}
@@ -118,7 +174,12 @@ export function Sidebar(props: SidebarProps) {
       </nav>
       {/* The tree slot: the notes of the window. */}
       <div className="tree-slot">{props.children}</div>
-      <Link prefetch={false} className="settings-row" href="/app/settings/account" aria-current={current === "settings" ? "page" : undefined}>
+      <Link
+        prefetch={false}
+        className="settings-row"
+        href="/app/settings/account"
+        aria-current={current === "settings" ? "page" : undefined}
+      >
         Settings
       </Link>
       <WidthHandle width={props.width} onChange={props.onWidth} onCommit={props.onWidthCommit} />

@@ -44,14 +44,25 @@ export function TabBar(props: TabBarProps) {
     const rect = bar.current?.getBoundingClientRect() ?? null;
     d.tearing =
       props.canTearOff(d.id) &&
-      isTearOff({ x: event.clientX, y: event.clientY, barBottom: rect ? rect.bottom : null, width: window.innerWidth, height: window.innerHeight });
+      isTearOff({
+        x: event.clientX,
+        y: event.clientY,
+        barBottom: rect ? rect.bottom : null,
+        width: window.innerWidth,
+        height: window.innerHeight,
+      });
     // Over another tab: before it on its left half, after it on its right half.
-    const over = document.elementsFromPoint(event.clientX, event.clientY).find((el) => el instanceof HTMLElement && el.dataset.tabId && el.dataset.tabId !== d.id) as
-      | HTMLElement
-      | undefined;
+    const over = document
+      .elementsFromPoint(event.clientX, event.clientY)
+      .find((el) => el instanceof HTMLElement && el.dataset.tabId && el.dataset.tabId !== d.id) as
+      HTMLElement | undefined;
     if (over && !d.tearing) {
       const box = over.getBoundingClientRect();
-      props.onMove(d.id, over.dataset.tabId!, event.clientX < box.left + box.width / 2 ? "before" : "after");
+      props.onMove(
+        d.id,
+        over.dataset.tabId!,
+        event.clientX < box.left + box.width / 2 ? "before" : "after",
+      );
     }
     setDragState({ id: d.id, tearing: d.tearing });
   };
@@ -72,7 +83,12 @@ export function TabBar(props: TabBarProps) {
 
   return (
     <div className="tab-bar app-chrome" ref={bar} role="tablist" aria-label="Open notes">
-      <button type="button" className="tab-bar-button" aria-label="Toggle sidebar" onClick={props.onToggleSidebar}>
+      <button
+        type="button"
+        className="tab-bar-button"
+        aria-label="Toggle sidebar"
+        onClick={props.onToggleSidebar}
+      >
         ☰
       </button>
       {tabs.tabs.map((id, k) => {
@@ -87,8 +103,15 @@ export function TabBar(props: TabBarProps) {
             tabIndex={active ? 0 : -1}
             className={dragState?.id === id ? "tab tab-dragging" : "tab"}
             onPointerDown={(event) => {
-              if (event.button !== 0 || (event.target as HTMLElement).closest("button,input")) return;
-              drag.current = { id, x0: event.clientX, y0: event.clientY, moving: false, tearing: false };
+              if (event.button !== 0 || (event.target as HTMLElement).closest("button,input"))
+                return;
+              drag.current = {
+                id,
+                x0: event.clientX,
+                y0: event.clientY,
+                moving: false,
+                tearing: false,
+              };
               event.currentTarget.setPointerCapture(event.pointerId);
               // A drag moves the tab; it must not select the page's text on the way.
               event.preventDefault();
@@ -105,7 +128,11 @@ export function TabBar(props: TabBarProps) {
                 event.preventDefault();
                 const step = event.key === "ArrowRight" ? 1 : -1;
                 const next = tabs.tabs[(k + step + tabs.tabs.length) % tabs.tabs.length]!;
-                (bar.current?.querySelector(`[data-tab-id="${CSS.escape(next)}"]`) as HTMLElement | null)?.focus();
+                (
+                  bar.current?.querySelector(
+                    `[data-tab-id="${CSS.escape(next)}"]`,
+                  ) as HTMLElement | null
+                )?.focus();
               }
             }}
           >
@@ -133,7 +160,12 @@ export function TabBar(props: TabBarProps) {
             ) : (
               <span className="tab-title">{title}</span>
             )}
-            <button type="button" className="tab-close" aria-label="Close tab" onClick={() => props.onClose(id)}>
+            <button
+              type="button"
+              className="tab-close"
+              aria-label="Close tab"
+              onClick={() => props.onClose(id)}
+            >
               ×
             </button>
           </div>

@@ -27,7 +27,12 @@ export function TopBar(props: TopBarProps) {
           ‹
         </Link>
       )}
-      <button type="button" className="top-bar-button" aria-label="Toggle sidebar" onClick={props.onToggleSidebar}>
+      <button
+        type="button"
+        className="top-bar-button"
+        aria-label="Toggle sidebar"
+        onClick={props.onToggleSidebar}
+      >
         ☰
       </button>
       {props.editorRoute ? (

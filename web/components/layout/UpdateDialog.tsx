@@ -11,7 +11,13 @@ interface UpdateDialogProps {
   onDownload(): void;
 }
 
-export function UpdateDialog({ state, onClose, onInstall, onRestart, onDownload }: UpdateDialogProps) {
+export function UpdateDialog({
+  state,
+  onClose,
+  onInstall,
+  onRestart,
+  onDownload,
+}: UpdateDialogProps) {
   useEffect(() => {
     if (!canDismiss(state)) return;
     const onKey = (event: KeyboardEvent) => {
@@ -25,7 +31,13 @@ export function UpdateDialog({ state, onClose, onInstall, onRestart, onDownload 
   if (state.phase === "closed") return null;
   return (
     <div className="dialog-scrim" onClick={() => canDismiss(state) && onClose()}>
-      <div className="update-dialog" role="dialog" aria-modal="true" aria-labelledby="update-title" onClick={(e) => e.stopPropagation()}>
+      <div
+        className="update-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="update-title"
+        onClick={(e) => e.stopPropagation()}
+      >
         {state.phase === "available" && (
           <>
             <h2 id="update-title">{T.availableTitle}</h2>

@@ -13,7 +13,8 @@ export const kViewStoppedTexts = {
   back: "Back to notes",
 } as const;
 
-export const referenceLine = (digest: string | undefined) => (digest ? `Reference · ${digest}` : null);
+export const referenceLine = (digest: string | undefined) =>
+  digest ? `Reference · ${digest}` : null;
 
 interface State {
   error: (Error & { digest?: string }) | null;
@@ -31,7 +32,8 @@ export class ViewBoundary extends Component<{ children: ReactNode; resetKey: str
   }
 
   componentDidUpdate(previous: { resetKey: string }) {
-    if (previous.resetKey !== this.props.resetKey && this.state.error) this.setState({ error: null });
+    if (previous.resetKey !== this.props.resetKey && this.state.error)
+      this.setState({ error: null });
   }
 
   render() {
@@ -46,7 +48,9 @@ export class ViewBoundary extends Component<{ children: ReactNode; resetKey: str
         <button type="button" onClick={() => this.setState({ error: null })}>
           {kViewStoppedTexts.reload}
         </button>
-        <Link prefetch={false} href="/app">{kViewStoppedTexts.back}</Link>
+        <Link prefetch={false} href="/app">
+          {kViewStoppedTexts.back}
+        </Link>
       </div>
     );
   }

@@ -1,7 +1,12 @@
 "use client";
 
 import { useRef } from "react";
-import { clampSidebarWidth, kSidebarWidthMax, kSidebarWidthMin, kSidebarWidthStep } from "@/src/layout/prefs";
+import {
+  clampSidebarWidth,
+  kSidebarWidthMax,
+  kSidebarWidthMin,
+  kSidebarWidthStep,
+} from "@/src/layout/prefs";
 
 interface WidthHandleProps {
   width: number;
@@ -45,7 +50,9 @@ export function WidthHandle({ width, onChange, onCommit }: WidthHandleProps) {
       onKeyDown={(event) => {
         if (event.key !== "ArrowLeft" && event.key !== "ArrowRight") return;
         event.preventDefault();
-        const next = clampSidebarWidth(width + (event.key === "ArrowRight" ? kSidebarWidthStep : -kSidebarWidthStep));
+        const next = clampSidebarWidth(
+          width + (event.key === "ArrowRight" ? kSidebarWidthStep : -kSidebarWidthStep),
+        );
         onChange(next);
         onCommit(next);
       }}

@@ -33,6 +33,9 @@ export const useAppFrame = () => useContext(AppFrameContext);
 export function useAppState(fields: readonly AppStateField[]): AppState {
   const { state } = useAppFrame();
   const fieldsRef = useRef(fields);
-  const subscribe = useCallback((listener: () => void) => state.subscribe(fieldsRef.current, listener), [state]);
+  const subscribe = useCallback(
+    (listener: () => void) => state.subscribe(fieldsRef.current, listener),
+    [state],
+  );
   return useSyncExternalStore(subscribe, state.get, state.get);
 }

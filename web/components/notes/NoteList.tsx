@@ -23,7 +23,14 @@ interface NoteListProps {
 }
 
 /** The window's notes, newest first; only the rows in view are drawn, below a spacer of the full height. */
-export function NoteList({ notes, loaded, failed = false, onReload, openId, onOpen }: NoteListProps) {
+export function NoteList({
+  notes,
+  loaded,
+  failed = false,
+  onReload,
+  openId,
+  onOpen,
+}: NoteListProps) {
   const scroller = useRef<HTMLDivElement>(null);
   const rows = useVirtualizer({
     count: notes.length,
@@ -42,7 +49,12 @@ export function NoteList({ notes, loaded, failed = false, onReload, openId, onOp
   }, [drawn]);
 
   return (
-    <nav className="note-list" aria-label="Notes" data-loaded={loaded ? "true" : "false"} data-count={notes.length}>
+    <nav
+      className="note-list"
+      aria-label="Notes"
+      data-loaded={loaded ? "true" : "false"}
+      data-count={notes.length}
+    >
       {failed && (
         <div className="note-list-failed" role="alert">
           <p>{kNotesListTexts.failed}</p>
@@ -56,7 +68,11 @@ export function NoteList({ notes, loaded, failed = false, onReload, openId, onOp
           {rows.getVirtualItems().map((row) => {
             const note = notes[row.index]!;
             return (
-              <li key={row.key} className="note-row" style={{ height: kNoteRowHeight, transform: `translateY(${row.start}px)` }}>
+              <li
+                key={row.key}
+                className="note-row"
+                style={{ height: kNoteRowHeight, transform: `translateY(${row.start}px)` }}
+              >
                 <button
                   type="button"
                   data-doc-id={note.id}

@@ -41,25 +41,46 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf, placeholder }: N
 
   return (
     <section className="note-pane" aria-label="Open note" data-open-id={open?.id}>
-      {view.conflict && <ConflictBar phone={phone} onUseDisk={() => void session.useDiskVersion()} onKeepMine={() => void session.keepMyVersion()} />}
+      {view.conflict && (
+        <ConflictBar
+          phone={phone}
+          onUseDisk={() => void session.useDiskVersion()}
+          onKeepMine={() => void session.keepMyVersion()}
+        />
+      )}
       {view.status !== null && (
         <p role="status" className="note-status">
           {view.status}
         </p>
       )}
-      {open && open.kind === "pdf" && (pdf ? <OpenedPdfView pdf={pdf} onClose={onClosePdf} /> : <h2 className="note-title">{open.title}</h2>)}
+      {open &&
+        open.kind === "pdf" &&
+        (pdf ? (
+          <OpenedPdfView pdf={pdf} onClose={onClosePdf} />
+        ) : (
+          <h2 className="note-title">{open.title}</h2>
+        ))}
       {open && open.kind !== "pdf" && (
         <>
           <h2 className="note-title">{open.title}</h2>
           <NoteSurface
             ref={(handle) => editor.attach(handle)}
-            note={{ key: load.key, path: parseFolderDocId(open.id)?.path ?? null, text: load.text, readOnly: false, id: open.id }}
+            note={{
+              key: load.key,
+              path: parseFolderDocId(open.id)?.path ?? null,
+              text: load.text,
+              readOnly: false,
+              id: open.id,
+            }}
             blocks={{
               searchNotes: async (query) => searchNotes(view.notes, query, open.id),
               openNote: (id) => void session.open(id),
               navigate: (path) => window.location.assign(path),
             }}
-            target={{ save: async () => ((await session.save()) ? { ok: true } : { ok: false, message: null }) }}
+            target={{
+              save: async () =>
+                (await session.save()) ? { ok: true } : { ok: false, message: null },
+            }}
             placeholder={placeholder}
             ask={async (question) => {
               // "Leave anyway" drops the edit that could not be saved, so the note opened next
@@ -84,7 +105,10 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf, placeholder }: N
                 made = false;
                 try {
                   if (!root) throw new Error(kPasteNeedsFolderText);
-                  const path = await vaultNew(root.path, deriveTitle(markdown.slice(0, kTitleInput)));
+                  const path = await vaultNew(
+                    root.path,
+                    deriveTitle(markdown.slice(0, kTitleInput)),
+                  );
                   await vaultWrite(root.path, path, markdown, null);
                   made = true;
                   // It takes the blank note's place: listed and opened now, not at the next refresh.

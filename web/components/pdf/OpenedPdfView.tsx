@@ -9,7 +9,10 @@ import { PdfViewer } from "./PdfViewer";
 
 export function OpenedPdfView({ pdf, onClose }: { pdf: OpenedPdf; onClose(): void }) {
   const { vault, inkPath } = pdf;
-  const onSave = useCallback((strokes: Stroke[]) => inkSaver.save({ vault, path: inkPath }, strokes), [vault, inkPath]);
+  const onSave = useCallback(
+    (strokes: Stroke[]) => inkSaver.save({ vault, path: inkPath }, strokes),
+    [vault, inkPath],
+  );
   useEffect(
     () => () => {
       void flushInkSaves();
@@ -20,5 +23,13 @@ export function OpenedPdfView({ pdf, onClose }: { pdf: OpenedPdf; onClose(): voi
     void flushInkSaves();
     onClose();
   }, [onClose]);
-  return <PdfViewer bytes={pdf.bytes} fileName={pdf.fileName} strokes={pdf.strokes} onSave={onSave} onClose={close} />;
+  return (
+    <PdfViewer
+      bytes={pdf.bytes}
+      fileName={pdf.fileName}
+      strokes={pdf.strokes}
+      onSave={onSave}
+      onClose={close}
+    />
+  );
 }

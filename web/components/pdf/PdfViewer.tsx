@@ -10,9 +10,22 @@ import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { isTap, kChromeHideMs, type PointerMark } from "@/src/pdf/chrome";
 import { currentPage, fitScale, pagePill, type Size } from "@/src/pdf/geometry";
 import { kOpenFailedLead, loadPdf, type PdfLib } from "@/src/pdf/pdf-loader";
-import { eraseAt, kInkColours, newStroke, pressureFactor, type InkPoint, type InkTool, type Stroke } from "@/src/pdf/stroke";
+import {
+  eraseAt,
+  kInkColours,
+  newStroke,
+  pressureFactor,
+  type InkPoint,
+  type InkTool,
+  type Stroke,
+} from "@/src/pdf/stroke";
 import { isEditableTarget, viewerKeyAction } from "@/src/pdf/viewer-keys";
-import { initialViewerState, kImmersiveKey, viewerReducer, type ViewerAction } from "@/src/pdf/viewer-state";
+import {
+  initialViewerState,
+  kImmersiveKey,
+  viewerReducer,
+  type ViewerAction,
+} from "@/src/pdf/viewer-state";
 import * as Icons from "./icons";
 import { createPageColumn, type PageColumn } from "./page-column";
 import styles from "./pdf-viewer.module.css";
@@ -34,7 +47,11 @@ const kResizeStep = 8;
 /** Room around the column of pages (the column's padding): the top leaves the bar clear. */
 const kPageGutter = { x: 24, y: 68 };
 
-const kToolLabels: Readonly<Record<InkTool, string>> = { pen: "Pen", marker: "Highlighter", eraser: "Eraser" };
+const kToolLabels: Readonly<Record<InkTool, string>> = {
+  pen: "Pen",
+  marker: "Highlighter",
+  eraser: "Eraser",
+};
 
 function readImmersive(): string | null {
   try {
@@ -53,7 +70,9 @@ function storeImmersive(on: boolean) {
 }
 
 export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfViewerProps) {
-  const [state, dispatch] = useReducer(viewerReducer, null, () => initialViewerState(readImmersive()));
+  const [state, dispatch] = useReducer(viewerReducer, null, () =>
+    initialViewerState(readImmersive()),
+  );
   const [doc, setDoc] = useState<PDFDocumentProxy | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [current, setCurrent] = useState(1);
@@ -98,7 +117,12 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     import("pdfjs-dist")
       .then((lib) => {
         if (!live) return dropWorker();
-        const load = loadPdf(lib as unknown as PdfLib<PDFDocumentProxy>, bytes, window.location.href, () => worker);
+        const load = loadPdf(
+          lib as unknown as PdfLib<PDFDocumentProxy>,
+          bytes,
+          window.location.href,
+          () => worker,
+        );
         cancel = load.cancel;
         return load.result.then((result) => {
           if (!live) return;
@@ -108,7 +132,10 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
       })
       .catch((failure: unknown) => {
         dropWorker();
-        if (live) setError(`${kOpenFailedLead}${failure instanceof Error ? failure.message : String(failure)}`);
+        if (live)
+          setError(
+            `${kOpenFailedLead}${failure instanceof Error ? failure.message : String(failure)}`,
+          );
       });
     return () => {
       live = false;
@@ -126,7 +153,10 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     void doc.getPage(1).then((first) => {
       if (!live) return;
       const { width, height } = first.getViewport({ scale: 1 });
-      const viewport: Size = { width: scroller.clientWidth - kPageGutter.x, height: scroller.clientHeight - kPageGutter.y };
+      const viewport: Size = {
+        width: scroller.clientWidth - kPageGutter.x,
+        height: scroller.clientHeight - kPageGutter.y,
+      };
       const { fit, zoom } = stateRef.current;
       const position = scroller.scrollHeight > 0 ? scroller.scrollTop / scroller.scrollHeight : 0;
       pagesRef.current?.destroy();
@@ -228,7 +258,8 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
   const run = useCallback(
     (action: ViewerAction | { type: "close" }) => {
       if (action.type === "close") callbacks.current.onClose();
-      else if (action.type === "leave-immersive" || action.type === "toggle-immersive") switchImmersive(action);
+      else if (action.type === "leave-immersive" || action.type === "toggle-immersive")
+        switchImmersive(action);
       else dispatch(action);
     },
     [switchImmersive],
@@ -281,7 +312,12 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     };
 
     const onDown = (event: PointerEvent) => {
-      down = { id: event.pointerId, x: event.clientX, y: event.clientY, scrollTop: scroller.scrollTop };
+      down = {
+        id: event.pointerId,
+        x: event.clientX,
+        y: event.clientY,
+        scrollTop: scroller.scrollTop,
+      };
       const { drawing, tool, colour } = stateRef.current;
       if (!drawing || event.pointerType === "touch") return;
       const box = (event.target as Element).closest<HTMLElement>("[data-page]");
@@ -308,11 +344,13 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
       if (!stateRef.current.chrome && event.pointerType !== "touch") activity();
       if (!active || event.pointerId !== active.id) return;
       const events = event.getCoalescedEvents?.() ?? [];
-      for (const each of events.length > 0 ? events : [event]) active.stroke.pts.push(pointOn(active.canvas, each));
+      for (const each of events.length > 0 ? events : [event])
+        active.stroke.pts.push(pointOn(active.canvas, each));
       frame ||= requestAnimationFrame(drawActive);
     };
     const onUp = (event: PointerEvent) => {
-      const wasDrawing = active !== null || (stateRef.current.drawing && event.pointerType !== "touch");
+      const wasDrawing =
+        active !== null || (stateRef.current.drawing && event.pointerType !== "touch");
       finish();
       if (down && down.id === event.pointerId && event.type === "pointerup") {
         const up = { x: event.clientX, y: event.clientY, scrollTop: scroller.scrollTop };
@@ -324,14 +362,17 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
     // touch, which is the moment to turn panning off (a touch's panning is settled when it
     // starts); WebKit also marks a stylus's touches, which are kept from scrolling.
     const onPenOver = (event: PointerEvent) => {
-      if (event.pointerType === "pen") scroller.style.touchAction = stateRef.current.drawing ? "none" : "";
+      if (event.pointerType === "pen")
+        scroller.style.touchAction = stateRef.current.drawing ? "none" : "";
     };
     const onPenLeave = (event: PointerEvent) => {
       if (event.pointerType === "pen" && !penDown) scroller.style.touchAction = "";
     };
     const onTouch = (event: TouchEvent) => {
       if (!stateRef.current.drawing) return;
-      const stylus = Array.from(event.touches).some((t) => (t as Touch & { touchType?: string }).touchType === "stylus");
+      const stylus = Array.from(event.touches).some(
+        (t) => (t as Touch & { touchType?: string }).touchType === "stylus",
+      );
       if (stylus || penDown) event.preventDefault();
     };
 
@@ -371,30 +412,64 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
   const barClass = `${styles.bar} ${chrome ? "" : styles.hidden}`;
 
   return (
-    <section className={`${styles.viewer} ${immersive ? styles.immersive : ""}`} data-drawing={drawing} aria-label={fileName}>
+    <section
+      className={`${styles.viewer} ${immersive ? styles.immersive : ""}`}
+      data-drawing={drawing}
+      aria-label={fileName}
+    >
       <header className={barClass} onPointerMove={activity} data-chrome={chrome}>
         {immersive ? (
-          <button type="button" title="Exit full screen (Esc)" aria-label="Exit full screen" onClick={() => run({ type: "leave-immersive" })}>
+          <button
+            type="button"
+            title="Exit full screen (Esc)"
+            aria-label="Exit full screen"
+            onClick={() => run({ type: "leave-immersive" })}
+          >
             <Icons.BackIcon />
           </button>
         ) : (
-          <button type="button" title="Close" aria-label="Close" onClick={() => run({ type: "close" })}>
+          <button
+            type="button"
+            title="Close"
+            aria-label="Close"
+            onClick={() => run({ type: "close" })}
+          >
             <Icons.CloseIcon />
           </button>
         )}
         <span className={styles.name}>{fileName}</span>
         <div className={styles.group}>
-          <button type="button" title="Zoom out (−)" aria-label="Zoom out" onClick={() => run({ type: "zoom-out" })}>
+          <button
+            type="button"
+            title="Zoom out (−)"
+            aria-label="Zoom out"
+            onClick={() => run({ type: "zoom-out" })}
+          >
             <Icons.MinusIcon />
           </button>
-          <button type="button" className={styles.zoom} title="Reset zoom (0)" onClick={() => run({ type: "zoom-reset" })}>
+          <button
+            type="button"
+            className={styles.zoom}
+            title="Reset zoom (0)"
+            onClick={() => run({ type: "zoom-reset" })}
+          >
             {Math.round(zoom * 100)}%
           </button>
-          <button type="button" title="Zoom in (+)" aria-label="Zoom in" onClick={() => run({ type: "zoom-in" })}>
+          <button
+            type="button"
+            title="Zoom in (+)"
+            aria-label="Zoom in"
+            onClick={() => run({ type: "zoom-in" })}
+          >
             <Icons.PlusIcon />
           </button>
         </div>
-        <button type="button" title={fit === "page" ? "Fit width" : "Fit page"} aria-label={fit === "page" ? "Fit width" : "Fit page"} onClick={() => run({ type: "toggle-fit" })}>
+        <button
+          type="button"
+          title={fit === "page" ? "Fit width" : "Fit page"}
+          aria-label={fit === "page" ? "Fit width" : "Fit page"}
+          onClick={() => run({ type: "toggle-fit" })}
+        >
           {fit === "page" ? <Icons.FitWidthIcon /> : <Icons.FitPageIcon />}
         </button>
         <button
@@ -406,23 +481,54 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
         >
           {drawing ? <Icons.CheckIcon /> : <Icons.PencilIcon />}
         </button>
-        <button type="button" title={immersive ? "Show tabs" : "Full screen"} aria-label={immersive ? "Show tabs" : "Full screen"} onClick={() => run({ type: "toggle-immersive" })}>
+        <button
+          type="button"
+          title={immersive ? "Show tabs" : "Full screen"}
+          aria-label={immersive ? "Show tabs" : "Full screen"}
+          onClick={() => run({ type: "toggle-immersive" })}
+        >
           {immersive ? <Icons.ShrinkIcon /> : <Icons.ExpandIcon />}
         </button>
       </header>
 
       <div ref={scrollerRef} className={styles.scroller} data-testid="pdf-pages">
-        {error ? <p className={styles.error} role="alert">{error}</p> : null}
+        {error ? (
+          <p className={styles.error} role="alert">
+            {error}
+          </p>
+        ) : null}
         <div ref={columnRef} className={styles.column} />
       </div>
 
-      {pill ? <div className={styles.pill} aria-live="polite">{pill}</div> : null}
+      {pill ? (
+        <div className={styles.pill} aria-live="polite">
+          {pill}
+        </div>
+      ) : null}
 
       {drawing ? (
-        <div className={`${styles.inkBar} ${chrome ? "" : styles.hidden}`} data-ink-bar="" role="toolbar" aria-label="Ink">
+        <div
+          className={`${styles.inkBar} ${chrome ? "" : styles.hidden}`}
+          data-ink-bar=""
+          role="toolbar"
+          aria-label="Ink"
+        >
           {(Object.keys(kToolLabels) as InkTool[]).map((each) => (
-            <button key={each} type="button" title={kToolLabels[each]} aria-label={kToolLabels[each]} aria-pressed={tool === each} onClick={() => run({ type: "tool", tool: each })}>
-              {each === "pen" ? <Icons.PencilIcon /> : each === "marker" ? <Icons.HighlighterIcon /> : <Icons.EraserIcon />}
+            <button
+              key={each}
+              type="button"
+              title={kToolLabels[each]}
+              aria-label={kToolLabels[each]}
+              aria-pressed={tool === each}
+              onClick={() => run({ type: "tool", tool: each })}
+            >
+              {each === "pen" ? (
+                <Icons.PencilIcon />
+              ) : each === "marker" ? (
+                <Icons.HighlighterIcon />
+              ) : (
+                <Icons.EraserIcon />
+              )}
             </button>
           ))}
           <span className={styles.separator} role="separator" />
@@ -439,10 +545,21 @@ export function PdfViewer({ bytes, fileName, strokes, onSave, onClose }: PdfView
             />
           ))}
           <span className={styles.separator} role="separator" />
-          <button type="button" title="Undo" aria-label="Undo" disabled={strokeCount === 0} onClick={undo}>
+          <button
+            type="button"
+            title="Undo"
+            aria-label="Undo"
+            disabled={strokeCount === 0}
+            onClick={undo}
+          >
             <Icons.UndoIcon />
           </button>
-          <button type="button" title="Done annotating" aria-label="Done annotating" onClick={() => run({ type: "stop-drawing" })}>
+          <button
+            type="button"
+            title="Done annotating"
+            aria-label="Done annotating"
+            onClick={() => run({ type: "stop-drawing" })}
+          >
             <Icons.CheckIcon />
           </button>
         </div>

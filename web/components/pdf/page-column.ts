@@ -186,7 +186,8 @@ export function createPageColumn(options: PageColumnOptions): PageColumn {
     },
     redrawInk(page, extra) {
       for (const slot of slots) {
-        if (slot.state === "rendered" && (page === undefined || slot.page === page)) drawInk(slot, extra);
+        if (slot.state === "rendered" && (page === undefined || slot.page === page))
+          drawInk(slot, extra);
       }
     },
     destroy() {

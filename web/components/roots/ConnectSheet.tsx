@@ -30,7 +30,12 @@ export function ConnectSheet({ sheet, onSync, onCancel, onConnect }: ConnectShee
 
   return (
     <div className="connect-backdrop">
-      <div role="dialog" aria-modal="true" aria-labelledby="connect-sheet-title" className="connect-sheet">
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="connect-sheet-title"
+        className="connect-sheet"
+      >
         <header>
           <h2 id="connect-sheet-title">{sheet.name}</h2>
           <button type="button" aria-label="Close" disabled={busy} onClick={onCancel}>
@@ -39,7 +44,13 @@ export function ConnectSheet({ sheet, onSync, onCancel, onConnect }: ConnectShee
         </header>
         <p className="connect-count">{noteCountText(sheet.count)}</p>
         <label className="connect-sync">
-          <input type="checkbox" role="switch" checked={sheet.sync} disabled={busy} onChange={(event) => onSync(event.target.checked)} />
+          <input
+            type="checkbox"
+            role="switch"
+            checked={sheet.sync}
+            disabled={busy}
+            onChange={(event) => onSync(event.target.checked)}
+          />
           Sync
         </label>
         {sheet.error !== null && (

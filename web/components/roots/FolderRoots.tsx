@@ -33,11 +33,22 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
     <nav className="note-roots" aria-label="Note roots">
       <ul className="note-roots-list">
         <li className="note-root-entry">
-          <button type="button" className="note-root" aria-current={view.selectedId === null ? "true" : undefined} onClick={() => actions.select(null)}>
+          <button
+            type="button"
+            className="note-root"
+            aria-current={view.selectedId === null ? "true" : undefined}
+            onClick={() => actions.select(null)}
+          >
             Orvane
           </button>
           {desktop && (
-            <MenuButton label="Add" className="note-roots-add" items={[{ label: kAddFolderLabel, onSelect: actions.addFolder, disabled: view.adding }]}>
+            <MenuButton
+              label="Add"
+              className="note-roots-add"
+              items={[
+                { label: kAddFolderLabel, onSelect: actions.addFolder, disabled: view.adding },
+              ]}
+            >
               Add
             </MenuButton>
           )}
@@ -59,7 +70,14 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
                   ▸
                 </span>
                 <span className="root-name">{root.name}</span>
-                {git && git.changed.length > 0 && <span className="root-changed" role="img" aria-label="Changed files" title="Changed files" />}
+                {git && git.changed.length > 0 && (
+                  <span
+                    className="root-changed"
+                    role="img"
+                    aria-label="Changed files"
+                    title="Changed files"
+                  />
+                )}
                 {((git && git.branch !== "") || label !== "") && (
                   <span className="root-meta">
                     {git && git.branch !== "" && <span className="root-branch">{git.branch}</span>}
@@ -72,9 +90,22 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
                   label={`${root.name} options`}
                   className="root-options"
                   items={[
-                    { label: "Sync", checked: root.sync, disabled: busy, onSelect: () => actions.toggleSync(root.id) },
-                    { label: "Reveal in Finder", disabled: busy, onSelect: () => actions.reveal(root.id) },
-                    { label: "Disconnect", disabled: busy, onSelect: () => actions.disconnect(root.id) },
+                    {
+                      label: "Sync",
+                      checked: root.sync,
+                      disabled: busy,
+                      onSelect: () => actions.toggleSync(root.id),
+                    },
+                    {
+                      label: "Reveal in Finder",
+                      disabled: busy,
+                      onSelect: () => actions.reveal(root.id),
+                    },
+                    {
+                      label: "Disconnect",
+                      disabled: busy,
+                      onSelect: () => actions.disconnect(root.id),
+                    },
                   ]}
                 >
                   ⋯
@@ -90,7 +121,12 @@ export function FolderRoots({ view, desktop, actions }: FolderRootsProps) {
         </p>
       )}
       {view.sheet && (
-        <ConnectSheet sheet={view.sheet} onSync={actions.setSheetSync} onCancel={actions.closeSheet} onConnect={actions.connectSheet} />
+        <ConnectSheet
+          sheet={view.sheet}
+          onSync={actions.setSheetSync}
+          onCancel={actions.closeSheet}
+          onConnect={actions.connectSheet}
+        />
       )}
     </nav>
   );

@@ -3,7 +3,15 @@
 // list's dialogs. The note session is made after the roots (it lists their folders), so it is
 // reached through `notes()`.
 
-import { confirmPrompt, pickVaultDialog, vaultGitStatus, vaultList, vaultReveal, watchVault, type Platform } from "@/src/native";
+import {
+  confirmPrompt,
+  pickVaultDialog,
+  vaultGitStatus,
+  vaultList,
+  vaultReveal,
+  watchVault,
+  type Platform,
+} from "@/src/native";
 import type { NotesController } from "@/src/notes/window/notes-controller";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 import { folderRoots } from "@/src/roots";
@@ -28,7 +36,9 @@ export function createPageRoots(
         desktop,
         roots: folderRoots,
         vault: { watchVault, vaultGitStatus },
-        sync: signedOutFolderSync({ patchRoot: (id, changes) => folderRoots.patchRoot(id, changes) }),
+        sync: signedOutFolderSync({
+          patchRoot: (id, changes) => folderRoots.patchRoot(id, changes),
+        }),
         onSnapshot: callbacks.onSnapshot,
         onBatch: (rootId, path, change) => void notes()?.session.handleBatch(rootId, path, change),
         requestRefresh: () => void notes()?.session.refresh(),
@@ -39,14 +49,21 @@ export function createPageRoots(
     vault: { vaultList, vaultReveal },
     confirmLeave,
     saveNote: () => notes()?.session.save() ?? Promise.resolve(true),
-    confirm: (question) => confirmPrompt(question.text, { title: question.title, kind: "warning", okLabel: question.ok, cancelLabel: question.cancel }),
+    confirm: (question) =>
+      confirmPrompt(question.text, {
+        title: question.title,
+        kind: "warning",
+        okLabel: question.ok,
+        cancelLabel: question.cancel,
+      }),
     rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
     signedIn: () => false,
     notify,
     afterDisconnect: (root) => {
       // The note was saved before the disconnect; its folder is no longer this window's.
       const open = notes()?.session.view().open;
-      if (open && parseFolderDocId(open.id)?.rootId === root.id) notes()?.session.closeIfOpen(open.id);
+      if (open && parseFolderDocId(open.id)?.rootId === root.id)
+        notes()?.session.closeIfOpen(open.id);
       onDisconnected?.(root.id);
     },
   });

@@ -1,6 +1,15 @@
 "use client";
 
-import { useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import {
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { usePathname, useRouter } from "next/navigation";
 import { AppFrameContext, type AppFrameValue } from "@/components/layout/app-context";
 import { BottomBar } from "@/components/layout/BottomBar";
@@ -11,12 +20,35 @@ import { UpdateDialog } from "@/components/layout/UpdateDialog";
 import { ViewBoundary } from "@/components/layout/ViewBoundary";
 import { actionForKey, chordOf, runMenuId } from "@/src/layout/actions";
 import { createAppState } from "@/src/layout/app-state";
-import { isCaptureRoute, isEditorRoute, noteLink, routedId, startRedirect, viewOfPath } from "@/src/layout/routes";
+import {
+  isCaptureRoute,
+  isEditorRoute,
+  noteLink,
+  routedId,
+  startRedirect,
+  viewOfPath,
+} from "@/src/layout/routes";
 import { globalPageScope } from "@/src/native/page-scope";
 import { isPhoneUserAgent } from "@/src/native/platform";
-import { kSidebarKey, kSidebarQuietMs, kSidebarWidthKey, kThemeKey, parseSidebarWidth, parseTheme, readStored, writeStored } from "@/src/layout/prefs";
+import {
+  kSidebarKey,
+  kSidebarQuietMs,
+  kSidebarWidthKey,
+  kThemeKey,
+  parseSidebarWidth,
+  parseTheme,
+  readStored,
+  writeStored,
+} from "@/src/layout/prefs";
 import { notePreview } from "@/src/layout/text-cuts";
-import { checkForUpdate, installUpdate, kSilentCheckDelayMs, kUpdateTexts, relaunchApp, type UpdateDialogState } from "@/src/layout/update-check";
+import {
+  checkForUpdate,
+  installUpdate,
+  kSilentCheckDelayMs,
+  kUpdateTexts,
+  relaunchApp,
+  type UpdateDialogState,
+} from "@/src/layout/update-check";
 import { keepsTabs, restoreTabs, serializeTabs, tabsKey } from "@/src/tabs/restore";
 import { createTabController, type TabController } from "@/src/tabs/tab-controller";
 import { showsTabBar } from "@/src/tabs/tabs";
@@ -58,7 +90,10 @@ import { parseFolderDocId } from "@/src/roots/doc-id";
 import { placeholderFor } from "@/src/editor/surface-prefs";
 import type { RootsController, RootsView } from "@/src/roots/window-roots";
 import { registerShellCapture } from "../capture/shell-capture";
-import { createExportSurface, type ExportSurface as ExportSurfaceState } from "../export/export-surface";
+import {
+  createExportSurface,
+  type ExportSurface as ExportSurfaceState,
+} from "../export/export-surface";
 import { ExportSurface } from "../export/ExportSurface";
 import { openedNoteSource } from "../export/opened-note-source";
 import { NoteList } from "../notes/NoteList";
@@ -99,7 +134,10 @@ const pageStorage = () => {
   }
 };
 const inTextField = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.closest("input, textarea, select, [contenteditable=''], [contenteditable='true'], .cm-editor") !== null);
+  target instanceof HTMLElement &&
+  target.closest(
+    "input, textarea, select, [contenteditable=''], [contenteditable='true'], .cm-editor",
+  ) !== null;
 
 /**
  * The application shell of a window: runs the window's native session (event subscriptions and
@@ -109,7 +147,13 @@ const inTextField = (target: EventTarget | null) =>
  * paths. Menu ids and the page's keys go through the one action table. In the capture window the
  * shell runs hidden: no layout, no keys, no menu.
  */
-export function AppShell({ hidden = false, children = null }: { hidden?: boolean; children?: ReactNode }) {
+export function AppShell({
+  hidden = false,
+  children = null,
+}: {
+  hidden?: boolean;
+  children?: ReactNode;
+}) {
   const pathname = usePathname() ?? "/";
   const router = useRouter();
   const [state, setState] = useState<ShellState | null>(null);
@@ -133,21 +177,33 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   live.current = { pathname, narrow, sidebarOpen, searchOpen, update };
   const rootsSource = roots ?? noSource(kNoRoots);
   const view = useSyncExternalStore(rootsSource.subscribe, rootsSource.view, () => kNoRoots);
-  const notesSource = notes ? { subscribe: notes.session.subscribe, view: notes.session.view } : noSource(kNoNotes);
+  const notesSource = notes
+    ? { subscribe: notes.session.subscribe, view: notes.session.view }
+    : noSource(kNoNotes);
   const notesView = useSyncExternalStore(notesSource.subscribe, notesSource.view, () => kNoNotes);
-  const tabsSource = tabs ? { subscribe: tabs.subscribe, view: tabs.state } : noSource({ tabs: [] as string[], active: null, closed: [] as string[] });
+  const tabsSource = tabs
+    ? { subscribe: tabs.subscribe, view: tabs.state }
+    : noSource({ tabs: [] as string[], active: null, closed: [] as string[] });
   const tabsState = useSyncExternalStore(tabsSource.subscribe, tabsSource.view, tabsSource.view);
 
   const setSidebar = useCallback((open: boolean) => {
     setSidebarOpen(open);
     // Written only in the shell, and not while the page is still being laid out.
-    if (detectPlatform() === "desktop" && performance.now() - startedAt.current >= kSidebarQuietMs) writeStored(pageStorage(), kSidebarKey, open ? "1" : "0");
+    if (detectPlatform() === "desktop" && performance.now() - startedAt.current >= kSidebarQuietMs)
+      writeStored(pageStorage(), kSidebarKey, open ? "1" : "0");
   }, []);
 
   const runCheck = useCallback(async (fromMenu: boolean, status?: (text: string) => void) => {
     const result = await checkForUpdate({ desktop: detectPlatform() === "desktop", invokePlugin });
-    if (result.kind === "update") setUpdate({ phase: "available", rid: result.rid, version: result.version, notes: result.notes });
-    else if (fromMenu) status?.(result.kind === "none" ? kUpdateTexts.latest : kUpdateTexts.checkFailed);
+    if (result.kind === "update")
+      setUpdate({
+        phase: "available",
+        rid: result.rid,
+        version: result.version,
+        notes: result.notes,
+      });
+    else if (fromMenu)
+      status?.(result.kind === "none" ? kUpdateTexts.latest : kUpdateTexts.checkFailed);
   }, []);
 
   useEffect(() => {
@@ -168,20 +224,32 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     if (desktop) {
       // The folders' creation times are read from IndexedDB while the shell starts, not after.
       try {
-        for (const root of folderRoots.readRootRegistry()) if (root.state !== "unavailable") void creationTimes.timesOf(root.path);
+        for (const root of folderRoots.readRootRegistry())
+          if (root.state !== "unavailable") void creationTimes.timesOf(root.path);
       } catch {
         // The roots' own start reports an unreadable registry.
       }
     }
     // The roots manager's watchers hand their batches to the note session, made just below.
-    const late: { notes: NotesController<SurfaceEditor> | null; tabs: TabController | null; status: StatusLineStore | null } = { notes: null, tabs: null, status: null };
+    const late: {
+      notes: NotesController<SurfaceEditor> | null;
+      tabs: TabController | null;
+      status: StatusLineStore | null;
+    } = { notes: null, tabs: null, status: null };
     // Messages of the roots and the notes go to the window's status line, made with the export paths below.
     const notify = (text: string) => late.status?.show(text);
-    const controller = createPageRoots(platform, () => late.notes, () => host.confirmLeave(), notify, (rootId) => {
-      // A disconnected folder's notes leave the window's tabs too.
-      const tabsNow = late.tabs?.state();
-      for (const id of [...(tabsNow?.tabs ?? []), ...(tabsNow?.closed ?? [])]) if (parseFolderDocId(id)?.rootId === rootId) late.tabs?.forget(id);
-    });
+    const controller = createPageRoots(
+      platform,
+      () => late.notes,
+      () => host.confirmLeave(),
+      notify,
+      (rootId) => {
+        // A disconnected folder's notes leave the window's tabs too.
+        const tabsNow = late.tabs?.state();
+        for (const id of [...(tabsNow?.tabs ?? []), ...(tabsNow?.closed ?? [])])
+          if (parseFolderDocId(id)?.rootId === rootId) late.tabs?.forget(id);
+      },
+    );
     setRoots(controller);
     const stopFollowingPage = controller.followPage(window, document);
     const noteController = createNotesController({
@@ -254,19 +322,33 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     const followState = () => {
       const v = noteController.session.view();
       // Folders that cannot be read are a failed load, never an empty list.
-      const notesLoad = controller.view().registryError !== null ? "failed" : v.loaded || desktop ? "ready" : "loading";
-      const patch: Parameters<typeof appState.update>[0] = { currentDocId: v.open?.id ?? null, notesLoad };
+      const notesLoad =
+        controller.view().registryError !== null
+          ? "failed"
+          : v.loaded || desktop
+            ? "ready"
+            : "loading";
+      const patch: Parameters<typeof appState.update>[0] = {
+        currentDocId: v.open?.id ?? null,
+        notesLoad,
+      };
       const listed = v.notes !== lastNotes;
       if (listed) {
         lastNotes = v.notes;
         performance.mark(kNotesSummariesMark);
-        patch.notes = v.notes.map((note) => ({ id: note.id, title: note.title, updatedAt: note.updatedAt, preview: notePreview(note.markdown ?? "", note.title) }));
+        patch.notes = v.notes.map((note) => ({
+          id: note.id,
+          title: note.title,
+          updatedAt: note.updatedAt,
+          preview: notePreview(note.markdown ?? "", note.title),
+        }));
       }
       appState.update(patch);
       // Marks for the layout benchmark: the list's own render starts here.
       if (listed) performance.mark(kNotesListedMark);
       const openId = v.open?.id ?? null;
-      if (openId !== null && openId !== lastOpen) window.dispatchEvent(new CustomEvent("orvane:note-opened", { detail: { id: openId } }));
+      if (openId !== null && openId !== lastOpen)
+        window.dispatchEvent(new CustomEvent("orvane:note-opened", { detail: { id: openId } }));
       lastOpen = openId;
     };
     const stopState = noteController.session.subscribe(followState);
@@ -276,13 +358,22 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     const keeps = desktop ? keepsTabs(label) : true;
     const key = tabsKey(desktop);
     let tabsReady = false;
-    const closeWindow = () => void invokePlugin("plugin:window|close", {}).catch((error) => console.warn("[window] could not close:", error));
+    const closeWindow = () =>
+      void invokePlugin("plugin:window|close", {}).catch((error) =>
+        console.warn("[window] could not close:", error),
+      );
     const tabController = createTabController({
-      session: { open: (id) => openInWindow(noteController, id), openId: () => noteController.session.view().open?.id ?? null, subscribe: noteController.session.subscribe },
+      session: {
+        open: (id) => openInWindow(noteController, id),
+        openId: () => noteController.session.view().open?.id ?? null,
+        subscribe: noteController.session.subscribe,
+      },
       confirmLeave: () => noteController.editor.confirmLeave(() => noteController.session.save()),
       closeWindow,
       desktop,
-      isKnown: (id) => noteController.store().rootFor(id) !== null || noteController.session.view().notes.some((note) => note.id === id),
+      isKnown: (id) =>
+        noteController.store().rootFor(id) !== null ||
+        noteController.session.view().notes.some((note) => note.id === id),
       persist: (next) => {
         if (!keeps || !tabsReady) return;
         const text = serializeTabs(next.tabs, next.active);
@@ -326,10 +417,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       toggleTheme: () => void cycleTheme(),
       toggleSidebar: () => setSidebar(!live.current.sidebarOpen),
       checkUpdates: () => void runCheck(true, (text) => status.show(text)),
-      copyText: createClipboardWriter({ desktop, invoke: invokeNative, pageWrite: (text) => navigator.clipboard.writeText(text) }),
+      copyText: createClipboardWriter({
+        desktop,
+        invoke: invokeNative,
+        pageWrite: (text) => navigator.clipboard.writeText(text),
+      }),
       shellOpen: (url) => invokePlugin("plugin:shell|open", { path: url }),
       openWindow: (url) => window.open(url, "_blank", "noopener"),
-      history: (direction) => (direction === "back" ? window.history.back() : window.history.forward()),
+      history: (direction) =>
+        direction === "back" ? window.history.back() : window.history.forward(),
       delegate: (id) => delegateMenuCommand(parts, id),
       reveal: revealNote,
     });
@@ -362,13 +458,15 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       };
       void guardWindowClose({ invokePlugin, listen: listenNative, leave }).then(
         (release) => (alive ? (releaseClose = release) : void release()),
-        (error: unknown) => console.warn("[close] the close request could not be held for the note", error),
+        (error: unknown) =>
+          console.warn("[close] the close request could not be held for the note", error),
       );
     }
 
     if (!hidden) {
       const shell = desktop;
-      const acts = () => !isCaptureRoute(live.current.pathname) && (!shell || isMainWindowLabel(label));
+      const acts = () =>
+        !isCaptureRoute(live.current.pathname) && (!shell || isMainWindowLabel(label));
       const onKey = (early: boolean) => (event: KeyboardEvent) => {
         if (event.isComposing || !acts()) return;
         if (!early && event.defaultPrevented) return;
@@ -400,7 +498,8 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
       window.addEventListener("orvane:note-opened", onNoteOpened);
       const onRemap = (event: Event) => {
         const detail = (event as CustomEvent<{ fromRootId?: string; toRootId?: string }>).detail;
-        if (detail?.fromRootId && detail.toRootId) tabController.remapRoot(detail.fromRootId, detail.toRootId);
+        if (detail?.fromRootId && detail.toRootId)
+          tabController.remapRoot(detail.fromRootId, detail.toRootId);
       };
       window.addEventListener("orvane:folder-root-remap", onRemap);
       // The event carries the note's old and new ids; every tab holding the old one follows,
@@ -450,7 +549,9 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           stored: readStored(pageStorage(), key),
           addressed,
           roots: rootsNow,
-          exists: (id) => noteController.store().rootFor(id) !== null || noteController.session.view().notes.some((note) => note.id === id),
+          exists: (id) =>
+            noteController.store().rootFor(id) !== null ||
+            noteController.session.view().notes.some((note) => note.id === id),
           newest: noteController.session.view().notes[0]?.id ?? null,
         });
         if (restored.selectedRootId !== null) controller.select(restored.selectedRootId);
@@ -514,21 +615,45 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
   const platform = state?.platform;
   const desktop = platform === "desktop";
   const openRoot = open && notes ? notes.store().rootFor(open.id) : null;
-  const titleOf = (id: string) => notesView.notes.find((note) => note.id === id)?.title ?? (parseFolderDocId(id)?.path.split("/").pop() ?? id);
-  const crumbs = open ? [...(openRoot ? [openRoot.name, ...(parseFolderDocId(open.id)?.path.split("/").slice(0, -1) ?? [])] : []), open.title || "Untitled"] : ["Untitled"];
+  const titleOf = (id: string) =>
+    notesView.notes.find((note) => note.id === id)?.title ??
+    parseFolderDocId(id)?.path.split("/").pop() ??
+    id;
+  const crumbs = open
+    ? [
+        ...(openRoot
+          ? [openRoot.name, ...(parseFolderDocId(open.id)?.path.split("/").slice(0, -1) ?? [])]
+          : []),
+        open.title || "Untitled",
+      ]
+    : ["Untitled"];
 
   if (hidden) {
-    return <main className="app-shell" hidden data-platform={platform} data-window={state?.label} data-start={state?.start} />;
+    return (
+      <main
+        className="app-shell"
+        hidden
+        data-platform={platform}
+        data-window={state?.label}
+        data-start={state?.start}
+      />
+    );
   }
 
   const pane = notes && (
     <NotePane
       notes={notes}
-      view={pdfStatus !== null && open?.kind === "pdf" ? { ...notesView, status: pdfStatus } : notesView}
+      view={
+        pdfStatus !== null && open?.kind === "pdf" ? { ...notesView, status: pdfStatus } : notesView
+      }
       phone={platform === "mobile"}
       pdf={pdf && open?.id === pdf.id ? pdf.pdf : null}
       onClosePdf={() => void pdfOpening?.close()}
-      placeholder={placeholderFor({ platform: platform ?? "web", hasFolderRoot: view.roots.length > 0, signedIn: false })}
+      placeholder={placeholderFor({
+        platform: platform ?? "web",
+        hasFolderRoot: view.roots.length > 0,
+        signedIn: false,
+      })}
     />
   );
 
@@ -590,7 +715,14 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           </div>
         )}
       </Sidebar>
-      {narrow && sidebarOpen && <button type="button" className="sidebar-scrim" aria-label="Close sidebar" onClick={() => setSidebar(false)} />}
+      {narrow && sidebarOpen && (
+        <button
+          type="button"
+          className="sidebar-scrim"
+          aria-label="Close sidebar"
+          onClick={() => setSidebar(false)}
+        />
+      )}
       <div className="main-column">
         <TopBar
           editorRoute={editorRoute}
@@ -617,7 +749,11 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
             onToggleSidebar={() => setSidebar(!sidebarOpen)}
           />
         )}
-        <div className="editor-area" hidden={!editorRoute} data-dormant={editorRoute ? undefined : "true"}>
+        <div
+          className="editor-area"
+          hidden={!editorRoute}
+          data-dormant={editorRoute ? undefined : "true"}
+        >
           {pane}
         </div>
         {!editorRoute && (
@@ -626,7 +762,13 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           </div>
         )}
         {exports && <ExportSurface surface={exports} desktop={desktop} />}
-        {(narrow || platform === "mobile") && <BottomBar path={pathname} newNoteDisabled={!notes} onNewNote={() => frame.current?.actions.newNote()} />}
+        {(narrow || platform === "mobile") && (
+          <BottomBar
+            path={pathname}
+            newNoteDisabled={!notes}
+            onNewNote={() => frame.current?.actions.newNote()}
+          />
+        )}
       </div>
       <UpdateDialog
         state={update}
@@ -635,9 +777,9 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
           if (update.phase !== "available") return;
           const { rid, version } = update;
           setUpdate({ phase: "downloading", version, percent: 0 });
-          void installUpdate({ invokePlugin, listen: listenNative }, rid, (percent) => setUpdate({ phase: "downloading", version, percent })).then((ok) =>
-            setUpdate(ok ? { phase: "ready", version } : { phase: "error" }),
-          );
+          void installUpdate({ invokePlugin, listen: listenNative }, rid, (percent) =>
+            setUpdate({ phase: "downloading", version, percent }),
+          ).then((ok) => setUpdate(ok ? { phase: "ready", version } : { phase: "error" }));
         }}
         onRestart={() => void relaunchApp(invokePlugin).catch(() => setUpdate({ phase: "error" }))}
         onDownload={() =>
@@ -657,7 +799,11 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
     const path = parseFolderDocId(id)?.path;
     if (!root || !path) return;
     // A tear-off is a leave: the new window must never open text older than this one's.
-    if (id === notes.session.view().open?.id && !(await notes.editor.confirmLeave(() => notes.session.save()))) return;
+    if (
+      id === notes.session.view().open?.id &&
+      !(await notes.editor.confirmLeave(() => notes.session.save()))
+    )
+      return;
     try {
       await invokeNative("open_in_new_window", { path: `${root.path}/${path}` });
     } catch (error) {
@@ -671,5 +817,7 @@ export function AppShell({ hidden = false, children = null }: { hidden?: boolean
 
   // Always the same tree: a provider that appears once the frame is ready would mount the whole
   // layout (the editor included) a second time.
-  return <AppFrameContext.Provider value={frameValue ?? noFrame}>{content}</AppFrameContext.Provider>;
+  return (
+    <AppFrameContext.Provider value={frameValue ?? noFrame}>{content}</AppFrameContext.Provider>
+  );
 }

@@ -1,7 +1,17 @@
 // The page's theme: the stored choice ("dark", "light", none for the system's), the class `dark`
 // on the root element, and the system's preference followed while in system mode.
 
-import { isDark, kThemeKey, nextTheme, parseTheme, readStored, storedTheme, writeStored, type KeyValueStorage, type Theme } from "@/src/layout/prefs";
+import {
+  isDark,
+  kThemeKey,
+  nextTheme,
+  parseTheme,
+  readStored,
+  storedTheme,
+  writeStored,
+  type KeyValueStorage,
+  type Theme,
+} from "@/src/layout/prefs";
 
 /** Announced to the settings page on every change. */
 export const kThemeEvent = "orvane:theme";

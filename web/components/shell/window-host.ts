@@ -57,7 +57,10 @@ export function delegateMenuCommand(parts: WindowParts, id: string): boolean {
  * Opens a note of the list (or one handed to the window); the open note's pending save runs
  * first. The shell shows it by its kind: a PDF in the viewer, text in the note surface.
  */
-export async function openInWindow(notes: NotesController<SurfaceEditor>, id: string): Promise<boolean> {
+export async function openInWindow(
+  notes: NotesController<SurfaceEditor>,
+  id: string,
+): Promise<boolean> {
   const path = parseFolderDocId(id)?.path ?? null;
   // User Timing: from the open request to the first frame that shows the text (NoteSurface).
   if (path === null || fileKind(path) !== "pdf") performance.mark(kNoteOpenMark);
@@ -127,8 +130,11 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
         .get(docId)
         .catch(() => null);
       if (!record || record.deleted) return false;
-      if (!session.view().notes.some((note) => note.id === docId)) await session.loadIntoNoteList(docId).catch(() => undefined);
-      const opened = parts.tabs ? await parts.tabs.open(docId, { newTab: true }) : await openInWindow(notes, docId);
+      if (!session.view().notes.some((note) => note.id === docId))
+        await session.loadIntoNoteList(docId).catch(() => undefined);
+      const opened = parts.tabs
+        ? await parts.tabs.open(docId, { newTab: true })
+        : await openInWindow(notes, docId);
       if (opened && session.view().open?.id === docId) {
         // User Timing for the capture benchmark: the wall-clock time the note became active here.
         performance.mark(kCapturedNoteOpenMark, { detail: { id: docId, at: Date.now() } });

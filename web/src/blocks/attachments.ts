@@ -11,7 +11,12 @@ export interface AttachmentService {
   /** The signed-in user's id, or null. */
   userId(): string | null;
   /** Stores the bytes at `path` of the bucket, replacing any file there; a failure's message. */
-  upload(bucket: string, path: string, file: Blob, contentType: string): Promise<{ error: string | null }>;
+  upload(
+    bucket: string,
+    path: string,
+    file: Blob,
+    contentType: string,
+  ): Promise<{ error: string | null }>;
   /** A signed address for `path`, or null. */
   signedUrl(bucket: string, path: string, seconds: number): Promise<string | null>;
 }
@@ -29,7 +34,11 @@ async function digest16(file: Blob): Promise<string> {
 }
 
 /** The editor's upload: refuses what it must with the user's texts (thrown, and notified). */
-export function attachmentUpload(service: AttachmentService, noteId: () => string | null, notify: (text: string) => void) {
+export function attachmentUpload(
+  service: AttachmentService,
+  noteId: () => string | null,
+  notify: (text: string) => void,
+) {
   const refuse = (text: string): never => {
     notify(text);
     throw new Error(text);
@@ -39,7 +48,9 @@ export function attachmentUpload(service: AttachmentService, noteId: () => strin
     const user = service.userId();
     if (!user) refuse(kAttachmentTexts.signIn);
     const path = attachmentPath(user!, noteId(), await digest16(file), file.name);
-    const answer = await service.upload(kAttachmentBucket, path, file, file.type || "application/octet-stream").catch((error: unknown) => ({ error: error instanceof Error ? error.message : "" }));
+    const answer = await service
+      .upload(kAttachmentBucket, path, file, file.type || "application/octet-stream")
+      .catch((error: unknown) => ({ error: error instanceof Error ? error.message : "" }));
     if (answer.error !== null) refuse(answer.error || kAttachmentTexts.failed);
     return kAttachmentPrefix + path;
   };
@@ -49,7 +60,9 @@ export function attachmentUpload(service: AttachmentService, noteId: () => strin
 export function attachmentResolve(service: AttachmentService) {
   return async (url: string): Promise<string> => {
     if (!url.startsWith(kAttachmentPrefix)) return url;
-    const signed = await service.signedUrl(kAttachmentBucket, url.slice(kAttachmentPrefix.length), kSignedUrlSeconds).catch(() => null);
+    const signed = await service
+      .signedUrl(kAttachmentBucket, url.slice(kAttachmentPrefix.length), kSignedUrlSeconds)
+      .catch(() => null);
     return signed ?? url;
   };
 }

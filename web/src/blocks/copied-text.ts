@@ -10,8 +10,14 @@ import { fromEditorBlocks } from "./from-editor";
 export function copiedMarkdown(blocks: readonly EditorBlock[], withinOneBlock: boolean): string {
   const only = blocks[0];
   if (withinOneBlock && only) {
-    if (only.type === "codeBlock") return Array.isArray(only.content) ? only.content.map((node) => ("text" in node ? (node.text ?? "") : "")).join("") : "";
-    const inline: EditorBlock = { type: "paragraph", ...(only.content ? { content: only.content } : {}) };
+    if (only.type === "codeBlock")
+      return Array.isArray(only.content)
+        ? only.content.map((node) => ("text" in node ? (node.text ?? "") : "")).join("")
+        : "";
+    const inline: EditorBlock = {
+      type: "paragraph",
+      ...(only.content ? { content: only.content } : {}),
+    };
     return toMarkdown(fromEditorBlocks([inline])).replace(/\n+$/, "");
   }
   return toMarkdown(fromEditorBlocks(blocks)).replace(/\n+$/, "");

@@ -16,7 +16,11 @@ export interface EditorMention {
   type: "mention";
   props: { kind?: string; id?: string; label?: string };
 }
-export type EditorInline = EditorText | EditorLink | EditorMention | { type: string; text?: string; content?: unknown; props?: Record<string, unknown> };
+export type EditorInline =
+  | EditorText
+  | EditorLink
+  | EditorMention
+  | { type: string; text?: string; content?: unknown; props?: Record<string, unknown> };
 
 export interface EditorTableCell {
   type?: "tableCell";

@@ -1,8 +1,22 @@
 // Editor to model: the editor library's blocks as a note's block document. Never throws: a throw
 // here would lose the edit that is being written.
 
-import type { Block, BlockDocument, InlineNode, MentionKind, TextNode, TextStyles } from "../docmodel/types";
-import type { EditorBlock, EditorInline, EditorStyles, EditorTableCell, EditorTableContent, EditorText } from "./editor-types";
+import type {
+  Block,
+  BlockDocument,
+  InlineNode,
+  MentionKind,
+  TextNode,
+  TextStyles,
+} from "../docmodel/types";
+import type {
+  EditorBlock,
+  EditorInline,
+  EditorStyles,
+  EditorTableCell,
+  EditorTableContent,
+  EditorText,
+} from "./editor-types";
 import { isSafeLinkTarget, kAttachmentPrefix, kMentionPrefix } from "./link-schemes";
 
 const kMentionKinds = new Set<MentionKind>(["note", "object", "date"]);
@@ -12,7 +26,8 @@ const kDatabaseLine = /^<!--\s*db:(\S+?)\s*-->$/;
 function modelStyles(styles: EditorStyles | undefined): TextStyles | undefined {
   if (!styles) return undefined;
   const out: TextStyles = {};
-  for (const flag of ["bold", "italic", "underline", "strike", "code"] as const) if (styles[flag] === true) out[flag] = true;
+  for (const flag of ["bold", "italic", "underline", "strike", "code"] as const)
+    if (styles[flag] === true) out[flag] = true;
   for (const colour of ["textColor", "backgroundColor"] as const) {
     const value = styles[colour];
     if (typeof value === "string" && value !== "default") out[colour] = value;
@@ -44,8 +59,12 @@ export function mentionFromHref(href: string, label: string): InlineNode | null 
 }
 
 const inlineText = (node: EditorInline): string => {
-  if (node.type === "text") return typeof (node as EditorText).text === "string" ? (node as EditorText).text : "";
-  if (node.type === "link") return ((node as { content?: EditorText[] }).content ?? []).map((part) => part.text ?? "").join("");
+  if (node.type === "text")
+    return typeof (node as EditorText).text === "string" ? (node as EditorText).text : "";
+  if (node.type === "link")
+    return ((node as { content?: EditorText[] }).content ?? [])
+      .map((part) => part.text ?? "")
+      .join("");
   if (node.type === "mention") {
     const props = (node as { props?: { label?: string; id?: string } }).props ?? {};
     return props.label || props.id || "";
@@ -63,16 +82,20 @@ export function fromEditorInline(nodes: readonly EditorInline[] | undefined): In
     } else if (node.type === "link") {
       const link = node as { href?: unknown; content?: EditorText[] };
       const href = typeof link.href === "string" ? link.href : "";
-      const parts = (link.content ?? []).map(textNode).filter((part): part is TextNode => part !== null);
+      const parts = (link.content ?? [])
+        .map(textNode)
+        .filter((part): part is TextNode => part !== null);
       const mention = mentionFromHref(href, parts.map((part) => part.text).join(""));
       if (mention) out.push(mention);
-      else if (isSafeLinkTarget(href) && parts.length > 0) out.push({ type: "link", href, content: parts });
+      else if (isSafeLinkTarget(href) && parts.length > 0)
+        out.push({ type: "link", href, content: parts });
       else out.push(...parts);
     } else if (node.type === "mention") {
       const props = (node as { props?: Record<string, unknown> }).props ?? {};
       const kind = String(props.kind ?? "note") as MentionKind;
       const id = String(props.id ?? "");
-      if (kMentionKinds.has(kind)) out.push({ type: "mention", kind, id, label: String(props.label || id) });
+      if (kMentionKinds.has(kind))
+        out.push({ type: "mention", kind, id, label: String(props.label || id) });
       else if (id) out.push({ type: "text", text: String(props.label || id) });
     } else {
       const text = inlineText(node);
@@ -82,7 +105,8 @@ export function fromEditorInline(nodes: readonly EditorInline[] | undefined): In
   return out;
 }
 
-const plainText = (content: EditorBlock["content"]) => (Array.isArray(content) ? content.map(inlineText).join("") : "");
+const plainText = (content: EditorBlock["content"]) =>
+  Array.isArray(content) ? content.map(inlineText).join("") : "";
 
 function cellText(cell: EditorTableCell | EditorInline[]): string {
   const content = Array.isArray(cell) ? cell : cell?.content;
@@ -111,7 +135,8 @@ class IdKeeper {
 function blockProps(block: EditorBlock): Record<string, unknown> {
   const props: Record<string, unknown> = {};
   const source = block.props ?? {};
-  if (typeof source.textAlignment === "string" && source.textAlignment !== "left") props.textAlignment = source.textAlignment;
+  if (typeof source.textAlignment === "string" && source.textAlignment !== "left")
+    props.textAlignment = source.textAlignment;
   for (const colour of ["textColor", "backgroundColor"]) {
     const value = source[colour];
     if (typeof value === "string" && value !== "default") props[colour] = value;
@@ -180,7 +205,10 @@ function oneBlock(block: EditorBlock, ids: IdKeeper): Block {
       withChildren = false;
       break;
     case "math": {
-      const latex = typeof source.latex === "string" && source.latex !== "" ? source.latex : plainText(block.content);
+      const latex =
+        typeof source.latex === "string" && source.latex !== ""
+          ? source.latex
+          : plainText(block.content);
       props = {};
       content = [{ type: "text", text: latex }];
       withChildren = false;
@@ -191,7 +219,11 @@ function oneBlock(block: EditorBlock, ids: IdKeeper): Block {
       withChildren = false;
       break;
     case "table": {
-      const table = (block.content && !Array.isArray(block.content) ? block.content : { type: "tableContent", rows: [] }) as EditorTableContent;
+      const table = (
+        block.content && !Array.isArray(block.content)
+          ? block.content
+          : { type: "tableContent", rows: [] }
+      ) as EditorTableContent;
       props = { rows: (table.rows ?? []).map((row) => (row.cells ?? []).map(cellText)) };
       if (Array.isArray(table.columnWidths)) props.columnWidths = table.columnWidths;
       if (typeof table.headerRows === "number") props.headerRows = table.headerRows;
@@ -203,8 +235,11 @@ function oneBlock(block: EditorBlock, ids: IdKeeper): Block {
     case "video":
     case "audio": {
       const url = String(source.url ?? "");
-      props = url.startsWith(kAttachmentPrefix) ? { attachmentId: url.slice(kAttachmentPrefix.length) } : { url };
-      for (const name of ["name", "caption"]) if (typeof source[name] === "string" && source[name] !== "") props[name] = source[name];
+      props = url.startsWith(kAttachmentPrefix)
+        ? { attachmentId: url.slice(kAttachmentPrefix.length) }
+        : { url };
+      for (const name of ["name", "caption"])
+        if (typeof source[name] === "string" && source[name] !== "") props[name] = source[name];
       if (typeof source.previewWidth === "number") props.previewWidth = source.previewWidth;
       withChildren = false;
       break;
@@ -216,7 +251,8 @@ function oneBlock(block: EditorBlock, ids: IdKeeper): Block {
   const out: Block = { id, type };
   if (Object.keys(props).length > 0) out.props = props;
   if (content !== undefined) out.content = content;
-  if (withChildren && block.children && block.children.length > 0) out.children = block.children.map((child) => oneBlock(child, ids));
+  if (withChildren && block.children && block.children.length > 0)
+    out.children = block.children.map((child) => oneBlock(child, ids));
   return out;
 }
 

@@ -5,7 +5,16 @@
 import { isSafeLinkTarget } from "./link-schemes";
 import { stripMarkers } from "./markers";
 
-const kCurly: Record<string, string> = { "\u2018": "'", "\u2019": "'", "\u201A": "'", "\u201B": "'", "\u201C": '"', "\u201D": '"', "\u201E": '"', "\u201F": '"' };
+const kCurly: Record<string, string> = {
+  "\u2018": "'",
+  "\u2019": "'",
+  "\u201A": "'",
+  "\u201B": "'",
+  "\u201C": '"',
+  "\u201D": '"',
+  "\u201E": '"',
+  "\u201F": '"',
+};
 const kCurlyRun = /[\u2018-\u201F]/g;
 const straighten = (text: string) => text.replace(kCurlyRun, (quote) => kCurly[quote] ?? quote);
 
@@ -22,7 +31,9 @@ export interface HtmlParser {
 export function rewritePastedHtml(html: string, parser: HtmlParser): string | null {
   const doc = parser.parseFromString(html, "text/html");
   let changed = false;
-  for (const heading of Array.from(doc.querySelectorAll("h1, h2, h3, h4, h5, h6, h1 *, h2 *, h3 *, h4 *, h5 *, h6 *"))) {
+  for (const heading of Array.from(
+    doc.querySelectorAll("h1, h2, h3, h4, h5, h6, h1 *, h2 *, h3 *, h4 *, h5 *, h6 *"),
+  )) {
     const style = heading.getAttribute("style");
     if (style === null) continue;
     const kept = style
@@ -95,8 +106,10 @@ export function rewritePastedText(text: string): string | null {
 export const kLargePasteChars = 2000;
 
 export const kLargePasteTexts = {
-  found: (count: number) => `Pasted ${count.toLocaleString("en-US")} characters. Preview a structured version of this paste.`,
-  unmapped: "The exact paste range could not be mapped. Select the pasted text to transform it safely.",
+  found: (count: number) =>
+    `Pasted ${count.toLocaleString("en-US")} characters. Preview a structured version of this paste.`,
+  unmapped:
+    "The exact paste range could not be mapped. Select the pasted text to transform it safely.",
   button: "Preview structure",
   dismiss: "×",
 } as const;
@@ -105,14 +118,22 @@ export const kLargePasteTexts = {
  * Where a paste landed: the code-point range of `after` that differs from `before`, found by
  * comparing from both ends. Null when the texts are the same.
  */
-export function pastedRange(before: string, after: string): { from: number; to: number; text: string } | null {
+export function pastedRange(
+  before: string,
+  after: string,
+): { from: number; to: number; text: string } | null {
   const a = Array.from(before);
   const b = Array.from(after);
   let head = 0;
   while (head < a.length && head < b.length && a[head] === b[head]) head++;
   if (head === a.length && head === b.length) return null;
   let tail = 0;
-  while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
+  while (
+    tail < a.length - head &&
+    tail < b.length - head &&
+    a[a.length - 1 - tail] === b[b.length - 1 - tail]
+  )
+    tail++;
   const to = b.length - tail;
   if (to <= head) return null;
   return { from: head, to, text: b.slice(head, to).join("") };

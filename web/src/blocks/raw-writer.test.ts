@@ -50,13 +50,24 @@ const changedLines = (before: string, after: string) => {
   let head = 0;
   while (head < a.length && head < b.length && a[head] === b[head]) head++;
   let tail = 0;
-  while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
+  while (
+    tail < a.length - head &&
+    tail < b.length - head &&
+    a[a.length - 1 - tail] === b[b.length - 1 - tail]
+  )
+    tail++;
   return { from: head, toBefore: a.length - tail, toAfter: b.length - tail };
 };
 
 describe("writing the block editor's document", () => {
   it("writes a note opened without edits back byte for byte, markers included", () => {
-    for (const text of [kFixture, kFixture.replace(/\n$/, ""), "", "one\r\ntwo\r\n", "a \uE200x\uE201 marked\n\n\n\nb\n\n\n"]) {
+    for (const text of [
+      kFixture,
+      kFixture.replace(/\n$/, ""),
+      "",
+      "one\r\ntwo\r\n",
+      "a \uE200x\uE201 marked\n\n\n\nb\n\n\n",
+    ]) {
       const { writer, blocks } = opened(text);
       expect(writer.write(blocks).markdown).toBe(text.replace(/\r\n/g, "\n"));
     }
@@ -96,10 +107,17 @@ describe("writing the block editor's document", () => {
 
   it("changes only the lines of the one paragraph edited", () => {
     const { writer, blocks } = opened(kFixture);
-    const paragraph = blocks.find((block) => block.type === "paragraph" && JSON.stringify(block.content).includes("italic"))!;
+    const paragraph = blocks.find(
+      (block) => block.type === "paragraph" && JSON.stringify(block.content).includes("italic"),
+    )!;
     setText(paragraph, "Rewritten words.");
     const out = writer.write(blocks).markdown;
-    expect(out).toBe(kFixture.replace("Some *italic* words and a [link](https://example.com).", "Rewritten words."));
+    expect(out).toBe(
+      kFixture.replace(
+        "Some *italic* words and a [link](https://example.com).",
+        "Rewritten words.",
+      ),
+    );
   });
 
   it("writes an edited result callout with its lower-case marker and keeps the other as typed", () => {
@@ -126,7 +144,9 @@ describe("writing the block editor's document", () => {
     setText(blocks[1]!, "title: Other");
     const out = writer.write(blocks).markdown;
     expect(out.startsWith("---\ntitle: Other\n---\n# Weekly plan\n")).toBe(true);
-    expect(out.slice(out.indexOf("# Weekly plan"))).toBe(kFixture.slice(kFixture.indexOf("# Weekly plan")));
+    expect(out.slice(out.indexOf("# Weekly plan"))).toBe(
+      kFixture.slice(kFixture.indexOf("# Weekly plan")),
+    );
   });
 
   it("writes a new block with blank lines around it and a removed one with its separator", () => {
@@ -134,17 +154,43 @@ describe("writing the block editor's document", () => {
     blocks.splice(1, 1);
     expect(writer.write(blocks).markdown).toBe("a\n\nc\n");
     const second = opened("a\n\nb\n");
-    second.blocks.splice(1, 0, { id: "new1", type: "heading", props: { level: 2 }, content: [{ type: "text", text: "Mid" }] });
+    second.blocks.splice(1, 0, {
+      id: "new1",
+      type: "heading",
+      props: { level: 2 },
+      content: [{ type: "text", text: "Mid" }],
+    });
     expect(second.writer.write(second.blocks).markdown).toBe("a\n\n## Mid\n\nb\n");
   });
 
   it("changes bytes only inside the edited block's lines, over random notes and edits", () => {
-    const line = fc.constantFrom("# Title", "plain words", "*italic* and **bold**", "- item", "  - nested", "1. one", "> quote", "> [!tip] hint", "```", "code", "| a | b |", "|---|---|", "---", "", "", "<!-- keep:k1 -->", "![x](u) <!-- keep:m1 -->", "$$");
+    const line = fc.constantFrom(
+      "# Title",
+      "plain words",
+      "*italic* and **bold**",
+      "- item",
+      "  - nested",
+      "1. one",
+      "> quote",
+      "> [!tip] hint",
+      "```",
+      "code",
+      "| a | b |",
+      "|---|---|",
+      "---",
+      "",
+      "",
+      "<!-- keep:k1 -->",
+      "![x](u) <!-- keep:m1 -->",
+      "$$",
+    );
     fc.assert(
       fc.property(fc.array(line, { minLength: 1, maxLength: 30 }), fc.nat(), (lines, pick) => {
         const text = lines.join("\n") + "\n";
         const { loaded, writer, blocks } = opened(text);
-        const editable = blocks.map((block, index) => ({ block, index })).filter(({ block }) => Array.isArray(block.content) && block.type !== "codeBlock");
+        const editable = blocks
+          .map((block, index) => ({ block, index }))
+          .filter(({ block }) => Array.isArray(block.content) && block.type !== "codeBlock");
         if (editable.length === 0 || loaded.spans.length !== blocks.length) return;
         const { block, index } = editable[pick % editable.length]!;
         const content = block.content as EditorText[];

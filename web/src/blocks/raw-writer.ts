@@ -13,7 +13,12 @@ import { stripMarkers } from "./markers";
 import { toEditorBlocks } from "./to-editor";
 
 const kListTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem"]);
-const kResultKinds = new Set(["orvane-summary", "orvane-key-points", "orvane-action-items", "orvane-meeting-notes"]);
+const kResultKinds = new Set([
+  "orvane-summary",
+  "orvane-key-points",
+  "orvane-action-items",
+  "orvane-meeting-notes",
+]);
 const kListMarker = /^([ \t]*)([-*+]|\d{1,9}[.)])(?=[ \t]|$)/;
 
 /** A note as the block editor loads it. */
@@ -96,7 +101,12 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
   if (paired) {
     base.forEach((block, index) => {
       const span = loaded.spans[index]!;
-      remembered.set(block.id, { index, print: fingerprint(block), raw: loaded.lines.slice(span.from, span.to).join("\n"), type: block.type });
+      remembered.set(block.id, {
+        index,
+        print: fingerprint(block),
+        raw: loaded.lines.slice(span.from, span.to).join("\n"),
+        type: block.type,
+      });
     });
   }
   const byIndex = paired ? base.map((block) => remembered.get(block.id)) : [];
@@ -116,8 +126,12 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
   };
   const frontCount = paired ? frontMatterEnd(loaded.lines, loaded.spans) : 0;
   const frontIds = new Set(base.slice(0, frontCount).map((block) => block.id));
-  const between = (a: number, b: number) => loaded.lines.slice(loaded.spans[a]!.to, loaded.spans[b]!.from);
-  const trailing = paired && loaded.spans.length > 0 ? loaded.lines.slice(loaded.spans[loaded.spans.length - 1]!.to) : [];
+  const between = (a: number, b: number) =>
+    loaded.lines.slice(loaded.spans[a]!.to, loaded.spans[b]!.from);
+  const trailing =
+    paired && loaded.spans.length > 0
+      ? loaded.lines.slice(loaded.spans[loaded.spans.length - 1]!.to)
+      : [];
 
   /** A changed block, keeping its own list marker and a result callout's lower-case kind. */
   const rewrite = (block: Block, before: Remembered | undefined) => {
@@ -128,7 +142,8 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       const own = kListMarker.exec(before.raw);
       const now = kListMarker.exec(text);
       const numbered = (marker: string) => /\d/.test(marker);
-      if (own && now && numbered(own[2]!) === numbered(now[2]!)) text = own[2]! + text.slice(now[0].length);
+      if (own && now && numbered(own[2]!) === numbered(now[2]!))
+        text = own[2]! + text.slice(now[0].length);
     }
     return text;
   };
@@ -137,7 +152,9 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
     write(current) {
       const entries = current.map((block) => {
         const at = baseIndex.get(block);
-        return at !== undefined ? { model: base[at]!, print: null, same: byIndex[at] } : { ...mapped(block), same: undefined };
+        return at !== undefined
+          ? { model: base[at]!, print: null, same: byIndex[at] }
+          : { ...mapped(block), same: undefined };
       });
       // Ids are made unique first: a repeated id names the loaded block it was deduplicated to.
       const blocks = uniqueTopIds(entries.map((entry) => entry.model));
@@ -147,14 +164,16 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
         return before !== undefined && before.print === entry.print ? before : undefined;
       });
       const doc: BlockDocument = { version: 1, blocks };
-      const wholeKept = blocks.length === base.length && kept.every((entry, index) => entry?.index === index);
+      const wholeKept =
+        blocks.length === base.length && kept.every((entry, index) => entry?.index === index);
       if (wholeKept) {
         const markdown = loaded.lines.join("\n");
         const offsetOf = (id: string) => {
           const index = blocks.findIndex((block) => block.id === id);
           if (index < 0) return null;
           let at = 0;
-          for (let line = 0; line < loaded.spans[index]!.from; line++) at += loaded.lines[line]!.length + 1;
+          for (let line = 0; line < loaded.spans[index]!.from; line++)
+            at += loaded.lines[line]!.length + 1;
           return at;
         };
         return { doc, markdown, offsetOf };
@@ -165,15 +184,23 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       const pieces: { text: string; from?: Remembered; list: boolean; ids: string[] }[] = [];
       let run = 0;
       while (run < blocks.length && frontIds.has(blocks[run]!.id)) run++;
-      const frontKept = run === frontCount && kept.slice(0, run).every((entry, index) => entry?.index === index);
+      const frontKept =
+        run === frontCount && kept.slice(0, run).every((entry, index) => entry?.index === index);
       let i = 0;
       if (run > 0 && !frontKept) {
         // Changed front matter is written between its own "---" lines, no blank lines added.
-        const inner = blocks.slice(0, run).map((block) => (block.type === "divider" ? "---" : written(block)));
+        const inner = blocks
+          .slice(0, run)
+          .map((block) => (block.type === "divider" ? "---" : written(block)));
         if (inner[0] !== "---") inner.unshift("---");
         if (inner.length < 2 || inner[inner.length - 1] !== "---") inner.push("---");
         const end = remembered.get(blocks[run - 1]!.id);
-        pieces.push({ text: inner.join("\n"), ...(end ? { from: end } : {}), list: false, ids: blocks.slice(0, run).map((block) => block.id) });
+        pieces.push({
+          text: inner.join("\n"),
+          ...(end ? { from: end } : {}),
+          list: false,
+          ids: blocks.slice(0, run).map((block) => block.id),
+        });
         i = run;
       }
       for (; i < blocks.length; i++) {
@@ -185,7 +212,8 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
         else {
           // A block that writes nothing (an empty paragraph) is left out with its separator.
           const text = rewrite(block, before);
-          if (text !== "") pieces.push({ text, ...(before ? { from: before } : {}), list, ids: [block.id] });
+          if (text !== "")
+            pieces.push({ text, ...(before ? { from: before } : {}), list, ids: [block.id] });
         }
       }
       const out: string[] = [];
@@ -198,11 +226,23 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       };
       const first = pieces[0];
       // Lines above the first block (stray keep markers) stay with it.
-      if (first?.from?.index === 0) out.push(loaded.lines.slice(0, loaded.spans[0]!.from).map((line) => line + "\n").join(""));
+      if (first?.from?.index === 0)
+        out.push(
+          loaded.lines
+            .slice(0, loaded.spans[0]!.from)
+            .map((line) => line + "\n")
+            .join(""),
+        );
       pieces.forEach((piece, k) => {
         if (k > 0) {
           const previous = pieces[k - 1]!;
-          if (piece.from && previous.from && piece.from.index === previous.from.index + 1) out.push("\n" + between(previous.from.index, piece.from.index).map((line) => line + "\n").join(""));
+          if (piece.from && previous.from && piece.from.index === previous.from.index + 1)
+            out.push(
+              "\n" +
+                between(previous.from.index, piece.from.index)
+                  .map((line) => line + "\n")
+                  .join(""),
+            );
           else out.push(previous.list && piece.list ? "\n" : "\n\n");
         }
         for (const id of piece.ids) starts.set(id, length());
@@ -210,7 +250,8 @@ export function createRawWriter(loaded: LoadedNote, baseline: readonly EditorBlo
       });
       const last = pieces[pieces.length - 1];
       let markdown = out.join("");
-      if (last?.from && last.from.index === loaded.spans.length - 1) markdown += trailing.length > 0 ? "\n" + trailing.join("\n") : "";
+      if (last?.from && last.from.index === loaded.spans.length - 1)
+        markdown += trailing.length > 0 ? "\n" + trailing.join("\n") : "";
       else if (pieces.length > 0) markdown += "\n";
       return { doc, markdown, offsetOf: (id) => starts.get(id) ?? null };
     },

@@ -2,7 +2,15 @@ import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import type { EditorBlock } from "./editor-types";
 import { createRawWriter, loadNote, readNote } from "./raw-writer";
-import { completeFirstPart, firstPartEnd, joinSegments, segmentOffset, splitFirstPart, splitNote, type NoteSegment } from "./segments";
+import {
+  completeFirstPart,
+  firstPartEnd,
+  joinSegments,
+  segmentOffset,
+  splitFirstPart,
+  splitNote,
+  type NoteSegment,
+} from "./segments";
 
 const kSmall = { chars: 200, blocks: 8 };
 const kBudget = { chars: 120, blocks: 4 };
@@ -11,7 +19,23 @@ const kBudget = { chars: 120, blocks: 4 };
 function note(sections: number): string {
   const parts = ["---", "title: Big", "", "tags: x", "---", "# Title line", ""];
   for (let i = 0; i < sections; i++) {
-    parts.push(`## Section ${i}`, "", `Paragraph ${i} with *italic* words.`, "", `3. item ${i}.1`, `4. item ${i}.2`, "", "| a | b |", "|:--|--:|", `| ${i} | x |`, "", "```js", `const v${i} = ${i};`, "```", "");
+    parts.push(
+      `## Section ${i}`,
+      "",
+      `Paragraph ${i} with *italic* words.`,
+      "",
+      `3. item ${i}.1`,
+      `4. item ${i}.2`,
+      "",
+      "| a | b |",
+      "|:--|--:|",
+      `| ${i} | x |`,
+      "",
+      "```js",
+      `const v${i} = ${i};`,
+      "```",
+      "",
+    );
   }
   return parts.join("\n");
 }
@@ -48,7 +72,13 @@ describe("a large note in segments", () => {
       });
       expect(segments.at(-1)!.end).toBe(read.doc.blocks.length);
       expect(segments[0]!.endLine).toBeGreaterThan(4);
-      expect(joinSegments(read, segments, segments.map(() => null))).toBe(read.lines.join("\n"));
+      expect(
+        joinSegments(
+          read,
+          segments,
+          segments.map(() => null),
+        ),
+      ).toBe(read.lines.join("\n"));
       // Every segment opened and written without edits gives the same text.
       const texts = segments.map((segment) => {
         const { writer, blocks } = opened(segment);
@@ -67,7 +97,12 @@ describe("a large note in segments", () => {
         const segment = segments[which]!;
         const { own, blocks, writer } = opened(segment);
         // Front matter is written as one unit when edited; other blocks alone.
-        const at = blocks.findIndex((block, index) => index >= pick % blocks.length && block.type === "paragraph" && segment.startLine + own.spans[index]!.from > 4);
+        const at = blocks.findIndex(
+          (block, index) =>
+            index >= pick % blocks.length &&
+            block.type === "paragraph" &&
+            segment.startLine + own.spans[index]!.from > 4,
+        );
         fc.pre(at >= 0);
         setText(blocks[at]!, "Edited words");
         const texts: (string | null)[] = segments.map(() => null);
@@ -90,19 +125,26 @@ describe("a large note in segments", () => {
     const segments = splitNote(read, kSmall, kBudget);
     const texts: (string | null)[] = segments.map(() => null);
     const first = opened(segments[1]!);
-    first.blocks.push({ id: "new", type: "paragraph", content: [{ type: "text", text: "Added", styles: {} }] });
+    first.blocks.push({
+      id: "new",
+      type: "paragraph",
+      content: [{ type: "text", text: "Added", styles: {} }],
+    });
     texts[1] = first.writer.write(first.blocks).markdown;
     const emptied = opened(segments[3]!);
     texts[3] = emptied.writer.write([{ id: "e", type: "paragraph", content: [] }]).markdown;
     const out = joinSegments(read, segments, texts);
-    const seg = (k: number) => read.lines.slice(segments[k]!.startLine, segments[k]!.endLine).join("\n");
+    const seg = (k: number) =>
+      read.lines.slice(segments[k]!.startLine, segments[k]!.endLine).join("\n");
     expect(out).toContain(`${seg(1)}\n\nAdded\n\n${seg(2)}\n\n${seg(4)}`);
     expect(out).not.toContain(seg(3));
     expect(out.startsWith(seg(0))).toBe(true);
     // The last segment emptied: the note still ends with a line end.
     const tail: (string | null)[] = segments.map(() => null);
     tail[segments.length - 1] = "";
-    expect(joinSegments(read, segments, tail)).toBe(read.lines.slice(0, segments.at(-2)!.endLine).join("\n") + "\n");
+    expect(joinSegments(read, segments, tail)).toBe(
+      read.lines.slice(0, segments.at(-2)!.endLine).join("\n") + "\n",
+    );
   });
 
   it("knows each segment's offset, text, headings and block ids", () => {
@@ -112,14 +154,23 @@ describe("a large note in segments", () => {
     const texts: (string | null)[] = segments.map(() => null);
     texts[2] = "Replaced\n";
     const out = joinSegments(read, segments, texts);
-    expect(out.slice(segmentOffset(read, segments, texts, 2), segmentOffset(read, segments, texts, 2) + 8)).toBe("Replaced");
+    expect(
+      out.slice(
+        segmentOffset(read, segments, texts, 2),
+        segmentOffset(read, segments, texts, 2) + 8,
+      ),
+    ).toBe("Replaced");
     const third = segments[3]!;
-    expect(out.slice(segmentOffset(read, segments, texts, 3)).startsWith(read.lines[third.startLine]!)).toBe(true);
+    expect(
+      out.slice(segmentOffset(read, segments, texts, 3)).startsWith(read.lines[third.startLine]!),
+    ).toBe(true);
     // Thirteen headings in all: the title line and one per section.
     expect(segments.reduce((sum, segment) => sum + segment.headings, 0)).toBe(13);
     const holder = segments.find((segment) => segment.text().includes("paragraph 7 with italic"));
     expect(holder).toBeDefined();
-    const id = read.doc.blocks.find((block) => block.content?.some((node) => node.type === "text" && node.text.includes("Paragraph 7")))!.id;
+    const id = read.doc.blocks.find((block) =>
+      block.content?.some((node) => node.type === "text" && node.text.includes("Paragraph 7")),
+    )!.id;
     expect(segments.filter((segment) => segment.has(id))).toEqual([holder]);
     expect(segments.some((segment) => segment.text().includes("const v7 = 7;"))).toBe(true);
   });
@@ -129,7 +180,13 @@ describe("a large note in segments", () => {
     const read = readNote(text);
     const segments = splitNote(read, kSmall, kBudget);
     expect(segments.length).toBeGreaterThan(1);
-    expect(joinSegments(read, segments, segments.map(() => null))).toBe(read.lines.join("\n"));
+    expect(
+      joinSegments(
+        read,
+        segments,
+        segments.map(() => null),
+      ),
+    ).toBe(read.lines.join("\n"));
     const texts: (string | null)[] = segments.map(() => null);
     const { blocks, writer } = opened(segments[1]!);
     setText(blocks[0]!, "changed");
@@ -154,10 +211,15 @@ describe("a large note's first part, shown before the rest is read", () => {
     // The library hands out a new object for a changed block.
     let at = shown.blocks.length - 1;
     while (shown.blocks[at]!.type !== "paragraph") at--;
-    shown.blocks[at] = { ...shown.blocks[at]!, content: [{ type: "text", text: "Edited early", styles: {} }] };
+    shown.blocks[at] = {
+      ...shown.blocks[at]!,
+      content: [{ type: "text", text: "Edited early", styles: {} }],
+    };
     partial[0] = shown.writer.write(shown.blocks).markdown;
     const early = joinSegments(part.read, part.segments, partial);
-    expect(early.split("\n").filter((line, index) => line !== text.split("\n")[index])).toHaveLength(1);
+    expect(
+      early.split("\n").filter((line, index) => line !== text.split("\n")[index]),
+    ).toHaveLength(1);
     expect(early).toContain("Edited early");
 
     const whole = completeFirstPart(part, kSmall, kBudget)!;
@@ -165,7 +227,13 @@ describe("a large note's first part, shown before the rest is read", () => {
     expect(whole.segments[0]!.note()).toBe(part.segments[0]!.note());
     expect(whole.segments[0]!.end).toBe(part.head.doc.blocks.length);
     expect(whole.segments.length).toBeGreaterThan(2);
-    expect(joinSegments(whole.read, whole.segments, whole.segments.map(() => null))).toBe(text);
+    expect(
+      joinSegments(
+        whole.read,
+        whole.segments,
+        whole.segments.map(() => null),
+      ),
+    ).toBe(text);
     // The edit made before the whole was read still joins in place.
     const texts: (string | null)[] = whole.segments.map(() => null);
     texts[0] = partial[0];
@@ -174,12 +242,23 @@ describe("a large note's first part, shown before the rest is read", () => {
 
   it("never ends inside fenced code, math or a toggle, nor before the closing line of front matter", () => {
     const filler = Array.from({ length: 200 }, (_, i) => `Line ${i} of filler text.`).join("\n\n");
-    for (const [open, close] of [["```", "```"], ["$$", "$$"], ["<details><summary>More</summary>", "</details>"]] as const) {
+    for (const [open, close] of [
+      ["```", "```"],
+      ["$$", "$$"],
+      ["<details><summary>More</summary>", "</details>"],
+    ] as const) {
       const text = `Intro.\n\n${open}\n\n# Inside ${filler}\n\n# Inside again\n\n${close}\n\n# Outside\n\nEnd.\n`;
       const lines = text.split("\n");
       expect(lines[firstPartEnd(lines)!]).toBe("# Outside");
     }
-    const front = ["---", ...Array.from({ length: 150 }, (_, i) => (i % 2 ? "" : `# key${i}: v`)), "---", "", "# After", ""];
+    const front = [
+      "---",
+      ...Array.from({ length: 150 }, (_, i) => (i % 2 ? "" : `# key${i}: v`)),
+      "---",
+      "",
+      "# After",
+      "",
+    ];
     expect(front[firstPartEnd(front)!]).toBe("# After");
     expect(firstPartEnd(["No headings.", "", "At all."])).toBeNull();
   });
@@ -187,7 +266,10 @@ describe("a large note's first part, shown before the rest is read", () => {
   it("gives up the first part when the whole reading disagrees with it", () => {
     const text = note(120);
     const part = splitFirstPart(text, kSmall)!;
-    const changed = { ...part, read: { ...part.read, markdown: text.replace("Paragraph 0 with", "Paragraph zero with") } };
+    const changed = {
+      ...part,
+      read: { ...part.read, markdown: text.replace("Paragraph 0 with", "Paragraph zero with") },
+    };
     expect(completeFirstPart(changed, kSmall, kBudget)).toBeNull();
     expect(completeFirstPart(part, kSmall, kBudget)).not.toBeNull();
   });

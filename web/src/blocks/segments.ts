@@ -5,7 +5,14 @@
 // The note's text is the segments' texts joined by the lines that stood between them, so a
 // segment never opened, or opened and not edited, is written back as it was loaded.
 
-import { closesFence, detailsOpen, isDetailsClose, kFenceOpen, kHeading, kMathLine } from "../docmodel/line-shapes";
+import {
+  closesFence,
+  detailsOpen,
+  isDetailsClose,
+  kFenceOpen,
+  kHeading,
+  kMathLine,
+} from "../docmodel/line-shapes";
 import type { Block, BlockDocument, InlineNode } from "../docmodel/types";
 import { readNote, type LoadedNote, type ReadNote } from "./raw-writer";
 import { toEditorBlocks } from "./to-editor";
@@ -51,7 +58,9 @@ function inlineText(nodes: readonly InlineNode[] | undefined, out: string[]) {
 function blocksText(blocks: readonly Block[], out: string[]) {
   for (const block of blocks) {
     inlineText(block.content, out);
-    if (Array.isArray(block.props?.rows)) for (const row of block.props.rows as unknown[][]) for (const cell of Array.isArray(row) ? row : []) out.push(String(cell ?? ""));
+    if (Array.isArray(block.props?.rows))
+      for (const row of block.props.rows as unknown[][])
+        for (const cell of Array.isArray(row) ? row : []) out.push(String(cell ?? ""));
     out.push("\n");
     if (block.children) blocksText(block.children, out);
   }
@@ -59,7 +68,8 @@ function blocksText(blocks: readonly Block[], out: string[]) {
 
 function countHeadings(blocks: readonly Block[]): number {
   let count = 0;
-  for (const block of blocks) count += (block.type === "heading" ? 1 : 0) + countHeadings(block.children ?? []);
+  for (const block of blocks)
+    count += (block.type === "heading" ? 1 : 0) + countHeadings(block.children ?? []);
   return count;
 }
 
@@ -99,7 +109,9 @@ function segmentOf(loaded: ReadNote, first: number, end: number, last: boolean):
         doc,
         blocks: toEditorBlocks(blocks),
         lines: own,
-        spans: loaded.spans.slice(first, end).map((span) => ({ from: span.from - startLine, to: span.to - startLine })),
+        spans: loaded.spans
+          .slice(first, end)
+          .map((span) => ({ from: span.from - startLine, to: span.to - startLine })),
       };
       return note;
     },
@@ -120,7 +132,12 @@ function segmentOf(loaded: ReadNote, first: number, end: number, last: boolean):
 }
 
 /** The note's segments: one for a small note, cuts between top-level blocks for a large one. */
-export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budget = kSegmentBudget, firstEnd = 0): NoteSegment[] {
+export function splitNote(
+  loaded: ReadNote,
+  threshold = kSegmentThreshold,
+  budget = kSegmentBudget,
+  firstEnd = 0,
+): NoteSegment[] {
   const count = loaded.doc.blocks.length;
   const small = loaded.markdown.length <= threshold.chars && count <= threshold.blocks;
   // Blocks and lines pair up only when the reader gave a span per top-level block.
@@ -128,7 +145,12 @@ export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budge
     // The note itself, mapped whole, as the editor always had it.
     let whole: LoadedNote | null = null;
     const single = segmentOf(loaded, 0, count, true);
-    return [{ ...single, note: () => (whole ??= { ...loaded, blocks: toEditorBlocks(loaded.doc.blocks) }) }];
+    return [
+      {
+        ...single,
+        note: () => (whole ??= { ...loaded, blocks: toEditorBlocks(loaded.doc.blocks) }),
+      },
+    ];
   }
   // Front matter stays in the first segment, where the writer knows it as one unit.
   const frontEnd = kFrontMatterEnd(loaded.lines);
@@ -143,7 +165,11 @@ export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budge
     // Past twice the budget a cut is made even where no blank line stands (a long list).
     const forced = chars >= 2 * budget.chars || k - first >= 2 * budget.blocks;
     const asked = segments.length === 0 && k === firstEnd;
-    if (asked || (k > firstEnd && ((full && cuttable(loaded, k, frontEnd)) || (forced && loaded.spans[k]!.from > frontEnd)))) {
+    if (
+      asked ||
+      (k > firstEnd &&
+        ((full && cuttable(loaded, k, frontEnd)) || (forced && loaded.spans[k]!.from > frontEnd)))
+    ) {
       segments.push(segmentOf(loaded, first, k, false));
       first = k;
       chars = 0;
@@ -154,7 +180,11 @@ export function splitNote(loaded: ReadNote, threshold = kSegmentThreshold, budge
 }
 
 /** The note's text, and where each segment starts in it (a left-out segment: where it would). */
-function joined(loaded: ReadNote, segments: readonly NoteSegment[], texts: readonly (string | null)[]): { text: string; starts: number[] } {
+function joined(
+  loaded: ReadNote,
+  segments: readonly NoteSegment[],
+  texts: readonly (string | null)[],
+): { text: string; starts: number[] } {
   const parts: string[] = [];
   const starts: number[] = [];
   let length = 0;
@@ -190,13 +220,22 @@ function joined(loaded: ReadNote, segments: readonly NoteSegment[], texts: reado
  * The note's text from each segment's text (null: as loaded). A segment whose blocks were all
  * deleted leaves out its text and the lines that joined it to the next.
  */
-export function joinSegments(loaded: ReadNote, segments: readonly NoteSegment[], texts: readonly (string | null)[]): string {
+export function joinSegments(
+  loaded: ReadNote,
+  segments: readonly NoteSegment[],
+  texts: readonly (string | null)[],
+): string {
   if (texts.every((text) => text === null)) return loaded.lines.join("\n");
   return joined(loaded, segments, texts).text;
 }
 
 /** Where segment `index` starts in the text `joinSegments` gives for these texts. */
-export function segmentOffset(loaded: ReadNote, segments: readonly NoteSegment[], texts: readonly (string | null)[], index: number): number {
+export function segmentOffset(
+  loaded: ReadNote,
+  segments: readonly NoteSegment[],
+  texts: readonly (string | null)[],
+  index: number,
+): number {
   return joined(loaded, segments, texts).starts[index] ?? 0;
 }
 
@@ -233,7 +272,15 @@ export function firstPartEnd(lines: readonly string[]): number | null {
       continue;
     }
     const enough = chars >= kFirstPart.chars || i >= kFirstPart.lines;
-    if (enough && toggles === 0 && i > start && lines[i - 1]!.trim() === "" && /^#{1,6}[ \t]/.test(line) && kHeading.test(line)) return i;
+    if (
+      enough &&
+      toggles === 0 &&
+      i > start &&
+      lines[i - 1]!.trim() === "" &&
+      /^#{1,6}[ \t]/.test(line) &&
+      kHeading.test(line)
+    )
+      return i;
     const open = kFenceOpen.exec(line);
     if (open) fence = open[1]!;
     else if (kMathLine.test(line)) math = true;
@@ -275,21 +322,40 @@ export function splitFirstPart(markdown: string, threshold = kSegmentThreshold):
     has: () => false,
     estimatedHeight: Math.round((lines.length - end) * 22),
   };
-  return { read: { markdown, doc: head.doc, lines, spans: head.spans }, segments: [first, rest], head, end };
+  return {
+    read: { markdown, doc: head.doc, lines, spans: head.spans },
+    segments: [first, rest],
+    head,
+    end,
+  };
 }
 
 /**
  * The whole note read, its first segment the first part already shown (the same note object, so
  * its editor stays), or null when the whole reading disagrees with the first part's.
  */
-export function completeFirstPart(part: FirstPart, threshold = kSegmentThreshold, budget = kSegmentBudget): { read: ReadNote; segments: NoteSegment[] } | null {
+export function completeFirstPart(
+  part: FirstPart,
+  threshold = kSegmentThreshold,
+  budget = kSegmentBudget,
+): { read: ReadNote; segments: NoteSegment[] } | null {
   const read = readNote(part.read.markdown);
   const count = part.head.doc.blocks.length;
-  if (read.spans.length !== read.doc.blocks.length || read.spans.length <= count || read.spans[count]!.from !== part.end) return null;
+  if (
+    read.spans.length !== read.doc.blocks.length ||
+    read.spans.length <= count ||
+    read.spans[count]!.from !== part.end
+  )
+    return null;
   for (let k = 0; k < count; k++) {
     const a = read.spans[k]!;
     const b = part.head.spans[k]!;
-    if (a.from !== b.from || a.to !== b.to || JSON.stringify(read.doc.blocks[k]) !== JSON.stringify(part.head.doc.blocks[k])) return null;
+    if (
+      a.from !== b.from ||
+      a.to !== b.to ||
+      JSON.stringify(read.doc.blocks[k]) !== JSON.stringify(part.head.doc.blocks[k])
+    )
+      return null;
   }
   const segments = splitNote(read, threshold, budget, count);
   if (segments[0]!.end !== count) return null;

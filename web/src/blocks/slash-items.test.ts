@@ -1,11 +1,19 @@
 import { describe, expect, it } from "vitest";
 import { filterSlashItems, kRecentKey, kSlashItems, readRecent, rememberPick } from "./slash-items";
 
-const ids = (typed: string, recent: string[] = []) => filterSlashItems(typed, recent).map((section) => [section.group, section.items.map((item) => item.id)]);
+const ids = (typed: string, recent: string[] = []) =>
+  filterSlashItems(typed, recent).map((section) => [
+    section.group,
+    section.items.map((item) => item.id),
+  ]);
 
 const memory = (initial: Record<string, string> = {}) => {
   const values = new Map(Object.entries(initial));
-  return { getItem: (key: string) => values.get(key) ?? null, setItem: (key: string, value: string) => void values.set(key, value), values };
+  return {
+    getItem: (key: string) => values.get(key) ?? null,
+    setItem: (key: string, value: string) => void values.set(key, value),
+    values,
+  };
 };
 
 describe("the slash menu's filter", () => {
@@ -29,7 +37,9 @@ describe("the slash menu's filter", () => {
     expect(sections[0]).toMatchObject({ group: "Recent" });
     expect(sections[0]!.items.map((item) => item.id)).toEqual(["quote", "table"]);
     const rest = sections.slice(1).flatMap((section) => section.items.map((item) => item.id));
-    expect(rest).toEqual(kSlashItems.map((item) => item.id).filter((id) => id !== "quote" && id !== "table"));
+    expect(rest).toEqual(
+      kSlashItems.map((item) => item.id).filter((id) => id !== "quote" && id !== "table"),
+    );
     // A recent item the query filters out is not shown.
     expect(ids("h1", ["quote"])).toEqual([["Basic", ["heading-1"]]]);
   });
@@ -39,9 +49,22 @@ describe("recent picks", () => {
   it("keeps the last five of six picks, newest first", () => {
     const storage = memory();
     let recent: string[] = [];
-    for (const id of ["text", "quote", "table", "divider", "toggle", "embed"]) recent = rememberPick(() => storage, recent, id);
-    expect(JSON.parse(storage.values.get(kRecentKey)!)).toEqual(["embed", "toggle", "divider", "table", "quote"]);
-    expect(rememberPick(() => storage, recent, "table")).toEqual(["table", "embed", "toggle", "divider", "quote"]);
+    for (const id of ["text", "quote", "table", "divider", "toggle", "embed"])
+      recent = rememberPick(() => storage, recent, id);
+    expect(JSON.parse(storage.values.get(kRecentKey)!)).toEqual([
+      "embed",
+      "toggle",
+      "divider",
+      "table",
+      "quote",
+    ]);
+    expect(rememberPick(() => storage, recent, "table")).toEqual([
+      "table",
+      "embed",
+      "toggle",
+      "divider",
+      "quote",
+    ]);
   });
 
   it.each([

@@ -22,7 +22,11 @@ export interface NoteHit {
 export const kNoteSearchLimit = 12;
 
 /** Notes other than the current one whose title holds the query (trimmed, lower case). */
-export function searchNotes(notes: readonly { id: string; title?: string | null; deleted?: boolean }[], query: string, currentId: string | null): NoteHit[] {
+export function searchNotes(
+  notes: readonly { id: string; title?: string | null; deleted?: boolean }[],
+  query: string,
+  currentId: string | null,
+): NoteHit[] {
   const wanted = query.trim().toLowerCase();
   const hits: NoteHit[] = [];
   for (const note of notes) {
@@ -36,7 +40,11 @@ export function searchNotes(notes: readonly { id: string; title?: string | null;
 }
 
 /** The text between two UTF-16 offsets of `text`, as a code-point range. */
-export function codePointRange(text: string, from: number, to: number): { from: number; to: number } {
+export function codePointRange(
+  text: string,
+  from: number,
+  to: number,
+): { from: number; to: number } {
   const count = (end: number) => Array.from(text.slice(0, end)).length;
   return { from: count(from), to: count(to) };
 }
@@ -46,7 +54,12 @@ export function codePointRange(text: string, from: number, to: number): { from: 
  * or after `from`, the start of the selection's own block; the first match from `from`, or in
  * the whole text, when the block's Markdown holds fewer. -1 when the text is not there at all.
  */
-export function selectionOffset(markdown: string, text: string, from: number, occurrence: number): number {
+export function selectionOffset(
+  markdown: string,
+  text: string,
+  from: number,
+  occurrence: number,
+): number {
   let at = markdown.indexOf(text, from);
   const first = at;
   for (let k = 0; k < occurrence && at >= 0; k++) at = markdown.indexOf(text, at + text.length);
@@ -63,7 +76,8 @@ export function occurrencesBefore(before: string, text: string): number {
 
 export const kAttachmentLimitBytes = 26_214_400;
 export const kAttachmentTexts = {
-  tooLarge: (bytes: number) => `That file is ${Math.round(bytes / 1_048_576)} MB — the limit is 25 MB.`,
+  tooLarge: (bytes: number) =>
+    `That file is ${Math.round(bytes / 1_048_576)} MB — the limit is 25 MB.`,
   signIn: "Sign in to attach files.",
   failed: "Upload failed.",
 } as const;
@@ -78,21 +92,33 @@ export function attachmentExtension(name: string): string {
  * "<user id>/<note id, or loose>/<16 hex digits><extension>". The note id is encoded so that it
  * stays one path segment whatever it holds ("..", "/").
  */
-export function attachmentPath(userId: string, noteId: string | null, digestHex16: string, fileName: string): string {
+export function attachmentPath(
+  userId: string,
+  noteId: string | null,
+  digestHex16: string,
+  fileName: string,
+): string {
   const note = noteId ? encodeURIComponent(noteId).replace(/\./g, "%2E") : "loose";
   return `${userId}/${note}/${digestHex16}${attachmentExtension(fileName)}`;
 }
 
 /** The one replacement that turns `before` into `after` (common head and tail kept), so a
  * write from the block editor changes only what changed in the surface's own text. */
-export function textChange(before: string, after: string): { from: number; to: number; insert: string } {
+export function textChange(
+  before: string,
+  after: string,
+): { from: number; to: number; insert: string } {
   let head = 0;
   const shorter = Math.min(before.length, after.length);
   while (head < shorter && before.charCodeAt(head) === after.charCodeAt(head)) head++;
   // Never split a surrogate pair.
   if (head > 0 && head < shorter && (before.charCodeAt(head - 1) & 0xfc00) === 0xd800) head--;
   let tail = 0;
-  while (tail < shorter - head && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  while (
+    tail < shorter - head &&
+    before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)
+  )
+    tail++;
   if (tail > 0 && (after.charCodeAt(after.length - tail) & 0xfc00) === 0xdc00) tail--;
   return { from: head, to: before.length - tail, insert: after.slice(head, after.length - tail) };
 }

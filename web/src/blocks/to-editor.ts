@@ -5,7 +5,19 @@ import type { EditorBlock, EditorInline, EditorStyles, EditorTableContent } from
 import { isSafeLinkTarget, kAttachmentPrefix } from "./link-schemes";
 
 const kColourProps = ["textAlignment", "textColor", "backgroundColor"] as const;
-const kNoChildren = new Set(["divider", "tableOfContents", "breadcrumb", "codeBlock", "math", "embed", "table", "image", "file", "video", "audio"]);
+const kNoChildren = new Set([
+  "divider",
+  "tableOfContents",
+  "breadcrumb",
+  "codeBlock",
+  "math",
+  "embed",
+  "table",
+  "image",
+  "file",
+  "video",
+  "audio",
+]);
 
 function pick(block: Block, names: readonly string[]): Record<string, unknown> {
   const props: Record<string, unknown> = {};
@@ -19,7 +31,8 @@ function pick(block: Block, names: readonly string[]): Record<string, unknown> {
 function editorStyles(styles: TextStyles | undefined): EditorStyles {
   const out: EditorStyles = {};
   if (!styles) return out;
-  for (const flag of ["bold", "italic", "underline", "strike", "code"] as const) if (styles[flag]) out[flag] = true;
+  for (const flag of ["bold", "italic", "underline", "strike", "code"] as const)
+    if (styles[flag]) out[flag] = true;
   if (styles.textColor) out.textColor = styles.textColor;
   if (styles.backgroundColor) out.backgroundColor = styles.backgroundColor;
   return out;
@@ -28,10 +41,16 @@ function editorStyles(styles: TextStyles | undefined): EditorStyles {
 export function toEditorInline(nodes: readonly InlineNode[] | undefined): EditorInline[] {
   const out: EditorInline[] = [];
   for (const node of nodes ?? []) {
-    if (node.type === "text") out.push({ type: "text", text: node.text, styles: editorStyles(node.styles) });
-    else if (node.type === "mention") out.push({ type: "mention", props: { kind: node.kind, id: node.id, label: node.label } });
+    if (node.type === "text")
+      out.push({ type: "text", text: node.text, styles: editorStyles(node.styles) });
+    else if (node.type === "mention")
+      out.push({ type: "mention", props: { kind: node.kind, id: node.id, label: node.label } });
     else {
-      const content = node.content.map((text) => ({ type: "text" as const, text: text.text, styles: editorStyles(text.styles) }));
+      const content = node.content.map((text) => ({
+        type: "text" as const,
+        text: text.text,
+        styles: editorStyles(text.styles),
+      }));
       // An unsafe target keeps its words, never its address.
       if (isSafeLinkTarget(node.href)) out.push({ type: "link", href: node.href, content });
       else out.push(...content);
@@ -40,23 +59,31 @@ export function toEditorInline(nodes: readonly InlineNode[] | undefined): Editor
   return out;
 }
 
-const plain = (text: string): EditorInline[] => (text === "" ? [] : [{ type: "text", text, styles: {} }]);
-const textOf = (block: Block) => (block.content ?? []).map((node) => (node.type === "text" ? node.text : "")).join("");
+const plain = (text: string): EditorInline[] =>
+  text === "" ? [] : [{ type: "text", text, styles: {} }];
+const textOf = (block: Block) =>
+  (block.content ?? []).map((node) => (node.type === "text" ? node.text : "")).join("");
 
 function tableContent(block: Block): EditorTableContent {
   const rows = Array.isArray(block.props?.rows) ? (block.props.rows as unknown[][]) : [];
   const content: EditorTableContent = {
     type: "tableContent",
-    rows: rows.map((row) => ({ cells: (Array.isArray(row) ? row : []).map((cell) => plain(String(cell ?? ""))) })),
+    rows: rows.map((row) => ({
+      cells: (Array.isArray(row) ? row : []).map((cell) => plain(String(cell ?? ""))),
+    })),
   };
-  if (Array.isArray(block.props?.columnWidths)) content.columnWidths = block.props.columnWidths as number[];
+  if (Array.isArray(block.props?.columnWidths))
+    content.columnWidths = block.props.columnWidths as number[];
   if (typeof block.props?.headerRows === "number") content.headerRows = block.props.headerRows;
   return content;
 }
 
 function mediaProps(block: Block): Record<string, unknown> {
   const attachment = block.props?.attachmentId;
-  const url = typeof attachment === "string" && attachment !== "" ? kAttachmentPrefix + attachment : String(block.props?.url ?? "");
+  const url =
+    typeof attachment === "string" && attachment !== ""
+      ? kAttachmentPrefix + attachment
+      : String(block.props?.url ?? "");
   return { url, ...pick(block, ["name", "caption", "previewWidth"]) };
 }
 
@@ -70,24 +97,66 @@ function oneBlock(block: Block, out: EditorBlock[]): void {
     case "paragraph":
     case "bulletListItem":
     case "quote":
-      out.push({ ...base, type: block.type, props: pick(block, kColourProps), content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: block.type,
+        props: pick(block, kColourProps),
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     case "numberedListItem":
-      out.push({ ...base, type: block.type, props: pick(block, [...kColourProps, "start"]), content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: block.type,
+        props: pick(block, [...kColourProps, "start"]),
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     case "heading": {
       const level = Math.min(6, Math.max(1, Math.round(Number(block.props?.level) || 1)));
-      out.push({ ...base, type: "heading", props: { ...pick(block, kColourProps), level }, content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: "heading",
+        props: { ...pick(block, kColourProps), level },
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     }
     case "checkListItem":
-      out.push({ ...base, type: block.type, props: { ...pick(block, kColourProps), checked: block.props?.checked === true }, content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: block.type,
+        props: { ...pick(block, kColourProps), checked: block.props?.checked === true },
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     case "toggle":
-      out.push({ ...base, type: "toggle", props: { ...pick(block, ["textColor", "backgroundColor"]), open: block.props?.open === true }, content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: "toggle",
+        props: {
+          ...pick(block, ["textColor", "backgroundColor"]),
+          open: block.props?.open === true,
+        },
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     case "callout":
-      out.push({ ...base, type: "callout", props: { ...pick(block, ["textColor", "backgroundColor"]), kind: String(block.props?.kind || "note") }, content: toEditorInline(block.content), ...children() });
+      out.push({
+        ...base,
+        type: "callout",
+        props: {
+          ...pick(block, ["textColor", "backgroundColor"]),
+          kind: String(block.props?.kind || "note"),
+        },
+        content: toEditorInline(block.content),
+        ...children(),
+      });
       return;
     case "divider":
     case "tableOfContents":
@@ -95,13 +164,22 @@ function oneBlock(block: Block, out: EditorBlock[]): void {
       out.push({ ...base, type: block.type });
       return;
     case "codeBlock":
-      out.push({ ...base, type: "codeBlock", props: { language: String(block.props?.language ?? "") }, content: plain(textOf(block)) });
+      out.push({
+        ...base,
+        type: "codeBlock",
+        props: { language: String(block.props?.language ?? "") },
+        content: plain(textOf(block)),
+      });
       return;
     case "math":
       out.push({ ...base, type: "math", props: { latex: textOf(block) } });
       return;
     case "embed":
-      out.push({ ...base, type: "embed", props: { url: String(block.props?.url ?? ""), title: String(block.props?.title ?? "") } });
+      out.push({
+        ...base,
+        type: "embed",
+        props: { url: String(block.props?.url ?? ""), title: String(block.props?.title ?? "") },
+      });
       return;
     case "table":
       out.push({ ...base, type: "table", content: tableContent(block) });
@@ -122,7 +200,12 @@ function oneBlock(block: Block, out: EditorBlock[]): void {
       out.push({ ...base, type: "paragraph", content: plain(`<!-- db:${block.id} -->`) });
       return;
     default:
-      out.push({ ...base, type: "paragraph", content: plain(block.type), ...(kNoChildren.has(block.type) ? {} : children()) });
+      out.push({
+        ...base,
+        type: "paragraph",
+        content: plain(block.type),
+        ...(kNoChildren.has(block.type) ? {} : children()),
+      });
   }
 }
 

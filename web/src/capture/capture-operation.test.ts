@@ -1,19 +1,39 @@
 import { describe, expect, it } from "vitest";
 import type { NoteRecord } from "../docmodel/types";
 import type { FolderRoot } from "../roots/registry";
-import { createCaptureOperation, shapeCaptureText, type CaptureOperationDeps } from "./capture-operation";
+import {
+  createCaptureOperation,
+  shapeCaptureText,
+  type CaptureOperationDeps,
+} from "./capture-operation";
 import { createCaptureRegistry } from "./capture-registry";
 import { createCompositionTracker, kAfterCompositionMs } from "./composition";
 
-const root: FolderRoot = { id: "00000000-0000-4000-8000-000000000001", path: "/notes", name: "notes", sync: false, state: "local" };
-const record = (id: string, markdown: string): NoteRecord => ({ id, title: markdown, markdown, createdAt: 1, updatedAt: 1, rev: 1 });
+const root: FolderRoot = {
+  id: "00000000-0000-4000-8000-000000000001",
+  path: "/notes",
+  name: "notes",
+  sync: false,
+  state: "local",
+};
+const record = (id: string, markdown: string): NoteRecord => ({
+  id,
+  title: markdown,
+  markdown,
+  createdAt: 1,
+  updatedAt: 1,
+  rev: 1,
+});
 
 function operation(overrides: Partial<CaptureOperationDeps> = {}) {
   const made: string[] = [];
   const deps: CaptureOperationDeps = {
     ready: () => true,
     selectedRoot: () => root,
-    createInFolder: async (target, text) => (made.push(`folder ${target.path} ${JSON.stringify(text)}`), record(`fr:${target.id}/x.md`, text)),
+    createInFolder: async (target, text) => (
+      made.push(`folder ${target.path} ${JSON.stringify(text)}`),
+      record(`fr:${target.id}/x.md`, text)
+    ),
     createOwn: async (text) => (made.push(`own ${JSON.stringify(text)}`), record("local-1", text)),
     addToList: async () => {},
     log: () => {},
@@ -37,7 +57,10 @@ describe("the shell's capture operation", () => {
     expect(await t.capture("Idea", { trigger: false })).toEqual({ ok: false, reason: "not-ready" });
     expect(t.made).toEqual([]);
     ready = true;
-    expect(await t.capture("\nIdea\n", { trigger: false })).toEqual({ ok: true, docId: `fr:${root.id}/x.md` });
+    expect(await t.capture("\nIdea\n", { trigger: false })).toEqual({
+      ok: true,
+      docId: `fr:${root.id}/x.md`,
+    });
     expect(t.made).toEqual([`folder /notes "Idea"`]);
   });
 
@@ -48,7 +71,9 @@ describe("the shell's capture operation", () => {
   });
 
   it("answers store-failed with the sync wording, but success once the note exists", async () => {
-    const failing = operation({ createInFolder: async () => Promise.reject("write failed: Permission denied (os error 13)") });
+    const failing = operation({
+      createInFolder: async () => Promise.reject("write failed: Permission denied (os error 13)"),
+    });
     expect(await failing.capture("Idea", { trigger: false })).toEqual({
       ok: false,
       reason: "store-failed",
@@ -60,11 +85,17 @@ describe("the shell's capture operation", () => {
 
   it("answers editor-not-ready until a shell registers, and after it leaves", async () => {
     const registry = createCaptureRegistry();
-    expect(await registry.capture("Idea", { trigger: false })).toEqual({ ok: false, reason: "editor-not-ready" });
+    expect(await registry.capture("Idea", { trigger: false })).toEqual({
+      ok: false,
+      reason: "editor-not-ready",
+    });
     const unregister = registry.register(operation().capture);
     expect(await registry.capture("Idea", { trigger: false })).toMatchObject({ ok: true });
     unregister();
-    expect(await registry.capture("Idea", { trigger: false })).toEqual({ ok: false, reason: "editor-not-ready" });
+    expect(await registry.capture("Idea", { trigger: false })).toEqual({
+      ok: false,
+      reason: "editor-not-ready",
+    });
   });
 });
 

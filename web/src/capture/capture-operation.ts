@@ -14,7 +14,8 @@ import type { FolderRoot } from "../roots/registry";
 
 export type CaptureFailure = "empty" | "editor-not-ready" | "not-ready" | "store-failed";
 
-export type CaptureAnswer = { ok: true; docId: string } | { ok: false; reason: CaptureFailure; detail?: string };
+export type CaptureAnswer =
+  { ok: true; docId: string } | { ok: false; reason: CaptureFailure; detail?: string };
 
 export interface CaptureOptions {
   /** Where the note goes among the account's notes; folder roots take it at their top level. */
@@ -57,7 +58,11 @@ export function createCaptureOperation(deps: CaptureOperationDeps): CaptureOpera
     try {
       record = root ? await deps.createInFolder(root, shaped) : await deps.createOwn(shaped);
     } catch (error) {
-      return { ok: false, reason: "store-failed", detail: userErrorMessage("sync your notes", error, log) };
+      return {
+        ok: false,
+        reason: "store-failed",
+        detail: userErrorMessage("sync your notes", error, log),
+      };
     }
     // The note exists now: a list that cannot take it is the window's own trouble, and an answer
     // of failure would only make the user save a second copy.

@@ -11,7 +11,15 @@ import {
   type CapturePageDeps,
 } from "./capture-page";
 
-function setup(options: { answers?: CaptureAnswer[]; desktop?: boolean; storage?: MemoryStorage; handOffFails?: number; hookFails?: boolean } = {}) {
+function setup(
+  options: {
+    answers?: CaptureAnswer[];
+    desktop?: boolean;
+    storage?: MemoryStorage;
+    handOffFails?: number;
+    hookFails?: boolean;
+  } = {},
+) {
   const storage = options.storage ?? memoryStorage();
   const answers = [...(options.answers ?? [{ ok: true, docId: "fr:1/Idea.md" }])];
   const calls: string[] = [];
@@ -96,7 +104,9 @@ describe("the capture page's draft", () => {
 describe("saving a capture", () => {
   it("retries while the shell is not ready and makes one note, then hands off and closes", async () => {
     const notReady: CaptureAnswer = { ok: false, reason: "not-ready" };
-    const t = setup({ answers: [...Array<CaptureAnswer>(10).fill(notReady), { ok: true, docId: "fr:1/Idea.md" }] });
+    const t = setup({
+      answers: [...Array<CaptureAnswer>(10).fill(notReady), { ok: true, docId: "fr:1/Idea.md" }],
+    });
     await t.page.open();
     t.page.type("Idea\nmore");
     await saved(t.page);
@@ -112,16 +122,30 @@ describe("saving a capture", () => {
     t.page.type("Idea");
     await saved(t.page);
     expect(t.calls).toHaveLength(26);
-    expect(t.page.view()).toMatchObject({ text: "Idea", message: kCaptureTexts.notReady, saving: false });
+    expect(t.page.view()).toMatchObject({
+      text: "Idea",
+      message: kCaptureTexts.notReady,
+      saving: false,
+    });
     expect(t.storage.data.get(kDraftKey)).toBe("Idea");
   });
 
   it("shows a store failure with its detail and keeps the text", async () => {
-    const t = setup({ answers: [{ ok: false, reason: "store-failed", detail: "Couldn't sync your notes — something went wrong. Try again." }] });
+    const t = setup({
+      answers: [
+        {
+          ok: false,
+          reason: "store-failed",
+          detail: "Couldn't sync your notes — something went wrong. Try again.",
+        },
+      ],
+    });
     await t.page.open();
     t.page.type("Idea");
     await saved(t.page);
-    expect(t.page.view().message).toBe("Could not save this note — Couldn't sync your notes — something went wrong. Try again.");
+    expect(t.page.view().message).toBe(
+      "Could not save this note — Couldn't sync your notes — something went wrong. Try again.",
+    );
     expect(t.page.view().text).toBe("Idea");
     expect(t.storage.data.get(kDraftKey)).toBe("Idea");
   });

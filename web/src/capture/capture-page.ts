@@ -75,10 +75,18 @@ export function saveButtonDisabled(view: CapturePageView): boolean {
   return !view.loaded || view.saving || (view.savedId === null && view.text.trim() === "");
 }
 
-const retried = (answer: CaptureAnswer) => !answer.ok && (answer.reason === "editor-not-ready" || answer.reason === "not-ready");
+const retried = (answer: CaptureAnswer) =>
+  !answer.ok && (answer.reason === "editor-not-ready" || answer.reason === "not-ready");
 
 export function createCapturePage(deps: CapturePageDeps): CapturePage {
-  let view: CapturePageView = { text: "", loaded: false, saving: false, savedId: null, message: null, storable: true };
+  let view: CapturePageView = {
+    text: "",
+    loaded: false,
+    saving: false,
+    savedId: null,
+    message: null,
+    storable: true,
+  };
   const listeners = new Set<() => void>();
   // Set while the hand-off closes the window: the hook lets that close through.
   let handOffClosing = false;
@@ -123,7 +131,12 @@ export function createCapturePage(deps: CapturePageDeps): CapturePage {
   };
 
   const askCapture = async (text: string): Promise<CaptureAnswer> => {
-    const ask = () => deps.capture(text, { trigger: false }).catch((error: unknown): CaptureAnswer => ({ ok: false, reason: "store-failed", detail: String(error) }));
+    const ask = () =>
+      deps.capture(text, { trigger: false }).catch((error: unknown): CaptureAnswer => ({
+        ok: false,
+        reason: "store-failed",
+        detail: String(error),
+      }));
     let answer = await ask();
     for (let k = 0; k < kCaptureRetries && retried(answer); k++) {
       await deps.sleep(kCaptureRetryMs);

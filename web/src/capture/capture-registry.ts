@@ -19,7 +19,9 @@ export function createCaptureRegistry(): CaptureRegistry {
       };
     },
     capture(text, options) {
-      return current ? current(text, options) : Promise.resolve({ ok: false, reason: "editor-not-ready" });
+      return current
+        ? current(text, options)
+        : Promise.resolve({ ok: false, reason: "editor-not-ready" });
     },
   };
 }

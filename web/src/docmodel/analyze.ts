@@ -30,7 +30,12 @@ export function analyze(tree: Root, target: ProfileName | string): NormalizeFind
       case "table": {
         const firstRow = (node as { children?: { children?: unknown[] }[] }).children?.[0];
         if ((firstRow?.children?.length ?? 0) > 6) {
-          found.push({ category: "table", severity: "review", message: kAnalyzeTexts.wideTable, autoFixable: false });
+          found.push({
+            category: "table",
+            severity: "review",
+            message: kAnalyzeTexts.wideTable,
+            autoFixable: false,
+          });
         }
         break;
       }
@@ -38,22 +43,42 @@ export function analyze(tree: Root, target: ProfileName | string): NormalizeFind
       case "footnoteReference":
         if (target === "notion" && !footnoteSeen) {
           footnoteSeen = true;
-          found.push({ category: "footnote", severity: "loss", message: kAnalyzeTexts.notionFootnotes, autoFixable: false });
+          found.push({
+            category: "footnote",
+            severity: "loss",
+            message: kAnalyzeTexts.notionFootnotes,
+            autoFixable: false,
+          });
         }
         break;
       case "html":
-        found.push({ category: "other", severity: "review", message: kAnalyzeTexts.rawHtml, autoFixable: false });
+        found.push({
+          category: "other",
+          severity: "review",
+          message: kAnalyzeTexts.rawHtml,
+          autoFixable: false,
+        });
         break;
       case "image": {
         const url = String((node as { url?: string }).url ?? "");
         if (url.startsWith("http://") || url.startsWith("https://")) {
-          found.push({ category: "image", severity: "review", message: kAnalyzeTexts.remoteImage, autoFixable: false });
+          found.push({
+            category: "image",
+            severity: "review",
+            message: kAnalyzeTexts.remoteImage,
+            autoFixable: false,
+          });
         }
         break;
       }
       case "code":
         if (!(node as { lang?: string | null }).lang) {
-          found.push({ category: "codeFence", severity: "safe", message: kAnalyzeTexts.codeWithoutLanguage, autoFixable: false });
+          found.push({
+            category: "codeFence",
+            severity: "safe",
+            message: kAnalyzeTexts.codeWithoutLanguage,
+            autoFixable: false,
+          });
         }
         break;
     }

@@ -65,14 +65,25 @@ export interface LineSpan {
 }
 
 /** `fromMarkdown` with the source lines of every top-level block, for writers that keep raw text. */
-export function fromMarkdownWithSpans(markdown: string): { doc: BlockDocument; lines: string[]; spans: LineSpan[] } {
+export function fromMarkdownWithSpans(markdown: string): {
+  doc: BlockDocument;
+  lines: string[];
+  spans: LineSpan[];
+} {
   const lines = splitLines(markdown);
   const spans: LineSpan[] = [];
   const blocks = readBlocks(lines, 0, lines.length, 0, new Ids(), spans);
   return { doc: { version: 1, blocks }, lines, spans };
 }
 
-function readBlocks(lines: string[], from: number, to: number, depth: number, ids: Ids, spans?: LineSpan[]): Block[] {
+function readBlocks(
+  lines: string[],
+  from: number,
+  to: number,
+  depth: number,
+  ids: Ids,
+  spans?: LineSpan[],
+): Block[] {
   const blocks: Block[] = [];
   const nestable = depth < kMaxDepth;
   let i = from;
@@ -109,7 +120,11 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
     if (kMathLine.test(line)) {
       let j = i + 1;
       while (j < to && !kMathLine.test(lines[j]!)) j++;
-      blocks.push({ id: ids.next(), type: "math", content: [{ type: "text", text: lines.slice(i + 1, j).join("\n") }] });
+      blocks.push({
+        id: ids.next(),
+        type: "math",
+        content: [{ type: "text", text: lines.slice(i + 1, j).join("\n") }],
+      });
       i = Math.min(j + 1, to);
       continue;
     }
@@ -123,7 +138,11 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
     const columns = kColumnsComment.exec(line);
     if (columns) {
       const id = ids.next();
-      blocks.push({ id: trailingKeepMarker(line)?.id ?? id, type: "columnList", props: { columnCount: Number(columns[1]) } });
+      blocks.push({
+        id: trailingKeepMarker(line)?.id ?? id,
+        type: "columnList",
+        props: { columnCount: Number(columns[1]) },
+      });
       i++;
       continue;
     }
@@ -144,7 +163,11 @@ function readBlocks(lines: string[], from: number, to: number, depth: number, id
     const summary = nestable ? detailsOpen(line) : null;
     if (summary !== null) {
       const close = Math.min(toggleEnds(lines).get(i) ?? to, to);
-      const block: Block = { id: ids.next(), type: "toggle", content: readInline(trimInlineLine(summary)) };
+      const block: Block = {
+        id: ids.next(),
+        type: "toggle",
+        content: readInline(trimInlineLine(summary)),
+      };
       const children = readBlocks(lines, i + 1, close, depth + 1, ids);
       if (children.length > 0) block.children = children;
       blocks.push(block);
@@ -274,9 +297,19 @@ function listItem(line: string, ids: Ids): Block | null {
     };
   }
   const bullet = kBulletItem.exec(line);
-  if (bullet) return { id: ids.next(), type: "bulletListItem", content: readInline(trimInlineLine(bullet[1] ?? "")) };
+  if (bullet)
+    return {
+      id: ids.next(),
+      type: "bulletListItem",
+      content: readInline(trimInlineLine(bullet[1] ?? "")),
+    };
   const numbered = kNumberedItem.exec(line);
-  if (numbered) return { id: ids.next(), type: "numberedListItem", content: readInline(trimInlineLine(numbered[1] ?? "")) };
+  if (numbered)
+    return {
+      id: ids.next(),
+      type: "numberedListItem",
+      content: readInline(trimInlineLine(numbered[1] ?? "")),
+    };
   return null;
 }
 
@@ -303,7 +336,9 @@ function dedent(lines: string[]): string[] {
 
 function mediaBlock(media: MediaLine): Block {
   const { marker, target, text } = media;
-  const attachment = target.startsWith("attachment://") ? target.slice("attachment://".length) : null;
+  const attachment = target.startsWith("attachment://")
+    ? target.slice("attachment://".length)
+    : null;
   if (media.image) {
     return attachment !== null
       ? { id: marker.id, type: "image", props: { attachmentId: attachment, name: text } }

@@ -10,8 +10,16 @@ import type { Block, BlockDocument, ToMarkdownOptions } from "./types";
 
 const kListTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem"]);
 /** Types whose children are written inside them; other blocks' children follow them. */
-const kNestingTypes = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggle", "quote", "callout"]);
-const kBlockStart = /^(?:#{1,6}(?:[ \t]|$)|[-+](?:[ \t]|$)|\d+[.)](?:[ \t]|$)|>|\||\$\$ *$|-{3,} *$)/;
+const kNestingTypes = new Set([
+  "bulletListItem",
+  "numberedListItem",
+  "checkListItem",
+  "toggle",
+  "quote",
+  "callout",
+]);
+const kBlockStart =
+  /^(?:#{1,6}(?:[ \t]|$)|[-+](?:[ \t]|$)|\d+[.)](?:[ \t]|$)|>|\||\$\$ *$|-{3,} *$)/;
 
 export function toMarkdown(doc: BlockDocument, options: ToMarkdownOptions = {}): string {
   const out: string[] = [];
@@ -56,14 +64,23 @@ type Frame = { prefix: string; empty: string };
 const kTopFrame: Frame = { prefix: "", empty: "" };
 
 function innerFrame(frame: Frame, prefix: string, empty: string): Frame {
-  return { prefix: frame.prefix + prefix, empty: empty === "" ? frame.empty : frame.prefix + empty };
+  return {
+    prefix: frame.prefix + prefix,
+    empty: empty === "" ? frame.empty : frame.prefix + empty,
+  };
 }
 
 function emit(out: string[], frame: Frame, text: string): void {
   for (const line of text.split("\n")) out.push(line === "" ? frame.empty : frame.prefix + line);
 }
 
-function writeBlocks(blocks: readonly Block[], depth: number, options: ToMarkdownOptions, frame: Frame, out: string[]): void {
+function writeBlocks(
+  blocks: readonly Block[],
+  depth: number,
+  options: ToMarkdownOptions,
+  frame: Frame,
+  out: string[],
+): void {
   let previousList = false;
   let wrote = false;
   for (const { block, bare } of writingOrder(blocks, depth >= kMaxDepth)) {
@@ -103,7 +120,8 @@ function writeBlockInto(
               ? "- [x] "
               : "- [ ] ";
       emit(out, frame, marker + writeLineText(block.content, options));
-      if (hasChildren(block, bare)) writeBlocks(block.children!, depth + 1, options, innerFrame(frame, "  ", ""), out);
+      if (hasChildren(block, bare))
+        writeBlocks(block.children!, depth + 1, options, innerFrame(frame, "  ", ""), out);
       return;
     }
     case "toggle":
@@ -167,12 +185,17 @@ function codeFence(code: string, language: string): string {
 }
 
 function cellText(cell: unknown): string {
-  return String(cell ?? "").replace(/[\\|]/g, "\\$&").replace(/\r\n?|\n/g, " ");
+  return String(cell ?? "")
+    .replace(/[\\|]/g, "\\$&")
+    .replace(/\r\n?|\n/g, " ");
 }
 
 function table(block: Block): string {
   const given = prop<unknown[]>(block, "rows");
-  const rows = Array.isArray(given) && given.length > 0 ? given.map((row) => (Array.isArray(row) ? row : [])) : [[""]];
+  const rows =
+    Array.isArray(given) && given.length > 0
+      ? given.map((row) => (Array.isArray(row) ? row : []))
+      : [[""]];
   // Width of the widest row, so no cell is dropped.
   let width = 1;
   for (const row of rows) width = Math.max(width, row.length);
@@ -184,7 +207,8 @@ function table(block: Block): string {
 
 function mediaTarget(block: Block, options: ToMarkdownOptions): string {
   const attachmentId = prop<string>(block, "attachmentId");
-  if (attachmentId) return options.attachmentHref?.(attachmentId, block) ?? "attachment://" + attachmentId;
+  if (attachmentId)
+    return options.attachmentHref?.(attachmentId, block) ?? "attachment://" + attachmentId;
   const url = prop<string>(block, "url");
   return url ?? "attachment://";
 }
@@ -193,7 +217,8 @@ function media(block: Block, options: ToMarkdownOptions): string {
   const target = writeMediaTarget(mediaTarget(block, options));
   const name = prop<string>(block, "name");
   const caption = prop<string>(block, "caption");
-  if (block.type === "image") return `![${escapeMarkdownText(caption || name || "")}](${target}) ${keepMarker(block.id)}`;
+  if (block.type === "image")
+    return `![${escapeMarkdownText(caption || name || "")}](${target}) ${keepMarker(block.id)}`;
   const text = name || caption || prop<string>(block, "attachmentId") || "";
   const kind = block.type === "video" || block.type === "audio" ? block.type : undefined;
   return `[${escapeMarkdownText(text)}](${target}) ${keepMarker(block.id, kind)}`;
@@ -237,7 +262,9 @@ function writeBlock(block: Block, options: ToMarkdownOptions): string {
     case "database":
       return `<!-- db:${block.id} --> ${keepMarker(block.id)}`;
     case "columnList": {
-      const count = prop<number>(block, "columnCount") ?? (Array.isArray(block.children) ? block.children.length : 0);
+      const count =
+        prop<number>(block, "columnCount") ??
+        (Array.isArray(block.children) ? block.children.length : 0);
       return `<!-- cols:${count} --> ${keepMarker(block.id)}`;
     }
     case "tableOfContents":
@@ -248,4 +275,3 @@ function writeBlock(block: Block, options: ToMarkdownOptions): string {
       return String(block.type ?? "");
   }
 }
-

@@ -42,12 +42,20 @@ test("quote lines past the bound are paragraph text with every marker kept", () 
 
 test("the writer copes with documents deeper than the bound", () => {
   let deep: Block = { id: "x", type: "paragraph", content: [{ type: "text", text: "leaf" }] };
-  for (let k = 0; k < 1_000; k++) deep = { id: `q${k}`, type: k % 2 ? "quote" : "bulletListItem", content: [{ type: "text", text: `t${k}` }], children: [deep] };
+  for (let k = 0; k < 1_000; k++)
+    deep = {
+      id: `q${k}`,
+      type: k % 2 ? "quote" : "bulletListItem",
+      content: [{ type: "text", text: `t${k}` }],
+      children: [deep],
+    };
   const out = toMarkdown({ version: 1, blocks: [deep] });
   expect(out).toContain("leaf");
   expect(out).toContain("t0");
   expect(out).toContain("t999");
   // Past the bound blocks follow one another: the size grows with the blocks, not their depth.
   expect(out.length).toBeLessThan(1_000 * 500);
-  expect(toMarkdown(fromMarkdown(out))).toBe(toMarkdown(fromMarkdown(toMarkdown(fromMarkdown(out)))));
+  expect(toMarkdown(fromMarkdown(out))).toBe(
+    toMarkdown(fromMarkdown(toMarkdown(fromMarkdown(out)))),
+  );
 });

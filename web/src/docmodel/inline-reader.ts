@@ -8,7 +8,6 @@ import type { InlineNode, TextNode, TextStyles } from "./types";
 
 type StyleFlag = "bold" | "italic" | "underline" | "strike" | "code";
 
-
 /** Key of a style set: its set entries, sorted. */
 export function styleKey(styles: TextStyles | undefined): string {
   if (!styles) return "";
@@ -35,7 +34,9 @@ class Output {
       last.text += text;
       return;
     }
-    this.nodes.push(key === "" ? { type: "text", text } : { type: "text", text, styles: { ...styles } });
+    this.nodes.push(
+      key === "" ? { type: "text", text } : { type: "text", text, styles: { ...styles } },
+    );
     this.lastKey = key;
   }
 
@@ -176,7 +177,13 @@ function readRange(
 }
 
 /** "[[kind:id|label]]" at `at`; answers where reading goes on, or -1. */
-function mention(scan: Closers, at: number, to: number, out: Output, flush: (end: number) => void): number {
+function mention(
+  scan: Closers,
+  at: number,
+  to: number,
+  out: Output,
+  flush: (end: number) => void,
+): number {
   const text = scan.text;
   const close = mentionClose(text, at, scan);
   if (close < 0 || close + 2 > to) return -1;
@@ -202,7 +209,8 @@ function link(
 ): number {
   const text = scan.text;
   const closeBracket = scan.partnerOf(at);
-  if (closeBracket < 0 || closeBracket + 1 >= to || text.charCodeAt(closeBracket + 1) !== 40) return -1;
+  if (closeBracket < 0 || closeBracket + 1 >= to || text.charCodeAt(closeBracket + 1) !== 40)
+    return -1;
   const open = closeBracket + 1;
   let href: string | null = null;
   let end = -1;

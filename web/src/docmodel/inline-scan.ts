@@ -131,7 +131,11 @@ function firstWithin(sorted: number[], from: number, lastStart: number): number 
  * The bracket pass over any closer search: `partner` receives each "[" partner; parentheses'
  * partners must already be in `closers`.
  */
-export function pairBrackets(text: string, partner: Int32Array | Map<number, number>, closers: Closers): void {
+export function pairBrackets(
+  text: string,
+  partner: Int32Array | Map<number, number>,
+  closers: Closers,
+): void {
   const n = text.length;
   const set = (open: number, close: number) =>
     partner instanceof Map ? partner.set(open, close) : (partner[open] = close);
@@ -173,7 +177,9 @@ export const kMentionKinds = ["note", "object", "date"] as const;
 export function mentionClose(text: string, at: number, closers: Closers): number {
   const close = closers.next("]]", at + 2, text.length);
   if (close < 0) return -1;
-  const kind = kMentionKinds.find((k) => text.startsWith(k + ":", at + 2) && at + 3 + k.length <= close);
+  const kind = kMentionKinds.find(
+    (k) => text.startsWith(k + ":", at + 2) && at + 3 + k.length <= close,
+  );
   if (!kind) return -1;
   const idStart = at + 3 + kind.length;
   const bar = closers.next("|", idStart, close);

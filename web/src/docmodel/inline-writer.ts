@@ -18,7 +18,9 @@ function codeSpan(code: string): string {
   for (const run of code.match(/`+/g) ?? []) longest = Math.max(longest, run.length);
   const fence = "`".repeat(longest + 1);
   const pad =
-    code.startsWith("`") || code.endsWith("`") || (code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "");
+    code.startsWith("`") ||
+    code.endsWith("`") ||
+    (code.startsWith(" ") && code.endsWith(" ") && code.trim() !== "");
   return pad ? `${fence} ${code} ${fence}` : fence + code + fence;
 }
 
@@ -105,7 +107,10 @@ function writeMention(node: MentionNode, options: ToMarkdownOptions): string {
   return `[[${node.kind}:${escapeWikiText(node.id)}|${escapeWikiText(label)}]]`;
 }
 
-export function writeInline(nodes: readonly InlineNode[] | undefined, options: ToMarkdownOptions): string {
+export function writeInline(
+  nodes: readonly InlineNode[] | undefined,
+  options: ToMarkdownOptions,
+): string {
   if (!nodes) return "";
   let out = "";
   for (const node of nodes) {
@@ -120,11 +125,15 @@ export function writeInline(nodes: readonly InlineNode[] | undefined, options: T
  * Inline text that stands at a line's start and end: the reader trims lines, so white space at
  * either end is kept with a backslash before it.
  */
-export function writeLineText(nodes: readonly InlineNode[] | undefined, options: ToMarkdownOptions): string {
+export function writeLineText(
+  nodes: readonly InlineNode[] | undefined,
+  options: ToMarkdownOptions,
+): string {
   const text = writeInline(nodes, options);
   if (text === "") return text;
   const leads = /^\s/.test(text);
   let out = leads ? "\\" + text : text;
-  if ((text.length > 1 || !leads) && /\s$/.test(text)) out = out.slice(0, -1) + "\\" + out.slice(-1);
+  if ((text.length > 1 || !leads) && /\s$/.test(text))
+    out = out.slice(0, -1) + "\\" + out.slice(-1);
   return out;
 }

@@ -139,7 +139,8 @@ export function mediaLine(line: string): MediaLine | null {
   }
   if (sep < 0) return null;
   let target = rest.slice(sep + 2, -1);
-  if (target.length >= 2 && target.startsWith("<") && target.endsWith(">")) target = target.slice(1, -1);
+  if (target.length >= 2 && target.startsWith("<") && target.endsWith(">"))
+    target = target.slice(1, -1);
   const text = rest.slice(open, sep).replace(/\\([\s\S])/g, "$1");
   return { image, text, target, marker };
 }

@@ -21,5 +21,7 @@ export function createModuleLoader<T>(importModule: () => Promise<T>): ModuleLoa
     );
     return kept;
   };
-  return Object.assign(load, { state: () => (loaded ? "loaded" : kept ? "loading" : "idle") as "idle" | "loading" | "loaded" });
+  return Object.assign(load, {
+    state: () => (loaded ? "loaded" : kept ? "loading" : "idle") as "idle" | "loading" | "loaded",
+  });
 }

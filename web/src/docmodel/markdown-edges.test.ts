@@ -10,14 +10,29 @@ const kCases: { name: string; md: string; blocks: Shape[]; out: string }[] = [
   {
     name: "two bullets: one line break between, one at the end",
     md: "- a\n- b",
-    blocks: [["bulletListItem", "a"], ["bulletListItem", "b"]],
+    blocks: [
+      ["bulletListItem", "a"],
+      ["bulletListItem", "b"],
+    ],
     out: "- a\n- b\n",
   },
-  { name: "numbered items restart at 1", md: "7. a\n12) b\n", blocks: [["numberedListItem", "a"], ["numberedListItem", "b"]], out: "1. a\n1. b\n" },
+  {
+    name: "numbered items restart at 1",
+    md: "7. a\n12) b\n",
+    blocks: [
+      ["numberedListItem", "a"],
+      ["numberedListItem", "b"],
+    ],
+    out: "1. a\n1. b\n",
+  },
   {
     name: "check items",
     md: "- [x] done\n* [ ] open\n+ [X] also",
-    blocks: [["checkListItem", "done", { checked: true }], ["checkListItem", "open", { checked: false }], ["checkListItem", "also", { checked: true }]],
+    blocks: [
+      ["checkListItem", "done", { checked: true }],
+      ["checkListItem", "open", { checked: false }],
+      ["checkListItem", "also", { checked: true }],
+    ],
     out: "- [x] done\n- [ ] open\n- [x] also\n",
   },
   {
@@ -32,7 +47,12 @@ const kCases: { name: string; md: string; blocks: Shape[]; out: string }[] = [
     blocks: [["callout", "Mind the gap", { kind: "warning" }, [["paragraph", "Second line"]]]],
     out: "> [!WARNING] Mind the gap\n>\n> Second line\n",
   },
-  { name: "paragraph starting like a heading is escaped", md: "\\# not a heading", blocks: [["paragraph", "# not a heading"]], out: "\\# not a heading\n" },
+  {
+    name: "paragraph starting like a heading is escaped",
+    md: "\\# not a heading",
+    blocks: [["paragraph", "# not a heading"]],
+    out: "\\# not a heading\n",
+  },
   {
     name: "attachment image without a keep marker is a paragraph",
     md: "![cat](attachment://a1)",
@@ -48,27 +68,68 @@ const kCases: { name: string; md: string; blocks: Shape[]; out: string }[] = [
   {
     name: "table with a keep-marker line and an escaped pipe",
     md: "| a | b |\n|:--|--:|\n| x \\| y | z |\n<!-- keep:t1 -->",
-    blocks: [["table", "", { rows: [["a", "b"], ["x | y", "z"]], id: "t1" }]],
+    blocks: [
+      [
+        "table",
+        "",
+        {
+          rows: [
+            ["a", "b"],
+            ["x | y", "z"],
+          ],
+          id: "t1",
+        },
+      ],
+    ],
     out: "| a | b |\n| --- | --- |\n| x \\| y | z |\n<!-- keep:t1 -->\n",
   },
-  { name: "CJK lines join without a space", md: "中文\n文字", blocks: [["paragraph", "中文文字"]], out: "中文文字\n" },
-  { name: "Latin lines join with one space", md: "one\n  two  ", blocks: [["paragraph", "one two"]], out: "one two\n" },
+  {
+    name: "CJK lines join without a space",
+    md: "中文\n文字",
+    blocks: [["paragraph", "中文文字"]],
+    out: "中文文字\n",
+  },
+  {
+    name: "Latin lines join with one space",
+    md: "one\n  two  ",
+    blocks: [["paragraph", "one two"]],
+    out: "one two\n",
+  },
   {
     name: "heading keeps closing hashes as text",
     md: "  ## Title ##\n#\n####### seven",
-    blocks: [["heading", "Title ##", { level: 2 }], ["heading", "", { level: 1 }], ["paragraph", "####### seven"]],
+    blocks: [
+      ["heading", "Title ##", { level: 2 }],
+      ["heading", "", { level: 1 }],
+      ["paragraph", "####### seven"],
+    ],
     out: "## Title ##\n\n#\n\n####### seven\n",
   },
   {
     name: "toggle with nested toggle",
     md: "<details><summary>Outer</summary>\n<details>\ninner\n</details>\nafter\n</details>\ntail",
-    blocks: [["toggle", "Outer", {}, [["toggle", "", {}, [["paragraph", "inner"]]], ["paragraph", "after"]]], ["paragraph", "tail"]],
+    blocks: [
+      [
+        "toggle",
+        "Outer",
+        {},
+        [
+          ["toggle", "", {}, [["paragraph", "inner"]]],
+          ["paragraph", "after"],
+        ],
+      ],
+      ["paragraph", "tail"],
+    ],
     out: "<details><summary>Outer</summary>\n\n<details><summary></summary>\n\ninner\n\n</details>\n\nafter\n\n</details>\n\ntail\n",
   },
   {
     name: "list children, blank lines only before an indented line",
     md: "- a\n\n  child\n\n- b\n\nafter",
-    blocks: [["bulletListItem", "a", {}, [["paragraph", "child"]]], ["bulletListItem", "b"], ["paragraph", "after"]],
+    blocks: [
+      ["bulletListItem", "a", {}, [["paragraph", "child"]]],
+      ["bulletListItem", "b"],
+      ["paragraph", "after"],
+    ],
     out: "- a\n  child\n- b\n\nafter\n",
   },
   {
@@ -97,14 +158,41 @@ const kCases: { name: string; md: string; blocks: Shape[]; out: string }[] = [
     out: "<!-- toc -->\n\n<!-- breadcrumb -->\n\n<!-- cols:2 --> <!-- keep:c1 -->\n\n<!-- db:d9 --> <!-- keep:d9 -->\n\n<!-- db:k1 --> <!-- keep:k1 -->\n",
   },
   { name: "math block", md: "$$\nx^2\n$$  \n", blocks: [["math", "x^2"]], out: "$$\nx^2\n$$\n" },
-  { name: "dividers of three kinds", md: "---\n***\n___  ", blocks: [["divider", ""], ["divider", ""], ["divider", ""]], out: "---\n\n---\n\n---\n" },
+  {
+    name: "dividers of three kinds",
+    md: "---\n***\n___  ",
+    blocks: [
+      ["divider", ""],
+      ["divider", ""],
+      ["divider", ""],
+    ],
+    out: "---\n\n---\n\n---\n",
+  },
   {
     name: "quote with nested quote and list",
     md: "> top\n> > inner\n> - item",
-    blocks: [["quote", "top", {}, [["quote", "inner"], ["bulletListItem", "item"]]]],
+    blocks: [
+      [
+        "quote",
+        "top",
+        {},
+        [
+          ["quote", "inner"],
+          ["bulletListItem", "item"],
+        ],
+      ],
+    ],
     out: "> top\n>\n> > inner\n>\n> - item\n",
   },
-  { name: "CRLF and CR line ends", md: "a\r\nb\rc\r\n\r\nd", blocks: [["paragraph", "a b c"], ["paragraph", "d"]], out: "a b c\n\nd\n" },
+  {
+    name: "CRLF and CR line ends",
+    md: "a\r\nb\rc\r\n\r\nd",
+    blocks: [
+      ["paragraph", "a b c"],
+      ["paragraph", "d"],
+    ],
+    out: "a b c\n\nd\n",
+  },
 ];
 
 describe("Markdown in, blocks, Markdown out", () => {
@@ -121,7 +209,8 @@ describe("Markdown in, blocks, Markdown out", () => {
 test("reader ids count across the whole document in reading order, keep-marked blocks included", () => {
   const doc = fromMarkdown("> q\n> - a\n\n| h |\n|---|\n<!-- keep:tb -->\n\npara");
   const ids: string[] = [];
-  const visit = (blocks: typeof doc.blocks) => blocks.forEach((b) => (ids.push(b.id), visit(b.children ?? [])));
+  const visit = (blocks: typeof doc.blocks) =>
+    blocks.forEach((b) => (ids.push(b.id), visit(b.children ?? [])));
   visit(doc.blocks);
   expect(ids).toEqual(["b000000", "b000001", "tb", "b000003"]);
 });

@@ -1,7 +1,12 @@
 // The document model as one module: pages load it on first use through `loadDocModel` (index.ts).
 
 import { createPipelineRunner, type PipelineWorker } from "./pipeline-runner";
-import { runPipeline, type NormalizeOptions, type NormalizeResult, type ToHtmlOptions } from "./pipeline";
+import {
+  runPipeline,
+  type NormalizeOptions,
+  type NormalizeResult,
+  type ToHtmlOptions,
+} from "./pipeline";
 
 export { fromMarkdown, fromMarkdownWithSpans } from "./block-reader";
 export { toMarkdown } from "./block-writer";
@@ -11,14 +16,28 @@ export { PROFILES, analyze, kAnalyzeTexts, type ProfileName } from "./analyze";
 export { deriveTitle } from "./title";
 export { newDoc, touchDoc, mergeDocs, genId } from "./records";
 export { buildDocTree, stemOf, type DocTreeNode } from "./doc-tree";
-export { extractRefs, buildVaultRefIndex, type NoteLink, type NoteRefs, type RefFile, type VaultRefIndex } from "./refs";
-export { kNormalizeTexts, type NormalizeOptions, type NormalizeResult, type ToHtmlOptions } from "./pipeline";
+export {
+  extractRefs,
+  buildVaultRefIndex,
+  type NoteLink,
+  type NoteRefs,
+  type RefFile,
+  type VaultRefIndex,
+} from "./refs";
+export {
+  kNormalizeTexts,
+  type NormalizeOptions,
+  type NormalizeResult,
+  type ToHtmlOptions,
+} from "./pipeline";
 export { kPipelineTexts } from "./pipeline-runner";
 export type * from "./types";
 
 function makeWorker(): PipelineWorker {
   // Written out in full so the bundler emits the worker as its own module chunk.
-  return new Worker(new URL("./pipeline.worker.ts", import.meta.url), { type: "module" }) as unknown as PipelineWorker;
+  return new Worker(new URL("./pipeline.worker.ts", import.meta.url), {
+    type: "module",
+  }) as unknown as PipelineWorker;
 }
 
 const run = createPipelineRunner({
@@ -32,6 +51,9 @@ export async function toHtml(markdown: string, options: ToHtmlOptions = {}): Pro
 }
 
 /** Pasted text (or, with `fromHtml`, an HTML fragment) to tidy Markdown and what was changed. */
-export async function normalize(text: string, options: NormalizeOptions = {}): Promise<NormalizeResult> {
+export async function normalize(
+  text: string,
+  options: NormalizeOptions = {},
+): Promise<NormalizeResult> {
   return (await run({ op: "normalize", text, options })) as NormalizeResult;
 }

@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createModuleLoader, kLoadFailedText } from "./loader";
 import type { PipelineRequest } from "./pipeline";
-import { createPipelineRunner, kPipelineLimitMs, kPipelineTexts, type PipelineWorker } from "./pipeline-runner";
+import {
+  createPipelineRunner,
+  kPipelineLimitMs,
+  kPipelineTexts,
+  type PipelineWorker,
+} from "./pipeline-runner";
 
 /** A worker double: records what it is sent; the test answers, hangs or fails it. */
 class FakeWorker implements PipelineWorker {
@@ -34,7 +39,10 @@ describe("pipeline runner with a worker", () => {
   afterEach(() => vi.useRealTimers());
 
   const runner = () =>
-    createPipelineRunner({ makeWorker: () => new FakeWorker(), direct: () => Promise.reject(new Error("not used")) });
+    createPipelineRunner({
+      makeWorker: () => new FakeWorker(),
+      direct: () => Promise.reject(new Error("not used")),
+    });
 
   test("answers come back by id on one worker", async () => {
     const run = runner();
@@ -87,7 +95,10 @@ describe("pipeline runner with a worker", () => {
 
 test("without a worker the pipeline runs in place, failures as text", async () => {
   const run = createPipelineRunner({
-    direct: (request) => (request.text === "bad" ? Promise.reject(new RangeError("deep")) : Promise.resolve(`<p>${request.text}</p>`)),
+    direct: (request) =>
+      request.text === "bad"
+        ? Promise.reject(new RangeError("deep"))
+        : Promise.resolve(`<p>${request.text}</p>`),
   });
   await expect(run(html("x"))).resolves.toBe("<p>x</p>");
   await expect(run(html("bad"))).rejects.toBe(kPipelineTexts.failed + "deep");

@@ -43,10 +43,13 @@ function describe(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-export function createPipelineRunner(deps: PipelineRunnerDeps): (request: PipelineRequest) => Promise<unknown> {
+export function createPipelineRunner(
+  deps: PipelineRunnerDeps,
+): (request: PipelineRequest) => Promise<unknown> {
   const limitMs = deps.limitMs ?? kPipelineLimitMs;
   const setTimer = deps.setTimer ?? ((run, ms) => setTimeout(run, ms));
-  const clearTimer = deps.clearTimer ?? ((timer) => clearTimeout(timer as ReturnType<typeof setTimeout>));
+  const clearTimer =
+    deps.clearTimer ?? ((timer) => clearTimeout(timer as ReturnType<typeof setTimeout>));
   const makeWorker = deps.makeWorker;
   if (!makeWorker) {
     return async (request) => {
@@ -114,7 +117,8 @@ export function createPipelineRunner(deps: PipelineRunnerDeps): (request: Pipeli
       // The worker's script could not run (a failed chunk load, say): fail what waits on it and
       // start a fresh worker next time.
       if (worker === made) retire();
-      for (const id of [...pending.keys()]) settle(id)?.reject(kPipelineTexts.workerFailed + String(event?.message ?? ""));
+      for (const id of [...pending.keys()])
+        settle(id)?.reject(kPipelineTexts.workerFailed + String(event?.message ?? ""));
     };
     worker = made;
     return made;

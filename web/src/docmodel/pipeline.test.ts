@@ -34,7 +34,11 @@ describe("toHtml keeps only safe link and image addresses", () => {
   });
 
   test("raw HTML is dropped: no script, no event handler", async () => {
-    const doc = dom(await toHtml('<script>alert(1)</script>\n\n<img src="x" onerror="alert(1)">\n\nok <b onclick="x">b</b>'));
+    const doc = dom(
+      await toHtml(
+        '<script>alert(1)</script>\n\n<img src="x" onerror="alert(1)">\n\nok <b onclick="x">b</b>',
+      ),
+    );
     expect(doc.querySelector("script")).toBeNull();
     expect(doc.querySelector("[onerror], [onclick]")).toBeNull();
     expect(doc.querySelector("img")).toBeNull();
@@ -42,7 +46,11 @@ describe("toHtml keeps only safe link and image addresses", () => {
   });
 
   test("GitHub-flavoured Markdown: table, task list, strikethrough, autolink, footnote", async () => {
-    const doc = dom(await toHtml("| a |\n|---|\n| b |\n\n- [x] done\n\n~~gone~~ https://e.x/p\n\nnote[^1]\n\n[^1]: foot"));
+    const doc = dom(
+      await toHtml(
+        "| a |\n|---|\n| b |\n\n- [x] done\n\n~~gone~~ https://e.x/p\n\nnote[^1]\n\n[^1]: foot",
+      ),
+    );
     expect(doc.querySelector("td")?.textContent).toBe("b");
     expect(doc.querySelector("input[type=checkbox]")).not.toBeNull();
     expect(doc.querySelector("del")?.textContent).toBe("gone");
@@ -62,7 +70,12 @@ describe("toHtml keeps only safe link and image addresses", () => {
 });
 
 describe("normalize", () => {
-  const safe = (category: string, message: string) => ({ category, severity: "safe", message, autoFixable: true });
+  const safe = (category: string, message: string) => ({
+    category,
+    severity: "safe",
+    message,
+    autoFixable: true,
+  });
 
   test("headings aligned to H1 and stepped by one; repeated dividers merged", async () => {
     expect(await normalize("### a\n\n##### b\n\n---\n\n---\n\n***\n")).toEqual({
@@ -82,14 +95,22 @@ describe("normalize", () => {
   });
 
   test("pasted HTML is read as a tree: no script survives, images are not loaded", async () => {
-    const result = await normalize('<h2>T</h2><script>alert(1)</script><p>x <b>y</b> <img src="http://h/i.png" onerror="z"></p><ul><li>one</li></ul>', {
-      fromHtml: true,
-    });
+    const result = await normalize(
+      '<h2>T</h2><script>alert(1)</script><p>x <b>y</b> <img src="http://h/i.png" onerror="z"></p><ul><li>one</li></ul>',
+      {
+        fromHtml: true,
+      },
+    );
     expect(result.markdown).toBe("# T\n\nx **y** ![](http://h/i.png)\n\n- one\n");
     expect(result.findings).toEqual([
       safe("other", "Converted HTML clipboard to Markdown."),
       safe("other", kNormalizeTexts.alignedHeadings(2)),
-      { category: "image", severity: "review", message: kAnalyzeTexts.remoteImage, autoFixable: false },
+      {
+        category: "image",
+        severity: "review",
+        message: kAnalyzeTexts.remoteImage,
+        autoFixable: false,
+      },
     ]);
   });
 
@@ -105,7 +126,12 @@ describe("normalize", () => {
 });
 
 describe("analyze", () => {
-  const review = (category: string, message: string) => ({ category, severity: "review", message, autoFixable: false });
+  const review = (category: string, message: string) => ({
+    category,
+    severity: "review",
+    message,
+    autoFixable: false,
+  });
 
   test("findings in document order, each distinct one once", () => {
     const tree = parseMarkdown(
@@ -116,12 +142,22 @@ describe("analyze", () => {
       review("table", "Wide table (7+ columns) — columns may be clipped in PDF."),
       review("other", "Raw HTML found — it may not render in the target format."),
       review("image", "Remote image link — it may be dropped when embedded."),
-      { category: "codeFence", severity: "safe", message: "Code block without a language (no effect on rendering).", autoFixable: false },
+      {
+        category: "codeFence",
+        severity: "safe",
+        message: "Code block without a language (no effect on rendering).",
+        autoFixable: false,
+      },
     ];
     expect(analyze(tree, "pdf")).toEqual(common);
     expect(analyze(tree, "notion")).toEqual([
       ...common,
-      { category: "footnote", severity: "loss", message: "Notion does not support footnotes — move them to an endnote.", autoFixable: false },
+      {
+        category: "footnote",
+        severity: "loss",
+        message: "Notion does not support footnotes — move them to an endnote.",
+        autoFixable: false,
+      },
     ]);
     expect(analyze(parseMarkdown("| 1 | 2 | 3 | 4 | 5 | 6 |\n|-|-|-|-|-|-|\n"), "pdf")).toEqual([]);
   });

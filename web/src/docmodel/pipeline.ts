@@ -38,7 +38,8 @@ export function parseMarkdown(markdown: string): Root {
 function hardBreaks(tree: Root): void {
   for (const node of walk<{ type: string }>(tree)) {
     const parent = node as { children?: RootContent[] };
-    if (!parent.children?.some((child) => child.type === "text" && child.value.includes("\n"))) continue;
+    if (!parent.children?.some((child) => child.type === "text" && child.value.includes("\n")))
+      continue;
     const children: RootContent[] = [];
     for (const child of parent.children) {
       if (child.type !== "text" || !child.value.includes("\n")) {
@@ -78,7 +79,9 @@ function straightenQuotes(tree: Root): boolean {
 }
 
 function headingsOf(tree: Root): Heading[] {
-  return [...walk<{ type: string }>(tree)].filter((node): node is Heading => node.type === "heading");
+  return [...walk<{ type: string }>(tree)].filter(
+    (node): node is Heading => node.type === "heading",
+  );
 }
 
 function mergeDividers(tree: Root): boolean {
@@ -96,7 +99,10 @@ function mergeDividers(tree: Root): boolean {
   return merged;
 }
 
-export async function normalizeNow(text: string, options: NormalizeOptions = {}): Promise<NormalizeResult> {
+export async function normalizeNow(
+  text: string,
+  options: NormalizeOptions = {},
+): Promise<NormalizeResult> {
   const findings: NormalizeFinding[] = [];
   const safe = (category: NormalizeFinding["category"], message: string): NormalizeFinding => ({
     category,
@@ -107,7 +113,9 @@ export async function normalizeNow(text: string, options: NormalizeOptions = {})
   let tree: Root;
   if (options.fromHtml) {
     // Parsed as a tree: no DOM is involved, so no script runs and no image loads.
-    const html = unified().use(rehypeParse, { fragment: true }).parse(String(text ?? ""));
+    const html = unified()
+      .use(rehypeParse, { fragment: true })
+      .parse(String(text ?? ""));
     tree = (await unified().use(rehypeRemark).run(html)) as Root;
     findings.push(safe("other", kNormalizeTexts.convertedHtml));
   } else {
@@ -153,5 +161,7 @@ export type PipelineRequest =
   | { op: "normalize"; text: string; options?: NormalizeOptions };
 
 export function runPipeline(request: PipelineRequest): Promise<string | NormalizeResult> {
-  return request.op === "toHtml" ? toHtmlNow(request.text, request.options) : normalizeNow(request.text, request.options);
+  return request.op === "toHtml"
+    ? toHtmlNow(request.text, request.options)
+    : normalizeNow(request.text, request.options);
 }

@@ -13,6 +13,11 @@ scope.onmessage = (event) => {
   const { id, request } = event.data;
   runPipeline(request).then(
     (value) => scope.postMessage({ id, ok: true, value }),
-    (error: unknown) => scope.postMessage({ id, ok: false, error: error instanceof Error ? error.message : String(error) }),
+    (error: unknown) =>
+      scope.postMessage({
+        id,
+        ok: false,
+        error: error instanceof Error ? error.message : String(error),
+      }),
   );
 };

@@ -7,9 +7,17 @@ describe("deriveTitle", () => {
   const emoji = "\u{1F600}"; // two UTF-16 units
   test.each([
     ["empty text", "", "Untitled"],
-    ["only front matter with a quoted title", '---\ntitle: "Trip plan"\ndate: 1\n---\n', "Trip plan"],
+    [
+      "only front matter with a quoted title",
+      '---\ntitle: "Trip plan"\ndate: 1\n---\n',
+      "Trip plan",
+    ],
     ["single quotes too", "---\ntitle:   'x y'  \n---", "x y"],
-    ["a body line wins over the front matter", "---\ntitle: FM\n---\n\n## *Real* `title`\n", "Real title"],
+    [
+      "a body line wins over the front matter",
+      "---\ntitle: FM\n---\n\n## *Real* `title`\n",
+      "Real title",
+    ],
     ["front matter without a closing line is body", "---\ntitle: FM\n", "title: FM"],
     ["rules are skipped, markers stripped", "***\n- - -\n> 1. - # ~~Deep~~ _one_", "Deep one"],
     ["first line of 100 letters gives 80", "x".repeat(100), "x".repeat(80)],
@@ -32,27 +40,56 @@ describe("deriveTitle", () => {
 describe("records", () => {
   test("newDoc and touchDoc", () => {
     const doc = newDoc("# Hello\nbody", 1000);
-    expect(doc).toMatchObject({ title: "Hello", markdown: "# Hello\nbody", createdAt: 1000, updatedAt: 1000, rev: 1 });
+    expect(doc).toMatchObject({
+      title: "Hello",
+      markdown: "# Hello\nbody",
+      createdAt: 1000,
+      updatedAt: 1000,
+      rev: 1,
+    });
     expect(doc.id).not.toBe(newDoc("", 1000).id);
     expect(newDoc()).toMatchObject({ title: "Untitled", markdown: "", rev: 1 });
 
     const renamed = touchDoc(doc, { title: "Kept", locked: true }, 2000);
-    expect(renamed).toMatchObject({ title: "Kept", markdown: doc.markdown, locked: true, updatedAt: 2000, rev: 2, createdAt: 1000 });
+    expect(renamed).toMatchObject({
+      title: "Kept",
+      markdown: doc.markdown,
+      locked: true,
+      updatedAt: 2000,
+      rev: 2,
+      createdAt: 1000,
+    });
     const edited = touchDoc(renamed, { markdown: "New first line", rev: 99 }, 3000);
     expect(edited).toMatchObject({ title: "New first line", rev: 3, updatedAt: 3000 });
     expect(doc.rev).toBe(1); // the old record is left alone
   });
 
   const rec = (id: string, fields: Partial<NoteRecord>): NoteRecord => ({
-    id, title: id, markdown: "", createdAt: 0, updatedAt: 0, rev: 1, ...fields,
+    id,
+    title: id,
+    markdown: "",
+    createdAt: 0,
+    updatedAt: 0,
+    rev: 1,
+    ...fields,
   });
 
   test.each([
     ["later updatedAt wins", { updatedAt: 5 }, { updatedAt: 6, rev: 1 }, "remote"],
-    ["earlier updatedAt loses even with a higher rev", { updatedAt: 6 }, { updatedAt: 5, rev: 9 }, "local"],
+    [
+      "earlier updatedAt loses even with a higher rev",
+      { updatedAt: 6 },
+      { updatedAt: 5, rev: 9 },
+      "local",
+    ],
     ["same time: higher rev wins", { rev: 2 }, { rev: 3 }, "remote"],
     ["same time and rev: greater markdown wins", { markdown: "b" }, { markdown: "a" }, "local"],
-    ["same time and rev: greater markdown wins (remote)", { markdown: "a" }, { markdown: "b" }, "remote"],
+    [
+      "same time and rev: greater markdown wins (remote)",
+      { markdown: "a" },
+      { markdown: "b" },
+      "remote",
+    ],
     ["all equal: a remote deletion wins", {}, { deleted: true }, "remote"],
     ["all equal: a remote undeletion does not", { deleted: true }, {}, "local"],
     ["all equal and both deleted: local stays", { deleted: true }, { deleted: true }, "local"],
@@ -65,7 +102,10 @@ describe("records", () => {
   });
 
   test("mergeDocs takes remote-only records and sorts newest first", () => {
-    const merged = mergeDocs([rec("a", { updatedAt: 2 }), rec("b", { updatedAt: 9 })], [rec("c", { updatedAt: 5 })]);
+    const merged = mergeDocs(
+      [rec("a", { updatedAt: 2 }), rec("b", { updatedAt: 9 })],
+      [rec("c", { updatedAt: 5 })],
+    );
     expect(merged.map((r) => r.id)).toEqual(["b", "c", "a"]);
   });
 

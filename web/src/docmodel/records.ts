@@ -15,7 +15,10 @@ type RandomSource = {
  * secure, so pages have it); else the time in base 36, a counter modulo 4096 and four random
  * base-36 characters.
  */
-export function makeIdGenerator(source: RandomSource | undefined, now: () => number = Date.now): () => string {
+export function makeIdGenerator(
+  source: RandomSource | undefined,
+  now: () => number = Date.now,
+): () => string {
   let counter = 0;
   return () => {
     if (typeof source?.randomUUID === "function") return source.randomUUID();
@@ -35,12 +38,24 @@ export const genId: () => string = makeIdGenerator(
 );
 
 export function newDoc(markdown = "", now: number = Date.now()): NoteRecord {
-  return { id: genId(), title: deriveTitle(markdown.slice(0, kTitleInput)), markdown, createdAt: now, updatedAt: now, rev: 1 };
+  return {
+    id: genId(),
+    title: deriveTitle(markdown.slice(0, kTitleInput)),
+    markdown,
+    createdAt: now,
+    updatedAt: now,
+    rev: 1,
+  };
 }
 
-export function touchDoc(record: NoteRecord, patch: Partial<NoteRecord>, now: number = Date.now()): NoteRecord {
+export function touchDoc(
+  record: NoteRecord,
+  patch: Partial<NoteRecord>,
+  now: number = Date.now(),
+): NoteRecord {
   const next: NoteRecord = { ...record, ...patch, updatedAt: now, rev: record.rev + 1 };
-  if (typeof patch.markdown === "string") next.title = deriveTitle(patch.markdown.slice(0, kTitleInput));
+  if (typeof patch.markdown === "string")
+    next.title = deriveTitle(patch.markdown.slice(0, kTitleInput));
   return next;
 }
 
@@ -53,7 +68,10 @@ function remoteWins(local: NoteRecord, remote: NoteRecord): boolean {
 }
 
 /** Local and remote lists merged by id, newest first. */
-export function mergeDocs(local: readonly NoteRecord[], remote: readonly NoteRecord[]): NoteRecord[] {
+export function mergeDocs(
+  local: readonly NoteRecord[],
+  remote: readonly NoteRecord[],
+): NoteRecord[] {
   const byId = new Map<string, NoteRecord>();
   for (const record of local) byId.set(record.id, record);
   for (const record of remote) {

@@ -89,7 +89,12 @@ export function buildVaultRefIndex(files: readonly RefFile[]): VaultRefIndex {
     names.set(file.title.toLowerCase(), file.path);
     names.set(baseName(file.path).toLowerCase(), file.path);
   }
-  const index: VaultRefIndex = { outgoing: new Map(), backlinks: new Map(), tags: new Map(), tagIndex: new Map() };
+  const index: VaultRefIndex = {
+    outgoing: new Map(),
+    backlinks: new Map(),
+    tags: new Map(),
+    tagIndex: new Map(),
+  };
   for (const file of files) {
     const refs = extractRefs(file.markdown);
     index.outgoing.set(file.path, refs.links);
@@ -99,7 +104,8 @@ export function buildVaultRefIndex(files: readonly RefFile[]): VaultRefIndex {
       index.tagIndex.get(tag)!.add(file.path);
     }
     for (const link of refs.links) {
-      const target = names.get(link.target.toLowerCase()) ?? names.get(baseName(link.target).toLowerCase());
+      const target =
+        names.get(link.target.toLowerCase()) ?? names.get(baseName(link.target).toLowerCase());
       if (target === undefined || target === file.path) continue;
       if (!index.backlinks.has(target)) index.backlinks.set(target, new Set());
       index.backlinks.get(target)!.add(file.path);

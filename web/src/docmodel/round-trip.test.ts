@@ -30,7 +30,9 @@ test("reader-made blocks written and read again are the same blocks", () => {
   fc.assert(
     fc.property(markdownText, (markdown) => {
       const blocks = fromMarkdown(markdown).blocks;
-      expect(comparable(fromMarkdown(toMarkdown({ version: 1, blocks })).blocks)).toEqual(comparable(blocks));
+      expect(comparable(fromMarkdown(toMarkdown({ version: 1, blocks })).blocks)).toEqual(
+        comparable(blocks),
+      );
     }),
     runs(3000),
   );

@@ -46,7 +46,10 @@ export function deriveTitle(markdown: string): string {
   }
   for (const line of lines.slice(bodyStart)) {
     if (kRuleLine.test(line)) continue;
-    const text = line.replace(kLeadingMarkers, "").replace(/[*_`~]/g, "").trim();
+    const text = line
+      .replace(kLeadingMarkers, "")
+      .replace(/[*_`~]/g, "")
+      .trim();
     if (text !== "") return cutTitle(text);
   }
   return frontTitle !== "" ? cutTitle(frontTitle) : kUntitled;

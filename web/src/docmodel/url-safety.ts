@@ -22,6 +22,7 @@ export function dropUnsafeUrls(tree: Root): void {
     const name = element.tagName === "a" ? "href" : element.tagName === "img" ? "src" : null;
     if (!name || !element.properties || !(name in element.properties)) continue;
     const value = element.properties[name];
-    if (!isSafeUrl(Array.isArray(value) ? value.join(" ") : String(value ?? ""))) delete element.properties[name];
+    if (!isSafeUrl(Array.isArray(value) ? value.join(" ") : String(value ?? "")))
+      delete element.properties[name];
   }
 }

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { confirmLeave, createAutosave, createOnFirstSave, kLeaveTexts, type SaveOutcome, type SaveTarget } from "./autosave";
+import {
+  confirmLeave,
+  createAutosave,
+  createOnFirstSave,
+  kLeaveTexts,
+  type SaveOutcome,
+  type SaveTarget,
+} from "./autosave";
 import { createRecordSaver, kRecordSaveTexts } from "./record-save";
 import { touchDoc } from "../docmodel/records";
 import type { NoteRecord } from "../docmodel/types";
@@ -128,15 +135,26 @@ describe("autosave", () => {
   it("keeps a failed save dirty, reports it, and the leave check asks", async () => {
     const clock = fakeClock();
     const failures: (string | null)[] = [];
-    const { saved, target } = recordingTarget([{ ok: false, message: "conflict:99" }, { ok: false, message: "disk" }]);
-    const autosave = createAutosave({ clock, target, onFailed: (message) => failures.push(message) });
+    const { saved, target } = recordingTarget([
+      { ok: false, message: "conflict:99" },
+      { ok: false, message: "disk" },
+    ]);
+    const autosave = createAutosave({
+      clock,
+      target,
+      onFailed: (message) => failures.push(message),
+    });
     autosave.load("");
     autosave.edit("text");
     await clock.advance(400);
     expect(failures).toEqual(["conflict:99"]);
     expect(autosave.dirty()).toBe(true);
     const questions: string[] = [];
-    const leave = await confirmLeave({ autosave, clock, ask: async (q) => (questions.push(q), false) });
+    const leave = await confirmLeave({
+      autosave,
+      clock,
+      ask: async (q) => (questions.push(q), false),
+    });
     expect(leave).toBe(false);
     expect(questions).toEqual([kLeaveTexts.question]);
     expect(saved).toEqual(["text", "text"]);
@@ -214,7 +232,8 @@ describe("autosave", () => {
       (text) =>
         new Promise((done) => {
           created.push(text);
-          finishCreate = () => done({ ok: true, target: { save: async (t) => (written.push(t), { ok: true }) } });
+          finishCreate = () =>
+            done({ ok: true, target: { save: async (t) => (written.push(t), { ok: true }) } });
         }),
     );
     const autosave = createAutosave({ clock, target });
@@ -235,7 +254,14 @@ describe("autosave", () => {
 });
 
 describe("saving through a note record", () => {
-  const base: NoteRecord = { id: "n1", title: "Old", markdown: "old", createdAt: 1, updatedAt: 1, rev: 1 };
+  const base: NoteRecord = {
+    id: "n1",
+    title: "Old",
+    markdown: "old",
+    createdAt: 1,
+    updatedAt: 1,
+    rev: 1,
+  };
 
   function store(record: NoteRecord | null, putFails = false) {
     const puts: NoteRecord[] = [];
@@ -253,9 +279,30 @@ describe("saving through a note record", () => {
 
   it.each([
     ["a missing record", null, false, "new", { ok: false, message: kRecordSaveTexts.missing }, 0],
-    ["a deleted record", { ...base, deleted: true }, false, "new", { ok: false, message: kRecordSaveTexts.missing }, 0],
-    ["a locked record with the same text", { ...base, locked: true }, false, "old", { ok: true }, 0],
-    ["a locked record with other text", { ...base, locked: true }, false, "new", { ok: false, message: kRecordSaveTexts.locked }, 0],
+    [
+      "a deleted record",
+      { ...base, deleted: true },
+      false,
+      "new",
+      { ok: false, message: kRecordSaveTexts.missing },
+      0,
+    ],
+    [
+      "a locked record with the same text",
+      { ...base, locked: true },
+      false,
+      "old",
+      { ok: true },
+      0,
+    ],
+    [
+      "a locked record with other text",
+      { ...base, locked: true },
+      false,
+      "new",
+      { ok: false, message: kRecordSaveTexts.locked },
+      0,
+    ],
     ["a full storage", base, true, "new", { ok: false, message: kRecordSaveTexts.storageFull }, 0],
     ["a plain record", base, false, "# New title", { ok: true }, 1],
   ] as const)("answers %s", async (_name, record, putFails, text, outcome, puts) => {
@@ -263,13 +310,22 @@ describe("saving through a note record", () => {
     const saver = createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 50 });
     expect(await saver.save(text)).toEqual(outcome);
     expect(s.puts).toHaveLength(puts);
-    if (puts) expect(s.puts[0]).toMatchObject({ markdown: text, title: "New title", updatedAt: 50, rev: 2 });
+    if (puts)
+      expect(s.puts[0]).toMatchObject({
+        markdown: text,
+        title: "New title",
+        updatedAt: 50,
+        rev: 2,
+      });
   });
 
   it("keeps a locked record with equal text counted as saved by the autosave", async () => {
     const clock = fakeClock();
     const s = store({ ...base, locked: true });
-    const autosave = createAutosave({ clock, target: createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 2 }) });
+    const autosave = createAutosave({
+      clock,
+      target: createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 2 }),
+    });
     autosave.load("ol");
     autosave.edit("old");
     await clock.advance(400);

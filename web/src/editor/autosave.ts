@@ -172,8 +172,14 @@ function withStuckLimit(deps: LeaveCheckDeps): Promise<SaveOutcome | "stuck"> {
  * A tab with no note yet: the first save creates the note from the text, later saves write
  * into it. However fast the keys come, one note is made.
  */
-export function createOnFirstSave(create: (text: string) => Promise<{ ok: true; target: SaveTarget } | { ok: false; message: string | null }>): SaveTarget & { created(): boolean } {
-  let made: Promise<{ ok: true; target: SaveTarget } | { ok: false; message: string | null }> | null = null;
+export function createOnFirstSave(
+  create: (
+    text: string,
+  ) => Promise<{ ok: true; target: SaveTarget } | { ok: false; message: string | null }>,
+): SaveTarget & { created(): boolean } {
+  let made: Promise<
+    { ok: true; target: SaveTarget } | { ok: false; message: string | null }
+  > | null = null;
   let createdWith: string | null = null;
   return {
     created: () => createdWith !== null,

@@ -10,7 +10,11 @@ import { noteMarkdown } from "./markdown-language";
 const notesParser = () => noteMarkdown().language.parser as MarkdownParser;
 /** The same grammar without the bound, to compare with. */
 const unboundedParser = () =>
-  markdown({ base: commonmarkLanguage, extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }], addKeymap: false }).language.parser as MarkdownParser;
+  markdown({
+    base: commonmarkLanguage,
+    extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }],
+    addKeymap: false,
+  }).language.parser as MarkdownParser;
 
 const countNodes = (tree: Tree, name: string) => {
   let count = 0;
@@ -41,7 +45,11 @@ describe("the notes' inline pass", () => {
     // The bound hands each piece to the grammar's own reader, the prototype's method it found
     // when it was made; count what that reader gets.
     const original = MarkdownParser.prototype.parseInline;
-    MarkdownParser.prototype.parseInline = function (this: MarkdownParser, piece: string, offset: number) {
+    MarkdownParser.prototype.parseInline = function (
+      this: MarkdownParser,
+      piece: string,
+      offset: number,
+    ) {
       given.push(piece.length);
       return original.call(this, piece, offset);
     };
@@ -57,7 +65,10 @@ describe("the notes' inline pass", () => {
 
   // A time-out here is only a net: read whole, the first of these takes minutes in Node.
   it("parses the issue's hostile notes to the end", () => {
-    for (const text of ["[".repeat(200_000) + "x" + "]".repeat(200_000), "[a](b) ".repeat(40_000)]) {
+    for (const text of [
+      "[".repeat(200_000) + "x" + "]".repeat(200_000),
+      "[a](b) ".repeat(40_000),
+    ]) {
       const tree = notesParser().parse(text);
       expect(tree.length).toBe(text.length);
     }

@@ -36,13 +36,16 @@ export interface InlineBounds {
 }
 
 /** Makes `parser` read inline text within the bounds; answers the same parser. */
-export function boundInlineParsing(parser: MarkdownParser, bounds: InlineBounds = { piece: kInlinePieceChars, section: kInlineSectionChars }): MarkdownParser {
+export function boundInlineParsing(
+  parser: MarkdownParser,
+  bounds: InlineBounds = { piece: kInlinePieceChars, section: kInlineSectionChars },
+): MarkdownParser {
   const whole = parser.parseInline.bind(parser);
   parser.parseInline = (text: string, offset: number): Element[] => {
     if (text.length <= bounds.piece) return whole(text, offset);
     const read = Math.min(text.length, bounds.section);
     const elements: Element[] = [];
-    for (let from = 0; from < read; ) {
+    for (let from = 0; from < read;) {
       const to = pieceEnd(text, from, Math.min(bounds.piece, read - from));
       for (const element of whole(text.slice(from, to), offset + from)) elements.push(element);
       from = to;

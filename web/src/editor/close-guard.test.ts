@@ -9,14 +9,22 @@ const settle = async () => {
 };
 
 function setup(leaveAnswers: boolean[]) {
-  const fake = buildFakeBridge({ windowLabel: "main", answers: { "plugin:event|listen": { value: 7 }, "plugin:event|unlisten": { value: null }, "plugin:window|close": { value: null } } });
+  const fake = buildFakeBridge({
+    windowLabel: "main",
+    answers: {
+      "plugin:event|listen": { value: 7 },
+      "plugin:event|unlisten": { value: null },
+      "plugin:window|close": { value: null },
+    },
+  });
   const asked: number[] = [];
   const deps = {
     invokePlugin: createInvokePlugin(() => fake.bridge),
     listen: createListenNative(() => fake.bridge),
     leave: async () => (asked.push(1), leaveAnswers.shift() ?? true),
   };
-  const commands = () => fake.control.calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args]);
+  const commands = () =>
+    fake.control.calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args]);
   return { fake, deps, asked, commands };
 }
 
@@ -44,6 +52,10 @@ describe("the window close waits for the note", () => {
     fake.control.emit("window:close-requested", null);
     await settle();
     expect(asked).toHaveLength(2);
-    expect(commands().map(([name]) => name)).toEqual(["plugin:event|listen", "plugin:event|unlisten", "plugin:window|close"]);
+    expect(commands().map(([name]) => name)).toEqual([
+      "plugin:event|listen",
+      "plugin:event|unlisten",
+      "plugin:window|close",
+    ]);
   });
 });

@@ -24,7 +24,9 @@ export async function guardWindowClose(deps: CloseGuardDeps): Promise<() => Prom
     if (released) return;
     released = true;
     unlisten();
-    await deps.invokePlugin("plugin:event|unlisten", { event: kCloseRequested, eventId }).catch(() => null);
+    await deps
+      .invokePlugin("plugin:event|unlisten", { event: kCloseRequested, eventId })
+      .catch(() => null);
   };
   const onCloseRequested = async () => {
     if (closing || released) return;

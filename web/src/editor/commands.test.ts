@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { continueList, indentListOrCode, inputRule, outdentList, selectCodeBlock, tableTrigger } from "./commands";
+import {
+  continueList,
+  indentListOrCode,
+  inputRule,
+  outdentList,
+  selectCodeBlock,
+  tableTrigger,
+} from "./commands";
 import { kFormatCommands } from "./menu-commands";
 import { apply, stateOf, show } from "./testing/notation";
 
@@ -85,9 +92,12 @@ describe("Enter, Tab and the input rules", () => {
     expect(apply(before, continueList)).toBe(after);
   });
 
-  it.each(["/table^", "/TABLE  ^", "/Table^"])("Enter on %j empties the line for the table dialog", (before) => {
-    expect(apply(`x\n${before}`, tableTrigger)).toBe("x\n^");
-  });
+  it.each(["/table^", "/TABLE  ^", "/Table^"])(
+    "Enter on %j empties the line for the table dialog",
+    (before) => {
+      expect(apply(`x\n${before}`, tableTrigger)).toBe("x\n^");
+    },
+  );
   it.each(["/tables^", " /table^", "«/table»"])("Enter on %j is no table trigger", (before) => {
     expect(apply(before, tableTrigger)).toBeNull();
   });
@@ -132,6 +142,10 @@ describe("Enter, Tab and the input rules", () => {
     ["2. b^", "\n", "2. b\n3. ^"],
   ];
   it.each(typed)("typing %j after %j gives %j", (before, text, after) => {
-    expect(apply(before, (state) => inputRule(state, state.selection.main.from, state.selection.main.to, text))).toBe(after);
+    expect(
+      apply(before, (state) =>
+        inputRule(state, state.selection.main.from, state.selection.main.to, text),
+      ),
+    ).toBe(after);
   });
 });

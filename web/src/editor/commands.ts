@@ -2,7 +2,14 @@
 // that does its work (or null when it does nothing), so the same code serves the menu ids, the
 // keys, the formatting bar and the tests, which run them in Node without a view.
 
-import { ChangeSet, EditorSelection, type ChangeSpec, type EditorState, type Line, type TransactionSpec } from "@codemirror/state";
+import {
+  ChangeSet,
+  EditorSelection,
+  type ChangeSpec,
+  type EditorState,
+  type Line,
+  type TransactionSpec,
+} from "@codemirror/state";
 import { enclosingNode, fencedCodeAt } from "./syntax";
 
 export type Command = (state: EditorState) => TransactionSpec | null;
@@ -54,7 +61,11 @@ export function wrapToggle(marker: string, nodeName: string | null): Command {
           };
         }
         const doc = state.doc;
-        if (from >= len && doc.sliceString(from - len, from) === marker && doc.sliceString(to, to + len) === marker) {
+        if (
+          from >= len &&
+          doc.sliceString(from - len, from) === marker &&
+          doc.sliceString(to, to + len) === marker
+        ) {
           return {
             changes: [
               { from: from - len, to: from },
@@ -103,7 +114,9 @@ export function linePrefixToggle(pattern: RegExp, prefix: string): Command {
   return (state) => {
     const changes = touchedLines(state).map((line) => {
       const match = pattern.exec(line.text);
-      return match ? { from: line.from, to: line.from + match[0].length } : { from: line.from, insert: prefix };
+      return match
+        ? { from: line.from, to: line.from + match[0].length }
+        : { from: line.from, insert: prefix };
     });
     return lineChanges(state, changes, "input.format");
   };
@@ -121,7 +134,10 @@ export const insertDivider: Command = (state) => ({
   ...state.changeByRange((range) => {
     const line = state.doc.lineAt(range.to);
     const insert = `${line.length === 0 ? "" : "\n\n"}---\n`;
-    return { changes: { from: line.to, insert }, range: EditorSelection.cursor(line.to + insert.length) };
+    return {
+      changes: { from: line.to, insert },
+      range: EditorSelection.cursor(line.to + insert.length),
+    };
   }),
   ...userEvent("input.format"),
 });
@@ -132,13 +148,17 @@ export const insertLink: Command = (state) => ({
     const text = range.empty ? "text" : state.doc.sliceString(range.from, range.to);
     const insert = `[${text}](url)`;
     const urlFrom = range.from + text.length + 3;
-    return { changes: { from: range.from, to: range.to, insert }, range: EditorSelection.range(urlFrom, urlFrom + 3) };
+    return {
+      changes: { from: range.from, to: range.to, insert },
+      range: EditorSelection.range(urlFrom, urlFrom + 3),
+    };
   }),
   ...userEvent("input.format"),
 });
 
 /** `fmt:link` and Mod-k act only on a non-empty main selection. */
-export const linkFromSelection: Command = (state) => (state.selection.main.empty ? null : insertLink(state));
+export const linkFromSelection: Command = (state) =>
+  state.selection.main.empty ? null : insertLink(state);
 
 const kListItem = /^([ \t]*)([-*+]|\d+\.)([ \t]+|$)(\[[ xX]\][ \t]+)?(.*)$/;
 
@@ -178,7 +198,11 @@ export function tableTrigger(state: EditorState): TransactionSpec | null {
   if (!main.empty) return null;
   const line = state.doc.lineAt(main.head);
   if (!kTableTrigger.test(line.text)) return null;
-  return { changes: { from: line.from, to: line.to }, selection: EditorSelection.cursor(line.from), ...userEvent("delete") };
+  return {
+    changes: { from: line.from, to: line.to },
+    selection: EditorSelection.cursor(line.from),
+    ...userEvent("delete"),
+  };
 }
 
 const kListLine = /^[ \t]*(?:[-*+]|\d+\.)(?:[ \t]|$)/;
@@ -199,7 +223,10 @@ export const indentListOrCode: Command = (state) => {
 export const outdentList: Command = (state) => {
   const changes = touchedLines(state)
     .filter((line) => kListLine.test(line.text))
-    .map((line) => ({ from: line.from, to: line.from + (/^ {0,4}/.exec(line.text)?.[0].length ?? 0) }))
+    .map((line) => ({
+      from: line.from,
+      to: line.from + (/^ {0,4}/.exec(line.text)?.[0].length ?? 0),
+    }))
     .filter((change) => change.to > change.from);
   return changes.length ? { changes, ...userEvent("delete.dedent") } : null;
 };
@@ -220,7 +247,12 @@ const kTaskShorthand = /^([ \t]*)(?:[-*+][ \t]+)?\[\]$/;
  * Typed-text rules: a space after "[]" makes a task item; a third backtick after two at the start
  * of a line opens a fenced block; a typed line break continues a list.
  */
-export function inputRule(state: EditorState, from: number, to: number, text: string): TransactionSpec | null {
+export function inputRule(
+  state: EditorState,
+  from: number,
+  to: number,
+  text: string,
+): TransactionSpec | null {
   if (from !== to || state.selection.ranges.length !== 1) return null;
   const line = state.doc.lineAt(from);
   const before = state.doc.sliceString(line.from, from);
@@ -228,11 +260,19 @@ export function inputRule(state: EditorState, from: number, to: number, text: st
     const match = kTaskShorthand.exec(before);
     if (!match) return null;
     const insert = `${match[1]}- [ ] `;
-    return { changes: { from: line.from, to: from, insert }, selection: EditorSelection.cursor(line.from + insert.length), ...userEvent("input.type") };
+    return {
+      changes: { from: line.from, to: from, insert },
+      selection: EditorSelection.cursor(line.from + insert.length),
+      ...userEvent("input.type"),
+    };
   }
   if (text === "`") {
     if (before !== "``" || from !== line.to || fencedCodeAt(state, from)) return null;
-    return { changes: { from, insert: "`\n\n```" }, selection: EditorSelection.cursor(from + 2), ...userEvent("input.type") };
+    return {
+      changes: { from, insert: "`\n\n```" },
+      selection: EditorSelection.cursor(from + 2),
+      ...userEvent("input.type"),
+    };
   }
   if (text === "\n") return continueList(state);
   return null;
@@ -250,7 +290,11 @@ export function toolbarWrap(marker: string): Command {
     const text = state.sliceDoc(from, to);
     const inner = text.length >= 2 * len && text.startsWith(marker) && text.endsWith(marker);
     const insert = inner ? text.slice(len, text.length - len) : `${marker}${text}${marker}`;
-    return { changes: { from, to, insert }, selection: EditorSelection.range(from, from + insert.length), ...userEvent("input.format") };
+    return {
+      changes: { from, to, insert },
+      selection: EditorSelection.range(from, from + insert.length),
+      ...userEvent("input.format"),
+    };
   };
 }
 
@@ -260,10 +304,18 @@ export const toolbarLink: Command = (state) => {
   if (from === to) return null;
   const text = state.sliceDoc(from, to);
   if (/^https?:\/\//.test(text)) {
-    return { changes: { from, to, insert: `[](${text})` }, selection: EditorSelection.cursor(from + 1), ...userEvent("input.format") };
+    return {
+      changes: { from, to, insert: `[](${text})` },
+      selection: EditorSelection.cursor(from + 1),
+      ...userEvent("input.format"),
+    };
   }
   const urlFrom = from + text.length + 3;
-  return { changes: { from, to, insert: `[${text}](url)` }, selection: EditorSelection.range(urlFrom, urlFrom + 3), ...userEvent("input.format") };
+  return {
+    changes: { from, to, insert: `[${text}](url)` },
+    selection: EditorSelection.range(urlFrom, urlFrom + 3),
+    ...userEvent("input.format"),
+  };
 };
 
 /** The cursor at the start of a heading's line (the last line when the note got shorter). */

@@ -7,17 +7,24 @@ describe("formatDataFile for JSON", () => {
     ['{"a":1}', '{\n  "a": 1\n}'],
     ['{"a":1}\n', '{\n  "a": 1\n}\n'],
     ['{"big":12345678901234567890}', '{\n  "big": 12345678901234567890\n}'],
-    ['[1.0, 2.50, -0.0e+10]', "[\n  1.0,\n  2.50,\n  -0.0e+10\n]"],
+    ["[1.0, 2.50, -0.0e+10]", "[\n  1.0,\n  2.50,\n  -0.0e+10\n]"],
     ['{"k":1,"k":2}', '{\n  "k": 1,\n  "k": 2\n}'],
     ['{"e":{},"l":[],"n":[{}]}', '{\n  "e": {},\n  "l": [],\n  "n": [\n    {}\n  ]\n}'],
     ['"\\u00e9 \\" \\\\"', '"\\u00e9 \\" \\\\"'],
     ["  true ", "true"],
   ])("re-prints %j token by token", async (text, body) => {
-    expect(await formatDataFile("data/x.json", text)).toEqual({ ok: true, body, changed: body !== text });
+    expect(await formatDataFile("data/x.json", text)).toEqual({
+      ok: true,
+      body,
+      changed: body !== text,
+    });
   });
 
   it("answers changed false for text already in shape", async () => {
-    expect(await formatDataFile("x.json", '{\n  "a": [\n    1\n  ]\n}\n')).toMatchObject({ ok: true, changed: false });
+    expect(await formatDataFile("x.json", '{\n  "a": [\n    1\n  ]\n}\n')).toMatchObject({
+      ok: true,
+      changed: false,
+    });
   });
 
   it.each([
@@ -42,24 +49,28 @@ describe("formatDataFile for JSON", () => {
 
   // The engine's own parser, where it names a position, must agree on where the text goes wrong
   // (V8 reports the offset of the first character it refuses, as our tokenizer does).
-  it.each(['{"a":}', "[1,]", '{"a" 1}', "[1 2]", '{"a":1,}', "nulls", '{"x": tru}'])("agrees with the engine's position for %j", (text) => {
-    let engineOffset: number | null = null;
-    try {
-      JSON.parse(text);
-    } catch (error) {
-      const message = String((error as Error).message);
-      const match = /position (\d+)/i.exec(message);
-      if (match) engineOffset = Number(match[1]);
-    }
-    const ours = formatJson(text);
-    expect(ours.ok).toBe(false);
-    if (engineOffset !== null && !ours.ok) expect(ours.offset).toBe(engineOffset);
-  });
+  it.each(['{"a":}', "[1,]", '{"a" 1}', "[1 2]", '{"a":1,}', "nulls", '{"x": tru}'])(
+    "agrees with the engine's position for %j",
+    (text) => {
+      let engineOffset: number | null = null;
+      try {
+        JSON.parse(text);
+      } catch (error) {
+        const message = String((error as Error).message);
+        const match = /position (\d+)/i.exec(message);
+        if (match) engineOffset = Number(match[1]);
+      }
+      const ours = formatJson(text);
+      expect(ours.ok).toBe(false);
+      if (engineOffset !== null && !ours.ok) expect(ours.offset).toBe(engineOffset);
+    },
+  );
 });
 
 describe("formatDataFile for the other data files", () => {
   it("re-prints YAML with its comments, number spellings and several documents", async () => {
-    const text = "# head\nkey:   0x1F   # hex\nf: 1.0\nbig: 12345678901234567890\nlist:\n    - a\n    - b\n---\nsecond: doc\n";
+    const text =
+      "# head\nkey:   0x1F   # hex\nf: 1.0\nbig: 12345678901234567890\nlist:\n    - a\n    - b\n---\nsecond: doc\n";
     const answer = await formatDataFile("c.yaml", text);
     expect(answer).toEqual({
       ok: true,
@@ -69,7 +80,8 @@ describe("formatDataFile for the other data files", () => {
   });
 
   it("does not expand aliases while formatting YAML", async () => {
-    const bomb = 'a: &a ["x","x","x","x","x","x","x","x","x"]\nb: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a]\nc: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b]\nd: [*c,*c,*c,*c,*c,*c,*c,*c,*c]\n';
+    const bomb =
+      'a: &a ["x","x","x","x","x","x","x","x","x"]\nb: &b [*a,*a,*a,*a,*a,*a,*a,*a,*a]\nc: &c [*b,*b,*b,*b,*b,*b,*b,*b,*b]\nd: [*c,*c,*c,*c,*c,*c,*c,*c,*c]\n';
     const answer = await formatDataFile("bomb.yml", bomb);
     expect(answer.ok).toBe(true);
     if (answer.ok) expect(answer.body.length).toBeLessThan(bomb.length * 2);

@@ -7,7 +7,8 @@ import type { ScalarTag, Tags } from "yaml";
 import { csvQuoteError } from "./csv-check";
 import { formatJson } from "./json-format";
 
-export type FormatResult = { ok: true; body: string; changed: boolean } | { ok: false; line: number; column: number };
+export type FormatResult =
+  { ok: true; body: string; changed: boolean } | { ok: false; line: number; column: number };
 
 /** 1-based line and column of an offset. */
 export function lineColumnAt(text: string, offset: number): { line: number; column: number } {
@@ -16,27 +17,47 @@ export function lineColumnAt(text: string, offset: number): { line: number; colu
   return { line: lines.length, column: lines[lines.length - 1]!.length + 1 };
 }
 
-const failAt = (line: number, column: number): FormatResult => ({ ok: false, line: Math.max(1, line), column: Math.max(1, column) });
+const failAt = (line: number, column: number): FormatResult => ({
+  ok: false,
+  line: Math.max(1, line),
+  column: Math.max(1, column),
+});
 const unchanged = (text: string): FormatResult => ({ ok: true, body: text, changed: false });
-const result = (text: string, body: string): FormatResult => ({ ok: true, body, changed: body !== text });
+const result = (text: string, body: string): FormatResult => ({
+  ok: true,
+  body,
+  changed: body !== text,
+});
 
 async function formatYaml(text: string): Promise<FormatResult> {
   const YAML = await import("yaml");
   // Numbers are written back exactly as they were spelled ("0x1F", "1.0", "1e3").
   const keepSpelling = (tags: Tags): Tags =>
     tags.map((tag) => {
-      if (typeof tag !== "object" || !("test" in tag) || typeof tag.stringify !== "function") return tag;
+      if (typeof tag !== "object" || !("test" in tag) || typeof tag.stringify !== "function")
+        return tag;
       if (tag.tag !== "tag:yaml.org,2002:int" && tag.tag !== "tag:yaml.org,2002:float") return tag;
       const stringify = tag.stringify.bind(tag);
       return {
         ...tag,
-        stringify: (item: Parameters<NonNullable<ScalarTag["stringify"]>>[0], ctx: Parameters<NonNullable<ScalarTag["stringify"]>>[1], onComment?: () => void, onChompKeep?: () => void) => {
+        stringify: (
+          item: Parameters<NonNullable<ScalarTag["stringify"]>>[0],
+          ctx: Parameters<NonNullable<ScalarTag["stringify"]>>[1],
+          onComment?: () => void,
+          onChompKeep?: () => void,
+        ) => {
           const source = (item as { source?: unknown }).source;
-          return typeof source === "string" && source !== "" ? source : stringify(item, ctx, onComment, onChompKeep);
+          return typeof source === "string" && source !== ""
+            ? source
+            : stringify(item, ctx, onComment, onChompKeep);
         },
       } as ScalarTag;
     });
-  const docs = YAML.parseAllDocuments(text, { keepSourceTokens: true, intAsBigInt: true, customTags: keepSpelling });
+  const docs = YAML.parseAllDocuments(text, {
+    keepSourceTokens: true,
+    intAsBigInt: true,
+    customTags: keepSpelling,
+  });
   const list = Array.isArray(docs) ? docs : [];
   if (!Array.isArray(docs)) return failAt(1, 1);
   for (const doc of list) {

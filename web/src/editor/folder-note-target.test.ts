@@ -19,7 +19,11 @@ describe("the folder note write", () => {
     expect(await target.save("one")).toEqual({ ok: true });
     expect(await target.save("two")).toEqual({ ok: false, message: "conflict:900" });
     expect(await target.save("three")).toEqual({ ok: true });
-    expect(writes).toEqual([["one", 100], ["two", 200], ["three", 200]]);
+    expect(writes).toEqual([
+      ["one", 100],
+      ["two", 200],
+      ["three", 200],
+    ]);
     expect(target.lastSeen()).toBe(300);
   });
 });

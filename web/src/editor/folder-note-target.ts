@@ -6,14 +6,21 @@
 import type { SaveTarget } from "./autosave";
 
 export interface FolderNoteTargetDeps {
-  vaultWrite(vault: string, path: string, markdown: string, expectedMtime?: number | null): Promise<number>;
+  vaultWrite(
+    vault: string,
+    path: string,
+    markdown: string,
+    expectedMtime?: number | null,
+  ): Promise<number>;
   vault: string;
   path: string;
   /** The `modified` of the read that opened the note. */
   modified: number;
 }
 
-export function createFolderNoteTarget(deps: FolderNoteTargetDeps): SaveTarget & { lastSeen(): number } {
+export function createFolderNoteTarget(
+  deps: FolderNoteTargetDeps,
+): SaveTarget & { lastSeen(): number } {
   let lastSeen = deps.modified;
   return {
     lastSeen: () => lastSeen,
@@ -22,7 +29,15 @@ export function createFolderNoteTarget(deps: FolderNoteTargetDeps): SaveTarget &
         lastSeen = await deps.vaultWrite(deps.vault, deps.path, text, lastSeen);
         return { ok: true };
       } catch (error) {
-        return { ok: false, message: typeof error === "string" ? error : error instanceof Error ? error.message : String(error) };
+        return {
+          ok: false,
+          message:
+            typeof error === "string"
+              ? error
+              : error instanceof Error
+                ? error.message
+                : String(error),
+        };
       }
     },
   };

@@ -18,6 +18,7 @@ export function largeNoteMode(length: number): LargeNoteMode {
 }
 
 export const kLargeNoteTexts = {
-  "read-only": "This note is too large to edit here, so it is shown read-only, as plain text. Its file is left as it is.",
+  "read-only":
+    "This note is too large to edit here, so it is shown read-only, as plain text. Its file is left as it is.",
   refused: "This note is too large to open here. Its file is left as it is.",
 } as const;

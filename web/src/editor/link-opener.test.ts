@@ -4,11 +4,21 @@ import { buildFakeBridge, type FakeAnswer } from "../native/testing/fake-bridge"
 import { openLinkTarget } from "./link-opener";
 
 function opener(nativeShell: boolean, shellAnswer: FakeAnswer = { value: null }) {
-  const fake = buildFakeBridge({ windowLabel: "main", answers: { "plugin:shell|open": shellAnswer } });
+  const fake = buildFakeBridge({
+    windowLabel: "main",
+    answers: { "plugin:shell|open": shellAnswer },
+  });
   const invokePlugin = createInvokePlugin(() => fake.bridge);
   const windows: string[] = [];
-  const deps = { nativeShell, shellOpen: (url: string) => invokePlugin("plugin:shell|open", { path: url }), openWindow: (url: string) => void windows.push(url) };
-  const shellCalls = () => fake.control.calls.filter((c) => c.command === "plugin:shell|open").map((c) => (c.args as { path: string }).path);
+  const deps = {
+    nativeShell,
+    shellOpen: (url: string) => invokePlugin("plugin:shell|open", { path: url }),
+    openWindow: (url: string) => void windows.push(url),
+  };
+  const shellCalls = () =>
+    fake.control.calls
+      .filter((c) => c.command === "plugin:shell|open")
+      .map((c) => (c.args as { path: string }).path);
   return { deps, windows, shellCalls };
 }
 

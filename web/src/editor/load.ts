@@ -5,7 +5,15 @@
 // would come out with mixed line ends. Lines split on any line end; the text goes back to disk
 // joined with the file's own.
 
-import { Annotation, Compartment, Facet, type EditorState, type Extension, Transaction, type TransactionSpec } from "@codemirror/state";
+import {
+  Annotation,
+  Compartment,
+  Facet,
+  type EditorState,
+  type Extension,
+  Transaction,
+  type TransactionSpec,
+} from "@codemirror/state";
 
 /** Marks the page's own changes (loading a note): they are not edits to save. */
 export const kLoadingNote = Annotation.define<true>();
@@ -13,9 +21,12 @@ export const kLoadingNote = Annotation.define<true>();
 export const lineSeparatorSlot = new Compartment();
 
 /** The line end the open file uses on disk. */
-export const fileLineBreak = Facet.define<string, string>({ combine: (values) => values[0] ?? "\n" });
+export const fileLineBreak = Facet.define<string, string>({
+  combine: (values) => values[0] ?? "\n",
+});
 
-export const separatorFor = (text: string): Extension => (text.includes("\r\n") ? fileLineBreak.of("\r\n") : []);
+export const separatorFor = (text: string): Extension =>
+  text.includes("\r\n") ? fileLineBreak.of("\r\n") : [];
 
 export function loadNoteSpec(state: EditorState, text: string): TransactionSpec {
   return {
@@ -27,7 +38,9 @@ export function loadNoteSpec(state: EditorState, text: string): TransactionSpec 
 }
 
 /** Whether a transaction was the user's edit rather than the page loading a note. */
-export const isUserEdit = (tr: Transaction): boolean => tr.docChanged && tr.annotation(kLoadingNote) !== true;
+export const isUserEdit = (tr: Transaction): boolean =>
+  tr.docChanged && tr.annotation(kLoadingNote) !== true;
 
 /** The note's text as it goes to disk, with the file's own line ends. */
-export const noteText = (state: EditorState): string => state.doc.sliceString(0, state.doc.length, state.facet(fileLineBreak));
+export const noteText = (state: EditorState): string =>
+  state.doc.sliceString(0, state.doc.length, state.facet(fileLineBreak));

@@ -8,7 +8,8 @@ import type { Language, LanguageDescription } from "@codemirror/language";
 import { Autolink, Table, TaskList, type MarkdownParser } from "@lezer/markdown";
 import { boundInlineParsing } from "./bounded-inline";
 
-export type CodeLanguages = readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
+export type CodeLanguages =
+  readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
 
 export function noteMarkdown(codeLanguages: CodeLanguages = []) {
   const support = markdown({

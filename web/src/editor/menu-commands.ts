@@ -2,7 +2,15 @@
 // the others ask the surface to open something (the table dialog, find, the source view) or to
 // save. The keys, the formatting bar and the native menu all come through here.
 
-import { headingToggle, insertDivider, kLinePrefixes, linePrefixToggle, linkFromSelection, wrapToggle, type Command } from "./commands";
+import {
+  headingToggle,
+  insertDivider,
+  kLinePrefixes,
+  linePrefixToggle,
+  linkFromSelection,
+  wrapToggle,
+  type Command,
+} from "./commands";
 
 export const kFormatCommands: Readonly<Record<string, Command>> = {
   "fmt:h1": headingToggle(1),
@@ -24,10 +32,16 @@ export const kFormatCommands: Readonly<Record<string, Command>> = {
 
 /** Ids that the surface itself answers, beyond the formatting commands. */
 export type SurfaceAction = "insert-table" | "find-note" | "toggle-source" | "save";
-export const kSurfaceActions: readonly SurfaceAction[] = ["insert-table", "find-note", "toggle-source", "save"];
+export const kSurfaceActions: readonly SurfaceAction[] = [
+  "insert-table",
+  "find-note",
+  "toggle-source",
+  "save",
+];
 
 export function isSurfaceAction(id: string): id is SurfaceAction {
   return (kSurfaceActions as readonly string[]).includes(id);
 }
 
-export const isNoteSurfaceMenuId = (id: string): boolean => id in kFormatCommands || isSurfaceAction(id);
+export const isNoteSurfaceMenuId = (id: string): boolean =>
+  id in kFormatCommands || isSurfaceAction(id);

@@ -17,7 +17,13 @@ export function outlineOf(markdown: string): OutlineHeading[] {
   markdown.split(/\r\n|\r|\n/).forEach((text, index) => {
     const opener = kFence.exec(text)?.[1];
     if (fence) {
-      if (opener && opener[0] === fence.char && opener.length >= fence.length && text.trim() === opener) fence = null;
+      if (
+        opener &&
+        opener[0] === fence.char &&
+        opener.length >= fence.length &&
+        text.trim() === opener
+      )
+        fence = null;
       return;
     }
     if (opener) {
@@ -26,7 +32,10 @@ export function outlineOf(markdown: string): OutlineHeading[] {
     }
     const match = kHeading.exec(text);
     if (!match) return;
-    const title = match[2]!.replace(/[ \t]+#+[ \t]*$|^#+[ \t]*$/, "").replace(/[ \t]+$/, "").replace(/[*_`~]/g, "");
+    const title = match[2]!
+      .replace(/[ \t]+#+[ \t]*$|^#+[ \t]*$/, "")
+      .replace(/[ \t]+$/, "")
+      .replace(/[*_`~]/g, "");
     if (title !== "") headings.push({ level: match[1]!.length, text: title, line: index + 1 });
   });
   return headings;

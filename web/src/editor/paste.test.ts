@@ -1,8 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { normalizeNow } from "../docmodel/pipeline";
-import { createPlainPasteArm, isAppBlankName, kPasteTexts, pasteIntoEmptyNote, plainPasteText, type EmptyNotePasteDeps } from "./paste";
+import {
+  createPlainPasteArm,
+  isAppBlankName,
+  kPasteTexts,
+  pasteIntoEmptyNote,
+  plainPasteText,
+  type EmptyNotePasteDeps,
+} from "./paste";
 
-function recorder(normalize: EmptyNotePasteDeps["normalize"] = (text, options) => normalizeNow(text, options)) {
+function recorder(
+  normalize: EmptyNotePasteDeps["normalize"] = (text, options) => normalizeNow(text, options),
+) {
   const log: string[] = [];
   const deps: EmptyNotePasteDeps = {
     normalize,
@@ -36,14 +45,20 @@ describe("pasting", () => {
 
   it("turns pasted HTML into a new note with headings from level 1 and removes the app's blank note", async () => {
     const { log, deps } = recorder();
-    const outcome = await pasteIntoEmptyNote({ html: "<h3>Trip</h3><p>Day one</p><h5>Food</h5>", text: "Trip" }, "Untitled-2.md", deps);
+    const outcome = await pasteIntoEmptyNote(
+      { html: "<h3>Trip</h3><p>Day one</p><h5>Food</h5>", text: "Trip" },
+      "Untitled-2.md",
+      deps,
+    );
     expect(outcome).toEqual({ ok: true, into: "new-note" });
     expect(log).toEqual(["create # Trip\n\nDay one\n\n## Food\n", "remove"]);
   });
 
   it("writes into an empty file the user named, and never removes it", async () => {
     const { log, deps } = recorder();
-    expect(await pasteIntoEmptyNote({ html: "", text: "### a\r\n\r\nb" }, "TODO.md", deps)).toEqual({ ok: true, into: "same-file" });
+    expect(await pasteIntoEmptyNote({ html: "", text: "### a\r\n\r\nb" }, "TODO.md", deps)).toEqual(
+      { ok: true, into: "same-file" },
+    );
     expect(log).toEqual(["fill # a\n\nb\n"]);
   });
 
@@ -55,7 +70,8 @@ describe("pasting", () => {
 
   it("reads hostile HTML as a tree: no script text and no handler reach the note", async () => {
     const { log, deps } = recorder();
-    const html = '<img src="x" onerror="globalThis.__ran = 1"><script>globalThis.__ran = 2</script><p>kept</p>';
+    const html =
+      '<img src="x" onerror="globalThis.__ran = 1"><script>globalThis.__ran = 2</script><p>kept</p>';
     await pasteIntoEmptyNote({ html, text: "" }, null, deps);
     expect((globalThis as { __ran?: number }).__ran).toBeUndefined();
     expect(log).toHaveLength(1);
@@ -67,7 +83,10 @@ describe("pasting", () => {
     const { log, deps } = recorder(async () => {
       throw new Error("chunk load failed");
     });
-    expect(await pasteIntoEmptyNote({ html: "<p>x</p>", text: "x" }, "Untitled.md", deps)).toEqual({ ok: false, message: kPasteTexts.failed });
+    expect(await pasteIntoEmptyNote({ html: "<p>x</p>", text: "x" }, "Untitled.md", deps)).toEqual({
+      ok: false,
+      message: kPasteTexts.failed,
+    });
     expect(log).toEqual([]);
   });
 

@@ -34,14 +34,21 @@ export interface EmptyNotePasteDeps {
   fillNote(markdown: string): Promise<void>;
 }
 
-export type EmptyPasteOutcome = { ok: true; into: "new-note" | "same-file" } | { ok: false; message: string };
+export type EmptyPasteOutcome =
+  { ok: true; into: "new-note" | "same-file" } | { ok: false; message: string };
 
 /** The empty note at `path` (null: no file yet) gets the clipboard, tidied. */
-export async function pasteIntoEmptyNote(clipboard: Clipboard, path: string | null, deps: EmptyNotePasteDeps): Promise<EmptyPasteOutcome> {
+export async function pasteIntoEmptyNote(
+  clipboard: Clipboard,
+  path: string | null,
+  deps: EmptyNotePasteDeps,
+): Promise<EmptyPasteOutcome> {
   let markdown: string;
   try {
     const fromHtml = clipboard.html.trim() !== "";
-    markdown = (await deps.normalize(fromHtml ? clipboard.html : plainPasteText(clipboard.text), { fromHtml })).markdown;
+    markdown = (
+      await deps.normalize(fromHtml ? clipboard.html : plainPasteText(clipboard.text), { fromHtml })
+    ).markdown;
   } catch {
     return { ok: false, message: kPasteTexts.failed };
   }

@@ -6,7 +6,8 @@ import type { NoteRecord } from "../docmodel/types";
 import type { SaveOutcome, SaveTarget } from "./autosave";
 
 export const kRecordSaveTexts = {
-  missing: "This note no longer exists — your text is still here. Use ⋯ ▸ Export or copy it into a new note.",
+  missing:
+    "This note no longer exists — your text is still here. Use ⋯ ▸ Export or copy it into a new note.",
   locked: "This note is locked. Unlock it to save your changes.",
   storageFull: "Storage is full — export or delete some notes to keep saving.",
 } as const;
@@ -33,7 +34,10 @@ export function createRecordSaver(deps: RecordSaveDeps): SaveTarget {
         record = null;
       }
       if (!record || record.deleted) return { ok: false, message: kRecordSaveTexts.missing };
-      if (record.locked) return record.markdown === text ? { ok: true } : { ok: false, message: kRecordSaveTexts.locked };
+      if (record.locked)
+        return record.markdown === text
+          ? { ok: true }
+          : { ok: false, message: kRecordSaveTexts.locked };
       try {
         await deps.store.put(deps.touchDoc(record, { markdown: text }, deps.now()));
         return { ok: true };

@@ -1,7 +1,19 @@
 import { describe, expect, it } from "vitest";
-import { findQueryFromSelection, kPlaceholders, kSourceViewKey, placeholderFor, readSourceView, surfaceFor, writeSourceView, type KeyValue } from "./surface-prefs";
+import {
+  findQueryFromSelection,
+  kPlaceholders,
+  kSourceViewKey,
+  placeholderFor,
+  readSourceView,
+  surfaceFor,
+  writeSourceView,
+  type KeyValue,
+} from "./surface-prefs";
 
-function storage(initial: Record<string, string> = {}, fails = false): KeyValue & { data: Record<string, string> } {
+function storage(
+  initial: Record<string, string> = {},
+  fails = false,
+): KeyValue & { data: Record<string, string> } {
   const data = { ...initial };
   return {
     data,
@@ -43,9 +55,12 @@ describe("the surface's page choices", () => {
     ["a.md", false, true, "markdown"],
     ["a.json", false, false, "markdown"],
     ["tool.py", false, false, "markdown"],
-  ] as const)("shows %s (shell %s, source %s) in the %s surface", (path, nativeShell, sourceView, surface) => {
-    expect(surfaceFor(path, { nativeShell, sourceView })).toBe(surface);
-  });
+  ] as const)(
+    "shows %s (shell %s, source %s) in the %s surface",
+    (path, nativeShell, sourceView, surface) => {
+      expect(surfaceFor(path, { nativeShell, sourceView })).toBe(surface);
+    },
+  );
 
   it.each([
     [{ platform: "desktop", hasFolderRoot: false, signedIn: false }, kPlaceholders.desktopNoFolder],

@@ -37,7 +37,11 @@ export const kPlaceholders = {
   browser: "Start writing — notes save in this browser",
 } as const;
 
-export function placeholderFor(where: { platform: "desktop" | "mobile" | "web"; hasFolderRoot: boolean; signedIn: boolean }): string {
+export function placeholderFor(where: {
+  platform: "desktop" | "mobile" | "web";
+  hasFolderRoot: boolean;
+  signedIn: boolean;
+}): string {
   if (where.platform === "desktop") return where.hasFolderRoot ? "" : kPlaceholders.desktopNoFolder;
   if (where.platform === "mobile") return kPlaceholders.phone;
   return where.signedIn ? kPlaceholders.signedIn : kPlaceholders.browser;
@@ -50,7 +54,10 @@ export const findQueryFromSelection = (selected: string): string | null =>
 export type SurfaceChoice = "pdf" | "markdown" | "block";
 
 /** Which surface shows a file: PDF viewer, Markdown editor, or (a note in a browser) the block editor. */
-export function surfaceFor(path: string, where: { nativeShell: boolean; sourceView: boolean }): SurfaceChoice {
+export function surfaceFor(
+  path: string,
+  where: { nativeShell: boolean; sourceView: boolean },
+): SurfaceChoice {
   const kind: FileKind = fileKind(path);
   if (kind === "pdf") return "pdf";
   if (where.nativeShell || where.sourceView || kind !== "note") return "markdown";

@@ -12,7 +12,12 @@ export function treeOf(state: EditorState): Tree {
 }
 
 /** The innermost node called `name` that holds both ends of from..to, if any. */
-export function enclosingNode(state: EditorState, name: string, from: number, to: number): SyntaxNode | null {
+export function enclosingNode(
+  state: EditorState,
+  name: string,
+  from: number,
+  to: number,
+): SyntaxNode | null {
   const tree = treeOf(state);
   for (const side of [1, -1] as const) {
     for (let node: SyntaxNode | null = tree.resolveInner(from, side); node; node = node.parent) {

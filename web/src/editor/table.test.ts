@@ -15,7 +15,9 @@ describe("Insert Table", () => {
     const lines = tableMarkdown(12, 60).split("\n");
     expect(lines.pop()).toBe("");
     expect(lines).toHaveLength(61);
-    expect(lines[0]).toBe(`| ${Array.from({ length: 12 }, (_, i) => `Col ${i + 1}`).join(" | ")} |`);
+    expect(lines[0]).toBe(
+      `| ${Array.from({ length: 12 }, (_, i) => `Col ${i + 1}`).join(" | ")} |`,
+    );
     expect(new Set(lines.slice(2))).toEqual(new Set([`|${"    |".repeat(12)}`]));
   });
 

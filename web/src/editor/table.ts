@@ -16,7 +16,10 @@ export const kTableTexts = {
 } as const;
 
 /** A typed size clamped into its range; what is not a number gives the minimum. */
-export function clampTableSize(typed: string | number, limits: { min: number; max: number }): number {
+export function clampTableSize(
+  typed: string | number,
+  limits: { min: number; max: number },
+): number {
   const value = typeof typed === "number" ? typed : Number.parseInt(String(typed).trim(), 10);
   if (!Number.isFinite(value)) return limits.min;
   return Math.min(limits.max, Math.max(limits.min, Math.trunc(value)));

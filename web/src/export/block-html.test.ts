@@ -3,7 +3,11 @@ import type { Block, InlineNode, TextNode } from "../docmodel";
 import { blockDocumentHtml, inlineHtml, renderBlocks } from "./block-html";
 import { isSafeAddress } from "./safe-address";
 
-const t = (text: string, styles?: Record<string, unknown>): TextNode => ({ type: "text", text, ...(styles ? { styles } : {}) });
+const t = (text: string, styles?: Record<string, unknown>): TextNode => ({
+  type: "text",
+  text,
+  ...(styles ? { styles } : {}),
+});
 const p = (id: string, ...content: InlineNode[]): Block => ({ id, type: "paragraph", content });
 
 describe("safe addresses", () => {
@@ -38,10 +42,19 @@ describe("escaping", () => {
     const evil = `<img src=x onerror="alert('x')">&`;
     const html = renderBlocks([
       p("b1", t(evil), { type: "link", href: `https://e.org/?q="><script>`, content: [t(evil)] }),
-      { id: "b2", type: "codeBlock", props: { language: `js" onmouseover="x` }, content: [t(evil)] },
+      {
+        id: "b2",
+        type: "codeBlock",
+        props: { language: `js" onmouseover="x` },
+        content: [t(evil)],
+      },
       { id: "b3", type: "image", props: { url: `https://e.org/i.png" onload="x`, caption: evil } },
       { id: "b4", type: "table", props: { rows: [[evil], [evil]] } },
-      { id: "b5", type: "paragraph", content: [{ type: "mention", kind: "note", id: `n"1`, label: evil }] },
+      {
+        id: "b5",
+        type: "paragraph",
+        content: [{ type: "mention", kind: "note", id: `n"1`, label: evil }],
+      },
       { id: "b6", type: "callout", props: { kind: `<b>` }, content: [t("x")] },
     ]);
     expect(html).not.toMatch(/<img src=x|<script>|onerror="|onload="|onmouseover="|<b>/);
@@ -49,8 +62,12 @@ describe("escaping", () => {
     expect(html).toContain('href="https://e.org/?q=&quot;&gt;&lt;script&gt;"');
     expect(html).toContain("<pre><code>&lt;img");
     expect(html).toContain('data-mention-id="n&quot;1"');
-    expect(html).toContain('<blockquote class="callout callout-note"><p class="callout-label">NOTE</p>');
-    expect(blockDocumentHtml([], `</title><script>x</script>`)).toContain("<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>");
+    expect(html).toContain(
+      '<blockquote class="callout callout-note"><p class="callout-label">NOTE</p>',
+    );
+    expect(blockDocumentHtml([], `</title><script>x</script>`)).toContain(
+      "<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>",
+    );
   });
 
   it.each([
@@ -64,18 +81,30 @@ describe("escaping", () => {
       { id: "b2", type: "embed", props: { url: address, title: "Embedded" } },
       { id: "b3", type: "image", props: { url: address, name: "pic" } },
     ]);
-    expect(html).toBe('<p>link</p>\n<p class="embed">Embedded</p>\n<figure class="attachment"><img alt="pic"></figure>');
+    expect(html).toBe(
+      '<p>link</p>\n<p class="embed">Embedded</p>\n<figure class="attachment"><img alt="pic"></figure>',
+    );
   });
 });
 
 describe("blocks", () => {
   it("gathers list items and renders each kind", () => {
     const blocks: Block[] = [
-      { id: "1", type: "bulletListItem", content: [t("a")], children: [{ id: "1a", type: "numberedListItem", content: [t("n")] }] },
+      {
+        id: "1",
+        type: "bulletListItem",
+        content: [t("a")],
+        children: [{ id: "1a", type: "numberedListItem", content: [t("n")] }],
+      },
       { id: "2", type: "bulletListItem", content: [t("b")] },
       { id: "3", type: "checkListItem", props: { checked: true }, content: [t("done")] },
       { id: "4", type: "checkListItem", content: [t("open")] },
-      { id: "5", type: "heading", props: { level: 9 }, content: [t("H", { bold: true, italic: true, code: true })] },
+      {
+        id: "5",
+        type: "heading",
+        props: { level: 9 },
+        content: [t("H", { bold: true, italic: true, code: true })],
+      },
       { id: "6", type: "toggle", content: [t("more")], children: [p("6a", t("inside"))] },
       { id: "7", type: "quote", content: [t("q")] },
       { id: "8", type: "callout", props: { kind: "Warning" }, content: [t("careful")] },
@@ -86,10 +115,23 @@ describe("blocks", () => {
       { id: "13", type: "table", props: { rows: [] } },
       { id: "14", type: "image", props: { attachmentId: "att1", name: "pic.png", caption: "Cap" } },
       { id: "15", type: "audio", props: { attachmentId: "att2", name: "song.mp3" } },
-      { id: "16", type: "columnList", children: [{ id: "c1", type: "column", children: [p("c1p", t("left"))] }, { id: "c2", type: "column", children: [p("c2p", t("right"))] }] },
+      {
+        id: "16",
+        type: "columnList",
+        children: [
+          { id: "c1", type: "column", children: [p("c1p", t("left"))] },
+          { id: "c2", type: "column", children: [p("c2p", t("right"))] },
+        ],
+      },
       { id: "17", type: "database" },
       { id: "18", type: "tableOfContents" },
-      p("19", t("red", { textColor: "red" }), t("bad", { textColor: "red;background:url(x)" }), { type: "mention", kind: "date", id: "2026-02-30", label: "soon" }, { type: "mention", kind: "date", id: "2026-02-28", label: "Feb 28" }),
+      p(
+        "19",
+        t("red", { textColor: "red" }),
+        t("bad", { textColor: "red;background:url(x)" }),
+        { type: "mention", kind: "date", id: "2026-02-30", label: "soon" },
+        { type: "mention", kind: "date", id: "2026-02-28", label: "Feb 28" },
+      ),
     ];
     expect(renderBlocks(blocks).split("\n")).toEqual([
       "<ul>",

@@ -54,11 +54,18 @@ function styled(content: string, styles: TextStyles | undefined): string {
   if (styles.underline) out = `<u>${out}</u>`;
   if (styles.italic) out = `<em>${out}</em>`;
   if (styles.bold) out = `<strong>${out}</strong>`;
-  const colour = typeof styles.textColor === "string" && kColour.test(styles.textColor) ? styles.textColor : null;
+  const colour =
+    typeof styles.textColor === "string" && kColour.test(styles.textColor)
+      ? styles.textColor
+      : null;
   const background =
-    typeof styles.backgroundColor === "string" && kColour.test(styles.backgroundColor) ? styles.backgroundColor : null;
+    typeof styles.backgroundColor === "string" && kColour.test(styles.backgroundColor)
+      ? styles.backgroundColor
+      : null;
   if (colour || background) {
-    const style = [colour && `color:${colour}`, background && `background-color:${background}`].filter(Boolean).join(";");
+    const style = [colour && `color:${colour}`, background && `background-color:${background}`]
+      .filter(Boolean)
+      .join(";");
     out = `<span${attr("style", style)}>${out}</span>`;
   }
   return out;
@@ -102,7 +109,9 @@ function str(block: Block, name: string): string {
 }
 
 function plainText(block: Block): string {
-  return (block.content ?? []).map((node) => (node?.type === "text" ? String(node.text ?? "") : "")).join("");
+  return (block.content ?? [])
+    .map((node) => (node?.type === "text" ? String(node.text ?? "") : ""))
+    .join("");
 }
 
 function children(block: Block): Block[] {
@@ -118,7 +127,8 @@ function table(block: Block): string {
   const given = prop(block, "rows");
   const rows = Array.isArray(given) ? given.map((row) => (Array.isArray(row) ? row : [])) : [];
   if (rows.length === 0) return "";
-  const cells = (row: unknown[], tag: string) => row.map((cell) => `<${tag}>${text(String(cell ?? ""))}</${tag}>`).join("");
+  const cells = (row: unknown[], tag: string) =>
+    row.map((cell) => `<${tag}>${text(String(cell ?? ""))}</${tag}>`).join("");
   const head = `<thead><tr>${cells(rows[0]!, "th")}</tr></thead>`;
   const body = rows.slice(1).map((row) => `<tr>${cells(row, "td")}</tr>`);
   return `<table>${head}${body.length > 0 ? `<tbody>${body.join("")}</tbody>` : ""}</table>`;
@@ -188,7 +198,10 @@ function renderBlock(block: Block): string {
     case "embed": {
       const url = str(block, "url");
       const title = str(block, "title") || url;
-      const inner = url && isSafeAddress(url) ? `<a class="embed"${attr("href", url)}>${text(title)}</a>` : text(title);
+      const inner =
+        url && isSafeAddress(url)
+          ? `<a class="embed"${attr("href", url)}>${text(title)}</a>`
+          : text(title);
       return `<p class="embed">${inner}</p>${after()}`;
     }
     case "columnList":
@@ -201,14 +214,16 @@ function renderBlock(block: Block): string {
     case "breadcrumb":
       return "";
     default:
-      return (block.content ?? []).length > 0 ? `<p>${inlineHtml(block.content)}</p>${after()}` : after().replace(/^\n/, "");
+      return (block.content ?? []).length > 0
+        ? `<p>${inlineHtml(block.content)}</p>${after()}`
+        : after().replace(/^\n/, "");
   }
 }
 
 /** Blocks as HTML, consecutive list items of one type gathered into one list. */
 export function renderBlocks(blocks: readonly Block[]): string {
   const parts: string[] = [];
-  for (let i = 0; i < blocks.length; ) {
+  for (let i = 0; i < blocks.length;) {
     const block = blocks[i]!;
     if (!block || typeof block !== "object") {
       i++;
@@ -218,7 +233,8 @@ export function renderBlocks(blocks: readonly Block[]): string {
     if (listTag) {
       const items: string[] = [];
       let j = i;
-      while (j < blocks.length && blocks[j]?.type === block.type) items.push(listItem(blocks[j++]!));
+      while (j < blocks.length && blocks[j]?.type === block.type)
+        items.push(listItem(blocks[j++]!));
       const cls = block.type === "checkListItem" ? attr("class", "task-list") : "";
       parts.push(`<${listTag}${cls}>\n${items.join("\n")}\n</${listTag}>`);
       i = j;
@@ -232,7 +248,11 @@ export function renderBlocks(blocks: readonly Block[]): string {
 }
 
 /** The whole page; `print` adds the page margins and the print rules. */
-export function blockDocumentHtml(blocks: readonly Block[], title: string, options: { print?: boolean } = {}): string {
+export function blockDocumentHtml(
+  blocks: readonly Block[],
+  title: string,
+  options: { print?: boolean } = {},
+): string {
   const style = options.print ? `${kDocumentStyle}\n${kPrintAdditions}` : kDocumentStyle;
   return [
     "<!doctype html>",

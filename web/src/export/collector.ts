@@ -14,12 +14,21 @@ export interface CollectDeps {
   fromMarkdown(markdown: string): BlockDocument;
 }
 
-export async function collectExportItems(scope: ExportScope, subfolders: boolean, deps: CollectDeps): Promise<ExportItem[]> {
+export async function collectExportItems(
+  scope: ExportScope,
+  subfolders: boolean,
+  deps: CollectDeps,
+): Promise<ExportItem[]> {
   await deps.note.flushPendingSave();
   const open = deps.note.openNote();
   const openText = deps.note.currentText();
-  const records = deps.store ? (await deps.store.listNotes()).filter((record) => !record.deleted) : [];
-  const inFolder = scope === "folder" && open?.id && deps.store?.inFolderOf ? deps.store.inFolderOf(open.id, subfolders) : null;
+  const records = deps.store
+    ? (await deps.store.listNotes()).filter((record) => !record.deleted)
+    : [];
+  const inFolder =
+    scope === "folder" && open?.id && deps.store?.inFolderOf
+      ? deps.store.inFolderOf(open.id, subfolders)
+      : null;
   const chosen = records.filter((record) => {
     if (scope === "note") return open?.id != null && record.id === open.id;
     if (inFolder) return inFolder.has(record.id) || record.id === open?.id;

@@ -23,13 +23,17 @@ export const kDialogTexts = {
   vaultUsesTitles: "Obsidian links use the title.",
   vaultExplained:
     "One zip Obsidian opens as a vault: your folders, one Markdown file per note with front matter, links as [[wiki links]] and attachments under attachments/. Notes in the trash are not included. Block id markers (<!-- keep:… -->) stay in the text so a re-import restores images and media.",
-  wordExplained: "Images and embeds become placeholder lines in Word — the files themselves are not included yet.",
+  wordExplained:
+    "Images and embeds become placeholder lines in Word — the files themselves are not included yet.",
 } as const;
 
 export type AccountView = AccountState | { kind: "checking" };
 
 /** Why a format cannot run here, or null when it can. */
-export function disabledReason(format: ExportFormat, context: { desktop: boolean; account: AccountView }): string | null {
+export function disabledReason(
+  format: ExportFormat,
+  context: { desktop: boolean; account: AccountView },
+): string | null {
   if (context.desktop && format !== "pdf") return kDialogTexts.desktopOnlyPdf;
   if (format !== "word") return null;
   switch (context.account.kind) {
@@ -49,7 +53,10 @@ export function disabledReason(format: ExportFormat, context: { desktop: boolean
  * desktop shell offers only PDF), the first format that can, so the dialog never opens on a
  * choice whose button does nothing.
  */
-export function initialFormat(preset: ExportFormat | undefined, context: { desktop: boolean; account: AccountView }): ExportFormat {
+export function initialFormat(
+  preset: ExportFormat | undefined,
+  context: { desktop: boolean; account: AccountView },
+): ExportFormat {
   const wanted = preset ?? "markdown";
   if (disabledReason(wanted, context) === null) return wanted;
   return EXPORT_FORMATS.find((format) => disabledReason(format.id, context) === null)?.id ?? wanted;

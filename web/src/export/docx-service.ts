@@ -20,7 +20,9 @@ function warningsOf(header: string | null): string[] {
   if (!header) return [];
   try {
     const list: unknown = JSON.parse(decodeURIComponent(header));
-    return Array.isArray(list) ? list.filter((item): item is string => typeof item === "string") : [];
+    return Array.isArray(list)
+      ? list.filter((item): item is string => typeof item === "string")
+      : [];
   } catch {
     return [];
   }
@@ -38,13 +40,21 @@ export function createDocxService(deps: DocxServiceDeps): DocxService {
         let detail = "";
         try {
           const body = (await response.json()) as { detail?: unknown; code?: unknown };
-          detail = typeof body?.detail === "string" && body.detail ? body.detail : typeof body?.code === "string" ? body.code : "";
+          detail =
+            typeof body?.detail === "string" && body.detail
+              ? body.detail
+              : typeof body?.code === "string"
+                ? body.code
+                : "";
         } catch {
           // Not JSON: the status says enough.
         }
         throw kDocxTexts.failed(detail || String(response.status));
       }
-      return { bytes: new Uint8Array(await response.arrayBuffer()), warnings: warningsOf(response.headers.get("x-export-warnings")) };
+      return {
+        bytes: new Uint8Array(await response.arrayBuffer()),
+        warnings: warningsOf(response.headers.get("x-export-warnings")),
+      };
     },
   };
 }

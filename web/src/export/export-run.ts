@@ -50,7 +50,8 @@ export interface ExportRunDeps {
   pause?: () => Promise<void>;
 }
 
-export type ExportOutcome = { ok: true; done: string; warnings: string[] } | { ok: false; error: string } | { ok: "stopped" };
+export type ExportOutcome =
+  { ok: true; done: string; warnings: string[] } | { ok: false; error: string } | { ok: "stopped" };
 
 const encoder = new TextEncoder();
 
@@ -62,7 +63,10 @@ function once(list: string[]): string[] {
   return [...new Set(list)];
 }
 
-export async function runExport(request: ExportRequest, deps: ExportRunDeps): Promise<ExportOutcome> {
+export async function runExport(
+  request: ExportRequest,
+  deps: ExportRunDeps,
+): Promise<ExportOutcome> {
   try {
     deps.progress(kDialogTexts.collecting, 0, 1);
     const items = await deps.collect(request.scope, request.subfolders);
@@ -73,7 +77,11 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
       const blocks: Block[] = items.flatMap((item) => item.doc.blocks ?? []);
       const title = items.length === 1 ? items[0]!.title : kRunTexts.pdfTitleMany;
       await deps.printHtml(blockDocumentHtml(blocks, title, { print: true }));
-      return { ok: true, done: kRunTexts.printOpened(deps.pdfChoice), warnings: items.length > 1 ? [kRunTexts.merged(items.length)] : [] };
+      return {
+        ok: true,
+        done: kRunTexts.printOpened(deps.pdfChoice),
+        warnings: items.length > 1 ? [kRunTexts.merged(items.length)] : [],
+      };
     }
 
     if (request.format === "obsidian") {
@@ -109,7 +117,8 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
           bytes = encoder.encode(JSON.stringify({ title: item.title, blocks: item.doc }, null, 2));
           break;
         case "word": {
-          if (deps.account.kind !== "signed-in" || !deps.docx) return { ok: false, error: kRunTexts.noSession };
+          if (deps.account.kind !== "signed-in" || !deps.docx)
+            return { ok: false, error: kRunTexts.noSession };
           const answer = await deps.docx.convert(item.doc, item.title, deps.account.accessToken);
           bytes = answer.bytes;
           warnings.push(...answer.warnings);
@@ -117,7 +126,9 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
         }
       }
       if (!deps.alive()) return { ok: "stopped" };
-      const folders = (item.folder ?? []).filter((name) => String(name ?? "").trim() !== "").map(slug);
+      const folders = (item.folder ?? [])
+        .filter((name) => String(name ?? "").trim() !== "")
+        .map(slug);
       const key = folders.join("/").toLowerCase();
       let names = namesByFolder.get(key);
       if (!names) namesByFolder.set(key, (names = new UniqueNames()));
@@ -132,7 +143,9 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
       const names = new UniqueNames();
       let unreadable = 0;
       for (const id of ids) {
-        const answer = await deps.attachmentSource.fetch(id).catch(() => ({ ok: false as const, error: "" }));
+        const answer = await deps.attachmentSource
+          .fetch(id)
+          .catch(() => ({ ok: false as const, error: "" }));
         if (!deps.alive()) return { ok: "stopped" };
         if (!answer.ok) {
           unreadable++;
@@ -140,7 +153,8 @@ export async function runExport(request: ExportRequest, deps: ExportRunDeps): Pr
         }
         const dot = answer.name.lastIndexOf(".");
         const stem = dot > 0 ? answer.name.slice(0, dot) : answer.name;
-        const extension = (dot > 0 ? answer.name.slice(dot + 1).replace(/[^\p{L}\p{N}_]/gu, "") : "") || "bin";
+        const extension =
+          (dot > 0 ? answer.name.slice(dot + 1).replace(/[^\p{L}\p{N}_]/gu, "") : "") || "bin";
         const name = names.take(stem, id, extension);
         if (!name.ok) return { ok: false, error: name.error };
         files.push({ path: "attachments/" + name.name, bytes: answer.bytes });

@@ -28,7 +28,9 @@ export function saveAsFormatOf(menuId: string): SaveAsFormat | null {
 
 export type QuickExportFormat = "word" | "pdf" | "md";
 
-export const QUICK_EXPORT_FORMATS: Readonly<Record<QuickExportFormat, { extension: string; filterName: string }>> = {
+export const QUICK_EXPORT_FORMATS: Readonly<
+  Record<QuickExportFormat, { extension: string; filterName: string }>
+> = {
   word: { extension: "docx", filterName: "Word document" },
   pdf: { extension: "pdf", filterName: "PDF" },
   md: { extension: "md", filterName: "Markdown" },

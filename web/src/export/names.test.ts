@@ -12,7 +12,7 @@ describe("slug", () => {
     ["CON.", "CON-"],
     ["Cafe\u0301 notes", "Café-notes"],
     ["a - b -- c", "a-b-c"],
-    ["a/b\\c:d*e?f\"g<h>i|j", "a-b-c-d-e-f-g-h-i-j"],
+    ['a/b\\c:d*e?f"g<h>i|j', "a-b-c-d-e-f-g-h-i-j"],
     ["tab\tand\nnewline\u007f", "tab-and-newline"],
     ["trailing dots...", "trailing-dots"],
     ["ends with - . -", "ends-with"],
@@ -27,7 +27,9 @@ describe("slug", () => {
     const out = slug(input);
     expect(out).toBe(expected);
     expect(out.length).toBeLessThanOrEqual(81);
-    expect(out).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
+    expect(out).not.toMatch(
+      /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/,
+    );
   });
 });
 
@@ -46,17 +48,38 @@ describe("unique names", () => {
     const names = new UniqueNames();
     names.take("a", "", "md");
     for (let k = 2; k <= 9999; k++) expect(names.take("a", "", "md").ok).toBe(true);
-    expect(names.take("a", "", "md")).toEqual({ ok: false, error: 'could not find a free file name for "a"' });
+    expect(names.take("a", "", "md")).toEqual({
+      ok: false,
+      error: 'could not find a free file name for "a"',
+    });
   });
 });
 
 describe("save dialog paths", () => {
   it.each([
-    ["a folder note in a sub-folder", "# Other title", { folder: "/home/u/Notes", relativePath: "Work/Plan.md" }, "md", "/home/u/Notes/Work/Plan.md"],
-    ["a folder note at the root", "x", { folder: "/home/u/Notes/", relativePath: "Plan.md" }, "pdf", "/home/u/Notes/Plan.pdf"],
+    [
+      "a folder note in a sub-folder",
+      "# Other title",
+      { folder: "/home/u/Notes", relativePath: "Work/Plan.md" },
+      "md",
+      "/home/u/Notes/Work/Plan.md",
+    ],
+    [
+      "a folder note at the root",
+      "x",
+      { folder: "/home/u/Notes/", relativePath: "Plan.md" },
+      "pdf",
+      "/home/u/Notes/Plan.pdf",
+    ],
     ["a note outside folders", "# Trip: Lisbon?\nbody", null, "docx", "Trip Lisbon.docx"],
     ["nothing left of the title", '# ***:?"', null, "md", "orvane4.md"],
-    ["a file name of forbidden characters", "", { folder: "/n", relativePath: "a/:?.md" }, "md", "/n/a/orvane4.md"],
+    [
+      "a file name of forbidden characters",
+      "",
+      { folder: "/n", relativePath: "a/:?.md" },
+      "md",
+      "/n/a/orvane4.md",
+    ],
   ])("%s", (_, text, location, extension, expected) => {
     expect(defaultSavePath(text, extension, location)).toBe(expected);
   });

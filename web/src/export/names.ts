@@ -48,7 +48,11 @@ function stem(fileName: string): string {
  * What the native save dialog proposes: inside the note's own folder for a folder note (its
  * sub-folder kept), else the bare file name, which the dialog places in its current folder.
  */
-export function defaultSavePath(markdown: string, extension: string, location: FolderNoteLocation | null): string {
+export function defaultSavePath(
+  markdown: string,
+  extension: string,
+  location: FolderNoteLocation | null,
+): string {
   const relative = location?.relativePath.replace(/^\/+/, "") ?? "";
   const source = location ? stem(lastPart(relative)) : baseName(markdown);
   const fileName = (withoutForbidden(source) || kNamesTexts.fallbackFileStem) + "." + extension;
@@ -73,7 +77,10 @@ function cutUnits(text: string, units: number): string {
 
 /** The text with every lone surrogate replaced, so it encodes to UTF-8 and into URIs. */
 export function wellFormed(text: string): string {
-  return text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, "\uFFFD");
+  return text.replace(
+    /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g,
+    "\uFFFD",
+  );
 }
 
 /** A folder or file name safe on every system; never empty. */
@@ -114,7 +121,9 @@ export class UniqueNames {
     const base = slug(title);
     const plain = `${base}.${extension}`;
     if (this.free(plain)) return this.keep(plain);
-    const idPart = String(id ?? "").replace(kSlugSeparators, "").slice(0, 6);
+    const idPart = String(id ?? "")
+      .replace(kSlugSeparators, "")
+      .slice(0, 6);
     const withId = `${base}-${idPart}.${extension}`;
     if (idPart !== "" && this.free(withId)) return this.keep(withId);
     const lead = idPart !== "" ? `${base}-${idPart}` : base;

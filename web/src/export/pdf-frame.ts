@@ -21,7 +21,8 @@ export function printInFrame(html: string, deps: FrameDeps): Promise<void> {
   frame.setAttribute("sandbox", kFrameSandbox);
   frame.setAttribute("aria-hidden", "true");
   frame.tabIndex = -1;
-  frame.style.cssText = "position:fixed;right:0;bottom:0;width:0;height:0;border:0;opacity:0;pointer-events:none";
+  frame.style.cssText =
+    "position:fixed;right:0;bottom:0;width:0;height:0;border:0;opacity:0;pointer-events:none";
   let removed = false;
   const remove = () => {
     if (removed) return;

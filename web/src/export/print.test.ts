@@ -5,7 +5,10 @@ import { createDocumentPrinter, createPrinter, kPrintElementId } from "./print";
 import { openNoteSource, recordingStatus } from "./testing";
 
 // The test DOM loads no images; here they stay pending, as one from a dead address does.
-Object.defineProperty(HTMLImageElement.prototype, "complete", { configurable: true, get: () => false });
+Object.defineProperty(HTMLImageElement.prototype, "complete", {
+  configurable: true,
+  get: () => false,
+});
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -26,10 +29,15 @@ function setup(html: string, { desktop = true, nativeFails = false } = {}) {
     },
     document,
     printNative: async () => {
-      events.push(`native print with ${document.querySelectorAll("#" + kPrintElementId).length} element`);
+      events.push(
+        `native print with ${document.querySelectorAll("#" + kPrintElementId).length} element`,
+      );
       if (nativeFails) throw "the webview is gone";
     },
-    printPage: () => events.push(`page print with ${document.querySelectorAll("#" + kPrintElementId).length} element`),
+    printPage: () =>
+      events.push(
+        `page print with ${document.querySelectorAll("#" + kPrintElementId).length} element`,
+      ),
     status,
     setTimeout: (run, ms) => setTimeout(run, ms),
     clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
@@ -49,7 +57,9 @@ describe("printing the open note", () => {
     const holder = document.getElementById(kPrintElementId)!;
     expect(holder.parentElement).toBe(document.body);
     expect(document.body.lastElementChild).toBe(holder);
-    expect(holder.innerHTML).toBe('<main class="print"><p>text</p><img src="attachment://never"></main>');
+    expect(holder.innerHTML).toBe(
+      '<main class="print"><p>text</p><img src="attachment://never"></main>',
+    );
     expect(t.note.focused).toBe(1);
   });
 
@@ -72,7 +82,10 @@ describe("printing the open note", () => {
     await t.print();
     await t.print();
     expect(document.querySelectorAll(`#${kPrintElementId}`)).toHaveLength(1);
-    expect(t.events.filter((e) => e.startsWith("native"))).toEqual(["native print with 1 element", "native print with 1 element"]);
+    expect(t.events.filter((e) => e.startsWith("native"))).toEqual([
+      "native print with 1 element",
+      "native print with 1 element",
+    ]);
   });
 
   it("in a browser prints the page and removes the element", async () => {
@@ -87,7 +100,9 @@ describe("printing the open note", () => {
   it("a native failure is worded for printing and focus still returns", async () => {
     const t = setup("<p>one</p>", { nativeFails: true });
     await t.print();
-    expect(t.status.shown.map((s) => s.text)).toEqual(["Couldn't print — something went wrong. Try again."]);
+    expect(t.status.shown.map((s) => s.text)).toEqual([
+      "Couldn't print — something went wrong. Try again.",
+    ]);
     expect(t.note.focused).toBe(1);
   });
 });
@@ -97,15 +112,27 @@ describe("printing a whole document in the shell", () => {
     const printed: string[] = [];
     const printDocument = createDocumentPrinter({
       document,
-      printNative: async () => void printed.push(document.getElementById(kPrintElementId)!.innerHTML),
+      printNative: async () =>
+        void printed.push(document.getElementById(kPrintElementId)!.innerHTML),
       setTimeout: (run, ms) => setTimeout(run, ms),
       clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     });
-    document.body.insertAdjacentHTML("beforeend", `<div id="${kPrintElementId}">an older print</div>`);
-    await printDocument(blockDocumentHtml([{ id: "1", type: "paragraph", content: [{ type: "text", text: "<b>x</b>" }] }], "T", { print: true }));
+    document.body.insertAdjacentHTML(
+      "beforeend",
+      `<div id="${kPrintElementId}">an older print</div>`,
+    );
+    await printDocument(
+      blockDocumentHtml(
+        [{ id: "1", type: "paragraph", content: [{ type: "text", text: "<b>x</b>" }] }],
+        "T",
+        { print: true },
+      ),
+    );
     expect(document.querySelectorAll(`#${kPrintElementId}`)).toHaveLength(1);
     expect(printed).toHaveLength(1);
-    expect(printed[0]).toMatch(/^<style>@media print \{\n+:root\{color-scheme:light dark\}[\s\S]*@page\{margin:20mm\}[\s\S]*\n+\}<\/style><div class="export-document">\n<p>&lt;b&gt;x&lt;\/b&gt;<\/p>\n+<\/div>$/);
+    expect(printed[0]).toMatch(
+      /^<style>@media print \{\n+:root\{color-scheme:light dark\}[\s\S]*@page\{margin:20mm\}[\s\S]*\n+\}<\/style><div class="export-document">\n<p>&lt;b&gt;x&lt;\/b&gt;<\/p>\n+<\/div>$/,
+    );
     expect(document.getElementById("app")).not.toBeNull();
   });
 });

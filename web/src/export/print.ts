@@ -25,7 +25,11 @@ export interface PrintDeps {
 }
 
 /** Settles when every image has loaded or failed, or when `ms` have passed. */
-function imagesSettled(root: Element, ms: number, deps: Pick<PrintDeps, "setTimeout" | "clearTimeout">): Promise<void> {
+function imagesSettled(
+  root: Element,
+  ms: number,
+  deps: Pick<PrintDeps, "setTimeout" | "clearTimeout">,
+): Promise<void> {
   const pending = Array.from(root.querySelectorAll("img")).filter((img) => !img.complete);
   if (pending.length === 0) return Promise.resolve();
   return new Promise((done) => {
@@ -77,7 +81,8 @@ export function createDocumentPrinter(deps: DocumentPrintDeps): (html: string) =
     style.textContent = `@media print {\n${styles}\n}`;
     const body = deps.document.createElement("div");
     body.className = "export-document";
-    for (const node of Array.from(parsed.body.childNodes)) body.appendChild(deps.document.importNode(node, true));
+    for (const node of Array.from(parsed.body.childNodes))
+      body.appendChild(deps.document.importNode(node, true));
     holder.append(style, body);
     await imagesSettled(holder, kPrintImageWaitMs, deps);
     await deps.printNative();

@@ -18,7 +18,12 @@ import { errorText, isMissingFileError } from "../native/errors";
 import { byteArray } from "../native/bytes";
 import type { SaveDialogOptions } from "../native/plugin-commands";
 import { kUserErrorTag, userErrorMessage } from "../layout/user-error";
-import { QUICK_EXPORT_FORMATS, SAVE_AS_FORMATS, type QuickExportFormat, type SaveAsFormat } from "./formats";
+import {
+  QUICK_EXPORT_FORMATS,
+  SAVE_AS_FORMATS,
+  type QuickExportFormat,
+  type SaveAsFormat,
+} from "./formats";
 import { baseName, defaultSavePath, withExtension } from "./names";
 import { escapeHtml } from "./html-escape";
 import type { Download, OpenNoteSource, StatusLine, ToHtml } from "./sources";
@@ -33,7 +38,8 @@ export const kSaveAsTexts = {
   replaceQuestion: (name: string) => `“${name}” already exists. Replace it?`,
   saveAction: "save",
   exportAction: "export",
-  conversionFailed: (action: string, target: "word" | "pdf") => `Couldn't ${action} — this note couldn't be converted to ${target === "word" ? "Word" : "PDF"}.`,
+  conversionFailed: (action: string, target: "word" | "pdf") =>
+    `Couldn't ${action} — this note couldn't be converted to ${target === "word" ? "Word" : "PDF"}.`,
 } as const;
 
 /** A failure of `convert_to`, kept apart from the writing's own failures. */
@@ -96,7 +102,11 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
     const where = location();
     let reply: unknown;
     try {
-      reply = await invoke("convert_to", { markdown, target, ...(where ? { vault: where.folder, path: where.relativePath } : {}) });
+      reply = await invoke("convert_to", {
+        markdown,
+        target,
+        ...(where ? { vault: where.folder, path: where.relativePath } : {}),
+      });
     } catch (error) {
       throw new ConversionFailure(target, error);
     }
@@ -136,7 +146,11 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
     return deps.confirmPrompt(kSaveAsTexts.replaceQuestion(lastName(path)));
   }
 
-  async function write(path: string, bytes: () => Promise<number[]>, action: string): Promise<void> {
+  async function write(
+    path: string,
+    bytes: () => Promise<number[]>,
+    action: string,
+  ): Promise<void> {
     deps.busy(true);
     try {
       await invoke("save_file", { path, bytes: await bytes() });
@@ -157,9 +171,12 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
         if (!entry.mime) return showHint();
         try {
           const name = `${baseName(markdown)}.${entry.extension}`;
-          const text = format === "html" ? await saveAsHtmlPage(markdown, deps.toHtml) : format === "json"
-            ? JSON.stringify({ title: deriveTitle(markdown.slice(0, 2000)), markdown }, null, 2)
-            : markdown;
+          const text =
+            format === "html"
+              ? await saveAsHtmlPage(markdown, deps.toHtml)
+              : format === "json"
+                ? JSON.stringify({ title: deriveTitle(markdown.slice(0, 2000)), markdown }, null, 2)
+                : markdown;
           deps.download(name, entry.mime, text);
         } catch (error) {
           status.show(userErrorMessage(kSaveAsTexts.saveAction, error), { holdMs: kStatusHoldMs });
@@ -194,11 +211,13 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
       const entry = QUICK_EXPORT_FORMATS[format];
       if (!deps.desktop()) {
         if (format !== "md") return showHint();
-        if (markdown.trim() === "") return status.show(kSaveAsTexts.nothingToExport, { holdMs: kStatusHoldMs });
+        if (markdown.trim() === "")
+          return status.show(kSaveAsTexts.nothingToExport, { holdMs: kStatusHoldMs });
         deps.download(`${baseName(markdown)}.md`, SAVE_AS_FORMATS.md.mime!, markdown);
         return;
       }
-      if (markdown.trim() === "") return status.show(kSaveAsTexts.nothingToExport, { holdMs: kStatusHoldMs });
+      if (markdown.trim() === "")
+        return status.show(kSaveAsTexts.nothingToExport, { holdMs: kStatusHoldMs });
       let path: string | null;
       try {
         path = await deps.saveFileDialog({
@@ -210,7 +229,10 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
         return;
       }
       if (!path) return;
-      const bytes = () => (format === "md" ? Promise.resolve(byteArray(encoder.encode(markdown))) : converted(markdown, format));
+      const bytes = () =>
+        format === "md"
+          ? Promise.resolve(byteArray(encoder.encode(markdown)))
+          : converted(markdown, format);
       await write(path, bytes, kSaveAsTexts.exportAction);
     },
   };

@@ -63,7 +63,8 @@ export interface ExportItem {
 }
 
 /** One attachment's bytes as received, or why there are none. */
-export type AttachmentFetch = { ok: true; name: string; bytes: Uint8Array } | { ok: false; error: string };
+export type AttachmentFetch =
+  { ok: true; name: string; bytes: Uint8Array } | { ok: false; error: string };
 
 /** The online service's attachment files; absent where attachments cannot be fetched. */
 export interface AttachmentSource {
@@ -71,7 +72,8 @@ export interface AttachmentSource {
 }
 
 /** The online account as the export dialog sees it. */
-export type AccountState = { kind: "unconfigured" } | { kind: "signed-out" } | { kind: "signed-in"; accessToken: string };
+export type AccountState =
+  { kind: "unconfigured" } | { kind: "signed-out" } | { kind: "signed-in"; accessToken: string };
 
 export interface AccountCheck {
   check(): Promise<AccountState>;
@@ -79,5 +81,9 @@ export interface AccountCheck {
 
 /** The service's Word conversion: the file's bytes and the warnings it reported. */
 export interface DocxService {
-  convert(doc: BlockDocument, title: string, accessToken: string): Promise<{ bytes: Uint8Array; warnings: string[] }>;
+  convert(
+    doc: BlockDocument,
+    title: string,
+    accessToken: string,
+  ): Promise<{ bytes: Uint8Array; warnings: string[] }>;
 }

@@ -16,7 +16,12 @@ export function recordingStatus(): RecordedStatus {
       return cleared;
     },
     show(text, options = {}) {
-      shown.push({ text, holdMs: options.holdMs, action: options.action?.label, after: options.after });
+      shown.push({
+        text,
+        holdMs: options.holdMs,
+        action: options.action?.label,
+        after: options.after,
+      });
     },
     clear() {
       cleared++;
@@ -24,7 +29,10 @@ export function recordingStatus(): RecordedStatus {
   };
 }
 
-export function openNoteSource(text: string, note: OpenNote | null = null): OpenNoteSource & { focused: number; flushed: number } {
+export function openNoteSource(
+  text: string,
+  note: OpenNote | null = null,
+): OpenNoteSource & { focused: number; flushed: number } {
   const source = {
     focused: 0,
     flushed: 0,
@@ -40,10 +48,21 @@ export function openNoteSource(text: string, note: OpenNote | null = null): Open
   return source;
 }
 
-export function recordingDownloads(): Download & { files: { name: string; type: string; text: string }[] } {
+export function recordingDownloads(): Download & {
+  files: { name: string; type: string; text: string }[];
+} {
   const files: { name: string; type: string; text: string }[] = [];
   const download = ((name: string, type: string, data: Blob | Uint8Array | string) => {
-    files.push({ name, type, text: typeof data === "string" ? data : data instanceof Uint8Array ? new TextDecoder().decode(data) : "[blob]" });
+    files.push({
+      name,
+      type,
+      text:
+        typeof data === "string"
+          ? data
+          : data instanceof Uint8Array
+            ? new TextDecoder().decode(data)
+            : "[blob]",
+    });
   }) as Download & { files: typeof files };
   download.files = files;
   return download;

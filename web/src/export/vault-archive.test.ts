@@ -4,9 +4,23 @@ import type { AttachmentSource, ExportItem } from "./sources";
 import { archiveName, buildVaultArchive, extractTags } from "./vault-archive";
 import { readBack } from "./zip-readback";
 
-const text = (value: string, styles?: { code?: boolean }) => ({ type: "text" as const, text: value, ...(styles ? { styles } : {}) });
-const para = (...content: Block["content"] & object): Block => ({ id: "p", type: "paragraph", content });
-const item = (id: string, title: string, folder: string[], blocks: Block[], times = { createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000 }): ExportItem => ({
+const text = (value: string, styles?: { code?: boolean }) => ({
+  type: "text" as const,
+  text: value,
+  ...(styles ? { styles } : {}),
+});
+const para = (...content: Block["content"] & object): Block => ({
+  id: "p",
+  type: "paragraph",
+  content,
+});
+const item = (
+  id: string,
+  title: string,
+  folder: string[],
+  blocks: Block[],
+  times = { createdAt: 1_700_000_000_000, updatedAt: 1_700_000_100_000 },
+): ExportItem => ({
   id,
   title,
   folder,
@@ -16,7 +30,9 @@ const item = (id: string, title: string, folder: string[], blocks: Block[], time
 
 const exportedAt = new Date(2026, 2, 4, 23, 30); // local time; the archive name takes the local date
 
-function source(files: Record<string, { name: string; size: number } | "unreadable">): AttachmentSource & { asked: string[] } {
+function source(
+  files: Record<string, { name: string; size: number } | "unreadable">,
+): AttachmentSource & { asked: string[] } {
   const asked: string[] = [];
   return {
     asked,
@@ -32,24 +48,65 @@ function source(files: Record<string, { name: string; size: number } | "unreadab
 describe("the vault archive", () => {
   it("holds the notes with front matter, links, attachments and the manifest, in order", async () => {
     const items = [
-      item("n1", "Plan", ["Work", "Q1 / Goals"], [
-        para(text("See "), { type: "mention", kind: "note", id: "n2", label: "Ideas" }, text(" and "), { type: "mention", kind: "note", id: "n2", label: "other | name" }),
-        para(text("Gone: "), { type: "mention", kind: "note", id: "nope", label: "Old]note" }, text(" obj "), { type: "mention", kind: "object", id: "o1", label: "Acme" }),
-        para(text("#todo #Work/sub (#x1 #123 a#b `#code` "), text("#incode", { code: true })),
-        { id: "c", type: "codeBlock", content: [text("#notatag")] },
-        { id: "i", type: "image", props: { attachmentId: "a1", name: "photo (1).png" } },
-        { id: "l", type: "bulletListItem", content: [text("#TODO again")], children: [{ id: "f", type: "file", props: { attachmentId: "a2", name: "my#doc?.pdf" } }] },
-        { id: "m", type: "file", props: { attachmentId: "a3", name: "lost.bin" } },
-      ]),
-      item("n2", "Ideas", [], [para(text("@"), { type: "mention", kind: "date", id: "2026-03-01", label: "March 1" })], { createdAt: 0, updatedAt: Number.NaN }),
+      item(
+        "n1",
+        "Plan",
+        ["Work", "Q1 / Goals"],
+        [
+          para(
+            text("See "),
+            { type: "mention", kind: "note", id: "n2", label: "Ideas" },
+            text(" and "),
+            { type: "mention", kind: "note", id: "n2", label: "other | name" },
+          ),
+          para(
+            text("Gone: "),
+            { type: "mention", kind: "note", id: "nope", label: "Old]note" },
+            text(" obj "),
+            { type: "mention", kind: "object", id: "o1", label: "Acme" },
+          ),
+          para(text("#todo #Work/sub (#x1 #123 a#b `#code` "), text("#incode", { code: true })),
+          { id: "c", type: "codeBlock", content: [text("#notatag")] },
+          { id: "i", type: "image", props: { attachmentId: "a1", name: "photo (1).png" } },
+          {
+            id: "l",
+            type: "bulletListItem",
+            content: [text("#TODO again")],
+            children: [
+              { id: "f", type: "file", props: { attachmentId: "a2", name: "my#doc?.pdf" } },
+            ],
+          },
+          { id: "m", type: "file", props: { attachmentId: "a3", name: "lost.bin" } },
+        ],
+      ),
+      item(
+        "n2",
+        "Ideas",
+        [],
+        [para(text("@"), { type: "mention", kind: "date", id: "2026-03-01", label: "March 1" })],
+        { createdAt: 0, updatedAt: Number.NaN },
+      ),
       item("n1", "Plan again", [], []),
     ];
-    const attachments = source({ a1: { name: "photo (1).png", size: 3 }, a2: { name: "my#doc?.pdf", size: 5 }, a3: "unreadable" });
+    const attachments = source({
+      a1: { name: "photo (1).png", size: 3 },
+      a2: { name: "my#doc?.pdf", size: 5 },
+      a3: "unreadable",
+    });
     const labels: string[] = [];
-    const result = await buildVaultArchive(items, { exportedAt, includeAttachments: true, attachments, onProgress: (label) => labels.push(label) });
+    const result = await buildVaultArchive(items, {
+      exportedAt,
+      includeAttachments: true,
+      attachments,
+      onProgress: (label) => labels.push(label),
+    });
     if (!result.ok) throw new Error(result.error);
     expect(result.name).toBe("orvane-vault-20260304.zip");
-    expect(labels).toEqual(["Fetching attachments 1/3", "Fetching attachments 2/3", "Fetching attachments 3/3"]);
+    expect(labels).toEqual([
+      "Fetching attachments 1/3",
+      "Fetching attachments 2/3",
+      "Fetching attachments 3/3",
+    ]);
     const entries = await readBack(result.blob);
     expect(entries.map((e) => e.name)).toEqual([
       "attachments/photo-(1).png",
@@ -79,7 +136,9 @@ describe("the vault archive", () => {
     expect(plan).toContain("(attachment://a3)");
 
     const ideas = entries[3]!.text;
-    expect(ideas).toContain(`created: ${exportedAt.toISOString()}\nupdated: ${exportedAt.toISOString()}\n---\n`);
+    expect(ideas).toContain(
+      `created: ${exportedAt.toISOString()}\nupdated: ${exportedAt.toISOString()}\n---\n`,
+    );
     expect(ideas).not.toContain("orvane.folder");
     expect(ideas).toContain("@2026-03-01");
 
@@ -93,8 +152,19 @@ describe("the vault archive", () => {
         { id: "a1", path: "attachments/photo-(1).png" },
         { id: "a2", path: "attachments/my#doc.pdf" },
       ],
-      files: ["Work/Q1-Goals/Plan.md", "Ideas.md", "attachments/photo-(1).png", "attachments/my#doc.pdf"],
-      counts: { notes: 2, attachments: 2, unresolvedNoteLinks: 1, objectMentions: 1, missingAttachments: 1 },
+      files: [
+        "Work/Q1-Goals/Plan.md",
+        "Ideas.md",
+        "attachments/photo-(1).png",
+        "attachments/my#doc.pdf",
+      ],
+      counts: {
+        notes: 2,
+        attachments: 2,
+        unresolvedNoteLinks: 1,
+        objectMentions: 1,
+        missingAttachments: 1,
+      },
     });
     expect(manifest.notes[0]).toEqual({
       id: "n1",
@@ -115,18 +185,44 @@ describe("the vault archive", () => {
   });
 
   it("skips what would pass the budget, counting the bytes that arrived", async () => {
-    const blocks = ["a", "b", "c"].map((id) => ({ id, type: "file", props: { attachmentId: id, name: `${id}.dat` } }));
-    const attachments = source({ a: { name: "a.dat", size: 600 }, b: { name: "b.dat", size: 500 }, c: { name: "c.dat", size: 400 } });
-    const result = await buildVaultArchive([item("n", "N", [], blocks)], { exportedAt, includeAttachments: true, attachments, budgetBytes: 1000 });
+    const blocks = ["a", "b", "c"].map((id) => ({
+      id,
+      type: "file",
+      props: { attachmentId: id, name: `${id}.dat` },
+    }));
+    const attachments = source({
+      a: { name: "a.dat", size: 600 },
+      b: { name: "b.dat", size: 500 },
+      c: { name: "c.dat", size: 400 },
+    });
+    const result = await buildVaultArchive([item("n", "N", [], blocks)], {
+      exportedAt,
+      includeAttachments: true,
+      attachments,
+      budgetBytes: 1000,
+    });
     if (!result.ok) throw new Error(result.error);
-    expect((await readBack(result.blob)).map((e) => e.name)).toEqual(["attachments/a.dat", "attachments/c.dat", "N.md", "manifest.json"]);
-    expect(result.warnings[0]).toBe("1 attachment(s) (0.0 MB) skipped — over the 1 GiB export budget.");
+    expect((await readBack(result.blob)).map((e) => e.name)).toEqual([
+      "attachments/a.dat",
+      "attachments/c.dat",
+      "N.md",
+      "manifest.json",
+    ]);
+    expect(result.warnings[0]).toBe(
+      "1 attachment(s) (0.0 MB) skipped — over the 1 GiB export budget.",
+    );
     expect(result.manifest.counts.missingAttachments).toBe(1);
   });
 
   it("without attachments keeps their links and says so", async () => {
-    const blocks: Block[] = [{ id: "i", type: "image", props: { attachmentId: "a1" } }, { id: "j", type: "image", props: { attachmentId: "a1" } }];
-    const result = await buildVaultArchive([item("n", "", [], blocks)], { exportedAt, includeAttachments: false });
+    const blocks: Block[] = [
+      { id: "i", type: "image", props: { attachmentId: "a1" } },
+      { id: "j", type: "image", props: { attachmentId: "a1" } },
+    ];
+    const result = await buildVaultArchive([item("n", "", [], blocks)], {
+      exportedAt,
+      includeAttachments: false,
+    });
     if (!result.ok) throw new Error(result.error);
     const entries = await readBack(result.blob);
     expect(entries.map((e) => e.name)).toEqual(["Untitled.md", "manifest.json"]);
@@ -138,18 +234,39 @@ describe("the vault archive", () => {
   });
 
   it("names same-title notes apart, and fails on a path two files claim", async () => {
-    const same = await buildVaultArchive([item("abcdefghij", "CON", ["A"], []), item("zyxwvutsr", "con", ["A"], []), item("q", "Plan [draft]", [], [])], {
-      exportedAt,
-      includeAttachments: false,
-    });
+    const same = await buildVaultArchive(
+      [
+        item("abcdefghij", "CON", ["A"], []),
+        item("zyxwvutsr", "con", ["A"], []),
+        item("q", "Plan [draft]", [], []),
+      ],
+      {
+        exportedAt,
+        includeAttachments: false,
+      },
+    );
     if (!same.ok) throw new Error(same.error);
     expect(same.manifest.files).toEqual(["A/CON-.md", "A/con--zyxwvu.md", "Plan-draft.md"]);
 
     const clash = await buildVaultArchive(
-      [item("n", "x", ["attachments"], [{ id: "f", type: "file", props: { attachmentId: "a", name: "x.md" } }])],
-      { exportedAt, includeAttachments: true, attachments: source({ a: { name: "x.md", size: 1 } }) },
+      [
+        item(
+          "n",
+          "x",
+          ["attachments"],
+          [{ id: "f", type: "file", props: { attachmentId: "a", name: "x.md" } }],
+        ),
+      ],
+      {
+        exportedAt,
+        includeAttachments: true,
+        attachments: source({ a: { name: "x.md", size: 1 } }),
+      },
     );
-    expect(clash).toEqual({ ok: false, error: "vault produced a duplicate path: attachments/x.md" });
+    expect(clash).toEqual({
+      ok: false,
+      error: "vault produced a duplicate path: attachments/x.md",
+    });
   });
 });
 
@@ -159,9 +276,17 @@ describe("tags and names", () => {
       extractTags({
         version: 1,
         blocks: [
-          { id: "1", type: "paragraph", content: [{ type: "text", text: "#a #A (#b-c) x#d #12 #1x #_ #é" }] },
+          {
+            id: "1",
+            type: "paragraph",
+            content: [{ type: "text", text: "#a #A (#b-c) x#d #12 #1x #_ #é" }],
+          },
           { id: "2", type: "math", content: [{ type: "text", text: "#m" }] },
-          { id: "3", type: "quote", content: [{ type: "link", href: "#h", content: [{ type: "text", text: "#linked" }] }] },
+          {
+            id: "3",
+            type: "quote",
+            content: [{ type: "link", href: "#h", content: [{ type: "text", text: "#linked" }] }],
+          },
         ],
       }),
     ).toEqual(["a", "b-c", "1x", "_", "é", "linked"]);

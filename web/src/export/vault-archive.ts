@@ -18,12 +18,16 @@ export const kAttachmentBudgetBytes = 1_073_741_824;
 export const kVaultTexts = {
   untitled: "Untitled",
   fetching: (i: number, n: number) => `Fetching attachments ${i}/${n}`,
-  overBudget: (n: number, mb: string) => `${n} attachment(s) (${mb} MB) skipped — over the 1 GiB export budget.`,
+  overBudget: (n: number, mb: string) =>
+    `${n} attachment(s) (${mb} MB) skipped — over the 1 GiB export budget.`,
   unreadable: (n: number) => `${n} attachment(s) could not be read and were skipped.`,
   duplicateIds: (n: number) => `${n} duplicate note id(s) were skipped.`,
-  unresolved: (n: number) => `${n} note link(s) pointed at notes outside this export — they were kept as plain text.`,
-  objectMentions: (n: number) => `${n} object mention(s) have no vault equivalent — they were kept as plain text.`,
-  missing: (n: number) => `${n} attachment(s) could not be read — their links keep the attachment:// scheme.`,
+  unresolved: (n: number) =>
+    `${n} note link(s) pointed at notes outside this export — they were kept as plain text.`,
+  objectMentions: (n: number) =>
+    `${n} object mention(s) have no vault equivalent — they were kept as plain text.`,
+  missing: (n: number) =>
+    `${n} attachment(s) could not be read — their links keep the attachment:// scheme.`,
   notIncluded: (n: number) =>
     `Attachments were not included — ${n} link(s) keep the attachment:// scheme and will not open outside Orvane.`,
   duplicatePath: (path: string) => `vault produced a duplicate path: ${path}`,
@@ -49,14 +53,34 @@ export interface VaultManifest {
   schema: "orvane.vault";
   schemaVersion: 1;
   exportedAt: string;
-  notes: { id: string; path: string; title: string; created: string; updated: string; folder: string[] }[];
+  notes: {
+    id: string;
+    path: string;
+    title: string;
+    created: string;
+    updated: string;
+    folder: string[];
+  }[];
   attachments: { id: string; path: string }[];
   files: string[];
-  counts: { notes: number; attachments: number; unresolvedNoteLinks: number; objectMentions: number; missingAttachments: number };
+  counts: {
+    notes: number;
+    attachments: number;
+    unresolvedNoteLinks: number;
+    objectMentions: number;
+    missingAttachments: number;
+  };
 }
 
 export type VaultArchiveResult =
-  | { ok: true; name: string; blob: Blob; manifest: VaultManifest; warnings: string[]; done: string }
+  | {
+      ok: true;
+      name: string;
+      blob: Blob;
+      manifest: VaultManifest;
+      warnings: string[];
+      done: string;
+    }
   | { ok: false; error: string };
 
 function* walkBlocks(blocks: readonly Block[] | undefined): Generator<Block> {
@@ -65,7 +89,8 @@ function* walkBlocks(blocks: readonly Block[] | undefined): Generator<Block> {
     const block = stack.pop()!;
     if (!block || typeof block !== "object") continue;
     yield block;
-    if (Array.isArray(block.children)) for (let k = block.children.length - 1; k >= 0; k--) stack.push(block.children[k]!);
+    if (Array.isArray(block.children))
+      for (let k = block.children.length - 1; k >= 0; k--) stack.push(block.children[k]!);
   }
 }
 
@@ -121,7 +146,10 @@ export function archiveName(at: Date): string {
 
 /** A relative link for Markdown: percent-encoded, with the characters links end at too. */
 export function encodeLink(path: string): string {
-  return encodeURI(wellFormed(path)).replace(/[()#?]/g, (c) => "%" + c.charCodeAt(0).toString(16).toUpperCase());
+  return encodeURI(wellFormed(path)).replace(
+    /[()#?]/g,
+    (c) => "%" + c.charCodeAt(0).toString(16).toUpperCase(),
+  );
 }
 
 function splitName(name: string): { stem: string; extension: string } {
@@ -133,7 +161,10 @@ function splitName(name: string): { stem: string; extension: string } {
 
 const encoder = new TextEncoder();
 
-export async function buildVaultArchive(items: readonly ExportItem[], options: VaultArchiveOptions): Promise<VaultArchiveResult> {
+export async function buildVaultArchive(
+  items: readonly ExportItem[],
+  options: VaultArchiveOptions,
+): Promise<VaultArchiveResult> {
   const pause = options.pause ?? (async () => {});
   const budget = options.budgetBytes ?? kAttachmentBudgetBytes;
   const warnings: string[] = [];
@@ -150,7 +181,11 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
     let unreadable = 0;
     for (let i = 0; i < allAttachmentIds.length; i++) {
       const id = allAttachmentIds[i]!;
-      options.onProgress?.(kVaultTexts.fetching(i + 1, allAttachmentIds.length), i, allAttachmentIds.length);
+      options.onProgress?.(
+        kVaultTexts.fetching(i + 1, allAttachmentIds.length),
+        i,
+        allAttachmentIds.length,
+      );
       let answer;
       try {
         answer = await options.attachments.fetch(id);
@@ -178,7 +213,8 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
       fetched.set(id, path);
       await pause();
     }
-    if (skipped > 0) warnings.push(kVaultTexts.overBudget(skipped, (skippedBytes / 1_048_576).toFixed(1)));
+    if (skipped > 0)
+      warnings.push(kVaultTexts.overBudget(skipped, (skippedBytes / 1_048_576).toFixed(1)));
     if (unreadable > 0) warnings.push(kVaultTexts.unreadable(unreadable));
   }
 
@@ -194,7 +230,9 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
       continue;
     }
     seenIds.add(item.id);
-    const folders = (item.folder ?? []).filter((name) => String(name ?? "").trim() !== "").map(slug);
+    const folders = (item.folder ?? [])
+      .filter((name) => String(name ?? "").trim() !== "")
+      .map(slug);
     const key = folders.join("/").toLowerCase();
     let names = namesByFolder.get(key);
     if (!names) namesByFolder.set(key, (names = new UniqueNames()));
@@ -242,24 +280,40 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
     const body = toMarkdown(item.doc, { mention, attachmentHref });
     const created = isoTime(item.createdAt, options.exportedAt);
     const updated = isoTime(item.updatedAt, options.exportedAt);
-    const front = ["---", `id: ${JSON.stringify(item.id)}`, `title: ${JSON.stringify(item.title ?? "")}`, `created: ${created}`, `updated: ${updated}`];
+    const front = [
+      "---",
+      `id: ${JSON.stringify(item.id)}`,
+      `title: ${JSON.stringify(item.title ?? "")}`,
+      `created: ${created}`,
+      `updated: ${updated}`,
+    ];
     const tags = extractTags(item.doc);
     if (tags.length > 0) front.push(`tags: [${tags.map((tag) => JSON.stringify(tag)).join(", ")}]`);
     const folderNames = item.folder ?? [];
-    if (folderNames.length > 0) front.push(`orvane.folder: [${folderNames.map((name) => JSON.stringify(name)).join(", ")}]`);
+    if (folderNames.length > 0)
+      front.push(`orvane.folder: [${folderNames.map((name) => JSON.stringify(name)).join(", ")}]`);
     front.push("---", "");
-    if (attachmentPaths.has(path) || taken.has(path)) return { ok: false, error: kVaultTexts.duplicatePath(path) };
+    if (attachmentPaths.has(path) || taken.has(path))
+      return { ok: false, error: kVaultTexts.duplicatePath(path) };
     const fault = zip.add({ path, bytes: encoder.encode(wellFormed(front.join("\n") + body)) });
     if (fault) return { ok: false, error: fault };
     notePaths.push(path);
     taken.add(path);
-    manifestNotes.push({ id: item.id, path, title: item.title ?? "", created, updated, folder: [...folderNames] });
+    manifestNotes.push({
+      id: item.id,
+      path,
+      title: item.title ?? "",
+      created,
+      updated,
+      folder: [...folderNames],
+    });
   }
 
   if (unresolved > 0) warnings.push(kVaultTexts.unresolved(unresolved));
   if (objects > 0) warnings.push(kVaultTexts.objectMentions(objects));
   if (missing > 0) warnings.push(kVaultTexts.missing(missing));
-  if (!options.includeAttachments && allAttachmentIds.length > 0) warnings.push(kVaultTexts.notIncluded(notIncludedLinks));
+  if (!options.includeAttachments && allAttachmentIds.length > 0)
+    warnings.push(kVaultTexts.notIncluded(notIncludedLinks));
 
   const attachmentFiles = [...fetched.entries()].map(([id, path]) => ({ id, path }));
   const manifest: VaultManifest = {
@@ -278,8 +332,12 @@ export async function buildVaultArchive(items: readonly ExportItem[], options: V
     },
   };
   const manifestPath = "manifest.json";
-  if (attachmentPaths.has(manifestPath) || taken.has(manifestPath)) return { ok: false, error: kVaultTexts.duplicatePath(manifestPath) };
-  const fault = zip.add({ path: manifestPath, bytes: encoder.encode(JSON.stringify(manifest, null, 2) + "\n") });
+  if (attachmentPaths.has(manifestPath) || taken.has(manifestPath))
+    return { ok: false, error: kVaultTexts.duplicatePath(manifestPath) };
+  const fault = zip.add({
+    path: manifestPath,
+    bytes: encoder.encode(JSON.stringify(manifest, null, 2) + "\n"),
+  });
   if (fault) return { ok: false, error: fault };
   const zipped = zip.finish();
   if (!zipped.ok) return zipped;

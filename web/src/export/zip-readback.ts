@@ -6,7 +6,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 /** The archive read back by Python's zipfile: every entry's name, method and text (or size). */
-export async function readBack(blob: Blob): Promise<{ name: string; deflated: boolean; text: string; size: number }[]> {
+export async function readBack(
+  blob: Blob,
+): Promise<{ name: string; deflated: boolean; text: string; size: number }[]> {
   const path = join(mkdtempSync(join(tmpdir(), "orvane-vault-")), "vault.zip");
   writeFileSync(path, new Uint8Array(await blob.arrayBuffer()));
   const script = `
@@ -21,4 +23,3 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 print(json.dumps(out))`;
   return JSON.parse(execFileSync("python3", ["-c", script, path], { encoding: "utf8" }));
 }
-

@@ -1,7 +1,15 @@
 import { readFileSync } from "node:fs";
 import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
-import { actionForKey, actionForMenuId, chordOf, kActionTable, kIgnoredMenuIds, runMenuId, type WindowActions } from "./actions";
+import {
+  actionForKey,
+  actionForMenuId,
+  chordOf,
+  kActionTable,
+  kIgnoredMenuIds,
+  runMenuId,
+  type WindowActions,
+} from "./actions";
 
 // The native menu's table: its forwarded ids and the ids of its items.
 const menuSource = readFileSync(resolve(__dirname, "../../../src/shell/app_menu.cpp"), "utf8");
@@ -13,7 +21,8 @@ const prefixedIds = itemIds.filter((id) => id.startsWith("fmt:") || id.startsWit
 function recorder() {
   const calls: string[] = [];
   const actions = new Proxy({} as WindowActions, {
-    get: (_t, name: string) =>
+    get:
+      (_t, name: string) =>
       (...args: unknown[]) => {
         calls.push(args.length ? `${name} ${JSON.stringify(args[0])}` : name);
         return true;
@@ -30,7 +39,9 @@ describe("the native menu's forwarded ids", () => {
   });
 
   it("each maps to an action or a deliberate ignore", () => {
-    const unmapped = [...forwardedIds, ...prefixedIds].filter((id) => !actionForMenuId(id) && !kIgnoredMenuIds.includes(id));
+    const unmapped = [...forwardedIds, ...prefixedIds].filter(
+      (id) => !actionForMenuId(id) && !kIgnoredMenuIds.includes(id),
+    );
     expect(unmapped).toEqual([]);
   });
 
@@ -66,7 +77,10 @@ describe("running menu ids", () => {
 });
 
 describe("the page's keys", () => {
-  const ev = (key: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }> = {}) => ({
+  const ev = (
+    key: string,
+    mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }> = {},
+  ) => ({
     key,
     ctrlKey: false,
     metaKey: false,
@@ -85,9 +99,17 @@ describe("the page's keys", () => {
 
   // WebKitGTK names no key for some chords and gives only the physical key's code.
   it.each([
-    [{ ...ev("Unidentified", { ctrlKey: true, shiftKey: true }), code: "Tab" }, "Mod+Shift+Tab", "Previous tab"],
+    [
+      { ...ev("Unidentified", { ctrlKey: true, shiftKey: true }), code: "Tab" },
+      "Mod+Shift+Tab",
+      "Previous tab",
+    ],
     [{ ...ev("Unidentified", { ctrlKey: true }), code: "Tab" }, "Mod+Tab", "Next tab"],
-    [{ ...ev("Unidentified", { ctrlKey: true, altKey: true }), code: "ArrowLeft" }, "Mod+Alt+ArrowLeft", "Previous tab"],
+    [
+      { ...ev("Unidentified", { ctrlKey: true, altKey: true }), code: "ArrowLeft" },
+      "Mod+Alt+ArrowLeft",
+      "Previous tab",
+    ],
     [{ ...ev("Unidentified", { ctrlKey: true }), code: "Digit3" }, "Mod+3", "Tab by position"],
     [{ ...ev("Unidentified", { ctrlKey: true }), code: "KeyS" }, "Mod+s", "Save"],
     [{ ...ev("Unidentified", { ctrlKey: true }), code: "BracketLeft" }, "Mod+[", null],

@@ -67,7 +67,12 @@ const tabKeys: KeyBinding[] = [
 ];
 
 export const kActionTable: readonly ActionRow[] = [
-  { name: "New note", menuIds: ["new-note", "new-tab"], keys: [{ chord: "Mod+Alt+n", scope: "browser" }], perform: (a) => a.newNote() },
+  {
+    name: "New note",
+    menuIds: ["new-note", "new-tab"],
+    keys: [{ chord: "Mod+Alt+n", scope: "browser" }],
+    perform: (a) => a.newNote(),
+  },
   { name: "Reopen closed tab", menuIds: ["reopen-tab"], perform: (a) => a.reopenTab() },
   { name: "Close tab", menuIds: ["close-tab"], perform: (a) => a.closeTab() },
   { name: "Close window", menuIds: ["close-window"], perform: (a) => a.closeWindow() },
@@ -81,10 +86,30 @@ export const kActionTable: readonly ActionRow[] = [
     ],
     perform: (a) => a.openSearch(),
   },
-  { name: "Settings", menuIds: ["settings"], keys: [{ chord: "Mod+,", scope: "everywhere", early: true }], perform: (a) => a.navigate(kSettingsHref) },
-  { name: "Shortcuts", menuIds: ["shortcuts"], keys: [{ chord: "Mod+/", scope: "everywhere", early: true }], perform: (a) => a.navigate(kShortcutsHref) },
-  { name: "Back", menuIds: ["back"], keys: [{ chord: "Mod+[", scope: "everywhere", early: true }], perform: (a) => a.history("back") },
-  { name: "Forward", menuIds: ["forward"], keys: [{ chord: "Mod+]", scope: "everywhere", early: true }], perform: (a) => a.history("forward") },
+  {
+    name: "Settings",
+    menuIds: ["settings"],
+    keys: [{ chord: "Mod+,", scope: "everywhere", early: true }],
+    perform: (a) => a.navigate(kSettingsHref),
+  },
+  {
+    name: "Shortcuts",
+    menuIds: ["shortcuts"],
+    keys: [{ chord: "Mod+/", scope: "everywhere", early: true }],
+    perform: (a) => a.navigate(kShortcutsHref),
+  },
+  {
+    name: "Back",
+    menuIds: ["back"],
+    keys: [{ chord: "Mod+[", scope: "everywhere", early: true }],
+    perform: (a) => a.history("back"),
+  },
+  {
+    name: "Forward",
+    menuIds: ["forward"],
+    keys: [{ chord: "Mod+]", scope: "everywhere", early: true }],
+    perform: (a) => a.history("forward"),
+  },
   { name: "Duplicate", menuIds: ["duplicate"], perform: (a) => a.duplicate() },
   {
     name: "Delete note",
@@ -94,7 +119,11 @@ export const kActionTable: readonly ActionRow[] = [
     ],
     perform: (a) => a.deleteNote(),
   },
-  { name: "Tab by position", keys: tabKeys, perform: (a, id) => a.switchTab({ position: Number(id.slice(-1)) }) },
+  {
+    name: "Tab by position",
+    keys: tabKeys,
+    perform: (a, id) => a.switchTab({ position: Number(id.slice(-1)) }),
+  },
   {
     name: "Next tab",
     keys: [
@@ -111,26 +140,71 @@ export const kActionTable: readonly ActionRow[] = [
     ],
     perform: (a) => a.switchTab("previous"),
   },
-  { name: "Find in note", menuIds: ["find-note"], keys: [{ chord: "Mod+f", scope: "browser" }], perform: (a) => void a.delegate("find-note") },
+  {
+    name: "Find in note",
+    menuIds: ["find-note"],
+    keys: [{ chord: "Mod+f", scope: "browser" }],
+    perform: (a) => void a.delegate("find-note"),
+  },
   { name: "Website", menuIds: ["help-website"], perform: (a) => a.helpWebsite() },
   { name: "Contact support", menuIds: ["help-support"], perform: (a) => a.helpSupport() },
   { name: "Formatting", menuPrefix: "fmt:", perform: delegate },
   { name: "Insert table", menuIds: ["insert-table"], perform: delegate },
   { name: "Open folder", menuIds: ["choose-folder"], perform: (a) => a.chooseFolder() },
-  { name: "Save", menuIds: ["save"], keys: [{ chord: "Mod+s", scope: "everywhere" }], perform: (a) => a.save() },
-  { name: "Save as", menuPrefix: "save-as:", keys: [{ chord: "Mod+Shift+s", scope: "everywhere" }], keysOwnedBy: "export surface", perform: delegate },
-  { name: "Print", menuIds: ["print"], keys: [{ chord: "Mod+p", scope: "everywhere" }], keysOwnedBy: "export surface", perform: delegate },
-  { name: "Export dialog", keys: [{ chord: "Mod+Shift+e", scope: "everywhere" }], keysOwnedBy: "export surface", perform: delegate },
+  {
+    name: "Save",
+    menuIds: ["save"],
+    keys: [{ chord: "Mod+s", scope: "everywhere" }],
+    perform: (a) => a.save(),
+  },
+  {
+    name: "Save as",
+    menuPrefix: "save-as:",
+    keys: [{ chord: "Mod+Shift+s", scope: "everywhere" }],
+    keysOwnedBy: "export surface",
+    perform: delegate,
+  },
+  {
+    name: "Print",
+    menuIds: ["print"],
+    keys: [{ chord: "Mod+p", scope: "everywhere" }],
+    keysOwnedBy: "export surface",
+    perform: delegate,
+  },
+  {
+    name: "Export dialog",
+    keys: [{ chord: "Mod+Shift+e", scope: "everywhere" }],
+    keysOwnedBy: "export surface",
+    perform: delegate,
+  },
   { name: "Export", menuIds: ["export-word", "export-pdf"], perform: delegate },
   { name: "Theme", menuIds: ["toggle-dark"], perform: (a) => a.toggleTheme() },
-  { name: "Markdown source", menuIds: ["toggle-source"], keys: [{ chord: "Mod+Shift+m", scope: "browser" }], perform: (a) => void a.delegate("toggle-source") },
+  {
+    name: "Markdown source",
+    menuIds: ["toggle-source"],
+    keys: [{ chord: "Mod+Shift+m", scope: "browser" }],
+    perform: (a) => void a.delegate("toggle-source"),
+  },
   { name: "Outline", menuIds: ["toggle-outline"], perform: delegate },
-  { name: "Sidebar", menuIds: ["toggle-sidebar"], keys: [{ chord: "Mod+\\", scope: "everywhere" }], perform: (a) => a.toggleSidebar() },
+  {
+    name: "Sidebar",
+    menuIds: ["toggle-sidebar"],
+    keys: [{ chord: "Mod+\\", scope: "everywhere" }],
+    perform: (a) => a.toggleSidebar(),
+  },
   { name: "Check for updates", menuIds: ["check-updates"], perform: (a) => a.checkUpdates() },
   { name: "Default for .md files", menuIds: ["set-default-md"], perform: (a) => a.setDefaultMd() },
   // Kept from the page's other handlers (the browser's own and the editor's link key) while no text is selected.
-  { name: "Keep Ctrl+K", keys: [{ chord: "Mod+k", scope: "everywhere", early: true, noSelection: true }], perform: () => {} },
-  { name: "Process note", keys: [{ chord: "Mod+Enter", scope: "everywhere" }], perform: (a) => a.processNote() },
+  {
+    name: "Keep Ctrl+K",
+    keys: [{ chord: "Mod+k", scope: "everywhere", early: true, noSelection: true }],
+    perform: () => {},
+  },
+  {
+    name: "Process note",
+    keys: [{ chord: "Mod+Enter", scope: "everywhere" }],
+    perform: (a) => a.processNote(),
+  },
 ];
 
 /**
@@ -141,7 +215,15 @@ export const kIgnoredMenuIds: readonly string[] = ["save-as"];
 
 export function actionForMenuId(id: string): ActionRow | null {
   if (kIgnoredMenuIds.includes(id)) return null;
-  return kActionTable.find((row) => row.menuIds?.includes(id) || (row.menuPrefix !== undefined && id.startsWith(row.menuPrefix) && id.length > row.menuPrefix.length)) ?? null;
+  return (
+    kActionTable.find(
+      (row) =>
+        row.menuIds?.includes(id) ||
+        (row.menuPrefix !== undefined &&
+          id.startsWith(row.menuPrefix) &&
+          id.length > row.menuPrefix.length),
+    ) ?? null
+  );
 }
 
 /** Runs a menu id; unknown and ignored ids do nothing. Answers whether a row took it. */
@@ -185,7 +267,10 @@ export interface KeyMatch {
 }
 
 /** The row a key belongs to where it applies, or null. Keys owned by another handler never match. */
-export function actionForKey(chord: string, where: { nativeShell: boolean; early: boolean }): KeyMatch | null {
+export function actionForKey(
+  chord: string,
+  where: { nativeShell: boolean; early: boolean },
+): KeyMatch | null {
   for (const row of kActionTable) {
     if (row.keysOwnedBy) continue;
     for (const binding of row.keys ?? []) {

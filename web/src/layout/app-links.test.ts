@@ -12,34 +12,60 @@ describe("resolveAppApiUrl", () => {
     expect(resolveAppApiUrl(path, { nativeShell, pageOrigin }, links)).toBe(url),
   );
 
-  it.each(["//evil.example/api", "https://evil.example/api", "api/x", "/\\evil.example"])("refuses %s", (path) => {
-    expect(() => resolveAppApiUrl(path, { nativeShell: true, pageOrigin: null }, links)).toThrow();
-  });
+  it.each(["//evil.example/api", "https://evil.example/api", "api/x", "/\\evil.example"])(
+    "refuses %s",
+    (path) => {
+      expect(() =>
+        resolveAppApiUrl(path, { nativeShell: true, pageOrigin: null }, links),
+      ).toThrow();
+    },
+  );
 });
 
 describe("openExternal", () => {
   it("opens web addresses through the shell, falling back to a window", async () => {
     const shellOpen = vi.fn(async () => null);
     const openWindow = vi.fn(() => ({}));
-    await expect(openExternal("https://a.example/x", { nativeShell: true, shellOpen, openWindow })).resolves.toBe(true);
+    await expect(
+      openExternal("https://a.example/x", { nativeShell: true, shellOpen, openWindow }),
+    ).resolves.toBe(true);
     expect(openWindow).not.toHaveBeenCalled();
     const failing = vi.fn(async () => Promise.reject("no handler"));
-    await expect(openExternal("https://a.example/x", { nativeShell: true, shellOpen: failing, openWindow, log: () => {} })).resolves.toBe(true);
+    await expect(
+      openExternal("https://a.example/x", {
+        nativeShell: true,
+        shellOpen: failing,
+        openWindow,
+        log: () => {},
+      }),
+    ).resolves.toBe(true);
     expect(openWindow).toHaveBeenCalledWith("https://a.example/x");
   });
 
-  it.each(["javascript:alert(1)", "file:///etc/passwd", "mailto:x@y", "not a url"])("refuses %s with the log line", async (url) => {
-    const log = vi.fn();
-    const shellOpen = vi.fn();
-    await expect(openExternal(url, { nativeShell: true, shellOpen, openWindow: () => ({}), log })).resolves.toBe(false);
-    expect(shellOpen).not.toHaveBeenCalled();
-    expect(log.mock.calls[0]?.[0]).toBe(kOpenExternalLog);
-  });
+  it.each(["javascript:alert(1)", "file:///etc/passwd", "mailto:x@y", "not a url"])(
+    "refuses %s with the log line",
+    async (url) => {
+      const log = vi.fn();
+      const shellOpen = vi.fn();
+      await expect(
+        openExternal(url, { nativeShell: true, shellOpen, openWindow: () => ({}), log }),
+      ).resolves.toBe(false);
+      expect(shellOpen).not.toHaveBeenCalled();
+      expect(log.mock.calls[0]?.[0]).toBe(kOpenExternalLog);
+    },
+  );
 
   it("a window that cannot be opened answers false", async () => {
     const openWindow = () => {
       throw new Error("blocked");
     };
-    await expect(openExternal("https://a.example", { nativeShell: false, shellOpen: vi.fn(), openWindow, log: () => {} })).resolves.toBe(false);
+    await expect(
+      openExternal("https://a.example", {
+        nativeShell: false,
+        shellOpen: vi.fn(),
+        openWindow,
+        log: () => {},
+      }),
+    ).resolves.toBe(false);
   });
 });

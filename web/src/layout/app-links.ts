@@ -32,8 +32,13 @@ export const kBadApiPathText = "An application address must be a path";
  * origin in a browser (where the pages are the website). Only a path is accepted, so the result
  * always stays on that origin.
  */
-export function resolveAppApiUrl(path: string, where: { nativeShell: boolean; pageOrigin: string | null }, links: AppLinks = kAppLinks): string {
-  if (!path.startsWith("/") || path.startsWith("//") || path.includes("\\")) throw new Error(kBadApiPathText);
+export function resolveAppApiUrl(
+  path: string,
+  where: { nativeShell: boolean; pageOrigin: string | null },
+  links: AppLinks = kAppLinks,
+): string {
+  if (!path.startsWith("/") || path.startsWith("//") || path.includes("\\"))
+    throw new Error(kBadApiPathText);
   const origin = where.nativeShell || !where.pageOrigin ? links.websiteOrigin : where.pageOrigin;
   const url = new URL(path, origin);
   if (url.origin !== new URL(origin).origin) throw new Error(kBadApiPathText);

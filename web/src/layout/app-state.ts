@@ -70,16 +70,22 @@ export interface AppStateStore {
 
 export function createAppState(initial: AppState = kInitialAppState): AppStateStore {
   let state = initial;
-  const subscribers = new Set<{ fields: readonly AppStateField[]; listener: (state: AppState) => void }>();
+  const subscribers = new Set<{
+    fields: readonly AppStateField[];
+    listener: (state: AppState) => void;
+  }>();
   return {
     get: () => state,
     update(patch) {
-      const changed = (Object.keys(patch) as AppStateField[]).filter((field) => !Object.is(patch[field], state[field]));
+      const changed = (Object.keys(patch) as AppStateField[]).filter(
+        (field) => !Object.is(patch[field], state[field]),
+      );
       if (changed.length === 0) return;
       const before = state;
       state = { ...state, ...patch };
       for (const subscriber of Array.from(subscribers)) {
-        if (subscriber.fields.some((field) => !Object.is(before[field], state[field]))) subscriber.listener(state);
+        if (subscriber.fields.some((field) => !Object.is(before[field], state[field])))
+          subscriber.listener(state);
       }
     },
     subscribe(fields, listener) {

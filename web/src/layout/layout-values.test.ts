@@ -1,6 +1,15 @@
 import { describe, expect, it, vi } from "vitest";
 import { createAppState } from "./app-state";
-import { isDark, nextTheme, parseSidebarWidth, parseTheme, readStored, storedTheme, writeStored, type Theme } from "./prefs";
+import {
+  isDark,
+  nextTheme,
+  parseSidebarWidth,
+  parseTheme,
+  readStored,
+  storedTheme,
+  writeStored,
+  type Theme,
+} from "./prefs";
 import { analyticsScopeOf } from "./scope";
 import { syncProblem, syncStatusLabel } from "./sync-status";
 import { copyTitle, cutWithEllipsis, notePreview } from "./text-cuts";
@@ -64,7 +73,9 @@ describe("syncStatusLabel", () => {
     ["conflict", "Sync error"],
     ["synced", null],
     ["syncing", null],
-  ] as const)("the dot of %s", (status, problem) => expect(syncProblem({ status, dirty: 0 })).toBe(problem));
+  ] as const)("the dot of %s", (status, problem) =>
+    expect(syncProblem({ status, dirty: 0 })).toBe(problem),
+  );
 });
 
 describe("stored layout settings", () => {
@@ -93,7 +104,11 @@ describe("stored layout settings", () => {
       ["light", "light"],
     ]);
     expect(parseTheme("purple")).toBe("system");
-    expect([isDark("system", true), isDark("system", false), isDark("light", true)]).toEqual([true, false, false]);
+    expect([isDark("system", true), isDark("system", false), isDark("light", true)]).toEqual([
+      true,
+      false,
+      false,
+    ]);
   });
 
   it("storage that throws gives the default and reports nothing", () => {
@@ -147,7 +162,9 @@ describe("cuts and copies", () => {
     ["> quoted", "T", "quoted"],
     ["- [ ] todo", "T", "todo"],
     ["\n\n  ", "T", ""],
-  ])("preview of %j", (markdown, title, preview) => expect(notePreview(markdown, title)).toBe(preview));
+  ])("preview of %j", (markdown, title, preview) =>
+    expect(notePreview(markdown, title)).toBe(preview),
+  );
 
   it("a preview is cut to 180 code points", () => {
     expect(Array.from(notePreview("ü".repeat(300), "T"))).toHaveLength(180);

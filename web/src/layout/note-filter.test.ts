@@ -3,7 +3,12 @@ import { describe, expect, it } from "vitest";
 import type { NoteSummary } from "./app-state";
 import { filterNotes } from "./note-filter";
 
-const note = (id: string, title: string, updatedAt: number): NoteSummary => ({ id, title, updatedAt, preview: "" });
+const note = (id: string, title: string, updatedAt: number): NoteSummary => ({
+  id,
+  title,
+  updatedAt,
+  preview: "",
+});
 
 describe("the search popover's notes", () => {
   it("with no query: the five most recently updated", () => {
@@ -12,12 +17,24 @@ describe("the search popover's notes", () => {
   });
 
   it("matches titles case-insensitively, newest first, ties by id, at most eight", () => {
-    const notes = [note("b", "Plan B", 5), note("a", "plan a", 5), note("c", "Other", 9), note("d", "PLANS", 7)];
+    const notes = [
+      note("b", "Plan B", 5),
+      note("a", "plan a", 5),
+      note("c", "Other", 9),
+      note("d", "PLANS", 7),
+    ];
     expect(filterNotes(notes, "PLAN").map((n) => n.id)).toEqual(["d", "a", "b"]);
   });
 
   it("agrees with sorting the whole list", () => {
-    const arb = fc.array(fc.record({ id: fc.string({ maxLength: 3 }), title: fc.constantFrom("alpha", "beta", "Alphabet", "gamma"), updatedAt: fc.nat(20) }), { maxLength: 60 });
+    const arb = fc.array(
+      fc.record({
+        id: fc.string({ maxLength: 3 }),
+        title: fc.constantFrom("alpha", "beta", "Alphabet", "gamma"),
+        updatedAt: fc.nat(20),
+      }),
+      { maxLength: 60 },
+    );
     fc.assert(
       fc.property(arb, fc.constantFrom("", "al", "BET", "zz"), (raw, query) => {
         const notes = raw.map((r, k) => note(`${r.id}-${k}`, r.title, r.updatedAt));

@@ -5,7 +5,8 @@ import type { NoteSummary } from "./app-state";
 export const kRecentCount = 5;
 export const kResultCount = 8;
 
-const newestFirst = (a: NoteSummary, b: NoteSummary) => b.updatedAt - a.updatedAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+const newestFirst = (a: NoteSummary, b: NoteSummary) =>
+  b.updatedAt - a.updatedAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
 // Lower-cased titles, made once per list rather than once per keystroke.
 const lowered = new WeakMap<readonly NoteSummary[], string[]>();
@@ -19,7 +20,11 @@ function lowerTitles(notes: readonly NoteSummary[]): string[] {
 }
 
 /** Empty query: the five most recently updated; else up to eight title matches, case-insensitive, ties by id. */
-export function filterNotes(notes: readonly NoteSummary[], query: string, limit = kResultCount): NoteSummary[] {
+export function filterNotes(
+  notes: readonly NoteSummary[],
+  query: string,
+  limit = kResultCount,
+): NoteSummary[] {
   const needle = query.trim().toLowerCase();
   const count = needle === "" ? kRecentCount : limit;
   // One pass keeping the best `count`: no sort of the whole list per keystroke.

@@ -25,7 +25,11 @@ export function readStored(storage: KeyValueStorage | null, key: string): string
   }
 }
 
-export function writeStored(storage: KeyValueStorage | null, key: string, value: string | null): void {
+export function writeStored(
+  storage: KeyValueStorage | null,
+  key: string,
+  value: string | null,
+): void {
   try {
     if (value === null) storage?.removeItem(key);
     else storage?.setItem(key, value);
@@ -41,10 +45,15 @@ export function parseSidebarWidth(text: string | null): number {
   return width >= kSidebarWidthMin && width <= kSidebarWidthMax ? width : kSidebarWidthDefault;
 }
 
-export const clampSidebarWidth = (width: number) => Math.round(Math.min(kSidebarWidthMax, Math.max(kSidebarWidthMin, width)));
+export const clampSidebarWidth = (width: number) =>
+  Math.round(Math.min(kSidebarWidthMax, Math.max(kSidebarWidthMin, width)));
 
 export type Theme = "light" | "dark" | "system";
-export const kThemeLabels: Readonly<Record<Theme, string>> = { light: "Light", dark: "Dark", system: "System" };
+export const kThemeLabels: Readonly<Record<Theme, string>> = {
+  light: "Light",
+  dark: "Dark",
+  system: "System",
+};
 
 export function parseTheme(text: string | null): Theme {
   return text === "dark" || text === "light" ? text : "system";

@@ -1,5 +1,17 @@
 import { describe, expect, it } from "vitest";
-import { graphDepth, graphFocus, isCaptureRoute, isEditorRoute, noteLink, pageTitleOf, routedId, routedLink, routePath, startRedirect, viewOfPath } from "./routes";
+import {
+  graphDepth,
+  graphFocus,
+  isCaptureRoute,
+  isEditorRoute,
+  noteLink,
+  pageTitleOf,
+  routedId,
+  routedLink,
+  routePath,
+  startRedirect,
+  viewOfPath,
+} from "./routes";
 
 describe("route rules", () => {
   it.each([
@@ -34,7 +46,9 @@ describe("the start redirect", () => {
     ["/", false, null],
     ["/app", true, null],
     ["/app/notes", true, null],
-  ] as const)("%s on a phone %s goes to %s", (address, phone, to) => expect(startRedirect(address, phone)).toBe(to));
+  ] as const)("%s on a phone %s goes to %s", (address, phone, to) =>
+    expect(startRedirect(address, phone)).toBe(to),
+  );
 });
 
 describe("the view of a path", () => {

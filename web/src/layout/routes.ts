@@ -42,7 +42,15 @@ export const kViewEntries: readonly ViewEntry[] = [
 ];
 
 /** The sidebar's views, top to bottom; a gap follows the fourth row. */
-export const kSidebarViews: readonly ViewId[] = ["dashboard", "chat", "review", "objects", "timeline", "calendar", "graph"];
+export const kSidebarViews: readonly ViewId[] = [
+  "dashboard",
+  "chat",
+  "review",
+  "objects",
+  "timeline",
+  "calendar",
+  "graph",
+];
 export const kSidebarGapAfter = 4;
 
 export const kProductName = "Orvane";
@@ -87,7 +95,8 @@ export function viewOfPath(address: string): ViewId {
   if (path === "/app") return "blank";
   for (const entry of kViewEntries) {
     if (entry.id === "blank") continue;
-    if (entry.match.some((prefix) => path === prefix || path.startsWith(`${prefix}/`))) return entry.id;
+    if (entry.match.some((prefix) => path === prefix || path.startsWith(`${prefix}/`)))
+      return entry.id;
   }
   return "blank";
 }
@@ -97,7 +106,8 @@ export function pageTitleOf(address: string): string {
   if (isPluginRoute(address)) return kPluginTitle;
   const path = routePath(address);
   const view = viewOfPath(address);
-  if (view === "blank" && path !== "/app" && path !== "/app/note" && path !== "/") return kProductName;
+  if (view === "blank" && path !== "/app" && path !== "/app/note" && path !== "/")
+    return kProductName;
   return viewEntry(view).label;
 }
 
@@ -115,7 +125,12 @@ const kRoutedPaths: Readonly<Record<RoutedKind, string>> = {
  * The link of a routed thing: its path with the id under `id`, then the other keys of `query`
  * (never a second `id`), then the fragment.
  */
-export function routedLink(kind: RoutedKind, id: string, query?: string | URLSearchParams, fragment?: string): string {
+export function routedLink(
+  kind: RoutedKind,
+  id: string,
+  query?: string | URLSearchParams,
+  fragment?: string,
+): string {
   const params = new URLSearchParams();
   params.set("id", id);
   const extra = typeof query === "string" ? new URLSearchParams(query) : query;
@@ -126,10 +141,15 @@ export function routedLink(kind: RoutedKind, id: string, query?: string | URLSea
   return `${kRoutedPaths[kind]}?${params.toString()}${hash}`;
 }
 
-export const noteLink = (id: string, query?: string | URLSearchParams, fragment?: string) => routedLink("note", id, query, fragment);
+export const noteLink = (id: string, query?: string | URLSearchParams, fragment?: string) =>
+  routedLink("note", id, query, fragment);
 
 /** The routed id of an address on that kind's path, or null. */
-export function routedId(kind: RoutedKind, address: string, base = "orvane://localhost"): string | null {
+export function routedId(
+  kind: RoutedKind,
+  address: string,
+  base = "orvane://localhost",
+): string | null {
   let url: URL;
   try {
     url = new URL(address, base);

@@ -36,6 +36,7 @@ export function syncStatusLabel(sync: SyncStatus): string | null {
 /** The account row's dot: a problem, and which words say so, or none. */
 export function syncProblem(sync: SyncStatus): "Offline" | "Sync error" | null {
   if (sync.status === "offline") return "Offline";
-  if (sync.status === "error" || sync.status === "blocked" || sync.status === "conflict") return "Sync error";
+  if (sync.status === "error" || sync.status === "blocked" || sync.status === "conflict")
+    return "Sync error";
   return null;
 }

@@ -36,7 +36,7 @@ const kLeadMarker = /^(?:#{1,6}\s+|[-*+]\s+(?:\[[ xX]\]\s+)?|\d+[.)]\s+|>\s*)/;
 /** The first non-empty line that is not the title heading nor an AI callout, its marker removed, cut to 180. */
 export function notePreview(markdown: string, title: string): string {
   // Line by line without splitting the whole note: the preview is usually in its first lines.
-  for (let start = 0; start <= markdown.length; ) {
+  for (let start = 0; start <= markdown.length;) {
     let end = markdown.indexOf("\n", start);
     if (end < 0) end = markdown.length;
     const line = markdown.slice(start, end).trim();

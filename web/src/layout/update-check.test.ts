@@ -3,13 +3,30 @@ import { describe, expect, it, vi } from "vitest";
 import type { ListenNative } from "../native/events";
 import type { InvokePlugin } from "../native/invoke";
 import type { UpdateProgressEvent } from "../native/plugin-commands";
-import { checkForUpdate, installUpdate, kUpdateProgressEvent, progressStep, type Progress } from "./update-check";
+import {
+  checkForUpdate,
+  installUpdate,
+  kUpdateProgressEvent,
+  progressStep,
+  type Progress,
+} from "./update-check";
 
-const manifest = { rid: 7, currentVersion: "0.1.0", version: "0.2.0", date: null, body: "  Fixes.\n", rawJson: {} };
+const manifest = {
+  rid: 7,
+  currentVersion: "0.1.0",
+  version: "0.2.0",
+  date: null,
+  body: "  Fixes.\n",
+  rawJson: {},
+};
 
 describe("checking", () => {
   it.each([
-    ["an update", async () => manifest, { kind: "update", rid: 7, version: "0.2.0", notes: "Fixes." }],
+    [
+      "an update",
+      async () => manifest,
+      { kind: "update", rid: 7, version: "0.2.0", notes: "Fixes." },
+    ],
     ["none", async () => null, { kind: "none" }],
     ["a failure", async () => Promise.reject("network down"), { kind: "error" }],
     ["a malformed answer", async () => ({ version: 3 }), { kind: "error" }],
@@ -22,7 +39,9 @@ describe("checking", () => {
 
   it("outside the shell answers none without asking", async () => {
     const invokePlugin = vi.fn() as unknown as InvokePlugin;
-    await expect(checkForUpdate({ desktop: false, invokePlugin })).resolves.toEqual({ kind: "none" });
+    await expect(checkForUpdate({ desktop: false, invokePlugin })).resolves.toEqual({
+      kind: "none",
+    });
     expect(invokePlugin).not.toHaveBeenCalled();
   });
 });
@@ -30,20 +49,30 @@ describe("checking", () => {
 describe("progress", () => {
   it("never reads 100 before Finished, even when the bytes reach the length", () => {
     fc.assert(
-      fc.property(fc.option(fc.nat(10_000), { nil: null }), fc.array(fc.nat(5_000), { maxLength: 40 }), (length, chunks) => {
-        let p: Progress = progressStep({ total: 0, received: 0, percent: 0 }, { event: "Started", data: { contentLength: length } });
-        expect(p.percent).toBe(0);
-        for (const chunk of chunks) {
-          p = progressStep(p, { event: "Progress", data: { chunkLength: chunk } });
-          expect(p.percent).toBeLessThanOrEqual(99);
-        }
-        expect(progressStep(p, { event: "Finished" }).percent).toBe(100);
-      }),
+      fc.property(
+        fc.option(fc.nat(10_000), { nil: null }),
+        fc.array(fc.nat(5_000), { maxLength: 40 }),
+        (length, chunks) => {
+          let p: Progress = progressStep(
+            { total: 0, received: 0, percent: 0 },
+            { event: "Started", data: { contentLength: length } },
+          );
+          expect(p.percent).toBe(0);
+          for (const chunk of chunks) {
+            p = progressStep(p, { event: "Progress", data: { chunkLength: chunk } });
+            expect(p.percent).toBeLessThanOrEqual(99);
+          }
+          expect(progressStep(p, { event: "Finished" }).percent).toBe(100);
+        },
+      ),
     );
   });
 
   it("rounds the share of the announced length", () => {
-    let p = progressStep({ total: 0, received: 0, percent: 0 }, { event: "Started", data: { contentLength: 200 } });
+    let p = progressStep(
+      { total: 0, received: 0, percent: 0 },
+      { event: "Started", data: { contentLength: 200 } },
+    );
     p = progressStep(p, { event: "Progress", data: { chunkLength: 101 } });
     expect(p.percent).toBe(51);
     p = progressStep(p, { event: "Progress", data: { chunkLength: 99 } });
@@ -59,13 +88,18 @@ describe("progress", () => {
     }) as unknown as ListenNative;
     const seen: number[] = [];
     const invokePlugin = vi.fn(async (command: string, args: unknown) => {
-      expect([command, args]).toEqual(["plugin:updater|download_and_install", { rid: 7, onEvent: kUpdateProgressEvent }]);
+      expect([command, args]).toEqual([
+        "plugin:updater|download_and_install",
+        { rid: 7, onEvent: kUpdateProgressEvent },
+      ]);
       handler!({ payload: { event: "Started", data: { contentLength: 10 } } });
       handler!({ payload: { event: "Progress", data: { chunkLength: 10 } } });
       handler!({ payload: { event: "Finished" } });
       return null;
     }) as unknown as InvokePlugin;
-    await expect(installUpdate({ invokePlugin, listen }, 7, (p) => seen.push(p))).resolves.toBe(true);
+    await expect(installUpdate({ invokePlugin, listen }, 7, (p) => seen.push(p))).resolves.toBe(
+      true,
+    );
     expect(seen).toEqual([0, 99, 100]);
     expect(stop).toHaveBeenCalledTimes(1);
   });

@@ -29,15 +29,23 @@ export const kUpdateTexts = {
   download: "Download",
 } as const;
 
-export type CheckResult = { kind: "none" } | { kind: "error" } | { kind: "update"; rid: number; version: string; notes: string | null };
+export type CheckResult =
+  | { kind: "none" }
+  | { kind: "error" }
+  | { kind: "update"; rid: number; version: string; notes: string | null };
 
-export async function checkForUpdate(deps: { desktop: boolean; invokePlugin: InvokePlugin }): Promise<CheckResult> {
+export async function checkForUpdate(deps: {
+  desktop: boolean;
+  invokePlugin: InvokePlugin;
+}): Promise<CheckResult> {
   if (!deps.desktop) return { kind: "none" };
   try {
     const found = await deps.invokePlugin("plugin:updater|check", {});
     if (found === null || found === undefined) return { kind: "none" };
-    if (typeof found.rid !== "number" || typeof found.version !== "string") return { kind: "error" };
-    const notes = typeof found.body === "string" && found.body.trim() !== "" ? found.body.trim() : null;
+    if (typeof found.rid !== "number" || typeof found.version !== "string")
+      return { kind: "error" };
+    const notes =
+      typeof found.body === "string" && found.body.trim() !== "" ? found.body.trim() : null;
     return { kind: "update", rid: found.rid, version: found.version, notes };
   } catch (error) {
     console.warn("[update] the check failed:", error);
@@ -53,7 +61,8 @@ export type UpdateDialogState =
   | { phase: "error" };
 
 /** Escape and the scrim close the dialog in every state but downloading. */
-export const canDismiss = (state: UpdateDialogState) => state.phase !== "closed" && state.phase !== "downloading";
+export const canDismiss = (state: UpdateDialogState) =>
+  state.phase !== "closed" && state.phase !== "downloading";
 
 export interface Progress {
   total: number;
@@ -67,7 +76,10 @@ export function progressStep(progress: Progress, event: UpdateProgressEvent): Pr
       return { total: event.data.contentLength ?? 0, received: 0, percent: 0 };
     case "Progress": {
       const received = progress.received + event.data.chunkLength;
-      const percent = progress.total > 0 ? Math.min(99, Math.round((received / progress.total) * 100)) : progress.percent;
+      const percent =
+        progress.total > 0
+          ? Math.min(99, Math.round((received / progress.total) * 100))
+          : progress.percent;
       return { ...progress, received, percent };
     }
     case "Finished":
@@ -81,7 +93,11 @@ export interface InstallDeps {
 }
 
 /** Downloads and installs; `onPercent` hears every step. Resolves true once installed. */
-export async function installUpdate(deps: InstallDeps, rid: number, onPercent: (percent: number) => void): Promise<boolean> {
+export async function installUpdate(
+  deps: InstallDeps,
+  rid: number,
+  onPercent: (percent: number) => void,
+): Promise<boolean> {
   let progress: Progress = { total: 0, received: 0, percent: 0 };
   let stop: (() => void) | null = null;
   try {
@@ -91,7 +107,10 @@ export async function installUpdate(deps: InstallDeps, rid: number, onPercent: (
       progress = progressStep(progress, payload);
       onPercent(progress.percent);
     });
-    await deps.invokePlugin("plugin:updater|download_and_install", { rid, onEvent: kUpdateProgressEvent });
+    await deps.invokePlugin("plugin:updater|download_and_install", {
+      rid,
+      onEvent: kUpdateProgressEvent,
+    });
     return true;
   } catch (error) {
     console.warn("[update] the install failed:", error);

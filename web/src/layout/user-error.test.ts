@@ -48,7 +48,10 @@ describe("userErrorMessage", () => {
     ["quota", "Couldn't open the PDF — your browser storage is full. Free up space and try again."],
     ["not found", "Couldn't open the PDF — it may have been removed on another device."],
     ["boom", "Couldn't open the PDF — something went wrong. Try again."],
-    ["read failed: stream did not contain valid UTF-8", "Couldn't open the PDF — it isn't UTF-8 text. The file was left as it is."],
+    [
+      "read failed: stream did not contain valid UTF-8",
+      "Couldn't open the PDF — it isn't UTF-8 text. The file was left as it is.",
+    ],
   ])("%s", (text, sentence) => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     expect(userErrorMessage("open the PDF", text)).toBe(sentence);
@@ -57,10 +60,20 @@ describe("userErrorMessage", () => {
 
   it("words a native save failure without sign-in and logs through the given log", () => {
     const logged: unknown[][] = [];
-    const message = userErrorMessage("save", "write failed: Permission denied (os error 13)", (...items) => void logged.push(items));
+    const message = userErrorMessage(
+      "save",
+      "write failed: Permission denied (os error 13)",
+      (...items) => void logged.push(items),
+    );
     expect(message).toBe("Couldn't save — something went wrong. Try again.");
-    expect(logged[0]).toEqual(["[user-error]", "save", "write failed: Permission denied (os error 13)"]);
-    expect(userErrorMessage("sync", "network down", () => {})).toBe("Couldn't sync — check your connection and try again.");
+    expect(logged[0]).toEqual([
+      "[user-error]",
+      "save",
+      "write failed: Permission denied (os error 13)",
+    ]);
+    expect(userErrorMessage("sync", "network down", () => {})).toBe(
+      "Couldn't sync — check your connection and try again.",
+    );
   });
 });
 
@@ -68,9 +81,19 @@ describe("folderErrorMessage", () => {
   it("words a missing file for a local folder and every other failure as userErrorMessage does", () => {
     const logged: unknown[][] = [];
     const log = (...items: unknown[]) => void logged.push(items);
-    expect(folderErrorMessage("rename the note", "source not found", log)).toBe("Couldn't rename the note — the file isn't in its folder any more.");
-    expect(folderErrorMessage("save", "write failed: No such file or directory (os error 2)", log)).toBe("Couldn't save — the file isn't in its folder any more.");
-    expect(folderErrorMessage("save", "write failed: Permission denied (os error 13)", log)).toBe("Couldn't save — something went wrong. Try again.");
-    expect(logged.map((items) => items[0])).toEqual(["[user-error]", "[user-error]", "[user-error]"]);
+    expect(folderErrorMessage("rename the note", "source not found", log)).toBe(
+      "Couldn't rename the note — the file isn't in its folder any more.",
+    );
+    expect(
+      folderErrorMessage("save", "write failed: No such file or directory (os error 2)", log),
+    ).toBe("Couldn't save — the file isn't in its folder any more.");
+    expect(folderErrorMessage("save", "write failed: Permission denied (os error 13)", log)).toBe(
+      "Couldn't save — something went wrong. Try again.",
+    );
+    expect(logged.map((items) => items[0])).toEqual([
+      "[user-error]",
+      "[user-error]",
+      "[user-error]",
+    ]);
   });
 });

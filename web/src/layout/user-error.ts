@@ -34,7 +34,9 @@ export function classifyUserError(error: unknown): UserErrorKind {
   if (isNotUtf8Error(error)) return "not-text";
   const text = errorText(error).toLowerCase();
   const nativeFileError = kOsError.test(text);
-  const kind = kPatterns.find(([kind, pattern]) => !(kind === "auth" && nativeFileError) && pattern.test(text))?.[0];
+  const kind = kPatterns.find(
+    ([kind, pattern]) => !(kind === "auth" && nativeFileError) && pattern.test(text),
+  )?.[0];
   if (kind) return kind;
   // A missing file in the native wording ("No such file or directory (os error 2)") is a removal too.
   return isMissingFileError(text) ? "not-found" : "unknown";

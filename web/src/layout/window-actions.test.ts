@@ -1,11 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
-import { createWindowActions, kWindowActionTexts, shortcutText, type WindowActionDeps } from "./window-actions";
+import {
+  createWindowActions,
+  kWindowActionTexts,
+  shortcutText,
+  type WindowActionDeps,
+} from "./window-actions";
 
 const R = "11111111-1111-4111-8111-111111111111";
 
-function setup(open: { id: string; title: string; kind?: string } | null, over: Partial<WindowActionDeps> = {}) {
+function setup(
+  open: { id: string; title: string; kind?: string } | null,
+  over: Partial<WindowActionDeps> = {},
+) {
   const log: string[] = [];
-  const notes = [{ id: "local-1", title: "Plan", markdown: "# Plan\n\nbody", updatedAt: 1 }, { id: "local-2", title: "Plan (copy)", markdown: "", updatedAt: 2 }];
+  const notes = [
+    { id: "local-1", title: "Plan", markdown: "# Plan\n\nbody", updatedAt: 1 },
+    { id: "local-2", title: "Plan (copy)", markdown: "", updatedAt: 2 },
+  ];
   const session = {
     view: () => ({ open: open ? { kind: "note", ...open } : null, notes }),
     save: vi.fn(async () => true),
@@ -14,20 +25,33 @@ function setup(open: { id: string; title: string; kind?: string } | null, over: 
   };
   const created: string[] = [];
   const store = {
-    rootFor: (id: string) => (id.startsWith("fr:") ? { id: R, path: "/v", name: "V", sync: false } : null),
+    rootFor: (id: string) =>
+      id.startsWith("fr:") ? { id: R, path: "/v", name: "V", sync: false } : null,
     get: vi.fn(async (id: string) => notes.find((n) => n.id === id) ?? null),
-    createInRoot: vi.fn(async (_root: string | null, text: string) => (created.push(text), { id: "new-1" })),
+    createInRoot: vi.fn(
+      async (_root: string | null, text: string) => (created.push(text), { id: "new-1" }),
+    ),
   };
   const deps = {
     desktop: true,
     mac: false,
-    tabs: { open: vi.fn(async () => true), close: vi.fn(async () => (log.push("close tab"), true)), forget: vi.fn() },
-    notes: { session, editor: { text: () => "x", focus: () => {}, runMenuCommand: () => false }, store: () => store },
+    tabs: {
+      open: vi.fn(async () => true),
+      close: vi.fn(async () => (log.push("close tab"), true)),
+      forget: vi.fn(),
+    },
+    notes: {
+      session,
+      editor: { text: () => "x", focus: () => {}, runMenuCommand: () => false },
+      store: () => store,
+    },
     roots: { view: () => ({ selectedId: null, registryError: null }), addFolderByDialog: vi.fn() },
     status: { show: (text: string) => void log.push(`status ${text}`) },
     confirmLeave: async () => true,
     confirm: vi.fn(async (question: string) => (log.push(`confirm ${question}`), true)),
-    message: vi.fn(async (text: string, title: string) => void log.push(`message ${title}: ${text}`)),
+    message: vi.fn(
+      async (text: string, title: string) => void log.push(`message ${title}: ${text}`),
+    ),
     invokeSetDefaultMd: async () => Promise.reject("not supported on this platform"),
     closeWindow: () => {},
     navigate: () => {},
@@ -53,24 +77,32 @@ describe("the window's actions", () => {
     actions.helpSupport();
     await settle();
     expect(log[0]).toMatch(/^copy /);
-    expect(log[1]).toMatch(/^message Contact Support: Email us anytime — we read everything\.\n.* is on your clipboard\.$/);
+    expect(log[1]).toMatch(
+      /^message Contact Support: Email us anytime — we read everything\.\n.* is on your clipboard\.$/,
+    );
   });
 
   it("help-support says the address is on the clipboard only when the copy succeeded", async () => {
-    const copyText = vi.fn(async (text: string) => Promise.reject(new Error(`the clipboard did not take ${text}`)));
+    const copyText = vi.fn(async (text: string) =>
+      Promise.reject(new Error(`the clipboard did not take ${text}`)),
+    );
     const { actions, log } = setup(null, { copyText });
     vi.spyOn(console, "warn").mockImplementation(() => {});
     actions.helpSupport();
     await settle();
     expect(copyText).toHaveBeenCalledTimes(1);
     expect(log).toHaveLength(1);
-    expect(log[0]).toMatch(/^message Contact Support: Email us anytime — we read everything\.\n\S+@\S+$/);
+    expect(log[0]).toMatch(
+      /^message Contact Support: Email us anytime — we read everything\.\n\S+@\S+$/,
+    );
     expect(log[0]).not.toContain("clipboard");
   });
 
   it("New note opens the made note in a new tab and shows it; with unreadable folders it makes none and says so", async () => {
     const shown: string[] = [];
-    const made = setup(null, { reveal: (id: string) => void shown.push(id) } as Partial<WindowActionDeps>);
+    const made = setup(null, {
+      reveal: (id: string) => void shown.push(id),
+    } as Partial<WindowActionDeps>);
     made.actions.newNote();
     await settle();
     await settle();
@@ -80,13 +112,18 @@ describe("the window's actions", () => {
 
     const unreadable = setup(null, {
       reveal: (id: string) => void shown.push(id),
-      roots: { view: () => ({ selectedId: null, registryError: "Invalid folder registry" }), addFolderByDialog: vi.fn() },
+      roots: {
+        view: () => ({ selectedId: null, registryError: "Invalid folder registry" }),
+        addFolderByDialog: vi.fn(),
+      },
     } as unknown as Partial<WindowActionDeps>);
     unreadable.actions.newNote();
     await settle();
     expect(unreadable.created).toEqual([]);
     expect(unreadable.deps.tabs.open).not.toHaveBeenCalled();
-    expect(unreadable.log).toEqual(["status Couldn't create the note — something went wrong. Try again."]);
+    expect(unreadable.log).toEqual([
+      "status Couldn't create the note — something went wrong. Try again.",
+    ]);
     expect(shown).toEqual(["new-1"]);
   });
 
@@ -113,12 +150,19 @@ describe("the window's actions", () => {
     await settle();
     await settle();
     const cut = `${"🎉".repeat(35)}…`;
-    expect(log).toEqual([`confirm "${cut}" will be removed from your folder.`, `delete fr:${R}/a.md`, "close tab", `status Deleted "${cut}".`]);
+    expect(log).toEqual([
+      `confirm "${cut}" will be removed from your folder.`,
+      `delete fr:${R}/a.md`,
+      "close tab",
+      `status Deleted "${cut}".`,
+    ]);
   });
 
   it("a browser note is deleted only after a yes", async () => {
     const { actions, log, deps } = setup({ id: "local-1", title: "Plan" }, { desktop: false });
-    (deps.confirm as unknown as { mockImplementation(f: () => Promise<boolean>): void }).mockImplementation(async () => (log.push("asked"), false));
+    (
+      deps.confirm as unknown as { mockImplementation(f: () => Promise<boolean>): void }
+    ).mockImplementation(async () => (log.push("asked"), false));
     actions.deleteNote();
     await settle();
     expect(log).toEqual(["asked"]);
@@ -127,7 +171,9 @@ describe("the window's actions", () => {
   it("Ctrl+Enter with no note open names the shortcut", () => {
     const { actions, log } = setup(null);
     actions.processNote();
-    expect(log).toEqual(["status Open a note first — Ctrl+Enter processes the note you are editing."]);
+    expect(log).toEqual([
+      "status Open a note first — Ctrl+Enter processes the note you are editing.",
+    ]);
   });
 
   it.each([
@@ -135,5 +181,7 @@ describe("the window's actions", () => {
     ["⌘⇧K", false, "Ctrl+Shift+K"],
     ["⌥⌃X", false, "Alt+Ctrl+X"],
     ["⌘", false, "Ctrl"],
-  ])("the shortcut %s (mac %s) reads %s", (symbols, mac, text) => expect(shortcutText(symbols, mac)).toBe(text));
+  ])("the shortcut %s (mac %s) reads %s", (symbols, mac, text) =>
+    expect(shortcutText(symbols, mac)).toBe(text),
+  );
 });

@@ -31,13 +31,19 @@ export const kWindowActionTexts = {
   supportNotCopied: (address: string) => `${kSupportLead}\n${address}`,
   defaultMdSet: "Orvane is now the default for .md files.",
   defaultMdFailed: "Couldn't set the default — try Finder ▸ Get Info ▸ Open with.",
-  noNoteOpen: (shortcut: string) => `Open a note first — ${shortcut} processes the note you are editing.`,
+  noNoteOpen: (shortcut: string) =>
+    `Open a note first — ${shortcut} processes the note you are editing.`,
 } as const;
 
 /** The shortcut as a user reads it: "⌘↩" on macOS, else ⌘ → "Ctrl+", ⌥ → "Alt+", ⌃ → "Ctrl+", ⇧ → "Shift+". */
 export function shortcutText(symbols: string, mac: boolean): string {
   if (mac) return symbols;
-  const text = symbols.replace(/⌘/g, "Ctrl+").replace(/⌥/g, "Alt+").replace(/⌃/g, "Ctrl+").replace(/⇧/g, "Shift+").replace(/↩/g, "Enter");
+  const text = symbols
+    .replace(/⌘/g, "Ctrl+")
+    .replace(/⌥/g, "Alt+")
+    .replace(/⌃/g, "Ctrl+")
+    .replace(/⇧/g, "Shift+")
+    .replace(/↩/g, "Enter");
   return text.endsWith("+") ? text.slice(0, -1) : text;
 }
 
@@ -49,7 +55,10 @@ export interface WindowActionDeps {
   roots: RootsController;
   status: StatusLineStore;
   confirmLeave(): Promise<boolean>;
-  confirm(question: string, options: { title: string; okLabel: string; cancelLabel: string; kind: "warning" }): Promise<boolean>;
+  confirm(
+    question: string,
+    options: { title: string; okLabel: string; cancelLabel: string; kind: "warning" },
+  ): Promise<boolean>;
   message(text: string, title: string): Promise<void>;
   invokeSetDefaultMd(): Promise<unknown>;
   closeWindow(): void;
@@ -71,7 +80,8 @@ export interface WindowActionDeps {
 export function createWindowActions(d: WindowActionDeps): WindowActions {
   const { session, editor } = d.notes;
   const openNote = () => session.view().open;
-  const titleOf = (id: string) => session.view().notes.find((note) => note.id === id)?.title ?? openNote()?.title ?? "Untitled";
+  const titleOf = (id: string) =>
+    session.view().notes.find((note) => note.id === id)?.title ?? openNote()?.title ?? "Untitled";
 
   const reveal = (id: string) => (d.reveal ? d.reveal(id) : editor.focus());
 
@@ -84,7 +94,12 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     }
     const open = openNote();
     // An open note that is still new and empty is only focused.
-    if (open && open.kind === "note" && editor.text().trim() === "" && d.notes.store().rootFor(open.id)) {
+    if (
+      open &&
+      open.kind === "note" &&
+      editor.text().trim() === "" &&
+      d.notes.store().rootFor(open.id)
+    ) {
       reveal(open.id);
       return;
     }
@@ -97,7 +112,11 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
       reveal(record.id);
     } catch (error) {
       console.warn("[notes] a new note could not be made:", error);
-      d.status.show(rootId !== null ? kWindowActionTexts.newNoteFailed : userErrorMessage("create the note", error));
+      d.status.show(
+        rootId !== null
+          ? kWindowActionTexts.newNoteFailed
+          : userErrorMessage("create the note", error),
+      );
     }
   };
 
@@ -126,7 +145,9 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     if (!root) {
       const taken = new Set(session.view().notes.map((note) => note.title));
       const title = copyTitle(source.title, taken);
-      text = /^#\s+.*$/m.test(text) ? text.replace(/^#\s+.*$/m, `# ${title}`) : `# ${title}\n\n${text}`;
+      text = /^#\s+.*$/m.test(text)
+        ? text.replace(/^#\s+.*$/m, `# ${title}`)
+        : `# ${title}\n\n${text}`;
     }
     try {
       const copy = await store.createInRoot(root?.id ?? null, text);
@@ -146,12 +167,15 @@ export function createWindowActions(d: WindowActionDeps): WindowActions {
     // Asked everywhere: the browser's undo offer for deleted notes does not exist yet, so a
     // stray Delete key must not remove a note unasked.
     {
-      const yes = await d.confirm(`${quoted}${folderNote ? kWindowActionTexts.removedFromFolder : kWindowActionTexts.willBeDeleted}`, {
-        title: kWindowActionTexts.deleteTitle,
-        okLabel: kWindowActionTexts.deleteOk,
-        cancelLabel: kWindowActionTexts.deleteCancel,
-        kind: "warning",
-      });
+      const yes = await d.confirm(
+        `${quoted}${folderNote ? kWindowActionTexts.removedFromFolder : kWindowActionTexts.willBeDeleted}`,
+        {
+          title: kWindowActionTexts.deleteTitle,
+          okLabel: kWindowActionTexts.deleteOk,
+          cancelLabel: kWindowActionTexts.deleteCancel,
+          kind: "warning",
+        },
+      );
       if (!yes) return;
     }
     if (!(await session.deleteNote(open.id))) return;

@@ -11,10 +11,21 @@ const settle = async () => {
 function setup(answers: Record<string, { value?: unknown; error?: string }> = {}) {
   const fake = buildFakeBridge({
     windowLabel: "capture",
-    answers: { "plugin:event|listen": { value: 3 }, "plugin:event|unlisten": { value: null }, "plugin:window|destroy": { value: null }, ...answers },
+    answers: {
+      "plugin:event|listen": { value: 3 },
+      "plugin:event|unlisten": { value: null },
+      "plugin:window|destroy": { value: null },
+      ...answers,
+    },
   });
-  const commands = () => fake.control.calls.filter((c) => c.command !== "listen").map((c) => c.command);
-  return { fake, commands, invokePlugin: createInvokePlugin(() => fake.bridge), listen: createListenNative(() => fake.bridge) };
+  const commands = () =>
+    fake.control.calls.filter((c) => c.command !== "listen").map((c) => c.command);
+  return {
+    fake,
+    commands,
+    invokePlugin: createInvokePlugin(() => fake.bridge),
+    listen: createListenNative(() => fake.bridge),
+  };
 }
 
 describe("the capture window's close-request hook", () => {
@@ -32,7 +43,9 @@ describe("the capture window's close-request hook", () => {
 
   it("fails when the registration is refused, leaving no listener behind", async () => {
     const t = setup({ "plugin:event|listen": { error: "not allowed" } });
-    await expect(installCaptureCloseHook({ ...t, allowClose: () => true })).rejects.toBe("not allowed");
+    await expect(installCaptureCloseHook({ ...t, allowClose: () => true })).rejects.toBe(
+      "not allowed",
+    );
     expect(t.fake.control.listenerCount("window:close-requested")).toBe(0);
   });
 

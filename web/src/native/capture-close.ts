@@ -19,7 +19,9 @@ export interface CaptureCloseHookDeps {
 export async function installCaptureCloseHook(deps: CaptureCloseHookDeps): Promise<() => void> {
   const unlisten = await deps.listen(kCloseRequestedEvent, () => {
     if (!deps.allowClose()) return;
-    void deps.invokePlugin("plugin:window|destroy", {}).catch((error: unknown) => console.warn("[capture] could not close the window:", error));
+    void deps
+      .invokePlugin("plugin:window|destroy", {})
+      .catch((error: unknown) => console.warn("[capture] could not close the window:", error));
   });
   let eventId: number;
   try {
@@ -33,7 +35,9 @@ export async function installCaptureCloseHook(deps: CaptureCloseHookDeps): Promi
     if (removed) return;
     removed = true;
     unlisten();
-    void deps.invokePlugin("plugin:event|unlisten", { event: kCloseRequestedEvent, eventId }).catch(() => null);
+    void deps
+      .invokePlugin("plugin:event|unlisten", { event: kCloseRequestedEvent, eventId })
+      .catch(() => null);
   };
 }
 

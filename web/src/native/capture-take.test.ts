@@ -35,7 +35,10 @@ describe("the main window's capture take", () => {
   });
 
   it("takes on each ready event and again when the current folder changes", async () => {
-    const t = setup([{ value: null }, { value: "fr:r1/A.md" }, { value: null }, { value: "fr:r2/B.md" }], true);
+    const t = setup(
+      [{ value: null }, { value: "fr:r1/A.md" }, { value: null }, { value: "fr:r2/B.md" }],
+      true,
+    );
     await settle();
     t.h.fake.control.emit("orvane4:capture-note-ready", null);
     await settle();
@@ -55,7 +58,10 @@ describe("the main window's capture take", () => {
     const t = setup([{ value: "fr:r1/Gone.md" }, { error: "main window required" }], true);
     t.host.missingNotes.add("fr:r1/Gone.md");
     await settle();
-    expect(t.host.actions).toEqual(["openCapturedNote fr:r1/Gone.md", `status ${kCapturedNoteMissingText}`]);
+    expect(t.host.actions).toEqual([
+      "openCapturedNote fr:r1/Gone.md",
+      `status ${kCapturedNoteMissingText}`,
+    ]);
     t.h.fake.control.emit("orvane4:capture-note-ready", null);
     await settle();
     expect(t.host.actions).toHaveLength(2);

@@ -36,7 +36,12 @@ export interface CaptureTake {
   dispose(): void;
 }
 
-export function mountCaptureTake({ invoke, listen, host, log = console.warn }: CaptureTakeDeps): CaptureTake {
+export function mountCaptureTake({
+  invoke,
+  listen,
+  host,
+  log = console.warn,
+}: CaptureTakeDeps): CaptureTake {
   let disposed = false;
   let folder: string | null | undefined;
   let unlisten: (() => void) | null = null;

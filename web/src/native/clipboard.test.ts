@@ -20,17 +20,27 @@ describe("the window's clipboard writes", () => {
     [true, ['native write_clipboard_text {"text":"support@orvane.example"}']],
     [false, ["page support@orvane.example"]],
   ])("in the desktop shell %s go %j", async (desktop, expected) => {
-    const r = recording(async () => null, async () => undefined);
-    await createClipboardWriter({ desktop, invoke: r.invoke, pageWrite: r.pageWrite })("support@orvane.example");
+    const r = recording(
+      async () => null,
+      async () => undefined,
+    );
+    await createClipboardWriter({ desktop, invoke: r.invoke, pageWrite: r.pageWrite })(
+      "support@orvane.example",
+    );
     expect(r.calls).toEqual(expected);
   });
 
-  it.each([true, false])("a refused write rejects (desktop %s), and never falls back to the other way", async (desktop) => {
-    const r = recording(
-      () => Promise.reject("the clipboard did not take the text"),
-      () => Promise.reject(new DOMException("not allowed", "NotAllowedError")),
-    );
-    await expect(createClipboardWriter({ desktop, invoke: r.invoke, pageWrite: r.pageWrite })("x")).rejects.toBeDefined();
-    expect(r.calls).toHaveLength(1);
-  });
+  it.each([true, false])(
+    "a refused write rejects (desktop %s), and never falls back to the other way",
+    async (desktop) => {
+      const r = recording(
+        () => Promise.reject("the clipboard did not take the text"),
+        () => Promise.reject(new DOMException("not allowed", "NotAllowedError")),
+      );
+      await expect(
+        createClipboardWriter({ desktop, invoke: r.invoke, pageWrite: r.pageWrite })("x"),
+      ).rejects.toBeDefined();
+      expect(r.calls).toHaveLength(1);
+    },
+  );
 });

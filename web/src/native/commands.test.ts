@@ -10,7 +10,10 @@ describe("the native command description", () => {
   });
 
   it("knows every command of the native command table", () => {
-    const table = readFileSync(fileURLToPath(new URL("../../../src/lib/command_table.cpp", import.meta.url)), "utf8");
+    const table = readFileSync(
+      fileURLToPath(new URL("../../../src/lib/command_table.cpp", import.meta.url)),
+      "utf8",
+    );
     const native = [...table.matchAll(/\{"([a-z_]+)",/g)].map((m) => m[1]);
     expect(native.length).toBeGreaterThan(0);
     expect(native.filter((name) => !(name! in NATIVE_COMMANDS))).toEqual([]);

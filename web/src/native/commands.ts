@@ -88,7 +88,12 @@ const none = {} as const;
 export const NATIVE_COMMANDS = {
   save_file: command<null>()({ path: "string", bytes: "array of byte values" }),
   vault_new: command<string>()({ vault: "string", suggestedTitle: "string" }),
-  convert_to: command<number[]>()({ markdown: "string", target: "string", vault: "optional string", path: "optional string" }),
+  convert_to: command<number[]>()({
+    markdown: "string",
+    target: "string",
+    vault: "optional string",
+    path: "optional string",
+  }),
   print_note: command<null>()(none),
   vault_list: command<VaultListing | VaultFileEntry[]>()({ vault: "string" }),
   vault_read: command<NoteContent>()({ vault: "string", path: "string" }),

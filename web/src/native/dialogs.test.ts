@@ -8,10 +8,17 @@ describe("confirmPrompt", () => {
     ["Cancel", false],
   ])("a Yes/No dialog answering %s goes on: %s", async (answer, expected) => {
     const h = harness({ answers: { "plugin:dialog|message": { value: answer } } });
-    await expect(h.dialogs.confirmPrompt("Discard unsaved edits?", { title: "Orvane", kind: "warning" })).resolves.toBe(expected);
+    await expect(
+      h.dialogs.confirmPrompt("Discard unsaved edits?", { title: "Orvane", kind: "warning" }),
+    ).resolves.toBe(expected);
     expect(h.fake.control.calls[0]).toMatchObject({
       command: "plugin:dialog|message",
-      args: { message: "Discard unsaved edits?", title: "Orvane", kind: "warning", buttons: "YesNo" },
+      args: {
+        message: "Discard unsaved edits?",
+        title: "Orvane",
+        kind: "warning",
+        buttons: "YesNo",
+      },
     });
   });
 
@@ -28,17 +35,28 @@ describe("confirmPrompt", () => {
       cancelLabel: "Cancel",
     });
     expect(ok).toBe(expected);
-    expect(h.fake.control.calls[0]?.args).toMatchObject({ buttons: { OkCancelCustom: ["Use this device", "Cancel"] } });
+    expect(h.fake.control.calls[0]?.args).toMatchObject({
+      buttons: { OkCancelCustom: ["Use this device", "Cancel"] },
+    });
   });
 
   it("fails when the dialog cannot be shown, so the action does not go on silently", async () => {
-    const h = harness({ answers: { "plugin:dialog|message": { error: "Command plugin:dialog|message not allowed by ACL" } } });
-    await expect(h.dialogs.confirmPrompt("Delete?")).rejects.toBe("Command plugin:dialog|message not allowed by ACL");
+    const h = harness({
+      answers: {
+        "plugin:dialog|message": { error: "Command plugin:dialog|message not allowed by ACL" },
+      },
+    });
+    await expect(h.dialogs.confirmPrompt("Delete?")).rejects.toBe(
+      "Command plugin:dialog|message not allowed by ACL",
+    );
   });
 
   it("uses the browser's prompts outside the shell", async () => {
     const asked: string[] = [];
-    const h = harness({ platform: "web", browser: { confirm: (q) => (asked.push(q), true), alert: (t) => asked.push(`!${t}`) } });
+    const h = harness({
+      platform: "web",
+      browser: { confirm: (q) => (asked.push(q), true), alert: (t) => asked.push(`!${t}`) },
+    });
     await expect(h.dialogs.confirmPrompt("Delete?")).resolves.toBe(true);
     await h.dialogs.messagePrompt("Done");
     expect(asked).toEqual(["Delete?", "!Done"]);
@@ -70,7 +88,9 @@ describe("pickVaultDialog", () => {
     expect(h.fake.control.calls).toEqual([
       {
         command: "plugin:dialog|open",
-        args: { options: { directory: true, multiple: false, title: "Choose your Orvane vault folder" } },
+        args: {
+          options: { directory: true, multiple: false, title: "Choose your Orvane vault folder" },
+        },
         at: expect.any(Number),
       },
     ]);

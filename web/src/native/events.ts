@@ -40,7 +40,10 @@ export interface PageEvents {
   "orvane4:open-claimed": string;
 }
 
-export type EmitToAll = <E extends keyof PageEvents>(event: E, payload: PageEvents[E]) => Promise<void>;
+export type EmitToAll = <E extends keyof PageEvents>(
+  event: E,
+  payload: PageEvents[E],
+) => Promise<void>;
 
 export function createEmitToAll(invokePlugin: InvokePlugin): EmitToAll {
   return async (event, payload) => {

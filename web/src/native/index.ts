@@ -41,7 +41,11 @@ export const invokePlugin = createInvokePlugin(getBridge);
 export const listenNative = createListenNative(getBridge);
 export const emitToAll = createEmitToAll(invokePlugin);
 
-const vault = createVaultClient({ invoke: invokeNative, listen: listenNative, platform: detectPlatform });
+const vault = createVaultClient({
+  invoke: invokeNative,
+  listen: listenNative,
+  platform: detectPlatform,
+});
 export const {
   vaultList,
   vaultRead,
@@ -60,10 +64,8 @@ export const {
   watchVault,
 } = vault;
 
-export const { getQuickNoteShortcut, setQuickNoteShortcut, openQuickNote } = createQuickNoteShortcuts(
-  invokeNative,
-  detectPlatform,
-);
+export const { getQuickNoteShortcut, setQuickNoteShortcut, openQuickNote } =
+  createQuickNoteShortcuts(invokeNative, detectPlatform);
 
 export const { getVaultPath, setVaultPath } = createLegacyVaultPath(
   () => (globalThis as { localStorage?: KeyValueStorage }).localStorage as KeyValueStorage,

@@ -12,7 +12,10 @@ export type InvokeNative = <C extends NativeCommand>(
   ...args: C extends ArgumentlessCommand ? [args?: NativeArgs<C>] : [args: NativeArgs<C>]
 ) => Promise<NativeReply<C>>;
 
-export type InvokePlugin = <K extends PluginCommand>(key: K, args: PluginArgs<K>) => Promise<PluginReply<K>>;
+export type InvokePlugin = <K extends PluginCommand>(
+  key: K,
+  args: PluginArgs<K>,
+) => Promise<PluginReply<K>>;
 
 /** Fails the way the bridge fails: with the message string as the rejection value. */
 function bridgeOrFail(getBridge: () => OrvaneBridge | undefined): OrvaneBridge {

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { createLegacyVaultPath, type KeyValueStorage } from "./legacy-vault";
 
-function memoryStorage(seed: Record<string, string> = {}): KeyValueStorage & { data: Map<string, string> } {
+function memoryStorage(
+  seed: Record<string, string> = {},
+): KeyValueStorage & { data: Map<string, string> } {
   const data = new Map(Object.entries(seed));
   return {
     data,
@@ -36,7 +38,12 @@ describe("legacy vault path", () => {
   });
 
   it("answers null and ignores writes when storage fails, or cannot even be reached", () => {
-    for (const storage of [() => broken, (): KeyValueStorage => { throw new Error("no storage"); }]) {
+    for (const storage of [
+      () => broken,
+      (): KeyValueStorage => {
+        throw new Error("no storage");
+      },
+    ]) {
       const legacy = createLegacyVaultPath(storage);
       expect(legacy.getVaultPath()).toBeNull();
       expect(() => legacy.setVaultPath("/x")).not.toThrow();

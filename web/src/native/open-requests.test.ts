@@ -21,20 +21,40 @@ describe("openFileRequest", () => {
   it.each([
     ["a path under a root", "/home/ada/notes/sub/a.md", "/home/ada/notes", "sub/a.md"],
     ["a Windows path against a root in / form", "C:\\notes\\a.md", "C:/notes", "a.md"],
-    ["a macOS temporary path with /private", "/private/var/folders/x/a.md", "/var/folders/x", "a.md"],
-    ["a macOS temporary root with /private", "/var/folders/x/a.md", "/private/var/folders/x", "a.md"],
-  ])("opens %s in a new tab here and raises the window", async (_name, path, rootPath, relative) => {
-    const h = harness({ answers });
-    const host = fakeHost({ rootList: [{ id: "other", path: "/elsewhere" }, { id: "r1", path: rootPath }] });
-    await openFileRequest(path, { platform: () => "desktop", host, invoke: h.invoke });
-    expect(host.actions).toEqual([`openNoteInNewTab r1 ${relative}`, "closeSidebar"]);
-    expect(h.commands()).toEqual(["focus_window_now"]);
-  });
+    [
+      "a macOS temporary path with /private",
+      "/private/var/folders/x/a.md",
+      "/var/folders/x",
+      "a.md",
+    ],
+    [
+      "a macOS temporary root with /private",
+      "/var/folders/x/a.md",
+      "/private/var/folders/x",
+      "a.md",
+    ],
+  ])(
+    "opens %s in a new tab here and raises the window",
+    async (_name, path, rootPath, relative) => {
+      const h = harness({ answers });
+      const host = fakeHost({
+        rootList: [
+          { id: "other", path: "/elsewhere" },
+          { id: "r1", path: rootPath },
+        ],
+      });
+      await openFileRequest(path, { platform: () => "desktop", host, invoke: h.invoke });
+      expect(host.actions).toEqual([`openNoteInNewTab r1 ${relative}`, "closeSidebar"]);
+      expect(h.commands()).toEqual(["focus_window_now"]);
+    },
+  );
 
   it("ignores a failure to raise the window", async () => {
     const h = harness({ answers: { focus_window_now: { error: "window gone" } } });
     const host = fakeHost({ rootList: [{ id: "r1", path: "/v" }] });
-    await expect(openFileRequest("/v/a.md", { platform: () => "desktop", host, invoke: h.invoke })).resolves.toBeUndefined();
+    await expect(
+      openFileRequest("/v/a.md", { platform: () => "desktop", host, invoke: h.invoke }),
+    ).resolves.toBeUndefined();
   });
 
   it.each([
@@ -45,7 +65,9 @@ describe("openFileRequest", () => {
     const h = harness({ answers });
     const host = fakeHost({ rootList: [{ id: "r1", path: "/home/ada/notes" }] });
     await openFileRequest(path, { platform: () => "desktop", host, invoke: h.invoke });
-    expect(h.fake.control.calls.map((c) => [c.command, c.args])).toEqual([["open_in_new_window", { path }]]);
+    expect(h.fake.control.calls.map((c) => [c.command, c.args])).toEqual([
+      ["open_in_new_window", { path }],
+    ]);
     expect(host.actions).toEqual([]);
   });
 
@@ -59,10 +81,15 @@ describe("openFileRequest", () => {
 
 /** Windows that share an event bus, each with its own coordinator, as their shells would run. */
 function windows(specs: { label: string; folder: string | null }[]) {
-  const fakes = buildFakeWindows(specs.map((s) => ({ windowLabel: s.label, answers: { open_in_new_window: { value: null } } })));
+  const fakes = buildFakeWindows(
+    specs.map((s) => ({ windowLabel: s.label, answers: { open_in_new_window: { value: null } } })),
+  );
   return specs.map((setup, i) => {
     const fake = fakes[i] as FakeBridge;
-    const host = fakeHost({ folder: setup.folder, rootList: setup.folder ? [{ id: `${setup.label}-root`, path: setup.folder }] : [] });
+    const host = fakeHost({
+      folder: setup.folder,
+      rootList: setup.folder ? [{ id: `${setup.label}-root`, path: setup.folder }] : [],
+    });
     const getBridge = () => fake.bridge;
     const invoke = createInvokeNative(getBridge);
     const listen = createListenNative(getBridge);
@@ -76,7 +103,8 @@ function windows(specs: { label: string; folder: string | null }[]) {
     });
     void listen("orvane4:open-file", (e) => coordinator.onOpenFile(e.payload));
     void listen("orvane4:open-claimed", (e) => coordinator.onOpenClaimed(e.payload));
-    const sent = () => fake.control.calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args]);
+    const sent = () =>
+      fake.control.calls.filter((c) => c.command !== "listen").map((c) => [c.command, c.args]);
     return { fake, host, coordinator, sent };
   });
 }

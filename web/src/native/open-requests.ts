@@ -22,7 +22,10 @@ export interface OpenFileRequestDeps {
 }
 
 /** Opens the path in this window when one of its roots holds it, else in a new main window. */
-export async function openFileRequest(path: string, { platform, host, invoke }: OpenFileRequestDeps): Promise<void> {
+export async function openFileRequest(
+  path: string,
+  { platform, host, invoke }: OpenFileRequestDeps,
+): Promise<void> {
   if (platform() === "mobile") return;
   // A macOS temporary path may arrive with or without its /private prefix.
   const comparable = (text: string) => slashes(text).replace(/^\/private(?=\/var\/)/, "");
@@ -74,7 +77,9 @@ export function createOpenRequestCoordinator(deps: OpenRequestDeps): OpenRequest
   };
 
   const handle = (path: string) => {
-    deps.openFileRequest(path).catch((error) => console.warn("[open-file] could not open", path, error));
+    deps
+      .openFileRequest(path)
+      .catch((error) => console.warn("[open-file] could not open", path, error));
   };
 
   return {
@@ -92,7 +97,9 @@ export function createOpenRequestCoordinator(deps: OpenRequestDeps): OpenRequest
       const path = payload;
       const folder = host.currentFolderPath();
       if (folder && slashes(path).startsWith(`${slashes(folder)}/`)) {
-        emit("orvane4:open-claimed", path).catch((error) => console.warn("[open-file] could not claim", path, error));
+        emit("orvane4:open-claimed", path).catch((error) =>
+          console.warn("[open-file] could not claim", path, error),
+        );
         handle(path);
         return;
       }

@@ -21,7 +21,12 @@ function setup(canonical: Record<string, string>, host = fakeHost()) {
 
 describe("openOutsideFile", () => {
   it("opens a note in the root that holds its folder", async () => {
-    const host = fakeHost({ rootList: [{ id: "r1", path: "/home/ada/work" }, { id: "r2", path: "/home/ada/notes" }] });
+    const host = fakeHost({
+      rootList: [
+        { id: "r1", path: "/home/ada/work" },
+        { id: "r2", path: "/home/ada/notes" },
+      ],
+    });
     const { open, messages, asked } = setup({ "/home/ada/notes/sub": "/home/ada/notes/sub" }, host);
     await open("/home/ada/notes/sub/Plan.md");
     expect(messages).toEqual([]);
@@ -71,20 +76,26 @@ describe("openOutsideFile", () => {
     expect(host.actions.some((a) => a.startsWith("loadIntoNoteList"))).toBe(false);
   });
 
-  it.each(["/proj/Makefile", "/proj/LICENSE", "/proj/notes.markdown", "/proj/main.py"])("opens the text file %s", async (path) => {
-    const { open, host, messages } = setup({ "/proj": "/proj" });
-    await open(path);
-    expect(messages).toEqual([]);
-    expect(host.actions).toContain("closeSidebar");
-  });
+  it.each(["/proj/Makefile", "/proj/LICENSE", "/proj/notes.markdown", "/proj/main.py"])(
+    "opens the text file %s",
+    async (path) => {
+      const { open, host, messages } = setup({ "/proj": "/proj" });
+      await open(path);
+      expect(messages).toEqual([]);
+      expect(host.actions).toContain("closeSidebar");
+    },
+  );
 
-  it.each(["/pics/photo.png", "/proj/archive.tar.gz"])("refuses %s with a message, stopping without an error", async (path) => {
-    const { open, host, messages, asked } = setup({});
-    await expect(open(path)).resolves.toBeUndefined();
-    expect(messages).toEqual([kNotOpenableAsTextText]);
-    expect(host.actions).toEqual([]);
-    expect(asked).toEqual([]);
-  });
+  it.each(["/pics/photo.png", "/proj/archive.tar.gz"])(
+    "refuses %s with a message, stopping without an error",
+    async (path) => {
+      const { open, host, messages, asked } = setup({});
+      await expect(open(path)).resolves.toBeUndefined();
+      expect(messages).toEqual([kNotOpenableAsTextText]);
+      expect(host.actions).toEqual([]);
+      expect(asked).toEqual([]);
+    },
+  );
 
   it("does nothing for a path without a folder", async () => {
     const { open, host, messages, asked } = setup({});
@@ -101,7 +112,10 @@ describe("openOutsideFile", () => {
 
   it("fails when the folder cannot be resolved or connected", async () => {
     await expect(setup({}).open("/gone/a.md")).rejects.toMatch(/os error 2/);
-    const { open, host } = setup({ "/v": "/v" }, fakeHost({ addFolderFails: "Folder already connected" }));
+    const { open, host } = setup(
+      { "/v": "/v" },
+      fakeHost({ addFolderFails: "Folder already connected" }),
+    );
     await expect(open("/v/a.md")).rejects.toThrow("Folder already connected");
     expect(host.actions).toEqual(["leave? yes", "addFolder /v"]);
   });

@@ -19,7 +19,10 @@ const slashes = (path: string) => path.replace(/\\/g, "/");
  * Resolves when the opening ran or stopped without an error (a type that cannot be shown, a path
  * without a folder, the user staying on an unsaved note); rejects when a step failed.
  */
-export async function openOutsideFile(path: string, { host, vault, messagePrompt }: OutsideFileDeps): Promise<void> {
+export async function openOutsideFile(
+  path: string,
+  { host, vault, messagePrompt }: OutsideFileDeps,
+): Promise<void> {
   const normal = slashes(path);
   const cut = normal.lastIndexOf("/");
   if (cut < 0) return;

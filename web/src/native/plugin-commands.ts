@@ -8,7 +8,8 @@ export type DialogKind = "info" | "warning" | "error";
  * The buttons of a message dialog. The answer names the pressed button: "Ok", "Cancel", "Yes",
  * "No", or the custom label; closing the dialog answers "Cancel" (or "No" for "YesNo").
  */
-export type MessageButtons = "Ok" | "OkCancel" | "YesNo" | { OkCancelCustom: [ok: string, cancel: string] };
+export type MessageButtons =
+  "Ok" | "OkCancel" | "YesNo" | { OkCancelCustom: [ok: string, cancel: string] };
 
 export interface MessageDialogArgs {
   message: string;

@@ -13,10 +13,23 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const kShellEvents = ["orvane4:menu", "orvane4:open-file", "orvane4:open-claimed", "orvane4:capture-note-ready"];
+const kShellEvents = [
+  "orvane4:menu",
+  "orvane4:open-file",
+  "orvane4:open-claimed",
+  "orvane4:capture-note-ready",
+];
 
-function mount(windowLabel: string, answers: Record<string, FakeAnswer | FakeAnswer[]> = {}, platform: Platform = "desktop") {
-  const h = harness({ windowLabel, platform, answers: { take_opened_file: { value: null }, ...answers } });
+function mount(
+  windowLabel: string,
+  answers: Record<string, FakeAnswer | FakeAnswer[]> = {},
+  platform: Platform = "desktop",
+) {
+  const h = harness({
+    windowLabel,
+    platform,
+    answers: { take_opened_file: { value: null }, ...answers },
+  });
   const host = fakeHost();
   const session = mountShellSession({
     platform: () => h.platform.value,
@@ -42,7 +55,11 @@ describe("the shell's native session", () => {
     expect(listening()).toEqual(kShellEvents);
     await expect(session.start).resolves.toBe("normal");
     // The note list is loaded: the first capture take runs beside the opened-file hand-off.
-    expect(h.commands().sort()).toEqual(["take_capture_note", "take_opened_file", "take_opened_file"]);
+    expect(h.commands().sort()).toEqual([
+      "take_capture_note",
+      "take_opened_file",
+      "take_opened_file",
+    ]);
   });
 
   it("in a further main window: no capture-note event", async () => {
@@ -78,11 +95,11 @@ describe("the shell's native session", () => {
       await vi.advanceTimersByTimeAsync(0);
     }
     expect(host.actions).toEqual(["menu fmt:bold"]);
-    expect(h.fake.control.calls.filter((c) => c.command === "plugin:window|is_focused").map((c) => c.args)).toEqual([
-      { label: "main-1" },
-      { label: "main-1" },
-      { label: "main-1" },
-    ]);
+    expect(
+      h.fake.control.calls
+        .filter((c) => c.command === "plugin:window|is_focused")
+        .map((c) => c.args),
+    ).toEqual([{ label: "main-1" }, { label: "main-1" }, { label: "main-1" }]);
   });
 
   it("a menu click reaches two main windows and the capture window; only the focused main window acts", async () => {
@@ -90,7 +107,8 @@ describe("the shell's native session", () => {
     const windows = ["main", "main-1", "capture"].map((label) => ({ label, ...mount(label) }));
     await Promise.all(windows.map((w) => w.session.subscribed));
     const click = async (id: string) => {
-      for (const w of windows) w.h.fake.control.setAnswer("plugin:window|is_focused", { value: focused === w.label });
+      for (const w of windows)
+        w.h.fake.control.setAnswer("plugin:window|is_focused", { value: focused === w.label });
       for (const w of windows) w.h.fake.control.emit("orvane4:menu", id);
       await vi.advanceTimersByTimeAsync(0);
     };
@@ -105,11 +123,17 @@ describe("the shell's native session", () => {
       ["capture", []],
     ]);
     // The capture window does not even ask whether it has the focus.
-    expect(windows[2]!.h.fake.control.calls.filter((c) => c.command === "plugin:window|is_focused")).toEqual([]);
+    expect(
+      windows[2]!.h.fake.control.calls.filter((c) => c.command === "plugin:window|is_focused"),
+    ).toEqual([]);
   });
 
   it("a main window showing the capture route leaves menu commands alone", async () => {
-    const h = harness({ windowLabel: "main", platform: "desktop", answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } } });
+    const h = harness({
+      windowLabel: "main",
+      platform: "desktop",
+      answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } },
+    });
     const host = fakeHost();
     const session = mountShellSession({
       platform: () => "desktop",
@@ -131,7 +155,9 @@ describe("the shell's native session", () => {
   });
 
   it("takes the captured note when told it is ready", async () => {
-    const { session, h, host } = mount("main", { take_capture_note: [{ value: null }, { value: "fr:r1/Inbox/Idea.md" }, { value: null }] });
+    const { session, h, host } = mount("main", {
+      take_capture_note: [{ value: null }, { value: "fr:r1/Inbox/Idea.md" }, { value: null }],
+    });
     await session.subscribed;
     await vi.advanceTimersByTimeAsync(0);
     h.fake.control.emit("orvane4:capture-note-ready", null);

@@ -30,7 +30,8 @@ export interface ShellSessionDeps {
 /** Main windows: `main`, and `main-` with a number. Only they act on menu commands and page keys. */
 const kCaptureRoute = /^\/app\/capture(\.html)?\/?$/;
 
-export const isMainWindowLabel = (label: string | null): boolean => label !== null && /^main(-\d+)?$/.test(label);
+export const isMainWindowLabel = (label: string | null): boolean =>
+  label !== null && /^main(-\d+)?$/.test(label);
 
 export interface ShellSession {
   /** How the window's start goes on: "opened" when a handed-over file was opened. */
@@ -46,7 +47,8 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     return { start: Promise.resolve("normal"), subscribed: Promise.resolve(), dispose() {} };
   }
 
-  const onCaptureRoute = deps.onCaptureRoute ?? (() => kCaptureRoute.test(globalThis.location?.pathname ?? ""));
+  const onCaptureRoute =
+    deps.onCaptureRoute ?? (() => kCaptureRoute.test(globalThis.location?.pathname ?? ""));
   const requests = createOpenRequestCoordinator({
     windowLabel,
     host,
@@ -60,7 +62,9 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
     // The capture window's hidden shell hears the menu too, and must not act on it.
     if (!isMainWindowLabel(windowLabel) || onCaptureRoute()) return;
     // Every window hears every menu command; only the focused one acts on it.
-    const focused = await invokePlugin("plugin:window|is_focused", { label: windowLabel }).catch(() => false);
+    const focused = await invokePlugin("plugin:window|is_focused", { label: windowLabel }).catch(
+      () => false,
+    );
     if (focused === true) host.runMenuCommand(id);
   };
 
@@ -69,16 +73,27 @@ export function mountShellSession(deps: ShellSessionDeps): ShellSession {
 
   const subscriptions = new SubscriptionSet();
   const subscribe = (subscribing: Promise<() => void>, name: string) =>
-    subscriptions.add(subscribing).catch((error) => console.warn(`[shell] could not listen to ${name}:`, error));
+    subscriptions
+      .add(subscribing)
+      .catch((error) => console.warn(`[shell] could not listen to ${name}:`, error));
 
   const subscribed = Promise.all([
-    subscribe(listen("orvane4:menu", (event) => void onMenu(event.payload)), "orvane4:menu"),
+    subscribe(
+      listen("orvane4:menu", (event) => void onMenu(event.payload)),
+      "orvane4:menu",
+    ),
     // The capture window's hidden shell neither hears nor claims a file meant for a main window.
     ...(windowLabel === "capture"
       ? []
       : [
-          subscribe(listen("orvane4:open-file", (event) => requests.onOpenFile(event.payload)), "orvane4:open-file"),
-          subscribe(listen("orvane4:open-claimed", (event) => requests.onOpenClaimed(event.payload)), "orvane4:open-claimed"),
+          subscribe(
+            listen("orvane4:open-file", (event) => requests.onOpenFile(event.payload)),
+            "orvane4:open-file",
+          ),
+          subscribe(
+            listen("orvane4:open-claimed", (event) => requests.onOpenClaimed(event.payload)),
+            "orvane4:open-claimed",
+          ),
         ]),
   ]).then(() => undefined);
 

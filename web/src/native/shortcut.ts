@@ -13,7 +13,10 @@ export interface QuickNoteShortcuts {
   openQuickNote(): Promise<void>;
 }
 
-export function createQuickNoteShortcuts(invoke: InvokeNative, platform: () => Platform): QuickNoteShortcuts {
+export function createQuickNoteShortcuts(
+  invoke: InvokeNative,
+  platform: () => Platform,
+): QuickNoteShortcuts {
   const desktopOnly = () => {
     if (platform() !== "desktop") throw new Error(kShortcutsDesktopOnlyText);
   };

@@ -38,7 +38,12 @@ export interface VaultClient {
   vaultRead(vault: string, path: string): Promise<NoteContent>;
   /** The file's raw bytes (a PDF), not text. */
   vaultReadBytes(vault: string, path: string): Promise<ArrayBuffer>;
-  vaultWrite(vault: string, path: string, markdown: string, expectedMtime?: number | null): Promise<number>;
+  vaultWrite(
+    vault: string,
+    path: string,
+    markdown: string,
+    expectedMtime?: number | null,
+  ): Promise<number>;
   vaultNew(vault: string, suggestedTitle: string): Promise<string>;
   vaultRename(vault: string, path: string, newTitle: string): Promise<string>;
   vaultDelete(vault: string, path: string): Promise<void>;
@@ -55,7 +60,12 @@ export interface VaultClient {
 function filesOf(answer: VaultListing | VaultFileEntry[]): VaultFiles {
   if (Array.isArray(answer)) return answer;
   const files: VaultFiles = answer.files;
-  const hidden = (value: unknown): PropertyDescriptor => ({ value, enumerable: false, writable: true, configurable: true });
+  const hidden = (value: unknown): PropertyDescriptor => ({
+    value,
+    enumerable: false,
+    writable: true,
+    configurable: true,
+  });
   Object.defineProperties(files, {
     unreadable: hidden(answer.unreadable),
     caseSensitive: hidden(answer.caseSensitive),

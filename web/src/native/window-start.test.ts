@@ -13,7 +13,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function start(answers: FakeAnswer[], opening: (path: string) => Promise<void> = async () => {}, windowLabel = "main-2") {
+function start(
+  answers: FakeAnswer[],
+  opening: (path: string) => Promise<void> = async () => {},
+  windowLabel = "main-2",
+) {
   const h = harness({ windowLabel, answers: { take_opened_file: answers } });
   const opened: string[] = [];
   const outcome = takeOpenedFileAtStart({

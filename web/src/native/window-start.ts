@@ -25,7 +25,12 @@ async function takeOpenedFile(invoke: InvokeNative): Promise<string | null> {
  * "opened" when a handed-over file was taken and its opening ran or stopped without an error (the
  * window's start ends there); "normal" when the window goes on with its usual start.
  */
-export async function takeOpenedFileAtStart({ invoke, clock, windowLabel, openOutsideFile }: WindowStartDeps): Promise<StartOutcome> {
+export async function takeOpenedFileAtStart({
+  invoke,
+  clock,
+  windowLabel,
+  openOutsideFile,
+}: WindowStartDeps): Promise<StartOutcome> {
   // The capture window's hidden shell would swallow a path meant for a new main window.
   if (windowLabel === "capture") return "normal";
   try {

@@ -46,7 +46,8 @@ export interface CombinedNoteStore extends Required<NoteStore> {
 }
 
 function isNewestFirst(records: readonly NoteRecord[]): boolean {
-  for (let k = 1; k < records.length; k++) if (records[k]!.updatedAt > records[k - 1]!.updatedAt) return false;
+  for (let k = 1; k < records.length; k++)
+    if (records[k]!.updatedAt > records[k - 1]!.updatedAt) return false;
   return true;
 }
 
@@ -55,7 +56,10 @@ const fail = (text: string) => Promise.reject(new Error(text));
 function readOnlyFallback(account: NoteStore | null): NoteStore {
   const refuse = () => fail(kFolderReadOnlyText);
   return {
-    list: async () => (account ? (await account.list()).filter((record) => record.id.startsWith(kFolderDocIdPrefix)) : []),
+    list: async () =>
+      account
+        ? (await account.list()).filter((record) => record.id.startsWith(kFolderDocIdPrefix))
+        : [],
     get: async (id) => (account ? account.get(id) : null),
     put: refuse,
     remove: refuse,
@@ -66,10 +70,18 @@ function readOnlyFallback(account: NoteStore | null): NoteStore {
 }
 
 function matches(record: NoteRecord, folded: string): boolean {
-  return record.title.toLocaleLowerCase().includes(folded) || record.markdown.toLocaleLowerCase().includes(folded);
+  return (
+    record.title.toLocaleLowerCase().includes(folded) ||
+    record.markdown.toLocaleLowerCase().includes(folded)
+  );
 }
 
-export function combineNoteStores({ account, folders, rootLookup, defaultRootId = null }: CombineOptions): CombinedNoteStore {
+export function combineNoteStores({
+  account,
+  folders,
+  rootLookup,
+  defaultRootId = null,
+}: CombineOptions): CombinedNoteStore {
   const fallback = readOnlyFallback(account);
   const entryOf = (rootId: string) => folders.find((entry) => entry.root.id === rootId);
 
@@ -100,10 +112,15 @@ export function combineNoteStores({ account, folders, rootLookup, defaultRootId 
   };
   const canWrite = (id: string) => {
     const rootId = folderRootId(id);
-    return rootId !== null ? entryOf(rootId) !== undefined : !id.startsWith(kFolderDocIdPrefix) && account !== null;
+    return rootId !== null
+      ? entryOf(rootId) !== undefined
+      : !id.startsWith(kFolderDocIdPrefix) && account !== null;
   };
 
-  const stores = (): NoteStore[] => [...(account ? [account] : []), ...folders.map((entry) => entry.store)];
+  const stores = (): NoteStore[] => [
+    ...(account ? [account] : []),
+    ...folders.map((entry) => entry.store),
+  ];
   const folderStores = new Set(folders.map((entry) => entry.store));
   const quietFolder = <T>(store: NoteStore, asking: Promise<T[]>): Promise<T[]> =>
     folderStores.has(store) ? asking.catch(() => []) : asking;
@@ -135,7 +152,9 @@ export function combineNoteStores({ account, folders, rootLookup, defaultRootId 
       return {
         local: entry !== undefined,
         writable: entry !== undefined || (!isFolder && account !== null),
-        synced: entry ? entry.root.sync && (entry.root.state === "syncing" || entry.root.state === "synced") : account !== null,
+        synced: entry
+          ? entry.root.sync && (entry.root.state === "syncing" || entry.root.state === "synced")
+          : account !== null,
         account: !isFolder,
       };
     },
@@ -158,7 +177,8 @@ export function combineNoteStores({ account, folders, rootLookup, defaultRootId 
         if (store.writeText) return store.writeText(id, text, expectedMtime);
         const record = await store.get(id);
         if (!record || record.deleted) throw new Error(kNoteNotFoundText);
-        if (expectedMtime !== null && record.updatedAt > expectedMtime) throw new Error(`conflict:${record.updatedAt}`);
+        if (expectedMtime !== null && record.updatedAt > expectedMtime)
+          throw new Error(`conflict:${record.updatedAt}`);
         const next = touchDoc(record, { markdown: text });
         await store.put(next);
         return next.updatedAt;
@@ -181,7 +201,11 @@ export function combineNoteStores({ account, folders, rootLookup, defaultRootId 
               : store.list().then((records) =>
                   records
                     .filter((record) => !record.deleted && matches(record, folded))
-                    .map((record) => ({ id: record.id, title: record.title, snippet: record.markdown.slice(0, kSnippetLength) })),
+                    .map((record) => ({
+                      id: record.id,
+                      title: record.title,
+                      snippet: record.markdown.slice(0, kSnippetLength),
+                    })),
                 ),
           ),
         ),

@@ -32,12 +32,17 @@ export interface CopyCandidate {
   deleted?: boolean;
 }
 
-export function needsConflictCopy(mine: CopyCandidate, theirs: CopyCandidate, changedLocally: boolean): boolean {
+export function needsConflictCopy(
+  mine: CopyCandidate,
+  theirs: CopyCandidate,
+  changedLocally: boolean,
+): boolean {
   return changedLocally && !mine.deleted && mine.markdown !== theirs.markdown;
 }
 
 type Digest = (algorithm: "SHA-256", data: Uint8Array) => Promise<ArrayBuffer>;
-const platformDigest: Digest = (algorithm, data) => globalThis.crypto.subtle.digest(algorithm, data as BufferSource);
+const platformDigest: Digest = (algorithm, data) =>
+  globalThis.crypto.subtle.digest(algorithm, data as BufferSource);
 
 /** SHA-256 of the text's UTF-8 bytes, 64 lower-case hexadecimal digits. */
 export async function sha256Hex(text: string, digest: Digest = platformDigest): Promise<string> {

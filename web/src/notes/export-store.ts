@@ -22,7 +22,9 @@ export function exportNoteStore(store: () => Pick<NoteStore, "list" | "get">): E
       });
       const read: NoteRecord[] = [];
       for (let from = 0; from < listed.length; from += kReadsAtOnce) {
-        const records = await Promise.all(listed.slice(from, from + kReadsAtOnce).map((record) => current.get(record.id)));
+        const records = await Promise.all(
+          listed.slice(from, from + kReadsAtOnce).map((record) => current.get(record.id)),
+        );
         for (const record of records) if (record) read.push(record);
       }
       return read;

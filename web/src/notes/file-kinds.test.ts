@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { fileExtension, fileKind, isDataFile, isNoteFile, isTextFile, isTextNotNote } from "./file-kinds";
+import {
+  fileExtension,
+  fileKind,
+  isDataFile,
+  isNoteFile,
+  isTextFile,
+  isTextNotNote,
+} from "./file-kinds";
 
 describe("file kinds", () => {
   it.each([
@@ -37,6 +44,10 @@ describe("note, data and text-not-note tests", () => {
     ["Makefile", false, false, false],
     ["a.pdf", false, false, false],
   ])("%s", (path, note, data, textNotNote) => {
-    expect([isNoteFile(path), isDataFile(path), isTextNotNote(path)]).toEqual([note, data, textNotNote]);
+    expect([isNoteFile(path), isDataFile(path), isTextNotNote(path)]).toEqual([
+      note,
+      data,
+      textNotNote,
+    ]);
   });
 });

@@ -7,13 +7,17 @@ const kNoteExtensions = new Set(["md", "markdown", "mdown", "mkd", "mdtext", "md
 const kDataExtensions = new Set(["json", "yaml", "yml", "toml", "csv", "xml"]);
 const kTextExtensions = new Set([
   ...kNoteExtensions,
-  ...("rst org tex log json jsonc json5 ndjson xml svg csv tsv yaml yml toml ini cfg conf env properties " +
+  ...(
+    "rst org tex log json jsonc json5 ndjson xml svg csv tsv yaml yml toml ini cfg conf env properties " +
     "html htm xhtml css scss sass less js jsx mjs cjs ts tsx mts cts vue svelte astro py rb go rs java kt kts " +
     "c h cc cpp hpp cs swift m mm php pl pm lua r dart scala clj ex exs erl hs elm sh bash zsh fish ps1 bat sql " +
-    "graphql gql proto dockerfile makefile gradle diff patch gitignore gitattributes editorconfig").split(" "),
+    "graphql gql proto dockerfile makefile gradle diff patch gitignore gitattributes editorconfig"
+  ).split(" "),
 ]);
 const kKnownTextNames = new Set(
-  "dockerfile makefile license readme changelog authors notice codeowners procfile brewfile rakefile gemfile".split(" "),
+  "dockerfile makefile license readme changelog authors notice codeowners procfile brewfile rakefile gemfile".split(
+    " ",
+  ),
 );
 
 /** The last path segment, with "\" read as a separator. */

@@ -23,8 +23,23 @@ export type { NoteStore, VaultStore, SearchResult, ListedRecords } from "./store
 export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";
 export { combineNoteStores } from "./combined-store";
 export { createVaultStore, createVaultDoc, remapVaultCreatedAt } from "./vault-store";
-export { fileKind, fileExtension, isNoteFile, isDataFile, isPdfFile, isTextFile, isTextNotNote } from "./file-kinds";
-export { conflictSuffix, conflictCopyTitle, conflictCopyPath, needsConflictCopy, sha256Hex, recoveryDocId } from "./conflict-names";
+export {
+  fileKind,
+  fileExtension,
+  isNoteFile,
+  isDataFile,
+  isPdfFile,
+  isTextFile,
+  isTextNotNote,
+} from "./file-kinds";
+export {
+  conflictSuffix,
+  conflictCopyTitle,
+  conflictCopyPath,
+  needsConflictCopy,
+  sha256Hex,
+  recoveryDocId,
+} from "./conflict-names";
 export { titleToFileStem } from "./title-stem";
 
 const g = globalThis as { localStorage?: KeyValueStorage; indexedDB?: unknown };
@@ -40,8 +55,23 @@ export const creationTimes = createCreationTimeBook({
 });
 
 /** The vault commands the window's note logic sends. */
-export const pageVault = { vaultList, vaultRead, vaultWrite, vaultNew, vaultRename, vaultDelete, vaultSearch, vaultMove, vaultOpen };
+export const pageVault = {
+  vaultList,
+  vaultRead,
+  vaultWrite,
+  vaultNew,
+  vaultRename,
+  vaultDelete,
+  vaultSearch,
+  vaultMove,
+  vaultOpen,
+};
 
-export const pageStoreDeps: VaultStoreDeps = { vault: pageVault, times: creationTimes, platform: detectPlatform, now: () => Date.now() };
+export const pageStoreDeps: VaultStoreDeps = {
+  vault: pageVault,
+  times: creationTimes,
+  platform: detectPlatform,
+  now: () => Date.now(),
+};
 
 export const pageLocalStore = localNoteStore(storage);

@@ -4,12 +4,28 @@ import { isFolderRelativePath } from "../roots/doc-id";
 import { isListedFolderPath } from "./listed-path";
 
 describe("the listing's fast path rule", () => {
-  it.each(["", "/a", "a/", "a//b", ".", "..", "a/./b", "a/..", "./a", "a\\b", "C:x", "z:/y", "a\0b", "...", "a/.b", "..a/b", "a/b..", "ok/fine.md"])(
-    "agrees with the folder-path rule on %j",
-    (path) => {
-      expect(isListedFolderPath(path)).toBe(isFolderRelativePath(path));
-    },
-  );
+  it.each([
+    "",
+    "/a",
+    "a/",
+    "a//b",
+    ".",
+    "..",
+    "a/./b",
+    "a/..",
+    "./a",
+    "a\\b",
+    "C:x",
+    "z:/y",
+    "a\0b",
+    "...",
+    "a/.b",
+    "..a/b",
+    "a/b..",
+    "ok/fine.md",
+  ])("agrees with the folder-path rule on %j", (path) => {
+    expect(isListedFolderPath(path)).toBe(isFolderRelativePath(path));
+  });
 
   it("agrees with the folder-path rule on random paths", () => {
     const pieces = fc.constantFrom("a", ".", "..", "/", "\\", ":", "C", "\0", " ", "é", "md");

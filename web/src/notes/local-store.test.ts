@@ -3,11 +3,20 @@ import type { NoteRecord } from "../docmodel/types";
 import { memoryStorage } from "../roots/testing/memory-storage";
 import { kLocalDocsKey, localNoteStore } from "./local-store";
 
-const note = (id: string, markdown: string, updatedAt: number): NoteRecord => ({ id, title: id, markdown, createdAt: 1, updatedAt, rev: 1 });
+const note = (id: string, markdown: string, updatedAt: number): NoteRecord => ({
+  id,
+  title: id,
+  markdown,
+  createdAt: 1,
+  updatedAt,
+  rev: 1,
+});
 
 describe("localNoteStore reading its text once", () => {
   it("sees its own writes, another window's writes, and never a change that was not written", async () => {
-    const storage = memoryStorage({ [kLocalDocsKey]: JSON.stringify([note("a", "one", 1), note("b", "two", 2)]) });
+    const storage = memoryStorage({
+      [kLocalDocsKey]: JSON.stringify([note("a", "one", 1), note("b", "two", 2)]),
+    });
     const store = localNoteStore(() => storage);
     expect((await store.list()).map((n) => n.id)).toEqual(["b", "a"]);
 

@@ -7,7 +7,10 @@ import type { NoteStore } from "./stores";
 
 export const kLocalDocsKey = "orvane4:docs";
 
-export function localNoteStore(storage: () => KeyValueStorage, now: () => number = Date.now): NoteStore {
+export function localNoteStore(
+  storage: () => KeyValueStorage,
+  now: () => number = Date.now,
+): NoteStore {
   // The last text read and its records: a window lists, opens and saves from the same text many
   // times, and parsing thousands of notes each time is most of the cost. The records are frozen,
   // so sharing them between reads can never carry an unsaved change; each read gets its own array.
@@ -27,7 +30,8 @@ export function localNoteStore(storage: () => KeyValueStorage, now: () => number
     }
   };
   // A failed write is raised: the caller must not believe the note was kept.
-  const write = (records: NoteRecord[]) => storage().setItem(kLocalDocsKey, JSON.stringify(records));
+  const write = (records: NoteRecord[]) =>
+    storage().setItem(kLocalDocsKey, JSON.stringify(records));
 
   return {
     async list() {

@@ -9,8 +9,13 @@ const kUntitledStem = /^Untitled(?:-\d+)?$/;
 
 /** A title as a file stem: unsafe characters become "-", trimmed, no outer dots, at most 80 code points. */
 export function titleToFileStem(title: string): string {
-  let stem = String(title ?? "").replace(kUnsafe, "-").trim();
-  stem = stem.replace(/^\.+|\.+$/g, "").trim().replace(/\s+/g, " ");
+  let stem = String(title ?? "")
+    .replace(kUnsafe, "-")
+    .trim();
+  stem = stem
+    .replace(/^\.+|\.+$/g, "")
+    .trim()
+    .replace(/\s+/g, " ");
   if (stem === "") return "Untitled";
   return Array.from(stem).slice(0, kStemLimit).join("");
 }

@@ -8,7 +8,13 @@ const idA = (path: string) => `fr:${kRootA}/${path}`;
 describe("the folder store", () => {
   it("lists every file that forms an id, with stem titles, empty text, remembered creation times", async () => {
     const world = noteWorld();
-    world.disk.addFolder(kFolderA, { "Plan.md": "# Plan", "trips/Lisbon.markdown": "x", "a\\b.md": "bad", "x//y.md": "bad", "paper.PDF": "" });
+    world.disk.addFolder(kFolderA, {
+      "Plan.md": "# Plan",
+      "trips/Lisbon.markdown": "x",
+      "a\\b.md": "bad",
+      "x//y.md": "bad",
+      "paper.PDF": "",
+    });
     const store = storeOf(world);
     const first = await store.list();
     expect(first.map((note) => [note.id, note.title, note.markdown, note.rev])).toEqual(
@@ -19,16 +25,22 @@ describe("the folder store", () => {
       ]),
     );
     expect(first).toHaveLength(3);
-    expect(first.map((note) => note.updatedAt)).toEqual([...first.map((note) => note.updatedAt)].sort((a, b) => b - a));
+    expect(first.map((note) => note.updatedAt)).toEqual(
+      [...first.map((note) => note.updatedAt)].sort((a, b) => b - a),
+    );
     const planBorn = first.find((note) => note.id === idA("Plan.md"))!.createdAt;
     expect(planBorn).toBe(world.disk.modified(kFolderA, "Plan.md"));
 
     // A later write does not change the first time, in this page or another one.
     world.disk.writeOutside(kFolderA, "Plan.md", "# Plan 2");
-    expect((await store.list()).find((note) => note.id === idA("Plan.md"))!.createdAt).toBe(planBorn);
+    expect((await store.list()).find((note) => note.id === idA("Plan.md"))!.createdAt).toBe(
+      planBorn,
+    );
     await new Promise((done) => setTimeout(done, 10));
     const later = storeOf({ ...world, deps: { ...world.deps, times: world.anotherPage() } });
-    expect((await later.list()).find((note) => note.id === idA("Plan.md"))!.createdAt).toBe(planBorn);
+    expect((await later.list()).find((note) => note.id === idA("Plan.md"))!.createdAt).toBe(
+      planBorn,
+    );
   });
 
   it("leaves PDFs out on the phone", async () => {
@@ -58,7 +70,9 @@ describe("the folder store", () => {
     await expect(store.remove(id)).rejects.toThrow("outside_folder_root");
     await expect(store.writeText(id, "x", null)).rejects.toThrow("outside_folder_root");
     await expect(store.rename(id, "x")).rejects.toThrow("outside_folder_root");
-    await expect(store.put({ id, title: "", markdown: "x", createdAt: 0, updatedAt: 0, rev: 1 })).rejects.toThrow("outside_folder_root");
+    await expect(
+      store.put({ id, title: "", markdown: "x", createdAt: 0, updatedAt: 0, rev: 1 }),
+    ).rejects.toThrow("outside_folder_root");
     expect(world.disk.text(kFolderA, "Plan.md")).toBe("mine");
   });
 
@@ -71,9 +85,16 @@ describe("the folder store", () => {
   it("get passes on a refusal that is not a missing file, and the file stays as it was", async () => {
     const world = noteWorld();
     world.disk.addFolder(kFolderA, { "Latin-1.md": "caf\u00e9" });
-    world.disk.fail("vault_read", kFolderA, "Latin-1.md", "read failed: stream did not contain valid UTF-8");
+    world.disk.fail(
+      "vault_read",
+      kFolderA,
+      "Latin-1.md",
+      "read failed: stream did not contain valid UTF-8",
+    );
     const store = storeOf(world);
-    await expect(store.get(idA("Latin-1.md"))).rejects.toBe("read failed: stream did not contain valid UTF-8");
+    await expect(store.get(idA("Latin-1.md"))).rejects.toBe(
+      "read failed: stream did not contain valid UTF-8",
+    );
     expect(world.disk.text(kFolderA, "Latin-1.md")).toBe("caf\u00e9");
   });
 
@@ -82,7 +103,15 @@ describe("the folder store", () => {
     world.disk.addFolder(kFolderA, { "Plan.md": "x" });
     const store = storeOf(world);
     await store.list();
-    const record = { id: idA("Plan.md"), title: "Plan", markdown: "", createdAt: 1, updatedAt: 1, rev: 2, deleted: true };
+    const record = {
+      id: idA("Plan.md"),
+      title: "Plan",
+      markdown: "",
+      createdAt: 1,
+      updatedAt: 1,
+      rev: 2,
+      deleted: true,
+    };
     await store.put(record);
     expect(world.disk.paths(kFolderA)).toEqual([]);
     await expect(store.put(record)).resolves.toBeUndefined();
@@ -99,7 +128,9 @@ describe("the folder store", () => {
     const saved = await store.writeText(idA("Plan.md"), "mine", seen);
     expect(saved).toBe(world.disk.modified(kFolderA, "Plan.md"));
     world.disk.writeOutside(kFolderA, "Plan.md", "theirs");
-    await expect(store.writeText(idA("Plan.md"), "again", saved)).rejects.toBe(`conflict:${world.disk.modified(kFolderA, "Plan.md")}`);
+    await expect(store.writeText(idA("Plan.md"), "again", saved)).rejects.toBe(
+      `conflict:${world.disk.modified(kFolderA, "Plan.md")}`,
+    );
     expect(world.disk.text(kFolderA, "Plan.md")).toBe("theirs");
   });
 
@@ -120,12 +151,20 @@ describe("the folder store", () => {
     const world = noteWorld();
     world.disk.addFolder(kFolderA, { "Groceries.md": "" });
     const made = await storeOf(world).create("# Groceries\nmilk");
-    expect(made).toMatchObject({ id: idA("Groceries-2.md"), title: "Groceries-2", markdown: "# Groceries\nmilk", createdAt: world.now.value, rev: 1 });
+    expect(made).toMatchObject({
+      id: idA("Groceries-2.md"),
+      title: "Groceries-2",
+      markdown: "# Groceries\nmilk",
+      createdAt: world.now.value,
+      rev: 1,
+    });
     expect(made.updatedAt).toBe(world.disk.modified(kFolderA, "Groceries-2.md"));
     const empty = await createVaultDoc(world.deps, kFolderA, "", null, null);
     expect(empty).toMatchObject({ id: "Untitled.md", title: "Untitled", markdown: "" });
     expect(empty.updatedAt).toBe(world.disk.modified(kFolderA, "Untitled.md"));
-    expect((await world.anotherPage().timesOf(kFolderA)).get(idA("Groceries-2.md"))).toBe(world.now.value);
+    expect((await world.anotherPage().timesOf(kFolderA)).get(idA("Groceries-2.md"))).toBe(
+      world.now.value,
+    );
   });
 
   it("search answers hits with ids in the native order", async () => {
@@ -136,7 +175,11 @@ describe("the folder store", () => {
   });
 
   it("imports the former stored times once, keeping times already in the database, and removes the key", async () => {
-    const seed = { [kCreatedAtKey]: JSON.stringify({ [kFolderA]: { [idA("Plan.md")]: 42, [idA("bad.md")]: "x" } }) };
+    const seed = {
+      [kCreatedAtKey]: JSON.stringify({
+        [kFolderA]: { [idA("Plan.md")]: 42, [idA("bad.md")]: "x" },
+      }),
+    };
     const world = noteWorld(seed);
     world.disk.addFolder(kFolderA, { "Plan.md": "", "New.md": "" });
     const listed = await storeOf(world).list();
@@ -154,14 +197,26 @@ describe("the folder store", () => {
     const second = world.anotherPage();
     await first.timesOf(kFolderA);
     await second.record(kFolderA, new Map([[idA("x.md"), 5]]));
-    await first.record(kFolderA, new Map([[idA("x.md"), 9], [idA("y.md"), 10]]));
+    await first.record(
+      kFolderA,
+      new Map([
+        [idA("x.md"), 9],
+        [idA("y.md"), 10],
+      ]),
+    );
     const stored = await world.anotherPage().timesOf(kFolderA);
     expect([stored.get(idA("x.md")), stored.get(idA("y.md"))]).toEqual([5, 10]);
   });
 
   it("copies a moved folder's times to its new path, where times already recorded win", async () => {
     const world = noteWorld();
-    await world.times.record(kFolderA, new Map([[idA("a.md"), 1], [idA("b.md"), 2]]));
+    await world.times.record(
+      kFolderA,
+      new Map([
+        [idA("a.md"), 1],
+        [idA("b.md"), 2],
+      ]),
+    );
     await world.times.record(kFolderB, new Map([[idA("b.md"), 20]]));
     await world.times.copyFolder(kFolderA, kFolderB);
     const moved = await world.anotherPage().timesOf(kFolderB);
@@ -177,7 +232,10 @@ describe("the folder store", () => {
     world.disk.writeOutside(kFolderA, "b.md", "changed");
     const changed = await store.list();
     expect(changed).not.toBe(first);
-    expect(changed[0]).toMatchObject({ id: idA("b.md"), updatedAt: world.disk.modified(kFolderA, "b.md") });
+    expect(changed[0]).toMatchObject({
+      id: idA("b.md"),
+      updatedAt: world.disk.modified(kFolderA, "b.md"),
+    });
     world.disk.renameOutside(kFolderA, "a.md", "c.md");
     expect((await store.list()).map((note) => note.id)).toEqual([idA("b.md"), idA("c.md")]);
   });

@@ -10,7 +10,12 @@ import type { Platform } from "../native/platform";
 import type { VaultFileEntry } from "../native/commands";
 import type { VaultClient, VaultFiles } from "../native/vault-client";
 import type { CreationTimeBook } from "../roots/created-at-db";
-import { folderDocPath, isFolderRelativePath, makeFolderDocId, parseFolderDocId } from "../roots/doc-id";
+import {
+  folderDocPath,
+  isFolderRelativePath,
+  makeFolderDocId,
+  parseFolderDocId,
+} from "../roots/doc-id";
 import { isPdfFile } from "./file-kinds";
 import { isListedFolderPath } from "./listed-path";
 import type { ListedRecords, VaultStore } from "./stores";
@@ -20,16 +25,27 @@ export { kOutsideFolderRootText } from "../roots/doc-id";
 const kTitleInput = 2000;
 
 export interface VaultStoreDeps {
-  vault: Pick<VaultClient, "vaultList" | "vaultRead" | "vaultWrite" | "vaultNew" | "vaultRename" | "vaultDelete" | "vaultSearch">;
+  vault: Pick<
+    VaultClient,
+    | "vaultList"
+    | "vaultRead"
+    | "vaultWrite"
+    | "vaultNew"
+    | "vaultRename"
+    | "vaultDelete"
+    | "vaultSearch"
+  >;
   times: CreationTimeBook;
   platform: () => Platform;
   now: () => number;
 }
 
-const idFor = (rootId: string | null, path: string) => (rootId === null ? path : makeFolderDocId(rootId, path));
+const idFor = (rootId: string | null, path: string) =>
+  rootId === null ? path : makeFolderDocId(rootId, path);
 
 /** The path of an id of this store; fails with "outside_folder_root" for an id of another root. */
-const pathFor = (rootId: string | null, id: string) => (rootId === null ? id : folderDocPath(rootId, id));
+const pathFor = (rootId: string | null, id: string) =>
+  rootId === null ? id : folderDocPath(rootId, id);
 
 function sameListing(before: readonly VaultFileEntry[], now: VaultFiles): boolean {
   if (before.length !== now.length) return false;
@@ -58,7 +74,10 @@ export async function createVaultDoc(
 ): Promise<NoteRecord> {
   const suggested = title || deriveTitle(text.slice(0, kTitleInput)) || "Untitled";
   const name = await deps.vault.vaultNew(vault, suggested);
-  const modified = text !== "" ? await deps.vault.vaultWrite(vault, name, text, null) : (await deps.vault.vaultRead(vault, name)).modified;
+  const modified =
+    text !== ""
+      ? await deps.vault.vaultWrite(vault, name, text, null)
+      : (await deps.vault.vaultRead(vault, name)).modified;
   const createdAt = deps.now();
   const id = idFor(rootId, name);
   await deps.times.record(vault, new Map([[id, createdAt]]));
@@ -66,11 +85,20 @@ export async function createVaultDoc(
 }
 
 /** Moves a recorded creation time to a note's new id. */
-export function remapVaultCreatedAt(times: CreationTimeBook, vault: string, oldId: string, newId: string): Promise<void> {
+export function remapVaultCreatedAt(
+  times: CreationTimeBook,
+  vault: string,
+  oldId: string,
+  newId: string,
+): Promise<void> {
   return times.move(vault, oldId, newId);
 }
 
-export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: string | null): VaultStore {
+export function createVaultStore(
+  deps: VaultStoreDeps,
+  vault: string,
+  rootId: string | null,
+): VaultStore {
   const { vault: client, times } = deps;
   const idPrefix = rootId === null ? "" : makeFolderDocId(rootId, "x").slice(0, -1);
   // The last listing and the records made from it. A change batch re-lists every root, and most
@@ -83,7 +111,13 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
     return parsed && parsed.rootId === rootId.toLowerCase() ? parsed.path : null;
   };
 
-  const record = (id: string, path: string, markdown: string, modified: number, createdAt: number): NoteRecord => ({
+  const record = (
+    id: string,
+    path: string,
+    markdown: string,
+    modified: number,
+    createdAt: number,
+  ): NoteRecord => ({
     id,
     title: stemOf(path),
     markdown,
@@ -110,7 +144,15 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
           createdAt = file.modified;
           fresh.set(id, createdAt);
         }
-        records.push({ id, title: stemOf(file.path), markdown: "", createdAt, updatedAt: file.modified, rev: 1, ignored: file.ignored });
+        records.push({
+          id,
+          title: stemOf(file.path),
+          markdown: "",
+          createdAt,
+          updatedAt: file.modified,
+          rev: 1,
+          ignored: file.ignored,
+        });
       }
       if (fresh.size > 0) void times.record(vault, fresh);
       records.unreadable = (files.unreadable ?? []).flatMap((path) => {
@@ -154,7 +196,8 @@ export function createVaultStore(deps: VaultStoreDeps, vault: string, rootId: st
       await client.vaultDelete(vault, pathFor(rootId, id));
       await times.forget(vault, id);
     },
-    writeText: async (id, text, expectedMtime) => client.vaultWrite(vault, pathFor(rootId, id), text, expectedMtime),
+    writeText: async (id, text, expectedMtime) =>
+      client.vaultWrite(vault, pathFor(rootId, id), text, expectedMtime),
     async rename(id, title) {
       const newPath = await client.vaultRename(vault, pathFor(rootId, id), title);
       const newId = idFor(rootId, newPath);

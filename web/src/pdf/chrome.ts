@@ -15,7 +15,15 @@ export interface PointerMark {
  * Whether a pointer down and up on the pages were a tap: they lie less than 6 pixels apart and
  * the pages scrolled by at most 2 pixels. A pen or mouse that was drawing never taps.
  */
-export function isTap(down: PointerMark, up: PointerMark, pointerType: string, drawing: boolean): boolean {
+export function isTap(
+  down: PointerMark,
+  up: PointerMark,
+  pointerType: string,
+  drawing: boolean,
+): boolean {
   if (drawing && (pointerType === "pen" || pointerType === "mouse")) return false;
-  return Math.hypot(up.x - down.x, up.y - down.y) < kTapMaxMove && Math.abs(up.scrollTop - down.scrollTop) <= kTapMaxScroll;
+  return (
+    Math.hypot(up.x - down.x, up.y - down.y) < kTapMaxMove &&
+    Math.abs(up.scrollTop - down.scrollTop) <= kTapMaxScroll
+  );
 }

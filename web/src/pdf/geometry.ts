@@ -52,15 +52,28 @@ export function canvasBacking(css: Size, devicePixelRatio: number): Backing {
   const cssW = Math.max(1, css.width);
   const cssH = Math.max(1, css.height);
   let ratio = Math.min(kMaxPixelRatio, devicePixelRatio > 0 ? devicePixelRatio : 1);
-  ratio = Math.min(ratio, Math.sqrt(kMaxCanvasPixels / (cssW * cssH)), kMaxCanvasSide / cssW, kMaxCanvasSide / cssH);
-  return { ratio, width: Math.max(1, Math.floor(cssW * ratio)), height: Math.max(1, Math.floor(cssH * ratio)) };
+  ratio = Math.min(
+    ratio,
+    Math.sqrt(kMaxCanvasPixels / (cssW * cssH)),
+    kMaxCanvasSide / cssW,
+    kMaxCanvasSide / cssH,
+  );
+  return {
+    ratio,
+    width: Math.max(1, Math.floor(cssW * ratio)),
+    height: Math.max(1, Math.floor(cssH * ratio)),
+  };
 }
 
 /**
  * The current page (from 1): the last page whose top lies at or above the scroll position plus a
  * third of the scroller's height. `tops` are the pages' offsets in the scrolled column, in order.
  */
-export function currentPage(tops: readonly number[], scrollTop: number, viewportHeight: number): number {
+export function currentPage(
+  tops: readonly number[],
+  scrollTop: number,
+  viewportHeight: number,
+): number {
   const line = scrollTop + viewportHeight / 3;
   let current = 1;
   for (let i = 0; i < tops.length; i++) {

@@ -33,7 +33,11 @@ describe("parseInkFile", () => {
     ["not json", "not json", []],
     ["a number", "42", []],
     ["null", "null", []],
-    ["a list with entries that cannot be drawn", JSON.stringify([good, 3, { page: 0, pts: [] }, { ...good, pts: [{ x: "a" }] }]), [good]],
+    [
+      "a list with entries that cannot be drawn",
+      JSON.stringify([good, 3, { page: 0, pts: [] }, { ...good, pts: [{ x: "a" }] }]),
+      [good],
+    ],
   ])("%s", (_name, text, strokes) => expect(parseInkFile(text)).toEqual(strokes));
 });
 
@@ -47,11 +51,21 @@ describe("pressure and tools", () => {
     ["pen", undefined, 1],
     ["mouse", 0.5, 1],
     ["touch", 0.1, 1],
-  ])("%s at pressure %s gives p %s", (type, pressure, p) => expect(pressureFactor(type, pressure)).toBeCloseTo(p, 10));
+  ])("%s at pressure %s gives p %s", (type, pressure, p) =>
+    expect(pressureFactor(type, pressure)).toBeCloseTo(p, 10),
+  );
 
   it("starts strokes with the tool's width and alpha", () => {
-    expect(newStroke(3, "marker", "#DC2626", { x: 0, y: 0, p: 1 })).toMatchObject({ page: 3, width: 22, alpha: 0.28, color: "#DC2626" });
-    expect(newStroke(1, "pen", "#2B2B2B", { x: 0, y: 0, p: 1 })).toMatchObject({ width: 3.2, alpha: 1 });
+    expect(newStroke(3, "marker", "#DC2626", { x: 0, y: 0, p: 1 })).toMatchObject({
+      page: 3,
+      width: 22,
+      alpha: 0.28,
+      color: "#DC2626",
+    });
+    expect(newStroke(1, "pen", "#2B2B2B", { x: 0, y: 0, p: 1 })).toMatchObject({
+      width: 3.2,
+      alpha: 1,
+    });
   });
 
   it("checks stored strokes", () => {
@@ -183,18 +197,34 @@ describe("readPdfForViewer", () => {
   it("reads the bytes, then the ink under the flattened path", async () => {
     const { calls, deps } = reads(async () => ({ markdown: JSON.stringify(good) }));
     const result = await readPdfForViewer(deps, "/v", "Papers/sub/a.pdf");
-    expect(calls).toEqual(["bytes /v Papers/sub/a.pdf", "read /v .orvane4/ink/Papers__sub__a.pdf.json"]);
+    expect(calls).toEqual([
+      "bytes /v Papers/sub/a.pdf",
+      "read /v .orvane4/ink/Papers__sub__a.pdf.json",
+    ]);
     expect(result).toEqual({
       ok: true,
-      pdf: { vault: "/v", relativePath: "Papers/sub/a.pdf", inkPath: ".orvane4/ink/Papers__sub__a.pdf.json", bytes, fileName: "a.pdf", strokes: good },
+      pdf: {
+        vault: "/v",
+        relativePath: "Papers/sub/a.pdf",
+        inkPath: ".orvane4/ink/Papers__sub__a.pdf.json",
+        bytes,
+        fileName: "a.pdf",
+        strokes: good,
+      },
     });
   });
 
   it.each([
     ["{}", async () => ({ markdown: "{}" })],
     ["not json", async () => ({ markdown: "not json" })],
-    ["a missing file", async () => Promise.reject("read failed: No such file or directory (os error 2)")],
-    ["a failing read", async () => Promise.reject(new Error("read failed: Permission denied (os error 13)"))],
+    [
+      "a missing file",
+      async () => Promise.reject("read failed: No such file or directory (os error 2)"),
+    ],
+    [
+      "a failing read",
+      async () => Promise.reject(new Error("read failed: Permission denied (os error 13)")),
+    ],
   ])("opens without strokes for ink that is %s", async (_name, ink) => {
     const result = await readPdfForViewer(reads(ink).deps, "/v", "a.pdf");
     expect(result.ok && result.pdf.strokes).toEqual([]);
@@ -203,12 +233,19 @@ describe("readPdfForViewer", () => {
 
   it("fails with the user-error wording when the bytes cannot be read", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const deps = { ...reads(async () => ({ markdown: "[]" })).deps, vaultReadBytes: () => Promise.reject("read failed: Is a directory (os error 21)") };
+    const deps = {
+      ...reads(async () => ({ markdown: "[]" })).deps,
+      vaultReadBytes: () => Promise.reject("read failed: Is a directory (os error 21)"),
+    };
     await expect(readPdfForViewer(deps, "/v", "a.pdf")).resolves.toEqual({
       ok: false,
       message: "Couldn't open the PDF — something went wrong. Try again.",
     });
-    expect(warn).toHaveBeenCalledWith("[user-error]", "open the PDF", "read failed: Is a directory (os error 21)");
+    expect(warn).toHaveBeenCalledWith(
+      "[user-error]",
+      "open the PDF",
+      "read failed: Is a directory (os error 21)",
+    );
     warn.mockRestore();
   });
 });

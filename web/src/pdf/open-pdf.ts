@@ -26,7 +26,11 @@ export interface OpenedPdf {
 
 export type OpenPdfResult = { ok: true; pdf: OpenedPdf } | { ok: false; message: string };
 
-export async function readPdfForViewer(deps: PdfReadDeps, vault: string, relativePath: string): Promise<OpenPdfResult> {
+export async function readPdfForViewer(
+  deps: PdfReadDeps,
+  vault: string,
+  relativePath: string,
+): Promise<OpenPdfResult> {
   let bytes: ArrayBuffer;
   try {
     bytes = await deps.vaultReadBytes(vault, relativePath);

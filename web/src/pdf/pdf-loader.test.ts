@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { createWorkerStarter, kOpenFailedLead, loadPdf, type PdfDocumentLike, type PdfLib } from "./pdf-loader";
+import {
+  createWorkerStarter,
+  kOpenFailedLead,
+  loadPdf,
+  type PdfDocumentLike,
+  type PdfLib,
+} from "./pdf-loader";
 
 /** A pdf.js stand-in that records what the loader asks of it; `broken` pages fail to load. */
 function fakeLib(outcome: "ok" | Error, { numPages = 3, broken = new Map<number, string>() } = {}) {
@@ -36,7 +42,8 @@ function fakeLib(outcome: "ok" | Error, { numPages = 3, broken = new Map<number,
   return { lib, log, params: () => params, doc };
 }
 
-const fakeWorker = (log: string[], name = "w1") => ({ name, terminate: () => void log.push(`${name} terminated`) }) as unknown as Worker;
+const fakeWorker = (log: string[], name = "w1") =>
+  ({ name, terminate: () => void log.push(`${name} terminated`) }) as unknown as Worker;
 
 describe("loadPdf", () => {
   it("opens a copy of the bytes on our worker with absolute data URLs, and cancel ends all of it", async () => {
@@ -61,17 +68,33 @@ describe("loadPdf", () => {
     expect(lib.GlobalWorkerOptions.workerSrc).toBe("orvane://localhost/pdfjs/pdf.worker.min.mjs");
     load.cancel();
     load.cancel();
-    expect(log).toEqual(["PDFWorker on w1", "getDocument", "page 1", "page 2", "page 3", "task destroyed", "PDFWorker destroyed", "w1 terminated"]);
+    expect(log).toEqual([
+      "PDFWorker on w1",
+      "getDocument",
+      "page 1",
+      "page 2",
+      "page 3",
+      "task destroyed",
+      "PDFWorker destroyed",
+      "w1 terminated",
+    ]);
   });
 
   it("lets pdf.js start its own worker when ours cannot start", async () => {
     const { lib, log, params } = fakeLib("ok");
-    const load = loadPdf(lib, new ArrayBuffer(4), "http://127.0.0.1:5000/app/notes?id=1", async () => {
-      throw new Error("fetch failed");
-    });
+    const load = loadPdf(
+      lib,
+      new ArrayBuffer(4),
+      "http://127.0.0.1:5000/app/notes?id=1",
+      async () => {
+        throw new Error("fetch failed");
+      },
+    );
     await load.result;
     expect(params()).not.toHaveProperty("worker");
-    expect(lib.GlobalWorkerOptions.workerSrc).toBe("http://127.0.0.1:5000/pdfjs/pdf.worker.min.mjs");
+    expect(lib.GlobalWorkerOptions.workerSrc).toBe(
+      "http://127.0.0.1:5000/pdfjs/pdf.worker.min.mjs",
+    );
     load.cancel();
     expect(log).toEqual(["getDocument", "page 1", "page 2", "page 3", "task destroyed"]);
   });
@@ -79,14 +102,22 @@ describe("loadPdf", () => {
   it("words a parse failure for the viewer", async () => {
     const { lib } = fakeLib(new Error("Invalid PDF structure."));
     const load = loadPdf(lib, new ArrayBuffer(4), "orvane://localhost", async () => null);
-    await expect(load.result).resolves.toEqual({ error: "Couldn’t open this PDF — Invalid PDF structure." });
+    await expect(load.result).resolves.toEqual({
+      error: "Couldn’t open this PDF — Invalid PDF structure.",
+    });
     expect(kOpenFailedLead).toBe("Couldn\u2019t open this PDF \u2014 ");
   });
 
   // A tree that loops leaves pages pdf.js cannot find; one that holds none counts no pages.
   it.each([
-    [{ numPages: 3, broken: new Map([[2, "Pages tree contains circular reference."]]) }, "Couldn’t open this PDF — Pages tree contains circular reference."],
-    [{ numPages: 1, broken: new Map([[1, "Page index 0 not found."]]) }, "Couldn’t open this PDF — Page index 0 not found."],
+    [
+      { numPages: 3, broken: new Map([[2, "Pages tree contains circular reference."]]) },
+      "Couldn’t open this PDF — Pages tree contains circular reference.",
+    ],
+    [
+      { numPages: 1, broken: new Map([[1, "Page index 0 not found."]]) },
+      "Couldn’t open this PDF — Page index 0 not found.",
+    ],
     [{ numPages: 0 }, "Couldn’t open this PDF — it has no pages."],
     [{ numPages: Number.NaN }, "Couldn’t open this PDF — it has no pages."],
   ])("a document whose pages cannot all be had is an open error (%o)", async (tree, error) => {
@@ -99,7 +130,12 @@ describe("loadPdf", () => {
   it("ends a worker that arrives after the load was cancelled, and never opens the document", async () => {
     const { lib, log } = fakeLib("ok");
     let arrive: (w: Worker) => void = () => {};
-    const load = loadPdf(lib, new ArrayBuffer(4), "orvane://localhost", () => new Promise((resolve) => (arrive = resolve)));
+    const load = loadPdf(
+      lib,
+      new ArrayBuffer(4),
+      "orvane://localhost",
+      () => new Promise((resolve) => (arrive = resolve)),
+    );
     load.cancel();
     arrive(fakeWorker(log, "late"));
     await expect(load.result).resolves.toEqual({ error: "cancelled" });

@@ -120,7 +120,9 @@ export function loadPdf<Doc extends PdfDocumentLike>(
       }
     }
     // pdf.js takes ownership of (and detaches) the buffer it is given; the caller keeps its own.
-    const data = new Uint8Array(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)).slice();
+    const data = new Uint8Array(
+      bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+    ).slice();
     const loading = lib.getDocument({
       data,
       cMapUrl: urls.cMapUrl,

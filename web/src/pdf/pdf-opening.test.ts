@@ -2,7 +2,14 @@ import { describe, expect, it } from "vitest";
 import type { OpenedPdf, OpenPdfResult } from "./open-pdf";
 import { createPdfOpening } from "./pdf-opening";
 
-const pdf = { vault: "/v", relativePath: "a.pdf", inkPath: ".orvane4/ink/a.pdf.json", bytes: new ArrayBuffer(1), fileName: "a.pdf", strokes: [] } satisfies OpenedPdf;
+const pdf = {
+  vault: "/v",
+  relativePath: "a.pdf",
+  inkPath: ".orvane4/ink/a.pdf.json",
+  bytes: new ArrayBuffer(1),
+  fileName: "a.pdf",
+  strokes: [],
+} satisfies OpenedPdf;
 
 function opening(result: OpenPdfResult) {
   const log: string[] = [];
@@ -27,9 +34,15 @@ describe("the PDF entry of a window", () => {
   });
 
   it("shows the failure and keeps the viewer as it was", async () => {
-    const { entry, log } = opening({ ok: false, message: "Couldn't open the PDF — something went wrong. Try again." });
+    const { entry, log } = opening({
+      ok: false,
+      message: "Couldn't open the PDF — something went wrong. Try again.",
+    });
     await entry.openPdf({ id: "r1", path: "/v" }, "a.pdf");
-    expect(log).toEqual(["read /v a.pdf", "fail Couldn't open the PDF — something went wrong. Try again."]);
+    expect(log).toEqual([
+      "read /v a.pdf",
+      "fail Couldn't open the PDF — something went wrong. Try again.",
+    ]);
   });
 
   it("the viewer's own close writes the ink, closes the viewer, then leaves the PDF's tab", async () => {

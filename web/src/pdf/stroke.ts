@@ -45,17 +45,30 @@ export function newStroke(page: number, tool: DrawingTool, color: string, first:
 }
 
 /** The list without the strokes of `page` that pass within the eraser's reach of `at`. */
-export function eraseAt(strokes: readonly Stroke[], page: number, at: { x: number; y: number }): Stroke[] {
+export function eraseAt(
+  strokes: readonly Stroke[],
+  page: number,
+  at: { x: number; y: number },
+): Stroke[] {
   return strokes.filter(
-    (stroke) => stroke.page !== page || !stroke.pts.some((pt) => Math.hypot(pt.x - at.x, pt.y - at.y) < kEraseRadius),
+    (stroke) =>
+      stroke.page !== page ||
+      !stroke.pts.some((pt) => Math.hypot(pt.x - at.x, pt.y - at.y) < kEraseRadius),
   );
 }
 
-const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+const isFiniteNumber = (value: unknown): value is number =>
+  typeof value === "number" && Number.isFinite(value);
 
 function isPoint(value: unknown): value is InkPoint {
   const pt = value as InkPoint;
-  return typeof pt === "object" && pt !== null && isFiniteNumber(pt.x) && isFiniteNumber(pt.y) && isFiniteNumber(pt.p);
+  return (
+    typeof pt === "object" &&
+    pt !== null &&
+    isFiniteNumber(pt.x) &&
+    isFiniteNumber(pt.y) &&
+    isFiniteNumber(pt.p)
+  );
 }
 
 /** Whether a stored value can be drawn as a stroke. */

@@ -46,7 +46,9 @@ export function viewerKeyAction(
 }
 
 /** Whether a focused element takes typing: an input, a text area, a select or editable content. */
-export function isEditableTarget(target: { tagName?: string; isContentEditable?: boolean } | null): boolean {
+export function isEditableTarget(
+  target: { tagName?: string; isContentEditable?: boolean } | null,
+): boolean {
   if (!target) return false;
   if (target.isContentEditable) return true;
   const tag = target.tagName?.toUpperCase();

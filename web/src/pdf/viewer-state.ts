@@ -66,7 +66,11 @@ export function viewerReducer(state: ViewerState, action: ViewerAction): ViewerS
       return { ...state, tool: action.tool };
     case "colour":
       // A colour is for drawing: choosing one while erasing picks the pen up again.
-      return { ...state, colour: action.colour, tool: state.tool === "eraser" ? "pen" : state.tool };
+      return {
+        ...state,
+        colour: action.colour,
+        tool: state.tool === "eraser" ? "pen" : state.tool,
+      };
     case "chrome":
       return { ...state, chrome: action.shown || state.drawing };
     case "toggle-chrome":

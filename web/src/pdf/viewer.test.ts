@@ -1,10 +1,24 @@
 import { describe, expect, it } from "vitest";
 import { isTap } from "./chrome";
 import { drawStroke, redrawPageInk, type InkContext } from "./draw-stroke";
-import { boxSize, canvasBacking, currentPage, fitScale, kMaxCanvasPixels, kMaxCanvasSide, pagePill, stepZoom } from "./geometry";
+import {
+  boxSize,
+  canvasBacking,
+  currentPage,
+  fitScale,
+  kMaxCanvasPixels,
+  kMaxCanvasSide,
+  pagePill,
+  stepZoom,
+} from "./geometry";
 import { newStroke, pressureFactor, type Stroke } from "./stroke";
 import { isEditableTarget, viewerKeyAction } from "./viewer-keys";
-import { initialViewerState, viewerReducer, type ViewerAction, type ViewerState } from "./viewer-state";
+import {
+  initialViewerState,
+  viewerReducer,
+  type ViewerAction,
+  type ViewerState,
+} from "./viewer-state";
 
 const repeat = (times: number, direction: 1 | -1, from = 1) => {
   let zoom = from;
@@ -35,7 +49,8 @@ describe("zoom", () => {
     expect(fitScale(mode, page, scroller, zoom)).toBeCloseTo(scale, 10),
   );
 
-  it("sizes boxes in whole pixels", () => expect(boxSize({ width: 612, height: 792 }, 1.337)).toEqual({ width: 818, height: 1059 }));
+  it("sizes boxes in whole pixels", () =>
+    expect(boxSize({ width: 612, height: 792 }, 1.337)).toEqual({ width: 818, height: 1059 }));
 });
 
 describe("canvas backing", () => {
@@ -44,10 +59,16 @@ describe("canvas backing", () => {
     ["a letter page at ratio 2", { width: 816, height: 1056 }, 2, 2],
     ["a ratio above 2.5", { width: 800, height: 1000 }, 3, 2.5],
     ["a missing ratio", { width: 800, height: 1000 }, 0, 1],
-  ])("%s keeps ratio %s", (_name, css, dpr, ratio) => expect(canvasBacking(css, dpr).ratio).toBe(ratio));
+  ])("%s keeps ratio %s", (_name, css, dpr, ratio) =>
+    expect(canvasBacking(css, dpr).ratio).toBe(ratio),
+  );
 
   it.each([
-    ["an A0 page at zoom 4 in width mode (1100 wide)", boxSize(a0, fitScale("width", a0, { width: 1100, height: 700 }, 4)), 2],
+    [
+      "an A0 page at zoom 4 in width mode (1100 wide)",
+      boxSize(a0, fitScale("width", a0, { width: 1100, height: 700 }, 4)),
+      2,
+    ],
     ["an A0 page at scale 4", boxSize(a0, 4), 1],
     ["a very long strip", { width: 600, height: 40000 }, 2],
   ])("%s stays within the browser's limits", (_name, css, dpr) => {
@@ -56,7 +77,10 @@ describe("canvas backing", () => {
     expect(Math.max(backing.width, backing.height)).toBeLessThanOrEqual(kMaxCanvasSide);
     expect(backing.ratio).toBeLessThan(dpr);
     // Only sharpness is given up: the canvas still fills most of what the limits allow.
-    expect(backing.width * backing.height > kMaxCanvasPixels * 0.99 || Math.max(backing.width, backing.height) > kMaxCanvasSide - 2).toBe(true);
+    expect(
+      backing.width * backing.height > kMaxCanvasPixels * 0.99 ||
+        Math.max(backing.width, backing.height) > kMaxCanvasSide - 2,
+    ).toBe(true);
   });
 });
 
@@ -68,7 +92,9 @@ describe("current page and pill", () => {
     [699, 900, 1],
     [2500, 900, 3],
     [99999, 900, 4],
-  ])("scrolled to %s in a %s-pixel scroller shows page %s", (scroll, height, page) => expect(currentPage(tops, scroll, height)).toBe(page));
+  ])("scrolled to %s in a %s-pixel scroller shows page %s", (scroll, height, page) =>
+    expect(currentPage(tops, scroll, height)).toBe(page),
+  );
 
   it("shows no pill for one page", () => {
     expect(pagePill(1, 1)).toBeNull();
@@ -77,7 +103,10 @@ describe("current page and pill", () => {
 });
 
 describe("keys and the Escape chain", () => {
-  const key = (k: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean }> = {}) => ({
+  const key = (
+    k: string,
+    mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean }> = {},
+  ) => ({
     key: k,
     ctrlKey: false,
     metaKey: false,
@@ -111,7 +140,8 @@ describe("keys and the Escape chain", () => {
     ["Meta", { metaKey: true }],
     ["Alt", { altKey: true }],
   ])("does nothing with %s held", (_name, mods) => {
-    for (const k of ["Escape", "+", "-", "0"]) expect(viewerKeyAction(key(k, mods), false, calm)).toBeNull();
+    for (const k of ["Escape", "+", "-", "0"])
+      expect(viewerKeyAction(key(k, mods), false, calm)).toBeNull();
   });
 
   it("does nothing while typing in a field, and with other keys", () => {
@@ -128,17 +158,28 @@ describe("keys and the Escape chain", () => {
 
 describe("viewer state", () => {
   const start = initialViewerState(null);
-  const run = (actions: ViewerAction[], from: ViewerState = start) => actions.reduce(viewerReducer, from);
+  const run = (actions: ViewerAction[], from: ViewerState = start) =>
+    actions.reduce(viewerReducer, from);
 
   it.each([
     [null, true],
     ["1", true],
     ["0", false],
     ["junk", true],
-  ])("stored full-screen preference %s starts immersive %s", (stored, immersive) => expect(initialViewerState(stored).immersive).toBe(immersive));
+  ])("stored full-screen preference %s starts immersive %s", (stored, immersive) =>
+    expect(initialViewerState(stored).immersive).toBe(immersive),
+  );
 
   it("starts in width mode with the pen in the first colour, not drawing", () =>
-    expect(start).toEqual({ zoom: 1, fit: "width", drawing: false, tool: "pen", colour: "#2B2B2B", immersive: true, chrome: true }));
+    expect(start).toEqual({
+      zoom: 1,
+      fit: "width",
+      drawing: false,
+      tool: "pen",
+      colour: "#2B2B2B",
+      immersive: true,
+      chrome: true,
+    }));
 
   it("switching the fit mode resets the zoom", () => {
     const state = run([{ type: "zoom-in" }, { type: "zoom-in" }, { type: "toggle-fit" }]);
@@ -146,8 +187,18 @@ describe("viewer state", () => {
   });
 
   it("choosing a colour while erasing picks the pen; other tools keep theirs", () => {
-    expect(run([{ type: "tool", tool: "eraser" }, { type: "colour", colour: "#DC2626" }])).toMatchObject({ tool: "pen", colour: "#DC2626" });
-    expect(run([{ type: "tool", tool: "marker" }, { type: "colour", colour: "#16A34A" }])).toMatchObject({ tool: "marker", colour: "#16A34A" });
+    expect(
+      run([
+        { type: "tool", tool: "eraser" },
+        { type: "colour", colour: "#DC2626" },
+      ]),
+    ).toMatchObject({ tool: "pen", colour: "#DC2626" });
+    expect(
+      run([
+        { type: "tool", tool: "marker" },
+        { type: "colour", colour: "#16A34A" },
+      ]),
+    ).toMatchObject({ tool: "marker", colour: "#16A34A" });
   });
 
   it("keeps the bars while drawing", () => {
@@ -167,7 +218,9 @@ describe("taps", () => {
     ["a mouse while drawing", at(10, 10), at(10, 10), "mouse", true, false],
     ["a pen while drawing", at(10, 10), at(10, 10), "pen", true, false],
     ["a finger while drawing", at(10, 10), at(10, 10), "touch", true, true],
-  ])("%s", (_name, down, up, type, drawing, tap) => expect(isTap(down, up, type, drawing)).toBe(tap));
+  ])("%s", (_name, down, up, type, drawing, tap) =>
+    expect(isTap(down, up, type, drawing)).toBe(tap),
+  );
 });
 
 /** A 2D context that records what was drawn, with the style in force at each fill or stroke. */
@@ -190,8 +243,21 @@ function recordingContext() {
     lineTo: (x, y) => void log.push(`line ${x} ${y}`),
     quadraticCurveTo: (a, b, x, y) => void log.push(`quad ${a} ${b} ${x} ${y}`),
     arc: (x, y, r) => void log.push(`arc ${x} ${y} ${r}`),
-    fill: () => void ops.push({ op: "fill", lineWidth: ctx.lineWidth, alpha: ctx.globalAlpha, style: ctx.fillStyle }),
-    stroke: () => void ops.push({ op: "stroke", lineWidth: ctx.lineWidth, alpha: ctx.globalAlpha, style: ctx.strokeStyle, caps: `${ctx.lineCap} ${ctx.lineJoin}` }),
+    fill: () =>
+      void ops.push({
+        op: "fill",
+        lineWidth: ctx.lineWidth,
+        alpha: ctx.globalAlpha,
+        style: ctx.fillStyle,
+      }),
+    stroke: () =>
+      void ops.push({
+        op: "stroke",
+        lineWidth: ctx.lineWidth,
+        alpha: ctx.globalAlpha,
+        style: ctx.strokeStyle,
+        caps: `${ctx.lineCap} ${ctx.lineJoin}`,
+      }),
     clearRect: (x, y, w, h) => void log.push(`clear ${x} ${y} ${w} ${h}`),
   };
   return ctx;
@@ -203,18 +269,27 @@ describe("drawing strokes", () => {
   it("draws a pen stroke segment by segment with its pressure", () => {
     const ctx = recordingContext();
     const p = pressureFactor("pen", 0.1);
-    const s: Stroke = { ...newStroke(1, "pen", "#2563EB", pt(0, 0, p)), pts: [pt(0, 0, p), pt(0.5, 0.5, p), pt(1, 0, 1)] };
+    const s: Stroke = {
+      ...newStroke(1, "pen", "#2563EB", pt(0, 0, p)),
+      pts: [pt(0, 0, p), pt(0.5, 0.5, p), pt(1, 0, 1)],
+    };
     drawStroke(ctx, s, 100, 200);
     expect(ctx.ops.map((o) => [o.op, o.alpha, o.style])).toEqual([
       ["stroke", 1, "#2563EB"],
       ["stroke", 1, "#2563EB"],
     ]);
     expect(ctx.ops[0]!.lineWidth).toBeCloseTo(Math.max(0.6, 3.2 * 0.3), 10);
-    expect(ctx.ops[1]!.lineWidth).toBeCloseTo(3.2 * (0.3 + 1) / 2, 10);
+    expect(ctx.ops[1]!.lineWidth).toBeCloseTo((3.2 * (0.3 + 1)) / 2, 10);
     expect(ctx.log).toEqual([
       "save",
-      "begin", "move 0 0", "quad 0 0 25 50", "line 50 100",
-      "begin", "move 50 100", "quad 50 100 75 50", "line 100 0",
+      "begin",
+      "move 0 0",
+      "quad 0 0 25 50",
+      "line 50 100",
+      "begin",
+      "move 50 100",
+      "quad 50 100 75 50",
+      "line 100 0",
       "restore",
     ]);
     expect(ctx.ops.map((o) => o.caps)).toEqual(["round round", "round round"]);
@@ -222,23 +297,44 @@ describe("drawing strokes", () => {
 
   it("keeps a thin pen segment at least 0.6 wide", () => {
     const ctx = recordingContext();
-    drawStroke(ctx, { page: 1, color: "#2B2B2B", width: 1, alpha: 1, pts: [pt(0, 0, 0.3), pt(1, 1, 0.3)] }, 10, 10);
+    drawStroke(
+      ctx,
+      { page: 1, color: "#2B2B2B", width: 1, alpha: 1, pts: [pt(0, 0, 0.3), pt(1, 1, 0.3)] },
+      10,
+      10,
+    );
     expect(ctx.ops[0]!.lineWidth).toBe(0.6);
   });
 
   it("draws a mouse pen stroke at width 3.2", () => {
     const ctx = recordingContext();
     const p = pressureFactor("mouse", 0);
-    drawStroke(ctx, { ...newStroke(1, "pen", "#2B2B2B", pt(0, 0, p)), pts: [pt(0, 0, p), pt(1, 1, p)] }, 10, 10);
+    drawStroke(
+      ctx,
+      { ...newStroke(1, "pen", "#2B2B2B", pt(0, 0, p)), pts: [pt(0, 0, p), pt(1, 1, p)] },
+      10,
+      10,
+    );
     expect(ctx.ops).toMatchObject([{ op: "stroke", lineWidth: 3.2, alpha: 1, style: "#2B2B2B" }]);
   });
 
   it("draws the highlighter as one path through the midpoints, ignoring pressure", () => {
     const ctx = recordingContext();
-    const s: Stroke = { ...newStroke(1, "marker", "#16A34A", pt(0, 0, 0.3)), pts: [pt(0, 0, 0.3), pt(0.2, 0, 2), pt(0.4, 0.2, 2), pt(0.6, 0.2, 2)] };
+    const s: Stroke = {
+      ...newStroke(1, "marker", "#16A34A", pt(0, 0, 0.3)),
+      pts: [pt(0, 0, 0.3), pt(0.2, 0, 2), pt(0.4, 0.2, 2), pt(0.6, 0.2, 2)],
+    };
     drawStroke(ctx, s, 100, 100);
     expect(ctx.ops).toMatchObject([{ op: "stroke", lineWidth: 22, alpha: 0.28, style: "#16A34A" }]);
-    expect(ctx.log).toEqual(["save", "begin", "move 0 0", "quad 20 0 30 10", "quad 40 20 50 20", "line 60 20", "restore"]);
+    expect(ctx.log).toEqual([
+      "save",
+      "begin",
+      "move 0 0",
+      "quad 20 0 30 10",
+      "quad 40 20 50 20",
+      "line 60 20",
+      "restore",
+    ]);
   });
 
   it("draws a single point as a dot of half the width", () => {
@@ -250,8 +346,21 @@ describe("drawing strokes", () => {
 
   it("redraws only its page's strokes, in list order, after clearing", () => {
     const ctx = recordingContext();
-    const on = (page: number, color: string): Stroke => ({ page, color, width: 3.2, alpha: 1, pts: [pt(0, 0, 1), pt(1, 1, 1)] });
-    redrawPageInk(ctx, [on(1, "#111111"), on(2, "#222222"), on(1, "#333333")], 1, 50, 60, on(1, "#444444"));
+    const on = (page: number, color: string): Stroke => ({
+      page,
+      color,
+      width: 3.2,
+      alpha: 1,
+      pts: [pt(0, 0, 1), pt(1, 1, 1)],
+    });
+    redrawPageInk(
+      ctx,
+      [on(1, "#111111"), on(2, "#222222"), on(1, "#333333")],
+      1,
+      50,
+      60,
+      on(1, "#444444"),
+    );
     expect(ctx.log[0]).toBe("clear 0 0 50 60");
     expect(ctx.ops.map((o) => o.style)).toEqual(["#111111", "#333333", "#444444"]);
   });

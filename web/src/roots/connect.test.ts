@@ -81,7 +81,9 @@ describe("connectFolder", () => {
     w.disk.copyFolder(NOTES, "/home/ada/copy");
     const copy = await page.connectFolder("/home/ada/copy");
     expect(copy.id).toBe(idOf(2));
-    expect(identityOf(w, "/home/ada/copy")).toBe(`{"rootId":"${idOf(2)}","createdAt":${w.now.value}}`);
+    expect(identityOf(w, "/home/ada/copy")).toBe(
+      `{"rootId":"${idOf(2)}","createdAt":${w.now.value}}`,
+    );
     expect(identityOf(w, NOTES)).toBe(originalIdentity);
     expect(registry(w).map((root) => root.id)).toEqual([original.id, copy.id]);
   });
@@ -94,15 +96,27 @@ describe("connectFolder", () => {
     await page.patchRoot(root.id, { sync: true, state: "synced" });
     const a = `fr:${root.id}/a.md`;
     const b = `fr:${root.id}/b.md`;
-    w.storage.setItem("orvane4:vault:createdAt", JSON.stringify({ [NOTES]: { [a]: 1, [b]: 2 }, "/home/ada/moved": { [b]: 20 } }));
+    w.storage.setItem(
+      "orvane4:vault:createdAt",
+      JSON.stringify({ [NOTES]: { [a]: 1, [b]: 2 }, "/home/ada/moved": { [b]: 20 } }),
+    );
     w.disk.moveFolder(NOTES, "/home/ada/moved");
     // Another folder now stands at the old place.
     w.disk.addFolder(NOTES);
 
     const moved = await page.connectFolder("/home/ada/moved");
-    expect(moved).toEqual({ id: root.id, path: "/home/ada/moved", name: "moved", sync: true, state: "synced" });
+    expect(moved).toEqual({
+      id: root.id,
+      path: "/home/ada/moved",
+      name: "moved",
+      sync: true,
+      state: "synced",
+    });
     expect(registry(w)).toEqual([moved]);
-    expect(JSON.parse(w.storage.getItem("orvane4:vault:createdAt")!)["/home/ada/moved"]).toEqual({ [a]: 1, [b]: 20 });
+    expect(JSON.parse(w.storage.getItem("orvane4:vault:createdAt")!)["/home/ada/moved"]).toEqual({
+      [a]: 1,
+      [b]: 20,
+    });
   });
 
   it("treats a folder whose old place cannot be reached as a copy", async () => {
@@ -124,43 +138,72 @@ describe("connectFolder", () => {
     await page.connectFolder(NOTES);
     w.disk.removeFolder(NOTES);
     w.disk.addFolder(`${NOTES}/trips`);
-    await expect(page.connectFolder(`${NOTES}/trips`)).resolves.toMatchObject({ path: `${NOTES}/trips` });
+    await expect(page.connectFolder(`${NOTES}/trips`)).resolves.toMatchObject({
+      path: `${NOTES}/trips`,
+    });
     expect(registry(w)).toHaveLength(2);
   });
 
   it.each([
-    { name: "a read that fails", file: null, read: "read failed: Permission denied (os error 13)", error: "read failed: Permission denied (os error 13)" },
+    {
+      name: "a read that fails",
+      file: null,
+      read: "read failed: Permission denied (os error 13)",
+      error: "read failed: Permission denied (os error 13)",
+    },
     { name: "a file that is not JSON", file: "{rootId", read: null, error: "SyntaxError" },
-    { name: "another shape", file: '{"rootId":"x","createdAt":1}', read: null, error: kInvalidIdentityText },
-    { name: "a time that is no number", file: `{"rootId":"${idOf(7)}","createdAt":"1"}`, read: null, error: kInvalidIdentityText },
+    {
+      name: "another shape",
+      file: '{"rootId":"x","createdAt":1}',
+      read: null,
+      error: kInvalidIdentityText,
+    },
+    {
+      name: "a time that is no number",
+      file: `{"rootId":"${idOf(7)}","createdAt":"1"}`,
+      read: null,
+      error: kInvalidIdentityText,
+    },
     { name: "a list", file: "[]", read: null, error: kInvalidIdentityText },
-  ])("stops at $name of the identity file: the file and the registry stay", async ({ file, read, error }) => {
-    const w = world();
-    w.disk.addFolder(NOTES, { ".orvane4/root.json": file ?? "{}" });
-    if (read) w.disk.failRead(NOTES, ".orvane4/root.json", read);
-    const before = w.disk.file(NOTES, ".orvane4/root.json");
-    const failure = await w
-      .page()
-      .connectFolder(NOTES)
-      .then(
-        () => "connected",
-        (reason: unknown) => (reason instanceof SyntaxError ? "SyntaxError" : reason instanceof Error ? reason.message : reason),
-      );
-    expect(failure).toBe(error);
-    expect(w.disk.file(NOTES, ".orvane4/root.json")).toBe(before);
-    expect(registryText(w)).toBeNull();
-    expect(w.disk.calls.filter((call) => call.command === "vault_write")).toEqual([]);
-  });
+  ])(
+    "stops at $name of the identity file: the file and the registry stay",
+    async ({ file, read, error }) => {
+      const w = world();
+      w.disk.addFolder(NOTES, { ".orvane4/root.json": file ?? "{}" });
+      if (read) w.disk.failRead(NOTES, ".orvane4/root.json", read);
+      const before = w.disk.file(NOTES, ".orvane4/root.json");
+      const failure = await w
+        .page()
+        .connectFolder(NOTES)
+        .then(
+          () => "connected",
+          (reason: unknown) =>
+            reason instanceof SyntaxError
+              ? "SyntaxError"
+              : reason instanceof Error
+                ? reason.message
+                : reason,
+        );
+      expect(failure).toBe(error);
+      expect(w.disk.file(NOTES, ".orvane4/root.json")).toBe(before);
+      expect(registryText(w)).toBeNull();
+      expect(w.disk.calls.filter((call) => call.command === "vault_write")).toEqual([]);
+    },
+  );
 
   it("accepts an identity in upper case and hands its id on in lower case", async () => {
     const w = world();
-    w.disk.addFolder(NOTES, { ".orvane4/root.json": `{"rootId":"${idOf(5).toUpperCase()}","createdAt":3}` });
+    w.disk.addFolder(NOTES, {
+      ".orvane4/root.json": `{"rootId":"${idOf(5).toUpperCase()}","createdAt":3}`,
+    });
     await expect(w.page().connectFolder(NOTES)).resolves.toMatchObject({ id: idOf(5) });
   });
 
   it("fails with the canonical-path failure of a folder that is not there", async () => {
     const w = world();
-    await expect(w.page().connectFolder("/nowhere")).rejects.toBe("folder unavailable: No such file or directory (os error 2)");
+    await expect(w.page().connectFolder("/nowhere")).rejects.toBe(
+      "folder unavailable: No such file or directory (os error 2)",
+    );
   });
 
   it("runs connects one after another: the first failing does not stop the second", async () => {
@@ -186,10 +229,17 @@ describe("connectFolder", () => {
     w.disk.addFolder(NOTES);
     w.disk.addFolder("/home/ada/work");
     const held = w.disk.hold();
-    const both = Promise.all([w.page().connectFolder(NOTES), w.page().connectFolder("/home/ada/work")]);
+    const both = Promise.all([
+      w.page().connectFolder(NOTES),
+      w.page().connectFolder("/home/ada/work"),
+    ]);
     held.release();
     await both;
-    expect(registry(w).map((root) => root.path).sort()).toEqual([NOTES, "/home/ada/work"]);
+    expect(
+      registry(w)
+        .map((root) => root.path)
+        .sort(),
+    ).toEqual([NOTES, "/home/ada/work"]);
     expect(w.locks!.requests).toEqual(["orvane4:roots", "orvane4:roots"]);
   });
 
@@ -197,8 +247,12 @@ describe("connectFolder", () => {
     const w = world();
     w.disk.addFolder(NOTES);
     const page = w.page({ platform: "web" });
-    await expect(page.readFolderIdentity(NOTES)).rejects.toThrow("Folders are available on desktop");
-    await expect(page.writeFolderIdentity(NOTES, { rootId: idOf(1), createdAt: 1 })).rejects.toThrow("Folders are available on desktop");
+    await expect(page.readFolderIdentity(NOTES)).rejects.toThrow(
+      "Folders are available on desktop",
+    );
+    await expect(
+      page.writeFolderIdentity(NOTES, { rootId: idOf(1), createdAt: 1 }),
+    ).rejects.toThrow("Folders are available on desktop");
     expect(w.disk.calls).toEqual([]);
   });
 });

@@ -8,7 +8,15 @@ import type { CanonicalVaultPath } from "../native/commands";
 import type { RootsContext } from "./context";
 import { copyCreationTimes, rewriteCreationTimeIds } from "./created-at";
 import { readFolderIdentity, writeFolderIdentity, type FolderIdentity } from "./identity";
-import { adoptionPendingKey, folderTabsKey, kCreatedAtKey, kLegacyMigratedKey, kLegacyUnavailableKey, kTabsRootsKey, legacyPathKey } from "./keys";
+import {
+  adoptionPendingKey,
+  folderTabsKey,
+  kCreatedAtKey,
+  kLegacyMigratedKey,
+  kLegacyUnavailableKey,
+  kTabsRootsKey,
+  legacyPathKey,
+} from "./keys";
 import { readLegacyUnavailable, recordUnavailablePlaceholder } from "./legacy";
 import { migrateRootMetadata } from "./metadata";
 import { readRootRegistry, rootNameOf, writeRootRegistry, type FolderRoot } from "./registry";
@@ -24,7 +32,10 @@ export function keysOverlap(a: string, b: string): boolean {
 }
 
 /** `connectFolder` without the registry lock, for work that already holds it. */
-export async function connectFolderUnlocked(ctx: RootsContext, folder: string): Promise<FolderRoot> {
+export async function connectFolderUnlocked(
+  ctx: RootsContext,
+  folder: string,
+): Promise<FolderRoot> {
   const identityDeps = { vault: ctx.vault, platform: ctx.platform };
   const canonical = await ctx.vault.vaultCanonicalPath(folder);
   const storage = ctx.storage();
@@ -71,16 +82,31 @@ export async function connectFolderUnlocked(ctx: RootsContext, folder: string): 
     }
     if (moved) {
       const oldPath = holder.path;
-      const movedRoot: FolderRoot = { ...holder, path: canonical.path, name: rootNameOf(canonical.path) };
-      ctx.convert(holder.id, kCreatedAtKey, () => copyCreationTimes(storage, oldPath, canonical.path));
-      writeRootRegistry(storage, roots.map((root) => (root === holder ? movedRoot : root)));
+      const movedRoot: FolderRoot = {
+        ...holder,
+        path: canonical.path,
+        name: rootNameOf(canonical.path),
+      };
+      ctx.convert(holder.id, kCreatedAtKey, () =>
+        copyCreationTimes(storage, oldPath, canonical.path),
+      );
+      writeRootRegistry(
+        storage,
+        roots.map((root) => (root === holder ? movedRoot : root)),
+      );
       return movedRoot;
     }
     identity = fresh();
     await writeFolderIdentity(identityDeps, canonical.path, identity);
   }
 
-  const added: FolderRoot = { id: identity.rootId, path: canonical.path, name: rootNameOf(canonical.path), sync: false, state: "local" };
+  const added: FolderRoot = {
+    id: identity.rootId,
+    path: canonical.path,
+    name: rootNameOf(canonical.path),
+    sync: false,
+    state: "local",
+  };
   writeRootRegistry(storage, [...roots.filter((root) => root !== placeholder), added]);
 
   const record = readLegacyUnavailable(storage);
@@ -91,8 +117,11 @@ export async function connectFolderUnlocked(ctx: RootsContext, folder: string): 
     if (record.placeholderId !== added.id) {
       storage.removeItem(adoptionPendingKey(record.placeholderId));
       const rewrite = rootIdRewriter(record.placeholderId, added.id);
-      for (const key of [kTabsRootsKey, folderTabsKey(added.path)]) ctx.convert(added.id, key, () => void rewriteTabSet(storage, key, rewrite));
-      ctx.convert(added.id, kCreatedAtKey, () => rewriteCreationTimeIds(storage, added.path, rewrite));
+      for (const key of [kTabsRootsKey, folderTabsKey(added.path)])
+        ctx.convert(added.id, key, () => void rewriteTabSet(storage, key, rewrite));
+      ctx.convert(added.id, kCreatedAtKey, () =>
+        rewriteCreationTimeIds(storage, added.path, rewrite),
+      );
     }
     storage.removeItem(kLegacyUnavailableKey);
     migrateRootMetadata(ctx, added, null);
@@ -100,10 +129,17 @@ export async function connectFolderUnlocked(ctx: RootsContext, folder: string): 
   return added;
 }
 
-async function recordMatches(ctx: RootsContext, recordPath: string, folder: string, canonical: CanonicalVaultPath): Promise<boolean> {
+async function recordMatches(
+  ctx: RootsContext,
+  recordPath: string,
+  folder: string,
+  canonical: CanonicalVaultPath,
+): Promise<boolean> {
   if (recordPath === folder || recordPath === canonical.path) return true;
   try {
-    return (await ctx.vault.vaultCanonicalPath(recordPath)).comparisonKey === canonical.comparisonKey;
+    return (
+      (await ctx.vault.vaultCanonicalPath(recordPath)).comparisonKey === canonical.comparisonKey
+    );
   } catch {
     return false;
   }

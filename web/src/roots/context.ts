@@ -28,5 +28,9 @@ export interface RootsContext extends RootsDeps {
 }
 
 export function createRootsContext(deps: RootsDeps): RootsContext {
-  return { ...deps, lock: createRootsLock(deps.locks), convert: createConversions(deps.storage, deps.warn) };
+  return {
+    ...deps,
+    lock: createRootsLock(deps.locks),
+    convert: createConversions(deps.storage, deps.warn),
+  };
 }

@@ -9,7 +9,10 @@ export const kMetadataIncompleteText = "Folder metadata migration incomplete";
 
 export type RunConversion = (rootId: string, key: string, convert: () => void) => void;
 
-export function createConversions(storage: () => KeyValueStorage, warn: (text: string, error: unknown) => void): RunConversion {
+export function createConversions(
+  storage: () => KeyValueStorage,
+  warn: (text: string, error: unknown) => void,
+): RunConversion {
   const skippedHere = new Set<string>();
   return (rootId, key, convert) => {
     const mark = skipMarkKey(rootId, key);

@@ -20,7 +20,8 @@ const kRecordSlice = 2000;
 
 const keyOf = (folder: string, id: string) => `${folder}\u0000${id}`;
 /** Every key of one folder: from "<folder>\0" up to, not including, "<folder>\u0001". */
-const folderRange = (folder: string) => IDBKeyRange.bound(`${folder}\u0000`, `${folder}\u0001`, false, true);
+const folderRange = (folder: string) =>
+  IDBKeyRange.bound(`${folder}\u0000`, `${folder}\u0001`, false, true);
 
 export interface CreationTimeBook {
   /** The folder's times (read from the database once per page). */
@@ -60,14 +61,16 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
     let folders: string[] = [];
     try {
       const value: unknown = JSON.parse(text);
-      if (typeof value === "object" && value !== null && !Array.isArray(value)) folders = Object.keys(value);
+      if (typeof value === "object" && value !== null && !Array.isArray(value))
+        folders = Object.keys(value);
     } catch {
       // Unparsable text holds no times.
     }
     const tx = db.transaction(kTimes, "readwrite");
     for (const folder of folders) {
       for (const [id, ms] of Object.entries(creationTimesOf(storage, folder))) {
-        if ((await tx.store.getKey(keyOf(folder, id))) === undefined) await tx.store.add(ms, keyOf(folder, id));
+        if ((await tx.store.getKey(keyOf(folder, id))) === undefined)
+          await tx.store.add(ms, keyOf(folder, id));
       }
     }
     await tx.done;
@@ -83,7 +86,9 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
             upgrading.createObjectStore(kTimes);
           },
         });
-        await importLegacy(db).catch((error) => deps.warn("[created-at] could not import the former times", error));
+        await importLegacy(db).catch((error) =>
+          deps.warn("[created-at] could not import the former times", error),
+        );
         return db;
       } catch (error) {
         deps.warn("[created-at] no database", error);
@@ -103,11 +108,15 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
         try {
           const tx = db.transaction(kTimes);
           const range = folderRange(folder);
-          const [keys, values] = await Promise.all([tx.store.getAllKeys(range), tx.store.getAll(range)]);
+          const [keys, values] = await Promise.all([
+            tx.store.getAllKeys(range),
+            tx.store.getAll(range),
+          ]);
           const skip = folder.length + 1;
           keys.forEach((key, k) => {
             const ms = values[k];
-            if (typeof key === "string" && typeof ms === "number" && Number.isFinite(ms)) map.set(key.slice(skip), ms);
+            if (typeof key === "string" && typeof ms === "number" && Number.isFinite(ms))
+              map.set(key.slice(skip), ms);
           });
         } catch (error) {
           deps.warn("[created-at] could not read times", error);

@@ -30,7 +30,8 @@ export function creationTimesOf(storage: KeyValueStorage, path: string): Creatio
   const entry = readAll(storage)[path];
   const times: CreationTimes = {};
   if (!isPlainObject(entry)) return times;
-  for (const [id, ms] of Object.entries(entry)) if (typeof ms === "number" && Number.isFinite(ms)) times[id] = ms;
+  for (const [id, ms] of Object.entries(entry))
+    if (typeof ms === "number" && Number.isFinite(ms)) times[id] = ms;
   return times;
 }
 
@@ -45,7 +46,11 @@ export function copyCreationTimes(storage: KeyValueStorage, from: string, to: st
 }
 
 /** Renames ids under a folder path; `mapId` answers the new id, or undefined to keep it. */
-export function rewriteCreationTimeIds(storage: KeyValueStorage, path: string, mapId: (id: string) => string | undefined): void {
+export function rewriteCreationTimeIds(
+  storage: KeyValueStorage,
+  path: string,
+  mapId: (id: string) => string | undefined,
+): void {
   const times = creationTimesOf(storage, path);
   let changed = false;
   const rewritten: CreationTimes = {};

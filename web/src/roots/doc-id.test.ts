@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { folderDocPath, kInvalidFolderPathText, kInvalidFolderRootText, kOutsideFolderRootText, makeFolderDocId, parseFolderDocId } from "./doc-id";
+import {
+  folderDocPath,
+  kInvalidFolderPathText,
+  kInvalidFolderRootText,
+  kOutsideFolderRootText,
+  makeFolderDocId,
+  parseFolderDocId,
+} from "./doc-id";
 
 const ROOT = "0f8b3c1e-6a2d-4e5f-9b7c-1d2e3f4a5b6c";
 const UPPER = ROOT.toUpperCase();
@@ -41,11 +48,22 @@ describe("makeFolderDocId and parseFolderDocId", () => {
     expect(parseFolderDocId(`fr:${UPPER}/a.md`)).toEqual({ rootId: ROOT, path: "a.md" });
   });
 
-  it.each(["", "not-a-uuid", `${ROOT}x`, ROOT.replace(/-/g, ""), `{${ROOT}}`])("refuses the root id %j", (rootId) => {
-    expect(() => makeFolderDocId(rootId, "a.md")).toThrow(kInvalidFolderRootText);
-  });
+  it.each(["", "not-a-uuid", `${ROOT}x`, ROOT.replace(/-/g, ""), `{${ROOT}}`])(
+    "refuses the root id %j",
+    (rootId) => {
+      expect(() => makeFolderDocId(rootId, "a.md")).toThrow(kInvalidFolderRootText);
+    },
+  );
 
-  it.each(["", "a.md", `fr:${ROOT}`, `fr:${ROOT}/`, "fr:not-a-uuid/a.md", `FR:${ROOT}/a.md`, `xfr:${ROOT}/a.md`])("answers none for %j", (id) => {
+  it.each([
+    "",
+    "a.md",
+    `fr:${ROOT}`,
+    `fr:${ROOT}/`,
+    "fr:not-a-uuid/a.md",
+    `FR:${ROOT}/a.md`,
+    `xfr:${ROOT}/a.md`,
+  ])("answers none for %j", (id) => {
     expect(parseFolderDocId(id)).toBeNull();
   });
 });
@@ -56,7 +74,10 @@ describe("folderDocPath", () => {
     expect(folderDocPath(UPPER, `fr:${ROOT}/a.md`)).toBe("a.md");
   });
 
-  it.each([`fr:1f8b3c1e-6a2d-4e5f-9b7c-1d2e3f4a5b6c/a.md`, "a.md", `fr:${ROOT}/../a.md`])("refuses %j", (id) => {
-    expect(() => folderDocPath(ROOT, id)).toThrow(kOutsideFolderRootText);
-  });
+  it.each([`fr:1f8b3c1e-6a2d-4e5f-9b7c-1d2e3f4a5b6c/a.md`, "a.md", `fr:${ROOT}/../a.md`])(
+    "refuses %j",
+    (id) => {
+      expect(() => folderDocPath(ROOT, id)).toThrow(kOutsideFolderRootText);
+    },
+  );
 });

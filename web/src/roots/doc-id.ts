@@ -18,7 +18,8 @@ export function isUuid(value: unknown): value is string {
 
 /** Whether a path relative to a folder may form a folder document id. */
 export function isFolderRelativePath(path: string): boolean {
-  if (path === "" || path.startsWith("/") || path.includes("\\") || path.includes("\0")) return false;
+  if (path === "" || path.startsWith("/") || path.includes("\\") || path.includes("\0"))
+    return false;
   if (/^[A-Za-z]:/.test(path)) return false;
   return path.split("/").every((segment) => segment !== "" && segment !== "." && segment !== "..");
 }

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { GitStatus, VaultChangedEvent } from "../native/commands";
 import type { StopWatching } from "../native/vault-client";
-import { createFolderRootsManager, kFolderUnavailableText, type FolderRootsManagerDeps, type RootsSnapshot } from "./folder-roots-manager";
+import {
+  createFolderRootsManager,
+  kFolderUnavailableText,
+  type FolderRootsManagerDeps,
+  type RootsSnapshot,
+} from "./folder-roots-manager";
 import { kSignInToSyncText, signedOutFolderSync, type FolderSync } from "./folder-sync";
 import { kRootsKey } from "./keys";
 import type { FolderRoot } from "./registry";
@@ -28,7 +33,12 @@ const settle = () => new Promise((done) => setTimeout(done, 0));
 
 /** A vault whose watches and git answers the test lets through one at a time. */
 function fakeVault() {
-  const watches: { path: string; started: ReturnType<typeof deferred<StopWatching>>; stopped: boolean; onChange: (c: VaultChangedEvent) => void }[] = [];
+  const watches: {
+    path: string;
+    started: ReturnType<typeof deferred<StopWatching>>;
+    stopped: boolean;
+    onChange: (c: VaultChangedEvent) => void;
+  }[] = [];
   const gits: { path: string; answer: ReturnType<typeof deferred<GitStatus>> }[] = [];
   return {
     watches,
@@ -51,7 +61,9 @@ function fakeVault() {
   };
 }
 
-function setup(options: { roots?: FolderRoot[]; sync?: Partial<FolderSync>; desktop?: boolean } = {}) {
+function setup(
+  options: { roots?: FolderRoot[]; sync?: Partial<FolderSync>; desktop?: boolean } = {},
+) {
   const w = world();
   if (options.roots) w.storage.setItem(kRootsKey, JSON.stringify(options.roots));
   const folderRoots = w.page();
@@ -59,7 +71,10 @@ function setup(options: { roots?: FolderRoot[]; sync?: Partial<FolderSync>; desk
   const snapshots: RootsSnapshot[] = [];
   const events: unknown[] = [];
   const log: string[] = [];
-  const sync: FolderSync = { ...signedOutFolderSync({ patchRoot: (id, changes) => folderRoots.patchRoot(id, changes) }), ...options.sync };
+  const sync: FolderSync = {
+    ...signedOutFolderSync({ patchRoot: (id, changes) => folderRoots.patchRoot(id, changes) }),
+    ...options.sync,
+  };
   const deps: FolderRootsManagerDeps = {
     desktop: options.desktop ?? true,
     roots: folderRoots,
@@ -125,7 +140,8 @@ describe("the roots manager's git status", () => {
     await t.manager.start();
     t.vault.watches[0]!.started.resolve(async () => {});
     await settle();
-    const batch = () => t.vault.watches[0]!.onChange({ vault: "/notes", paths: ["a.md"], renames: [] });
+    const batch = () =>
+      t.vault.watches[0]!.onChange({ vault: "/notes", paths: ["a.md"], renames: [] });
     for (let k = 0; k < 5; k++) batch();
     expect(t.vault.gits).toHaveLength(1);
     t.vault.gits[0]!.answer.resolve({ branch: "main", changed: [] });
@@ -154,7 +170,11 @@ describe("the roots manager's operations", () => {
     const t = setup();
     t.w.storage.setItem(kRootsKey, JSON.stringify([{ id: "x" }]));
     await t.manager.start();
-    expect(t.manager.snapshot()).toMatchObject({ roots: [], ready: true, registryError: "Invalid folder registry" });
+    expect(t.manager.snapshot()).toMatchObject({
+      roots: [],
+      ready: true,
+      registryError: "Invalid folder registry",
+    });
   });
 
   it("runs addFolder, setSync and disconnect in call order, the first failing and the rest going on", async () => {
@@ -174,14 +194,22 @@ describe("the roots manager's operations", () => {
     const third = t.manager.disconnect(idOf(1)).then(() => order.push("disconnect ok"));
     const fourth = t.manager.addFolder("/work").then((added) => order.push(`add ${added.path}`));
     await Promise.all([first, second, third, fourth]);
-    expect(order).toEqual(["add failed", `sync ${kSignInToSyncText}`, "disconnect ok", "add /work"]);
+    expect(order).toEqual([
+      "add failed",
+      `sync ${kSignInToSyncText}`,
+      "disconnect ok",
+      "add /work",
+    ]);
     expect(t.manager.snapshot().roots.map((r) => r.path)).toEqual(["/work"]);
   });
 
   it("refuses sync for an unavailable root and turns sync off before it disconnects", async () => {
     const calls: string[] = [];
     const t = setup({
-      roots: [root(1, "/gone", { state: "unavailable" }), root(2, "/notes", { sync: true, state: "synced" })],
+      roots: [
+        root(1, "/gone", { state: "unavailable" }),
+        root(2, "/notes", { sync: true, state: "synced" }),
+      ],
       sync: {
         async setSync(target, on) {
           calls.push(`setSync ${target.path} ${on}`);
@@ -196,7 +224,11 @@ describe("the roots manager's operations", () => {
     await expect(t.manager.disconnect(idOf(2))).rejects.toThrow("offline");
     expect(t.manager.snapshot().roots.map((r) => r.path)).toEqual(["/gone", "/notes"]);
     await t.manager.disconnect(idOf(2));
-    expect(calls).toEqual(["setSync /notes false", "setSync /notes false", `stopMirror ${idOf(2)}`]);
+    expect(calls).toEqual([
+      "setSync /notes false",
+      "setSync /notes false",
+      `stopMirror ${idOf(2)}`,
+    ]);
     expect(t.manager.snapshot().roots.map((r) => r.path)).toEqual(["/gone"]);
   });
 
@@ -222,7 +254,9 @@ describe("the roots manager's operations", () => {
     await t.manager.addFolder("/other");
     expect(t.events).toEqual([]);
     const added = await t.manager.addFolder("/old/notes");
-    expect(t.events).toEqual([{ event: "orvane:folder-root-remap", detail: { fromRootId: idOf(9), toRootId: added.id } }]);
+    expect(t.events).toEqual([
+      { event: "orvane:folder-root-remap", detail: { fromRootId: idOf(9), toRootId: added.id } },
+    ]);
     expect(t.manager.snapshot().roots.map((r) => r.state)).toEqual(["local", "local"]);
   });
 
@@ -238,11 +272,19 @@ describe("the roots manager's operations", () => {
     held.release();
     await both;
     await a.manager.reload();
-    expect(a.manager.snapshot().roots.map((r) => r.path).sort()).toEqual(["/one", "/two"]);
+    expect(
+      a.manager
+        .snapshot()
+        .roots.map((r) => r.path)
+        .sort(),
+    ).toEqual(["/one", "/two"]);
   });
 
   it("refuses the changing operations off the desktop and publishes the account's roots there", async () => {
-    const t = setup({ desktop: false, sync: { reload: async () => [root(3, "", { sync: true, state: "synced" })] } });
+    const t = setup({
+      desktop: false,
+      sync: { reload: async () => [root(3, "", { sync: true, state: "synced" })] },
+    });
     await t.manager.start();
     expect(t.manager.snapshot().roots.map((r) => r.id)).toEqual([idOf(3)]);
     await expect(t.manager.addFolder("/x")).rejects.toThrow("Desktop only");

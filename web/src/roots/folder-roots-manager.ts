@@ -36,12 +36,24 @@ export interface RootsSnapshot {
   registryError: string | null;
 }
 
-export const kNoRootsSnapshot: RootsSnapshot = { roots: [], ready: false, gitByRoot: {}, registryError: null };
+export const kNoRootsSnapshot: RootsSnapshot = {
+  roots: [],
+  ready: false,
+  gitByRoot: {},
+  registryError: null,
+};
 
 export interface FolderRootsManagerDeps {
   /** Platform "desktop": only there is there a registry of local folders. */
   desktop: boolean;
-  roots: Pick<FolderRoots, "readRootRegistry" | "connectFolder" | "migrateLegacyVault" | "removeRoot" | "clearAdoptionPending">;
+  roots: Pick<
+    FolderRoots,
+    | "readRootRegistry"
+    | "connectFolder"
+    | "migrateLegacyVault"
+    | "removeRoot"
+    | "clearAdoptionPending"
+  >;
   vault: Pick<VaultClient, "watchVault" | "vaultGitStatus">;
   sync: FolderSync;
   /** Each new snapshot. */
@@ -109,7 +121,9 @@ export function createFolderRootsManager(deps: FolderRootsManagerDeps): FolderRo
     const read = readRegistry();
     // git answers of roots that left stay out of the snapshot.
     const ids = new Set(read.roots.map((root) => root.id));
-    const gitByRoot = Object.fromEntries(Object.entries(snapshot.gitByRoot).filter(([id]) => ids.has(id)));
+    const gitByRoot = Object.fromEntries(
+      Object.entries(snapshot.gitByRoot).filter(([id]) => ids.has(id)),
+    );
     publish({ ...read, gitByRoot });
   };
 
@@ -119,7 +133,8 @@ export function createFolderRootsManager(deps: FolderRootsManagerDeps): FolderRo
     return turn;
   };
 
-  const sameRoot = (id: string, path: string) => snapshot.roots.some((root) => root.id === id && root.path === path);
+  const sameRoot = (id: string, path: string) =>
+    snapshot.roots.some((root) => root.id === id && root.path === path);
 
   const refreshGit = (root: FolderRoot) => {
     let turn = git.get(root.id);
@@ -138,7 +153,8 @@ export function createFolderRootsManager(deps: FolderRootsManagerDeps): FolderRo
         const path = current.path;
         try {
           const status = await deps.vault.vaultGitStatus(path);
-          if (sameRoot(root.id, path)) publish({ gitByRoot: { ...snapshot.gitByRoot, [root.id]: status } });
+          if (sameRoot(root.id, path))
+            publish({ gitByRoot: { ...snapshot.gitByRoot, [root.id]: status } });
         } catch {
           // A folder that is no repository, or git that cannot run: the root shows no branch.
         }
@@ -190,7 +206,8 @@ export function createFolderRootsManager(deps: FolderRootsManagerDeps): FolderRo
     }
   };
 
-  const rootOf = (rootId: string): FolderRoot | undefined => readRegistry().roots.find((root) => root.id === rootId);
+  const rootOf = (rootId: string): FolderRoot | undefined =>
+    readRegistry().roots.find((root) => root.id === rootId);
 
   const manager: FolderRootsManager = {
     snapshot: () => snapshot,
@@ -226,7 +243,10 @@ export function createFolderRootsManager(deps: FolderRootsManagerDeps): FolderRo
         const root = await deps.roots.connectFolder(path);
         const after = readRegistry().roots;
         const replaced = before.find(
-          (old) => old.state === "unavailable" && old.id !== root.id && !after.some((now) => now.id === old.id),
+          (old) =>
+            old.state === "unavailable" &&
+            old.id !== root.id &&
+            !after.some((now) => now.id === old.id),
         );
         if (replaced) deps.emit(kRootRemapEvent, { fromRootId: replaced.id, toRootId: root.id });
         const earlier = before.find((old) => old.id === root.id);

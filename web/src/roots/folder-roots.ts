@@ -9,7 +9,14 @@ import { createLegacyMigration } from "./migrate";
 import { remapLegacyDocId, type ListedNote } from "./remap";
 import { patchRoot, removeRoot, type RootChanges } from "./registry-changes";
 import { readRootRegistry, type FolderRoot } from "./registry";
-import { clearAdoptionPending, hasLegacyMirror, isAdoptionPending, readRootWriter, writeRootWriter, type RootWriter } from "./writer";
+import {
+  clearAdoptionPending,
+  hasLegacyMirror,
+  isAdoptionPending,
+  readRootWriter,
+  writeRootWriter,
+  type RootWriter,
+} from "./writer";
 
 export interface FolderRoots {
   readRootRegistry(): FolderRoot[];
@@ -25,7 +32,12 @@ export interface FolderRoots {
   isAdoptionPending(rootId: string): boolean;
   clearAdoptionPending(rootId: string): void;
   hasLegacyMirror(root: FolderRoot, userId: string): boolean;
-  remapLegacyDocId(id: string, roots: readonly FolderRoot[], notes: readonly ListedNote[], userId: string | null): string;
+  remapLegacyDocId(
+    id: string,
+    roots: readonly FolderRoot[],
+    notes: readonly ListedNote[],
+    userId: string | null,
+  ): string;
 }
 
 export function createFolderRoots(deps: RootsDeps): FolderRoots {
@@ -41,10 +53,12 @@ export function createFolderRoots(deps: RootsDeps): FolderRoots {
     readFolderIdentity: (folder) => readFolderIdentity(identity, folder),
     writeFolderIdentity: (folder, value) => writeFolderIdentity(identity, folder, value),
     readRootWriter: (userId, rootId) => readRootWriter(deps.storage(), userId, rootId),
-    writeRootWriter: (userId, rootId, credential) => writeRootWriter(deps.storage(), userId, rootId, credential),
+    writeRootWriter: (userId, rootId, credential) =>
+      writeRootWriter(deps.storage(), userId, rootId, credential),
     isAdoptionPending: (rootId) => isAdoptionPending(deps.storage(), rootId),
     clearAdoptionPending: (rootId) => clearAdoptionPending(deps.storage(), rootId),
     hasLegacyMirror: (root, userId) => hasLegacyMirror(deps.storage(), root, userId),
-    remapLegacyDocId: (id, roots, notes, userId) => remapLegacyDocId(id, roots, notes, deps.storage(), userId),
+    remapLegacyDocId: (id, roots, notes, userId) =>
+      remapLegacyDocId(id, roots, notes, deps.storage(), userId),
   };
 }

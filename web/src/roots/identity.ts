@@ -23,13 +23,18 @@ export interface IdentityDeps {
 
 /** The identity a value holds (root id in lower case); fails with "Invalid folder identity". */
 export function checkFolderIdentity(value: unknown): FolderIdentity {
-  if (typeof value !== "object" || value === null || Array.isArray(value)) throw new Error(kInvalidIdentityText);
+  if (typeof value !== "object" || value === null || Array.isArray(value))
+    throw new Error(kInvalidIdentityText);
   const { rootId, createdAt } = value as Record<string, unknown>;
-  if (!isUuid(rootId) || typeof createdAt !== "number" || !Number.isFinite(createdAt)) throw new Error(kInvalidIdentityText);
+  if (!isUuid(rootId) || typeof createdAt !== "number" || !Number.isFinite(createdAt))
+    throw new Error(kInvalidIdentityText);
   return { rootId: rootId.toLowerCase(), createdAt };
 }
 
-export async function readFolderIdentity({ vault, platform }: IdentityDeps, folder: string): Promise<FolderIdentity | null> {
+export async function readFolderIdentity(
+  { vault, platform }: IdentityDeps,
+  folder: string,
+): Promise<FolderIdentity | null> {
   if (platform() !== "desktop") throw new Error(kFoldersDesktopOnlyText);
   let text: string;
   try {
@@ -41,9 +46,18 @@ export async function readFolderIdentity({ vault, platform }: IdentityDeps, fold
   return checkFolderIdentity(JSON.parse(text));
 }
 
-export async function writeFolderIdentity({ vault, platform }: IdentityDeps, folder: string, identity: FolderIdentity): Promise<void> {
+export async function writeFolderIdentity(
+  { vault, platform }: IdentityDeps,
+  folder: string,
+  identity: FolderIdentity,
+): Promise<void> {
   if (platform() !== "desktop") throw new Error(kFoldersDesktopOnlyText);
   const checked = checkFolderIdentity(identity);
   // Exactly these two keys, in this order.
-  await vault.vaultWrite(folder, kIdentityPath, JSON.stringify({ rootId: checked.rootId, createdAt: checked.createdAt }), null);
+  await vault.vaultWrite(
+    folder,
+    kIdentityPath,
+    JSON.stringify({ rootId: checked.rootId, createdAt: checked.createdAt }),
+    null,
+  );
 }

@@ -14,7 +14,13 @@ export type { RootService, ServiceAnswer, ServiceError, ConnectedRoot } from "./
 export { makeFolderDocId, parseFolderDocId, folderDocPath, isFolderRelativePath } from "./doc-id";
 export { kFolderAlreadyConnectedText } from "./connect";
 export { kFolderNotConnectedText, kInvalidRegistryText, rootNameOf } from "./registry";
-export { activateRootOnline, adoptRootDocs, connectRootOnline, deactivateRootOnline, RootServiceError } from "./online";
+export {
+  activateRootOnline,
+  adoptRootDocs,
+  connectRootOnline,
+  deactivateRootOnline,
+  RootServiceError,
+} from "./online";
 
 export const kNoStorageText = "This page has no storage";
 

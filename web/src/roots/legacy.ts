@@ -26,28 +26,38 @@ export function readLegacyUnavailable(storage: KeyValueStorage): LegacyUnavailab
 }
 
 export function writeLegacyUnavailable(storage: KeyValueStorage, record: LegacyUnavailable): void {
-  storage.setItem(kLegacyUnavailableKey, JSON.stringify({ path: record.path, placeholderId: record.placeholderId }));
+  storage.setItem(
+    kLegacyUnavailableKey,
+    JSON.stringify({ path: record.path, placeholderId: record.placeholderId }),
+  );
 }
 
 /** The former folder path a root took over: its own mark, or the old folder when it was migrated into it. */
 export function legacyPathOf(storage: KeyValueStorage, rootId: string): string | null {
   const own = storage.getItem(legacyPathKey(rootId));
   if (own) return own;
-  if (storage.getItem(kLegacyMigratedKey) === rootId) return storage.getItem(kLegacyVaultKey) || null;
+  if (storage.getItem(kLegacyMigratedKey) === rootId)
+    return storage.getItem(kLegacyVaultKey) || null;
   return null;
 }
 
 /** A root's former paths: its legacy path, then its path; empty ones and repeats dropped. */
-export function formerPathsOf(storage: KeyValueStorage, root: Pick<FolderRoot, "id" | "path">): string[] {
+export function formerPathsOf(
+  storage: KeyValueStorage,
+  root: Pick<FolderRoot, "id" | "path">,
+): string[] {
   const paths: string[] = [];
-  for (const path of [legacyPathOf(storage, root.id), root.path]) if (path && !paths.includes(path)) paths.push(path);
+  for (const path of [legacyPathOf(storage, root.id), root.path])
+    if (path && !paths.includes(path)) paths.push(path);
   return paths;
 }
 
 /** The former paths, each plain and URI-encoded, repeats dropped: the old mirror key prefixes. */
 export function mirrorPrefixesOf(paths: readonly string[]): string[] {
   const prefixes: string[] = [];
-  for (const path of paths) for (const prefix of [path, encodeURIComponent(path)]) if (!prefixes.includes(prefix)) prefixes.push(prefix);
+  for (const path of paths)
+    for (const prefix of [path, encodeURIComponent(path)])
+      if (!prefixes.includes(prefix)) prefixes.push(prefix);
   return prefixes;
 }
 

@@ -5,7 +5,13 @@
 import type { KeyValueStorage } from "../native/legacy-vault";
 import type { RootsContext } from "./context";
 import { gatherCreationTimes } from "./created-at";
-import { folderTabsKey, kCreatedAtKey, kTabsRootsKey, metadataMigratedKey, mirrorKey } from "./keys";
+import {
+  folderTabsKey,
+  kCreatedAtKey,
+  kTabsRootsKey,
+  metadataMigratedKey,
+  mirrorKey,
+} from "./keys";
 import { formerPathsOf, legacyIdMapper, mirrorPrefixesOf } from "./legacy";
 import type { FolderRoot } from "./registry";
 import { rewriteTabSet } from "./tab-sets";
@@ -15,12 +21,19 @@ export const kInvalidLegacyCursorText = "Invalid legacy mirror cursor";
 
 type IdMapper = (id: string) => string | undefined;
 
-function copyMirrorKeys(storage: KeyValueStorage, userId: string, prefix: string, rootId: string, mapId: IdMapper): void {
+function copyMirrorKeys(
+  storage: KeyValueStorage,
+  userId: string,
+  prefix: string,
+  rootId: string,
+  mapId: IdMapper,
+): void {
   const baselineTarget = mirrorKey(userId, rootId, "baseline");
   const baseline = storage.getItem(mirrorKey(userId, prefix, "baseline"));
   if (baseline !== null && storage.getItem(baselineTarget) === null) {
     const value: unknown = JSON.parse(baseline);
-    if (typeof value !== "object" || value === null || Array.isArray(value)) throw new Error(kInvalidLegacyBaselineText);
+    if (typeof value !== "object" || value === null || Array.isArray(value))
+      throw new Error(kInvalidLegacyBaselineText);
     const mapped: Record<string, unknown> = {};
     for (const [id, entry] of Object.entries(value)) {
       const next = mapId(id);
@@ -33,7 +46,8 @@ function copyMirrorKeys(storage: KeyValueStorage, userId: string, prefix: string
   const cursor = storage.getItem(mirrorKey(userId, prefix, "cursor"));
   if (cursor !== null && storage.getItem(cursorTarget) === null) {
     const value = Number(cursor);
-    if (cursor.trim() === "" || !Number.isFinite(value) || value < 0) throw new Error(kInvalidLegacyCursorText);
+    if (cursor.trim() === "" || !Number.isFinite(value) || value < 0)
+      throw new Error(kInvalidLegacyCursorText);
     storage.setItem(cursorTarget, String(value));
   }
 
@@ -54,7 +68,11 @@ function copyMirrorKeys(storage: KeyValueStorage, userId: string, prefix: string
 }
 
 /** Converts the root's stored page data once for the account (null: no account). */
-export function migrateRootMetadata(ctx: RootsContext, root: FolderRoot, userId: string | null): void {
+export function migrateRootMetadata(
+  ctx: RootsContext,
+  root: FolderRoot,
+  userId: string | null,
+): void {
   const storage = ctx.storage();
   const mark = metadataMigratedKey(root.id, userId);
   if (storage.getItem(mark) === "true") return;
@@ -64,13 +82,17 @@ export function migrateRootMetadata(ctx: RootsContext, root: FolderRoot, userId:
   for (const path of formerPaths) {
     ctx.convert(root.id, folderTabsKey(path), () => {
       const rewritten = rewriteTabSet(storage, folderTabsKey(path), mapId);
-      if (rewritten !== null && storage.getItem(kTabsRootsKey) === null) storage.setItem(kTabsRootsKey, rewritten);
+      if (rewritten !== null && storage.getItem(kTabsRootsKey) === null)
+        storage.setItem(kTabsRootsKey, rewritten);
     });
   }
-  ctx.convert(root.id, kCreatedAtKey, () => gatherCreationTimes(storage, formerPaths, root.path, mapId));
+  ctx.convert(root.id, kCreatedAtKey, () =>
+    gatherCreationTimes(storage, formerPaths, root.path, mapId),
+  );
   if (userId) {
     // These failures reach the caller: the mirror must not start from half its old state.
-    for (const prefix of mirrorPrefixesOf(formerPaths)) copyMirrorKeys(storage, userId, prefix, root.id, mapId);
+    for (const prefix of mirrorPrefixesOf(formerPaths))
+      copyMirrorKeys(storage, userId, prefix, root.id, mapId);
   }
   ctx.convert(root.id, mark, () => storage.setItem(mark, "true"));
 }

@@ -10,7 +10,10 @@ function formerFolder(reachable: boolean): World {
   const w = world({
     seed: {
       "orvane4:vault": OLD,
-      [`orvane4:tabs:${OLD}`]: JSON.stringify({ tabs: ["a.md", "trips/b.md", "../escape.md"], active: "trips/b.md" }),
+      [`orvane4:tabs:${OLD}`]: JSON.stringify({
+        tabs: ["a.md", "trips/b.md", "../escape.md"],
+        active: "trips/b.md",
+      }),
       "orvane4:vault:createdAt": JSON.stringify({ [OLD]: { "a.md": 11, "../escape.md": 12 } }),
     },
   });
@@ -53,18 +56,29 @@ describe("migrateLegacyVault", () => {
     const page = w.page();
     await page.migrateLegacyVault();
     const placeholder = idOf(1);
-    w.storage.setItem("orvane4:tabs:roots", JSON.stringify({ tabs: [`fr:${placeholder}/a.md`, "fr:00000000-0000-4000-8000-0000000000ff/x.md"], active: `fr:${placeholder}/a.md` }));
+    w.storage.setItem(
+      "orvane4:tabs:roots",
+      JSON.stringify({
+        tabs: [`fr:${placeholder}/a.md`, "fr:00000000-0000-4000-8000-0000000000ff/x.md"],
+        active: `fr:${placeholder}/a.md`,
+      }),
+    );
     w.disk.addFolder(OLD, { "a.md": "# A" });
 
     const root = await page.connectFolder(OLD);
     expect(root.id).toBe(idOf(2));
-    expect(json(w, "orvane4:roots")).toEqual([{ id: root.id, path: OLD, name: "old", sync: false, state: "local" }]);
+    expect(json(w, "orvane4:roots")).toEqual([
+      { id: root.id, path: OLD, name: "old", sync: false, state: "local" },
+    ]);
     expect(w.storage.getItem("orvane4:roots:legacy-unavailable")).toBeNull();
     expect(w.storage.getItem("orvane4:roots:legacy-migrated")).toBe(root.id);
     expect(w.storage.getItem(`orvane4:roots:${root.id}:legacy-path`)).toBe(OLD);
     expect(w.storage.getItem(`orvane4:roots:${root.id}:adoption-pending`)).toBe("true");
     expect(w.storage.getItem(`orvane4:roots:${placeholder}:adoption-pending`)).toBeNull();
-    expect(json(w, "orvane4:tabs:roots")).toEqual({ tabs: [`fr:${root.id}/a.md`, "fr:00000000-0000-4000-8000-0000000000ff/x.md"], active: `fr:${root.id}/a.md` });
+    expect(json(w, "orvane4:tabs:roots")).toEqual({
+      tabs: [`fr:${root.id}/a.md`, "fr:00000000-0000-4000-8000-0000000000ff/x.md"],
+      active: `fr:${root.id}/a.md`,
+    });
     expect(json(w, "orvane4:vault:createdAt")[OLD]).toEqual({ [`fr:${root.id}/a.md`]: 11 });
   });
 
@@ -74,7 +88,10 @@ describe("migrateLegacyVault", () => {
     await page.migrateLegacyVault();
     w.storage.setItem("orvane4:roots:legacy-unavailable", "not json");
     await page.migrateLegacyVault();
-    expect(json(w, "orvane4:roots:legacy-unavailable")).toEqual({ path: OLD, placeholderId: idOf(1) });
+    expect(json(w, "orvane4:roots:legacy-unavailable")).toEqual({
+      path: OLD,
+      placeholderId: idOf(1),
+    });
   });
 
   it.each([true, false])("does its work once (former folder reachable: %s)", async (reachable) => {
@@ -86,16 +103,19 @@ describe("migrateLegacyVault", () => {
     expect(snapshot(w)).toEqual(after);
   });
 
-  it.each([true, false])("migrates once for two pages starting together on one storage (reachable: %s)", async (reachable) => {
-    const w = formerFolder(reachable);
-    const held = w.disk.hold();
-    const both = Promise.all([w.page().migrateLegacyVault(), w.page().migrateLegacyVault()]);
-    held.release();
-    const [first, second] = await both;
-    expect(first).toHaveLength(1);
-    expect(second).toEqual(first);
-    expect(json(w, "orvane4:roots")).toHaveLength(1);
-  });
+  it.each([true, false])(
+    "migrates once for two pages starting together on one storage (reachable: %s)",
+    async (reachable) => {
+      const w = formerFolder(reachable);
+      const held = w.disk.hold();
+      const both = Promise.all([w.page().migrateLegacyVault(), w.page().migrateLegacyVault()]);
+      held.release();
+      const [first, second] = await both;
+      expect(first).toHaveLength(1);
+      expect(second).toEqual(first);
+      expect(json(w, "orvane4:roots")).toHaveLength(1);
+    },
+  );
 
   it("shares one run among calls of one page while it is under way", async () => {
     const w = formerFolder(true);
@@ -118,11 +138,20 @@ describe("migrateRootMetadata", () => {
   const root = { id: idOf(3), path: OLD, name: "old", sync: false, state: "local" as const };
 
   it("marks a conversion that fails, warns once, and goes on with the others", () => {
-    const w = world({ seed: { [`orvane4:tabs:${OLD}`]: "{broken", "orvane4:vault:createdAt": JSON.stringify({ [OLD]: { "a.md": 1 } }) } });
+    const w = world({
+      seed: {
+        [`orvane4:tabs:${OLD}`]: "{broken",
+        "orvane4:vault:createdAt": JSON.stringify({ [OLD]: { "a.md": 1 } }),
+      },
+    });
     const page = w.page();
     page.migrateRootMetadata(root, null);
     expect(w.warnings).toEqual([kMetadataIncompleteText]);
-    expect(w.storage.getItem(`orvane4:roots:${root.id}:ui-metadata-skipped:${encodeURIComponent(`orvane4:tabs:${OLD}`)}`)).toBe("true");
+    expect(
+      w.storage.getItem(
+        `orvane4:roots:${root.id}:ui-metadata-skipped:${encodeURIComponent(`orvane4:tabs:${OLD}`)}`,
+      ),
+    ).toBe("true");
     expect(json(w, "orvane4:vault:createdAt")[OLD]).toEqual({ [`fr:${root.id}/a.md`]: 1 });
     expect(w.storage.getItem(`orvane4:roots:${root.id}:metadata-migrated:local`)).toBe("true");
   });
@@ -145,16 +174,28 @@ describe("migrateRootMetadata", () => {
     const entry = { rev: 2, serverTs: 5, localMtime: 6 };
     const w = world({
       seed: {
-        [`orvane4:mirror:${user}:${encodeURIComponent(OLD)}:baseline`]: JSON.stringify({ "a.md": entry, "../x.md": entry, [`fr:${root.id}/c.md`]: entry }),
+        [`orvane4:mirror:${user}:${encodeURIComponent(OLD)}:baseline`]: JSON.stringify({
+          "a.md": entry,
+          "../x.md": entry,
+          [`fr:${root.id}/c.md`]: entry,
+        }),
         [`orvane4:mirror:${user}:${OLD}:cursor`]: "42",
-        [`orvane4:mirror:${user}:${OLD}:remaps`]: JSON.stringify([{ oldId: "a.md", newId: "b.md" }, { oldId: "a.md", newId: "../b.md" }]),
+        [`orvane4:mirror:${user}:${OLD}:remaps`]: JSON.stringify([
+          { oldId: "a.md", newId: "b.md" },
+          { oldId: "a.md", newId: "../b.md" },
+        ]),
         [`orvane4:mirror:${user}:${root.id}:cursor`]: "7",
       },
     });
     w.page().migrateRootMetadata(root, user);
-    expect(json(w, `orvane4:mirror:${user}:${root.id}:baseline`)).toEqual({ [`fr:${root.id}/a.md`]: entry, [`fr:${root.id}/c.md`]: entry });
+    expect(json(w, `orvane4:mirror:${user}:${root.id}:baseline`)).toEqual({
+      [`fr:${root.id}/a.md`]: entry,
+      [`fr:${root.id}/c.md`]: entry,
+    });
     expect(w.storage.getItem(`orvane4:mirror:${user}:${root.id}:cursor`)).toBe("7");
-    expect(json(w, `orvane4:mirror:${user}:${root.id}:remaps`)).toEqual([{ oldId: `fr:${root.id}/a.md`, newId: `fr:${root.id}/b.md` }]);
+    expect(json(w, `orvane4:mirror:${user}:${root.id}:remaps`)).toEqual([
+      { oldId: `fr:${root.id}/a.md`, newId: `fr:${root.id}/b.md` },
+    ]);
     expect(w.storage.getItem(`orvane4:roots:${root.id}:metadata-migrated:${user}`)).toBe("true");
   });
 

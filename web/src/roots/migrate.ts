@@ -6,7 +6,11 @@ import { kLegacyVaultKey } from "../native/legacy-vault";
 import { connectFolderUnlocked } from "./connect";
 import type { RootsContext } from "./context";
 import { adoptionPendingKey, kLegacyMigratedKey, legacyPathKey } from "./keys";
-import { readLegacyUnavailable, recordUnavailablePlaceholder, writeLegacyUnavailable } from "./legacy";
+import {
+  readLegacyUnavailable,
+  recordUnavailablePlaceholder,
+  writeLegacyUnavailable,
+} from "./legacy";
 import { migrateRootMetadata } from "./metadata";
 import { readRootRegistry, rootNameOf, writeRootRegistry, type FolderRoot } from "./registry";
 
@@ -30,7 +34,15 @@ async function migrateOnce(ctx: RootsContext): Promise<FolderRoot[]> {
       ctx.warn(kFormerFolderNotConnectedText, error);
       const roots = readRootRegistry(storage);
       const known = roots.find((candidate) => candidate.path === legacy);
-      root = { ...(known ?? { id: ctx.uuid().toLowerCase(), path: legacy, name: rootNameOf(legacy), sync: false }), state: "unavailable" };
+      root = {
+        ...(known ?? {
+          id: ctx.uuid().toLowerCase(),
+          path: legacy,
+          name: rootNameOf(legacy),
+          sync: false,
+        }),
+        state: "unavailable",
+      };
       writeRootRegistry(storage, [...roots.filter((candidate) => candidate.id !== root.id), root]);
       writeLegacyUnavailable(storage, { path: legacy, placeholderId: root.id });
     }
@@ -46,9 +58,11 @@ export function createLegacyMigration(ctx: RootsContext): () => Promise<FolderRo
   let running: Promise<FolderRoot[]> | null = null;
   return () => {
     if (!running) {
-      running = ctx.lock(() => migrateOnce(ctx)).finally(() => {
-        running = null;
-      });
+      running = ctx
+        .lock(() => migrateOnce(ctx))
+        .finally(() => {
+          running = null;
+        });
     }
     return running;
   };

@@ -1,16 +1,33 @@
 import { describe, expect, it, vi } from "vitest";
-import { adoptRootDocs, activateRootOnline, connectRootOnline, deactivateRootOnline, kAdoptSliceSize, RootServiceError, type RootService, type ServiceAnswer } from "./online";
+import {
+  adoptRootDocs,
+  activateRootOnline,
+  connectRootOnline,
+  deactivateRootOnline,
+  kAdoptSliceSize,
+  RootServiceError,
+  type RootService,
+  type ServiceAnswer,
+} from "./online";
 import type { FolderRoot } from "./registry";
 import { memoryStorage } from "./testing/memory-storage";
 import { idOf } from "./testing/pages";
 import { readRootWriter } from "./writer";
 
-const root: FolderRoot = { id: idOf(1), path: "/home/ada/notes", name: "notes", sync: false, state: "local" };
+const root: FolderRoot = {
+  id: idOf(1),
+  path: "/home/ada/notes",
+  name: "notes",
+  sync: false,
+  state: "local",
+};
 const USER = "user-1";
 const SECRET = "writer-secret-7f3a";
 
 /** A service that answers from a list, one answer per call, and records the calls. */
-function fakeService(answers: ServiceAnswer[]): RootService & { calls: { procedure: string; params: Record<string, unknown> }[] } {
+function fakeService(
+  answers: ServiceAnswer[],
+): RootService & { calls: { procedure: string; params: Record<string, unknown> }[] } {
   const calls: { procedure: string; params: Record<string, unknown> }[] = [];
   return {
     calls,
@@ -29,27 +46,72 @@ const failureOf = (promise: Promise<unknown>) =>
 
 describe("connectRootOnline", () => {
   it("answers a stored credential without a call unless asked to take over", async () => {
-    const storage = memoryStorage({ [`orvane4:root-writer:${USER}:${root.id}`]: JSON.stringify({ writer: SECRET, generation: 3 }) });
-    const service = fakeService([{ data: { connected: true, writer: "w2", generation: 4 }, error: null }]);
-    await expect(connectRootOnline(service, root, USER, storage)).resolves.toEqual({ root, credential: { writer: SECRET, generation: 3 } });
+    const storage = memoryStorage({
+      [`orvane4:root-writer:${USER}:${root.id}`]: JSON.stringify({ writer: SECRET, generation: 3 }),
+    });
+    const service = fakeService([
+      { data: { connected: true, writer: "w2", generation: 4 }, error: null },
+    ]);
+    await expect(connectRootOnline(service, root, USER, storage)).resolves.toEqual({
+      root,
+      credential: { writer: SECRET, generation: 3 },
+    });
     expect(service.calls).toEqual([]);
-    await expect(connectRootOnline(service, root, USER, storage, true)).resolves.toEqual({ root, credential: { writer: "w2", generation: 4 } });
-    expect(service.calls).toEqual([{ procedure: "connect_folder_root", params: { p_root_id: root.id, p_name: "notes", p_takeover: true } }]);
+    await expect(connectRootOnline(service, root, USER, storage, true)).resolves.toEqual({
+      root,
+      credential: { writer: "w2", generation: 4 },
+    });
+    expect(service.calls).toEqual([
+      {
+        procedure: "connect_folder_root",
+        params: { p_root_id: root.id, p_name: "notes", p_takeover: true },
+      },
+    ]);
     expect(readRootWriter(storage, USER, root.id)).toEqual({ writer: "w2", generation: 4 });
   });
 
   it.each([
-    { name: "connected elsewhere", answer: { data: { connected: false, reason: "root_connected_elsewhere" }, error: null }, failure: { message: "root_connected_elsewhere", code: "root_connected_elsewhere" } },
-    { name: "a refusal with a reason", answer: { data: { connected: false, reason: "plan_limit" }, error: null }, failure: { message: "plan_limit", code: undefined } },
-    { name: "no writer", answer: { data: { connected: true, generation: 1 }, error: null }, failure: { message: "Folder connection failed", code: undefined } },
-    { name: "an empty writer", answer: { data: { connected: true, writer: "", generation: 1 }, error: null }, failure: { message: "Folder connection failed", code: undefined } },
-    { name: "a generation that is no integer", answer: { data: { connected: true, writer: SECRET, generation: 1.5 }, error: null }, failure: { message: "Folder connection failed", code: undefined } },
-    { name: "no data", answer: { data: null, error: null }, failure: { message: "Folder connection failed", code: undefined } },
-    { name: "a service error", answer: { data: null, error: { message: "permission denied", code: "42501" } }, failure: { message: "permission denied", code: "42501" } },
+    {
+      name: "connected elsewhere",
+      answer: { data: { connected: false, reason: "root_connected_elsewhere" }, error: null },
+      failure: { message: "root_connected_elsewhere", code: "root_connected_elsewhere" },
+    },
+    {
+      name: "a refusal with a reason",
+      answer: { data: { connected: false, reason: "plan_limit" }, error: null },
+      failure: { message: "plan_limit", code: undefined },
+    },
+    {
+      name: "no writer",
+      answer: { data: { connected: true, generation: 1 }, error: null },
+      failure: { message: "Folder connection failed", code: undefined },
+    },
+    {
+      name: "an empty writer",
+      answer: { data: { connected: true, writer: "", generation: 1 }, error: null },
+      failure: { message: "Folder connection failed", code: undefined },
+    },
+    {
+      name: "a generation that is no integer",
+      answer: { data: { connected: true, writer: SECRET, generation: 1.5 }, error: null },
+      failure: { message: "Folder connection failed", code: undefined },
+    },
+    {
+      name: "no data",
+      answer: { data: null, error: null },
+      failure: { message: "Folder connection failed", code: undefined },
+    },
+    {
+      name: "a service error",
+      answer: { data: null, error: { message: "permission denied", code: "42501" } },
+      failure: { message: "permission denied", code: "42501" },
+    },
   ])("raises $name and stores nothing", async ({ answer, failure }) => {
     const storage = memoryStorage();
     const service = fakeService([answer]);
-    await expect(failureOf(connectRootOnline(service, root, USER, storage))).resolves.toEqual(failure);
+    await expect(failureOf(connectRootOnline(service, root, USER, storage))).resolves.toEqual(
+      failure,
+    );
     expect(storage.data.size).toBe(0);
   });
 
@@ -57,9 +119,14 @@ describe("connectRootOnline", () => {
     const storage = memoryStorage();
     const logged = vi.spyOn(console, "log").mockImplementation(() => {});
     const warned = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const service = fakeService([{ data: { connected: true, writer: SECRET, generation: 1 }, error: null }]);
+    const service = fakeService([
+      { data: { connected: true, writer: SECRET, generation: 1 }, error: null },
+    ]);
     await connectRootOnline(service, root, USER, storage);
-    expect(JSON.parse(storage.getItem(`orvane4:root-writer:${USER}:${root.id}`)!)).toEqual({ writer: SECRET, generation: 1 });
+    expect(JSON.parse(storage.getItem(`orvane4:root-writer:${USER}:${root.id}`)!)).toEqual({
+      writer: SECRET,
+      generation: 1,
+    });
     expect([...logged.mock.calls, ...warned.mock.calls].flat().join(" ")).not.toContain(SECRET);
     logged.mockRestore();
     warned.mockRestore();
@@ -74,8 +141,13 @@ describe("activateRootOnline and deactivateRootOnline", () => {
       { data: null, error: { message: "stale writer" } },
     ]);
     const credential = { writer: SECRET, generation: 2 };
-    await expect(activateRootOnline(service, root, credential, 12)).resolves.toEqual({ active: true, generation: 2 });
-    await expect(deactivateRootOnline(service, root, credential)).resolves.toEqual({ generation: 3 });
+    await expect(activateRootOnline(service, root, credential, 12)).resolves.toEqual({
+      active: true,
+      generation: 2,
+    });
+    await expect(deactivateRootOnline(service, root, credential)).resolves.toEqual({
+      generation: 3,
+    });
     await expect(deactivateRootOnline(service, root, credential)).rejects.toThrow("stale writer");
     expect(service.calls.map((call) => [call.procedure, call.params])).toEqual([
       ["activate_folder_root", { p_root_id: root.id, p_writer: SECRET, p_note_count: 12 }],
@@ -93,13 +165,28 @@ describe("adoptRootDocs", () => {
     const ok = { data: null, error: null };
     const service = fakeService([ok, ok, ok]);
     await adoptRootDocs(service, root, credential, paths);
-    expect(service.calls.map((call) => (call.params.p_paths as string[]).length)).toEqual([kAdoptSliceSize, kAdoptSliceSize, 5_000]);
+    expect(service.calls.map((call) => (call.params.p_paths as string[]).length)).toEqual([
+      kAdoptSliceSize,
+      kAdoptSliceSize,
+      5_000,
+    ]);
     expect(service.calls.flatMap((call) => call.params.p_paths as string[])).toEqual(paths);
-    expect(service.calls.every((call) => call.procedure === "adopt_folder_docs" && call.params.p_root_id === root.id && call.params.p_writer === SECRET)).toBe(true);
+    expect(
+      service.calls.every(
+        (call) =>
+          call.procedure === "adopt_folder_docs" &&
+          call.params.p_root_id === root.id &&
+          call.params.p_writer === SECRET,
+      ),
+    ).toBe(true);
   });
 
   it("stops at the first failure", async () => {
-    const service = fakeService([{ data: null, error: null }, { data: null, error: { message: "too many" } }, { data: null, error: null }]);
+    const service = fakeService([
+      { data: null, error: null },
+      { data: null, error: { message: "too many" } },
+      { data: null, error: null },
+    ]);
     await expect(adoptRootDocs(service, root, credential, paths)).rejects.toThrow("too many");
     expect(service.calls).toHaveLength(2);
   });

@@ -35,7 +35,11 @@ export class RootServiceError extends Error {
   }
 }
 
-async function call(service: RootService, procedure: string, params: Record<string, unknown>): Promise<unknown> {
+async function call(
+  service: RootService,
+  procedure: string,
+  params: Record<string, unknown>,
+): Promise<unknown> {
   const { data, error } = await service.rpc(procedure, params);
   if (error) throw new RootServiceError(error.message, error.code);
   return data;
@@ -55,30 +59,62 @@ export async function connectRootOnline(
 ): Promise<ConnectedRoot> {
   const stored = readRootWriter(storage, userId, root.id);
   if (stored && !takeover) return { root, credential: stored };
-  const data = (await call(service, "connect_folder_root", { p_root_id: root.id, p_name: root.name, p_takeover: takeover })) as Record<string, unknown> | null;
+  const data = (await call(service, "connect_folder_root", {
+    p_root_id: root.id,
+    p_name: root.name,
+    p_takeover: takeover,
+  })) as Record<string, unknown> | null;
   const answer = data ?? {};
   if (answer.connected === false && answer.reason === kConnectedElsewhereCode) {
     throw new RootServiceError(kConnectedElsewhereCode, kConnectedElsewhereCode);
   }
   const { connected, writer, generation, reason } = answer;
-  if (connected !== true || typeof writer !== "string" || writer === "" || !Number.isInteger(generation)) {
-    throw new RootServiceError(typeof reason === "string" && reason !== "" ? reason : kFolderConnectionFailedText);
+  if (
+    connected !== true ||
+    typeof writer !== "string" ||
+    writer === "" ||
+    !Number.isInteger(generation)
+  ) {
+    throw new RootServiceError(
+      typeof reason === "string" && reason !== "" ? reason : kFolderConnectionFailedText,
+    );
   }
   const credential: RootWriter = { writer, generation: generation as number };
   writeRootWriter(storage, userId, root.id, credential);
   return { root, credential };
 }
 
-export function activateRootOnline(service: RootService, root: FolderRoot, credential: RootWriter, noteCount: number): Promise<unknown> {
-  return call(service, "activate_folder_root", { p_root_id: root.id, p_writer: credential.writer, p_note_count: noteCount });
+export function activateRootOnline(
+  service: RootService,
+  root: FolderRoot,
+  credential: RootWriter,
+  noteCount: number,
+): Promise<unknown> {
+  return call(service, "activate_folder_root", {
+    p_root_id: root.id,
+    p_writer: credential.writer,
+    p_note_count: noteCount,
+  });
 }
 
-export function deactivateRootOnline(service: RootService, root: FolderRoot, credential: RootWriter): Promise<unknown> {
-  return call(service, "deactivate_folder_root", { p_root_id: root.id, p_writer: credential.writer });
+export function deactivateRootOnline(
+  service: RootService,
+  root: FolderRoot,
+  credential: RootWriter,
+): Promise<unknown> {
+  return call(service, "deactivate_folder_root", {
+    p_root_id: root.id,
+    p_writer: credential.writer,
+  });
 }
 
 /** Sends the paths in slices, one call per slice in order; the first failure ends it. */
-export async function adoptRootDocs(service: RootService, root: FolderRoot, credential: RootWriter, paths: readonly string[]): Promise<void> {
+export async function adoptRootDocs(
+  service: RootService,
+  root: FolderRoot,
+  credential: RootWriter,
+  paths: readonly string[],
+): Promise<void> {
   for (let start = 0; start < paths.length; start += kAdoptSliceSize) {
     await call(service, "adopt_folder_docs", {
       p_root_id: root.id,

@@ -3,12 +3,21 @@
 
 import type { RootsContext } from "./context";
 import { recordUnavailablePlaceholder } from "./legacy";
-import { kFolderNotConnectedText, readRootRegistry, writeRootRegistry, type FolderRoot } from "./registry";
+import {
+  kFolderNotConnectedText,
+  readRootRegistry,
+  writeRootRegistry,
+  type FolderRoot,
+} from "./registry";
 
 export type RootChanges = Partial<Omit<FolderRoot, "id">>;
 
 /** Merges changes into the root with exactly this id and writes the registry. */
-export function patchRoot(ctx: RootsContext, id: string, changes: RootChanges): Promise<FolderRoot> {
+export function patchRoot(
+  ctx: RootsContext,
+  id: string,
+  changes: RootChanges,
+): Promise<FolderRoot> {
   return ctx.lock(async () => {
     const storage = ctx.storage();
     const roots = readRootRegistry(storage);
@@ -32,6 +41,9 @@ export function removeRoot(ctx: RootsContext, id: string): Promise<void> {
     const removed = roots.find((root) => root.id === id);
     if (!removed) return;
     recordUnavailablePlaceholder(storage, removed);
-    writeRootRegistry(storage, roots.filter((root) => root !== removed));
+    writeRootRegistry(
+      storage,
+      roots.filter((root) => root !== removed),
+    );
   });
 }

@@ -9,7 +9,15 @@ import { kRootsKey } from "./keys";
 export const kInvalidRegistryText = "Invalid folder registry";
 export const kFolderNotConnectedText = "Folder not connected";
 
-export const kRootStates = ["local", "syncing", "restoring", "synced", "revoked", "error", "unavailable"] as const;
+export const kRootStates = [
+  "local",
+  "syncing",
+  "restoring",
+  "synced",
+  "revoked",
+  "error",
+  "unavailable",
+] as const;
 export type RootState = (typeof kRootStates)[number];
 
 export interface FolderRoot {

@@ -5,18 +5,36 @@ import { memoryStorage } from "./testing/memory-storage";
 import { idOf } from "./testing/pages";
 
 const ROOT = idOf(1);
-const root: FolderRoot = { id: ROOT, path: "/home/ada/old", name: "old", sync: false, state: "local" };
+const root: FolderRoot = {
+  id: ROOT,
+  path: "/home/ada/old",
+  name: "old",
+  sync: false,
+  state: "local",
+};
 const candidate = `fr:${ROOT}/a.md`;
 const entry = { rev: 1, localMtime: 2, serverTs: 3 };
 const migrated = { "orvane4:roots:legacy-migrated": ROOT, "orvane4:vault": "/home/ada/old" };
 
 describe("remapLegacyDocId", () => {
-  it.each<{ name: string; id?: string; roots?: FolderRoot[]; notes: ListedNote[]; seed?: Record<string, string>; user?: string | null; answer: "candidate" | "same" }>([
+  it.each<{
+    name: string;
+    id?: string;
+    roots?: FolderRoot[];
+    notes: ListedNote[];
+    seed?: Record<string, string>;
+    user?: string | null;
+    answer: "candidate" | "same";
+  }>([
     { name: "a listed candidate and no old note", notes: [{ id: candidate }], answer: "candidate" },
     { name: "a deleted candidate", notes: [{ id: candidate, deleted: true }], answer: "same" },
     { name: "no candidate listed", notes: [{ id: "a.md" }], answer: "same" },
     { name: "both listed, no account", notes: [{ id: candidate }, { id: "a.md" }], answer: "same" },
-    { name: "both listed, the old one deleted", notes: [{ id: candidate }, { id: "a.md", deleted: true }], answer: "same" },
+    {
+      name: "both listed, the old one deleted",
+      notes: [{ id: candidate }, { id: "a.md", deleted: true }],
+      answer: "same",
+    },
     {
       name: "both listed, the mirror knows the old id under the former path",
       notes: [{ id: candidate }, { id: "a.md" }],
@@ -34,7 +52,11 @@ describe("remapLegacyDocId", () => {
     {
       name: "both listed, a baseline entry with rev 0",
       notes: [{ id: candidate }, { id: "a.md" }],
-      seed: { [`orvane4:mirror:u1:${ROOT}:baseline`]: JSON.stringify({ [candidate]: { ...entry, rev: 0 } }) },
+      seed: {
+        [`orvane4:mirror:u1:${ROOT}:baseline`]: JSON.stringify({
+          [candidate]: { ...entry, rev: 0 },
+        }),
+      },
       user: "u1",
       answer: "same",
     },
@@ -45,16 +67,35 @@ describe("remapLegacyDocId", () => {
       user: "u1",
       answer: "same",
     },
-    { name: "no migrated root", notes: [{ id: candidate }], seed: { "orvane4:roots:legacy-migrated": "" }, answer: "same" },
-    { name: "a migrated root that is not registered", notes: [{ id: candidate }], roots: [], answer: "same" },
-    { name: "an id that forms no folder id", id: "../a.md", notes: [{ id: candidate }], answer: "same" },
+    {
+      name: "no migrated root",
+      notes: [{ id: candidate }],
+      seed: { "orvane4:roots:legacy-migrated": "" },
+      answer: "same",
+    },
+    {
+      name: "a migrated root that is not registered",
+      notes: [{ id: candidate }],
+      roots: [],
+      answer: "same",
+    },
+    {
+      name: "an id that forms no folder id",
+      id: "../a.md",
+      notes: [{ id: candidate }],
+      answer: "same",
+    },
   ])("$name", ({ id = "a.md", roots = [root], notes, seed = {}, user = null, answer }) => {
     const storage = memoryStorage({ ...migrated, ...seed });
-    expect(remapLegacyDocId(id, roots, notes, storage, user)).toBe(answer === "candidate" ? candidate : id);
+    expect(remapLegacyDocId(id, roots, notes, storage, user)).toBe(
+      answer === "candidate" ? candidate : id,
+    );
   });
 
   it("answers folder ids unchanged", () => {
     const other = `fr:${idOf(2)}/a.md`;
-    expect(remapLegacyDocId(other, [root], [{ id: candidate }], memoryStorage(migrated), null)).toBe(other);
+    expect(
+      remapLegacyDocId(other, [root], [{ id: candidate }], memoryStorage(migrated), null),
+    ).toBe(other);
   });
 });

@@ -13,15 +13,29 @@ export interface ListedNote {
   deleted?: boolean;
 }
 
-const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+const finite = (value: unknown): value is number =>
+  typeof value === "number" && Number.isFinite(value);
 
-function baselineHolds(storage: KeyValueStorage, userId: string, prefix: string, id: string): boolean {
+function baselineHolds(
+  storage: KeyValueStorage,
+  userId: string,
+  prefix: string,
+  id: string,
+): boolean {
   const text = storage.getItem(mirrorKey(userId, prefix, "baseline"));
   if (text === null) return false;
   const baseline: unknown = JSON.parse(text);
-  if (typeof baseline !== "object" || baseline === null || !Object.hasOwn(baseline, id)) return false;
+  if (typeof baseline !== "object" || baseline === null || !Object.hasOwn(baseline, id))
+    return false;
   const entry = (baseline as Record<string, unknown>)[id] as Record<string, unknown> | null;
-  return entry !== null && typeof entry === "object" && finite(entry.rev) && entry.rev > 0 && finite(entry.localMtime) && finite(entry.serverTs);
+  return (
+    entry !== null &&
+    typeof entry === "object" &&
+    finite(entry.rev) &&
+    entry.rev > 0 &&
+    finite(entry.localMtime) &&
+    finite(entry.serverTs)
+  );
 }
 
 export function remapLegacyDocId(
@@ -41,8 +55,9 @@ export function remapLegacyDocId(
     if (!notes.some((note) => note.id === id)) return candidate;
     if (!userId) return id;
     const known =
-      mirrorPrefixesOf(formerPathsOf(storage, root)).some((prefix) => baselineHolds(storage, userId, prefix, id)) ||
-      baselineHolds(storage, userId, root.id, candidate);
+      mirrorPrefixesOf(formerPathsOf(storage, root)).some((prefix) =>
+        baselineHolds(storage, userId, prefix, id),
+      ) || baselineHolds(storage, userId, root.id, candidate);
     return known ? candidate : id;
   } catch {
     return id;

@@ -12,9 +12,11 @@ interface TabSet {
 
 function parseTabSet(text: string): TabSet {
   const value: unknown = JSON.parse(text);
-  if (typeof value !== "object" || value === null || Array.isArray(value)) throw new Error(kInvalidTabSetText);
+  if (typeof value !== "object" || value === null || Array.isArray(value))
+    throw new Error(kInvalidTabSetText);
   const { tabs, active } = value as Record<string, unknown>;
-  if (!Array.isArray(tabs) || !tabs.every((tab) => typeof tab === "string")) throw new Error(kInvalidTabSetText);
+  if (!Array.isArray(tabs) || !tabs.every((tab) => typeof tab === "string"))
+    throw new Error(kInvalidTabSetText);
   return { tabs, active: typeof active === "string" ? active : null };
 }
 
@@ -22,7 +24,11 @@ function parseTabSet(text: string): TabSet {
  * Rewrites the tab set under `key` with each id mapped (undefined drops a tab, and clears the
  * active id). Answers the rewritten set, or null when the key holds none.
  */
-export function rewriteTabSet(storage: KeyValueStorage, key: string, mapId: (id: string) => string | undefined): string | null {
+export function rewriteTabSet(
+  storage: KeyValueStorage,
+  key: string,
+  mapId: (id: string) => string | undefined,
+): string | null {
   const text = storage.getItem(key);
   if (text === null) return null;
   const set = parseTabSet(text);
@@ -31,7 +37,10 @@ export function rewriteTabSet(storage: KeyValueStorage, key: string, mapId: (id:
     const mapped = mapId(tab);
     if (mapped !== undefined && !tabs.includes(mapped)) tabs.push(mapped);
   }
-  const rewritten = JSON.stringify({ tabs, active: set.active === null ? null : (mapId(set.active) ?? null) });
+  const rewritten = JSON.stringify({
+    tabs,
+    active: set.active === null ? null : (mapId(set.active) ?? null),
+  });
   storage.setItem(key, rewritten);
   return rewritten;
 }

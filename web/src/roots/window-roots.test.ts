@@ -21,10 +21,25 @@ import {
 const NOTES = "/home/ada/notes";
 const settle = () => new Promise((done) => setTimeout(done, 0));
 
-const entry = (path: string, ignored = false): VaultFileEntry => ({ path, title: path, modified: 1, size: 0, ignored });
-const listing = (entries: VaultFileEntry[]): VaultFiles => Object.assign(entries, { unreadable: [], caseSensitive: true, rootReadable: true });
+const entry = (path: string, ignored = false): VaultFileEntry => ({
+  path,
+  title: path,
+  modified: 1,
+  size: 0,
+  ignored,
+});
+const listing = (entries: VaultFileEntry[]): VaultFiles =>
+  Object.assign(entries, { unreadable: [], caseSensitive: true, rootReadable: true });
 
-function setup(options: { pick?: string | null; roots?: FolderRoot[]; files?: VaultFileEntry[]; sync?: Partial<FolderSync>; save?: boolean } = {}) {
+function setup(
+  options: {
+    pick?: string | null;
+    roots?: FolderRoot[];
+    files?: VaultFileEntry[];
+    sync?: Partial<FolderSync>;
+    save?: boolean;
+  } = {},
+) {
   const w = world();
   if (options.roots) w.storage.setItem(kRootsKey, JSON.stringify(options.roots));
   w.disk.addFolder(NOTES, { "a.md": "# A" });
@@ -38,8 +53,14 @@ function setup(options: { pick?: string | null; roots?: FolderRoot[]; files?: Va
       createFolderRootsManager({
         desktop,
         roots: page,
-        vault: { watchVault: async () => async () => {}, vaultGitStatus: async () => ({ branch: "main", changed: [] }) },
-        sync: { ...signedOutFolderSync({ patchRoot: (id, changes) => page.patchRoot(id, changes) }), ...options.sync },
+        vault: {
+          watchVault: async () => async () => {},
+          vaultGitStatus: async () => ({ branch: "main", changed: [] }),
+        },
+        sync: {
+          ...signedOutFolderSync({ patchRoot: (id, changes) => page.patchRoot(id, changes) }),
+          ...options.sync,
+        },
         onSnapshot: callbacks.onSnapshot,
         onBatch() {},
         requestRefresh() {},
@@ -62,7 +83,13 @@ function setup(options: { pick?: string | null; roots?: FolderRoot[]; files?: Va
   return { w, page, roots: createRootsController(deps), confirm, revealed, notices, deps };
 }
 
-const root = (n: number, path: string, state: RootState = "local", sync = false): FolderRoot => ({ id: idOf(n), path, name: path.slice(path.lastIndexOf("/") + 1), sync, state });
+const root = (n: number, path: string, state: RootState = "local", sync = false): FolderRoot => ({
+  id: idOf(n),
+  path,
+  name: path.slice(path.lastIndexOf("/") + 1),
+  sync,
+  state,
+});
 
 describe("folder list texts", () => {
   it.each([
@@ -97,14 +124,32 @@ describe("folder list texts", () => {
 describe("the selected root at start", () => {
   const roots = [root(1, "/gone", "unavailable"), root(2, "/notes"), root(3, "/work")];
   it.each([
-    ["the first available root when signed out", { hasStartNote: false, noteRootId: null, signedIn: false }, idOf(2)],
+    [
+      "the first available root when signed out",
+      { hasStartNote: false, noteRootId: null, signedIn: false },
+      idOf(2),
+    ],
     ["none when signed in", { hasStartNote: false, noteRootId: null, signedIn: true }, null],
-    ["the root of the note shown first", { hasStartNote: true, noteRootId: idOf(3), signedIn: false }, idOf(3)],
-    ["none when the first note is no folder note", { hasStartNote: true, noteRootId: null, signedIn: false }, null],
+    [
+      "the root of the note shown first",
+      { hasStartNote: true, noteRootId: idOf(3), signedIn: false },
+      idOf(3),
+    ],
+    [
+      "none when the first note is no folder note",
+      { hasStartNote: true, noteRootId: null, signedIn: false },
+      null,
+    ],
   ])("%s", (_name, start, expected) => expect(initialSelectedRoot(roots, start)).toBe(expected));
 
   it("takes the first root when all are unavailable", () => {
-    expect(initialSelectedRoot([root(1, "/a", "unavailable"), root(2, "/b", "unavailable")], { hasStartNote: false, noteRootId: null, signedIn: false })).toBe(idOf(1));
+    expect(
+      initialSelectedRoot([root(1, "/a", "unavailable"), root(2, "/b", "unavailable")], {
+        hasStartNote: false,
+        noteRootId: null,
+        signedIn: false,
+      }),
+    ).toBe(idOf(1));
   });
 
   it("settles after the roots are loaded, the first root being the current folder until then", async () => {
@@ -119,10 +164,23 @@ describe("the selected root at start", () => {
 
 describe("adding a folder", () => {
   it("shows the sheet with the count of notes that are not ignored, then connects and selects", async () => {
-    const t = setup({ files: [entry("a.md"), entry("b.txt"), entry("data.json"), entry("c.md", true), entry("doc.pdf")] });
+    const t = setup({
+      files: [
+        entry("a.md"),
+        entry("b.txt"),
+        entry("data.json"),
+        entry("c.md", true),
+        entry("doc.pdf"),
+      ],
+    });
     await t.roots.start();
     await t.roots.addFolderByDialog();
-    expect(t.roots.view().sheet).toMatchObject({ path: NOTES, name: "notes", count: 2, sync: false });
+    expect(t.roots.view().sheet).toMatchObject({
+      path: NOTES,
+      name: "notes",
+      count: 2,
+      sync: false,
+    });
     expect(t.page.readRootRegistry()).toEqual([]);
     await t.roots.connectSheet();
     const [added] = t.page.readRootRegistry();
@@ -145,7 +203,10 @@ describe("adding a folder", () => {
     await nested.roots.addFolder(NOTES);
     await nested.roots.addFolderByDialog();
     await nested.roots.connectSheet();
-    expect(nested.roots.view().sheet).toMatchObject({ busy: false, error: "Couldn't connect — something went wrong. Try again." });
+    expect(nested.roots.view().sheet).toMatchObject({
+      busy: false,
+      error: "Couldn't connect — something went wrong. Try again.",
+    });
   });
 
   it("shows a listing failure for opening the folder and does nothing on cancel", async () => {
@@ -156,18 +217,27 @@ describe("adding a folder", () => {
     expect(cancelled.notices).toEqual([]);
 
     const failing = setup();
-    failing.deps.vault.vaultList = async () => Promise.reject("list task failed: No such file or directory (os error 2)");
+    failing.deps.vault.vaultList = async () =>
+      Promise.reject("list task failed: No such file or directory (os error 2)");
     const roots = createRootsController(failing.deps);
     await roots.start();
     await roots.addFolderByDialog();
     expect(roots.view()).toMatchObject({ sheet: null, adding: false });
-    expect(failing.notices).toEqual(["Couldn't open the folder — it may have been removed on another device."]);
+    expect(failing.notices).toEqual([
+      "Couldn't open the folder — it may have been removed on another device.",
+    ]);
   });
 
   it("makes a new manager when the platform changes, and reloads when online or visible", async () => {
     const t = setup({ roots: [root(2, NOTES)] });
     const made: boolean[] = [];
-    const roots = createRootsController({ ...t.deps, makeManager: (desktop, callbacks) => (made.push(desktop), t.deps.makeManager(desktop, callbacks)) });
+    const roots = createRootsController({
+      ...t.deps,
+      makeManager: (desktop, callbacks) => (
+        made.push(desktop),
+        t.deps.makeManager(desktop, callbacks)
+      ),
+    });
     await roots.start();
     roots.setDesktop(false);
     await settle();
@@ -205,11 +275,17 @@ describe("a root's menu", () => {
     expect(t.notices).toEqual(["Couldn't sync — something went wrong. Try again."]);
     const signedOut = vi.fn();
     const logged = setup({ roots: [root(1, "/gone", "unavailable"), root(2, NOTES)] });
-    const controller = createRootsController({ ...logged.deps, log: (...items) => signedOut(items[2]) });
+    const controller = createRootsController({
+      ...logged.deps,
+      log: (...items) => signedOut(items[2]),
+    });
     await controller.start();
     await controller.toggleSync(idOf(1));
     await controller.toggleSync(idOf(2));
-    expect(signedOut.mock.calls.map(([error]) => (error as Error).message)).toEqual(["Folder unavailable", "Sign in to sync"]);
+    expect(signedOut.mock.calls.map(([error]) => (error as Error).message)).toEqual([
+      "Folder unavailable",
+      "Sign in to sync",
+    ]);
   });
 
   it("asks before taking a folder over from another device, and takes it over on consent", async () => {
@@ -219,7 +295,10 @@ describe("a root's menu", () => {
       sync: {
         async setSync(_root, on, takeover) {
           calls.push(`${on} ${takeover}`);
-          if (!takeover) throw Object.assign(new Error("root_connected_elsewhere"), { code: "root_connected_elsewhere" });
+          if (!takeover)
+            throw Object.assign(new Error("root_connected_elsewhere"), {
+              code: "root_connected_elsewhere",
+            });
         },
       },
     });
@@ -257,7 +336,10 @@ describe("a root's menu", () => {
 
   it("hands a failed reveal to the status line, and leaves nothing standing in the list", async () => {
     const t = setup({ roots: [root(2, NOTES)] });
-    t.deps.vault.vaultReveal = async () => Promise.reject("open failed: Failed to find default application for content type ‘inode/directory’");
+    t.deps.vault.vaultReveal = async () =>
+      Promise.reject(
+        "open failed: Failed to find default application for content type ‘inode/directory’",
+      );
     await t.roots.start();
     await t.roots.reveal(idOf(2));
     expect(t.notices).toEqual(["Couldn't reveal — something went wrong. Try again."]);
@@ -267,9 +349,16 @@ describe("a root's menu", () => {
 
 describe("an unreadable registry", () => {
   it("is the view's registry error with no roots, and clears once a reload reads a valid one", async () => {
-    const t = setup({ roots: [root(2, NOTES), { ...root(3, "/other"), state: "bogus" as RootState }] });
+    const t = setup({
+      roots: [root(2, NOTES), { ...root(3, "/other"), state: "bogus" as RootState }],
+    });
     await t.roots.start();
-    expect(t.roots.view()).toMatchObject({ ready: true, roots: [], selectedId: null, registryError: "Invalid folder registry" });
+    expect(t.roots.view()).toMatchObject({
+      ready: true,
+      roots: [],
+      selectedId: null,
+      registryError: "Invalid folder registry",
+    });
     t.w.storage.setItem(kRootsKey, JSON.stringify([root(2, NOTES)]));
     await t.roots.reload();
     expect(t.roots.view()).toMatchObject({ registryError: null, roots: [root(2, NOTES)] });
@@ -278,7 +367,11 @@ describe("an unreadable registry", () => {
 
 describe("a root's tooltip", () => {
   it.each([
-    [{ name: "Research notes", state: "local", sync: false }, "main", "Research notes · main · Sync off"],
+    [
+      { name: "Research notes", state: "local", sync: false },
+      "main",
+      "Research notes · main · Sync off",
+    ],
     [{ name: "Alpha", state: "synced", sync: true }, "conf-branch", "Alpha · conf-branch"],
     [{ name: "Alpha", state: "unavailable", sync: false }, undefined, "Alpha · Unavailable"],
     [{ name: "Field notes", state: "synced", sync: true }, "", "Field notes"],

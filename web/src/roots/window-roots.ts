@@ -128,7 +128,10 @@ export function rootStateLabel(root: Pick<FolderRoot, "state" | "sync">): string
  * A root's tooltip: its whole name first (the row may have to cut the branch and the state),
  * then the branch when known and the state label when there is one.
  */
-export function rootTooltip(root: Pick<FolderRoot, "name" | "state" | "sync">, branch: string | null | undefined): string {
+export function rootTooltip(
+  root: Pick<FolderRoot, "name" | "state" | "sync">,
+  branch: string | null | undefined,
+): string {
   return [root.name, branch ?? "", rootStateLabel(root)].filter((part) => part !== "").join(" · ");
 }
 
@@ -139,7 +142,10 @@ export function noteCountText(count: number): string {
 
 /** The connect sheet's title: the folder's last segment ("\" read as "/"), or "Folder". */
 export function folderNameOf(path: string): string {
-  const segments = path.replace(/\\/g, "/").split("/").filter((segment) => segment !== "");
+  const segments = path
+    .replace(/\\/g, "/")
+    .split("/")
+    .filter((segment) => segment !== "");
   return segments.at(-1) ?? "Folder";
 }
 
@@ -148,12 +154,14 @@ export function initialSelectedRoot(
   roots: readonly FolderRoot[],
   start: { noteRootId: string | null | undefined; hasStartNote: boolean; signedIn: boolean },
 ): string | null {
-  if (start.hasStartNote) return roots.some((root) => root.id === start.noteRootId) ? start.noteRootId! : null;
+  if (start.hasStartNote)
+    return roots.some((root) => root.id === start.noteRootId) ? start.noteRootId! : null;
   if (start.signedIn) return null;
   return (roots.find((root) => root.state !== "unavailable") ?? roots[0])?.id ?? null;
 }
 
-const codeOf = (error: unknown) => (typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined);
+const codeOf = (error: unknown) =>
+  typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined;
 
 export function createRootsController(deps: RootsControllerDeps): RootsController {
   const log = deps.log ?? console.warn;
@@ -179,7 +187,12 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
 
   const onSnapshot = (from: FolderRootsManager) => (snapshot: RootsSnapshot) => {
     if (from !== manager) return;
-    const changes: Partial<RootsView> = { roots: snapshot.roots, gitByRoot: snapshot.gitByRoot, ready: snapshot.ready, registryError: snapshot.registryError };
+    const changes: Partial<RootsView> = {
+      roots: snapshot.roots,
+      gitByRoot: snapshot.gitByRoot,
+      ready: snapshot.ready,
+      registryError: snapshot.registryError,
+    };
     if (snapshot.ready && !view.settled) {
       const startNote = deps.startNoteId?.() ?? null;
       changes.selectedId = initialSelectedRoot(snapshot.roots, {
@@ -188,14 +201,19 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
         signedIn: deps.signedIn(),
       });
       changes.settled = true;
-    } else if (view.selectedId !== null && !snapshot.roots.some((root) => root.id === view.selectedId)) {
+    } else if (
+      view.selectedId !== null &&
+      !snapshot.roots.some((root) => root.id === view.selectedId)
+    ) {
       changes.selectedId = null;
     }
     update(changes);
   };
 
   const makeManager = () => {
-    const made: FolderRootsManager = deps.makeManager(desktop, { onSnapshot: (snapshot) => onSnapshot(made)(snapshot) });
+    const made: FolderRootsManager = deps.makeManager(desktop, {
+      onSnapshot: (snapshot) => onSnapshot(made)(snapshot),
+    });
     manager = made;
     return made;
   };
@@ -206,7 +224,11 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
   };
 
   /** Runs a root's menu action with that root busy; its failure is worded for `action`. */
-  const onRoot = async (rootId: string, action: string, work: (root: FolderRoot) => Promise<void>) => {
+  const onRoot = async (
+    rootId: string,
+    action: string,
+    work: (root: FolderRoot) => Promise<void>,
+  ) => {
     const root = view.roots.find((candidate) => candidate.id === rootId);
     if (!root || view.busyRootId !== null) return;
     update({ busyRootId: rootId });
@@ -261,7 +283,9 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
         if (path === null) return;
         const files = await deps.vault.vaultList(path);
         const count = files.filter((file) => !file.ignored && isNoteFile(file.path)).length;
-        update({ sheet: { path, name: folderNameOf(path), count, sync: false, busy: false, error: null } });
+        update({
+          sheet: { path, name: folderNameOf(path), count, sync: false, busy: false, error: null },
+        });
       } catch (error) {
         deps.notify(userErrorMessage("open the folder", error, log));
       } finally {
@@ -284,7 +308,9 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
         update({ sheet: null });
         controller.select(root.id);
       } catch (error) {
-        update({ sheet: { ...sheet, busy: false, error: userErrorMessage("connect", error, log) } });
+        update({
+          sheet: { ...sheet, busy: false, error: userErrorMessage("connect", error, log) },
+        });
       }
     },
     toggleSync: (rootId) =>
@@ -326,7 +352,9 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
       return view.roots.find((root) => root.id === view.selectedId)?.path ?? null;
     },
     async reload() {
-      await manager?.reload().catch((error: unknown) => log("[roots] reload failed:", errorText(error)));
+      await manager
+        ?.reload()
+        .catch((error: unknown) => log("[roots] reload failed:", errorText(error)));
     },
     setDesktop(flag) {
       if (flag === desktop && manager) return;

@@ -1,7 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { memoryStorage } from "./testing/memory-storage";
 import { idOf } from "./testing/pages";
-import { clearAdoptionPending, hasLegacyMirror, isAdoptionPending, kInvalidCredentialOwnerText, readRootWriter, writeRootWriter } from "./writer";
+import {
+  clearAdoptionPending,
+  hasLegacyMirror,
+  isAdoptionPending,
+  kInvalidCredentialOwnerText,
+  readRootWriter,
+  writeRootWriter,
+} from "./writer";
 
 const ROOT = idOf(1);
 const KEY = `orvane4:root-writer:u1:${ROOT}`;
@@ -16,12 +23,18 @@ describe("the writer credential", () => {
     expect(storage.getItem(KEY)).toBeNull();
   });
 
-  it.each(["not json", "null", "[]", '{"writer":"","generation":1}', '{"writer":"w","generation":0}', '{"writer":"w","generation":1.5}', '{"writer":"w","generation":"1"}', '{"generation":1}'])(
-    "reads %s as none",
-    (text) => {
-      expect(readRootWriter(memoryStorage({ [KEY]: text }), "u1", ROOT)).toBeNull();
-    },
-  );
+  it.each([
+    "not json",
+    "null",
+    "[]",
+    '{"writer":"","generation":1}',
+    '{"writer":"w","generation":0}',
+    '{"writer":"w","generation":1.5}',
+    '{"writer":"w","generation":"1"}',
+    '{"generation":1}',
+  ])("reads %s as none", (text) => {
+    expect(readRootWriter(memoryStorage({ [KEY]: text }), "u1", ROOT)).toBeNull();
+  });
 
   it.each([
     ["", ROOT],
@@ -29,7 +42,9 @@ describe("the writer credential", () => {
   ])("refuses the owner (%j, %j)", (user, root) => {
     const storage = memoryStorage();
     expect(() => readRootWriter(storage, user, root)).toThrow(kInvalidCredentialOwnerText);
-    expect(() => writeRootWriter(storage, user, root, { writer: "w", generation: 1 })).toThrow(kInvalidCredentialOwnerText);
+    expect(() => writeRootWriter(storage, user, root, { writer: "w", generation: 1 })).toThrow(
+      kInvalidCredentialOwnerText,
+    );
     expect(storage.data.size).toBe(0);
   });
 });
@@ -44,12 +59,19 @@ describe("adoption mark and former mirrors", () => {
 
   it.each([
     { name: "under the former path", key: "orvane4:mirror:u1:/old notes:baseline", found: true },
-    { name: "under the URI-encoded former path", key: `orvane4:mirror:u1:${encodeURIComponent("/old notes")}:baseline`, found: true },
+    {
+      name: "under the URI-encoded former path",
+      key: `orvane4:mirror:u1:${encodeURIComponent("/old notes")}:baseline`,
+      found: true,
+    },
     { name: "under the current path", key: "orvane4:mirror:u1:/new:baseline", found: true },
     { name: "for another account", key: "orvane4:mirror:u2:/old notes:baseline", found: false },
     { name: "only a cursor", key: "orvane4:mirror:u1:/old notes:cursor", found: false },
   ])("finds a former baseline $name: $found", ({ key, found }) => {
-    const storage = memoryStorage({ [`orvane4:roots:${ROOT}:legacy-path`]: "/old notes", [key]: "{}" });
+    const storage = memoryStorage({
+      [`orvane4:roots:${ROOT}:legacy-path`]: "/old notes",
+      [key]: "{}",
+    });
     expect(hasLegacyMirror(storage, { id: ROOT, path: "/new" }, "u1")).toBe(found);
   });
 });

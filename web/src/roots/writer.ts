@@ -15,7 +15,8 @@ export interface RootWriter {
 }
 
 function ownerKey(userId: string, rootId: string): string {
-  if (typeof userId !== "string" || userId === "" || !isUuid(rootId)) throw new Error(kInvalidCredentialOwnerText);
+  if (typeof userId !== "string" || userId === "" || !isUuid(rootId))
+    throw new Error(kInvalidCredentialOwnerText);
   return rootWriterKey(userId, rootId.toLowerCase());
 }
 
@@ -23,10 +24,19 @@ function ownerKey(userId: string, rootId: string): string {
 export function isRootWriter(value: unknown): value is RootWriter {
   if (typeof value !== "object" || value === null) return false;
   const { writer, generation } = value as Record<string, unknown>;
-  return typeof writer === "string" && writer !== "" && Number.isInteger(generation) && (generation as number) > 0;
+  return (
+    typeof writer === "string" &&
+    writer !== "" &&
+    Number.isInteger(generation) &&
+    (generation as number) > 0
+  );
 }
 
-export function readRootWriter(storage: KeyValueStorage, userId: string, rootId: string): RootWriter | null {
+export function readRootWriter(
+  storage: KeyValueStorage,
+  userId: string,
+  rootId: string,
+): RootWriter | null {
   const text = storage.getItem(ownerKey(userId, rootId));
   if (text === null) return null;
   try {
@@ -38,10 +48,19 @@ export function readRootWriter(storage: KeyValueStorage, userId: string, rootId:
 }
 
 /** Stores the credential, or removes it for null. */
-export function writeRootWriter(storage: KeyValueStorage, userId: string, rootId: string, credential: RootWriter | null): void {
+export function writeRootWriter(
+  storage: KeyValueStorage,
+  userId: string,
+  rootId: string,
+  credential: RootWriter | null,
+): void {
   const key = ownerKey(userId, rootId);
   if (credential === null) storage.removeItem(key);
-  else storage.setItem(key, JSON.stringify({ writer: credential.writer, generation: credential.generation }));
+  else
+    storage.setItem(
+      key,
+      JSON.stringify({ writer: credential.writer, generation: credential.generation }),
+    );
 }
 
 export const isAdoptionPending = (storage: KeyValueStorage, rootId: string): boolean =>
@@ -52,6 +71,12 @@ export function clearAdoptionPending(storage: KeyValueStorage, rootId: string): 
 }
 
 /** Whether a mirror baseline exists under any former path of the root, plain or URI-encoded. */
-export function hasLegacyMirror(storage: KeyValueStorage, root: Pick<FolderRoot, "id" | "path">, userId: string): boolean {
-  return mirrorPrefixesOf(formerPathsOf(storage, root)).some((prefix) => storage.getItem(mirrorKey(userId, prefix, "baseline")) !== null);
+export function hasLegacyMirror(
+  storage: KeyValueStorage,
+  root: Pick<FolderRoot, "id" | "path">,
+  userId: string,
+): boolean {
+  return mirrorPrefixesOf(formerPathsOf(storage, root)).some(
+    (prefix) => storage.getItem(mirrorKey(userId, prefix, "baseline")) !== null,
+  );
 }

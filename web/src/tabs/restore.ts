@@ -30,7 +30,9 @@ export function parseStoredTabs(text: string | null): StoredTabs {
   }
   if (typeof value !== "object" || value === null) return { tabs: [], active: null };
   const record = value as { tabs?: unknown; active?: unknown };
-  const tabs = Array.isArray(record.tabs) ? record.tabs.filter((id): id is string => typeof id === "string" && id !== "") : [];
+  const tabs = Array.isArray(record.tabs)
+    ? record.tabs.filter((id): id is string => typeof id === "string" && id !== "")
+    : [];
   const unique = tabs.filter((id, k) => tabs.indexOf(id) === k);
   return { tabs: unique, active: typeof record.active === "string" ? record.active : null };
 }
@@ -71,16 +73,24 @@ export function restoreTabs(input: RestoreInput): Restored {
   if (input.withRoots) {
     const tabs = stored.tabs.slice();
     if (input.addressed !== null && !tabs.includes(input.addressed)) tabs.push(input.addressed);
-    const active = input.addressed ?? (stored.active !== null && tabs.includes(stored.active) ? stored.active : (tabs[0] ?? null));
+    const active =
+      input.addressed ??
+      (stored.active !== null && tabs.includes(stored.active) ? stored.active : (tabs[0] ?? null));
     const rootOfActive = active === null ? null : (parseFolderDocId(active)?.rootId ?? null);
     let selectedRootId: string | null = null;
-    if (rootOfActive !== null && input.roots.some((root) => root.id === rootOfActive)) selectedRootId = rootOfActive;
-    else if (tabs.length === 0) selectedRootId = (input.roots.find((root) => root.state !== "unavailable") ?? input.roots[0])?.id ?? null;
+    if (rootOfActive !== null && input.roots.some((root) => root.id === rootOfActive))
+      selectedRootId = rootOfActive;
+    else if (tabs.length === 0)
+      selectedRootId =
+        (input.roots.find((root) => root.state !== "unavailable") ?? input.roots[0])?.id ?? null;
     return { tabs, active, selectedRootId };
   }
   const tabs = stored.tabs.filter((id) => input.exists(id));
   const active =
-    input.addressed ?? (stored.active !== null && tabs.includes(stored.active) ? stored.active : (tabs[0] ?? input.newest));
+    input.addressed ??
+    (stored.active !== null && tabs.includes(stored.active)
+      ? stored.active
+      : (tabs[0] ?? input.newest));
   if (active !== null && !tabs.includes(active)) tabs.push(active);
   return { tabs, active, selectedRootId: null };
 }

@@ -19,7 +19,9 @@ function fakeSession() {
       open: (id: string) =>
         auto
           ? Promise.resolve(true).then((ok) => (show(id), ok))
-          : new Promise<boolean>((resolve) => waiting.push({ id, resolve: (ok) => (ok && show(id), resolve(ok)) })),
+          : new Promise<boolean>((resolve) =>
+              waiting.push({ id, resolve: (ok) => (ok && show(id), resolve(ok)) }),
+            ),
       openId: () => openId,
       subscribe: (l: () => void) => (listeners.add(l), () => void listeners.delete(l)),
     },
@@ -79,10 +81,16 @@ describe("the tab controller", () => {
     await tabs.open(note("c.md"), { newTab: true });
     await tabs.switchTo({ position: 2 });
     await tabs.close(note("b.md"));
-    expect(tabs.state()).toMatchObject({ tabs: [note("a.md"), note("c.md")], active: note("c.md") });
+    expect(tabs.state()).toMatchObject({
+      tabs: [note("a.md"), note("c.md")],
+      active: note("c.md"),
+    });
     expect(session.port.openId()).toBe(note("c.md"));
     await tabs.reopen();
-    expect(tabs.state()).toMatchObject({ tabs: [note("a.md"), note("c.md"), note("b.md")], active: note("b.md") });
+    expect(tabs.state()).toMatchObject({
+      tabs: [note("a.md"), note("c.md"), note("b.md")],
+      active: note("b.md"),
+    });
   });
 
   it("opening another note runs the leave check first; a refusal keeps the open note, and closing the active tab asks once", async () => {

@@ -6,7 +6,19 @@
 
 import { fileKind } from "../notes/file-kinds";
 import { parseFolderDocId } from "../roots/doc-id";
-import { closeTab, kEmptyTabs, moveTab, openTab, renameTabId, switchTarget, tabToClose, takeReopen, forgetTab, type SwitchKey, type TabsState } from "./tabs";
+import {
+  closeTab,
+  kEmptyTabs,
+  moveTab,
+  openTab,
+  renameTabId,
+  switchTarget,
+  tabToClose,
+  takeReopen,
+  forgetTab,
+  type SwitchKey,
+  type TabsState,
+} from "./tabs";
 
 export interface TabSessionPort {
   open(id: string): Promise<boolean>;
@@ -77,11 +89,22 @@ export function createTabController(deps: TabControllerDeps): TabController {
   const stopFollowing = deps.session.subscribe(follow);
 
   /** `left`: the leave check already ran (closing the active tab). */
-  const openNote = async (id: string, options: { newTab?: boolean }, left: boolean): Promise<boolean> => {
+  const openNote = async (
+    id: string,
+    options: { newTab?: boolean },
+    left: boolean,
+  ): Promise<boolean> => {
     const turn = ++turns;
     const openNow = deps.session.openId();
     // An outside file leaves nothing: it opens in its own program and the note stays open.
-    if (!left && openNow !== null && openNow !== id && !isExternal(id) && !(await deps.confirmLeave())) return false;
+    if (
+      !left &&
+      openNow !== null &&
+      openNow !== id &&
+      !isExternal(id) &&
+      !(await deps.confirmLeave())
+    )
+      return false;
     if (turn !== turns) return false;
     if (options.newTab && !isExternal(id)) newTabFor.add(id);
     const opened = await deps.session.open(id);
@@ -149,7 +172,8 @@ export function createTabController(deps: TabControllerDeps): TabController {
       const prefix = `fr:${fromRootId.toLowerCase()}/`;
       let next = state;
       for (const id of [...state.tabs, ...state.closed]) {
-        if (id.startsWith(prefix)) next = renameTabId(next, id, `fr:${toRootId.toLowerCase()}/${id.slice(prefix.length)}`);
+        if (id.startsWith(prefix))
+          next = renameTabId(next, id, `fr:${toRootId.toLowerCase()}/${id.slice(prefix.length)}`);
       }
       set(next);
     },
@@ -157,7 +181,11 @@ export function createTabController(deps: TabControllerDeps): TabController {
     expectNewTab: (id) => void newTabFor.add(id),
     restore(tabs, active) {
       const unique = tabs.filter((id, k) => tabs.indexOf(id) === k);
-      set({ tabs: unique, active: active !== null && unique.includes(active) ? active : null, closed: state.closed });
+      set({
+        tabs: unique,
+        active: active !== null && unique.includes(active) ? active : null,
+        closed: state.closed,
+      });
     },
     dispose() {
       stopFollowing();

@@ -16,7 +16,11 @@ import {
 } from "./tabs";
 
 const ids = ["a", "b", "c", "d", "e", "f"];
-const state = (tabs: string[], active: string | null, closed: string[] = []): TabsState => ({ tabs, active, closed });
+const state = (tabs: string[], active: string | null, closed: string[] = []): TabsState => ({
+  tabs,
+  active,
+  closed,
+});
 
 type Op =
   | { op: "open"; id: string; newTab: boolean }
@@ -78,22 +82,45 @@ describe("tabs over random runs", () => {
 describe("opening", () => {
   it.each([
     ["an open tab is activated", state(["a", "b"], "a"), "b", false, state(["a", "b"], "b")],
-    ["replaces the active tab in place", state(["a", "b", "c"], "b"), "d", false, state(["a", "d", "c"], "d")],
+    [
+      "replaces the active tab in place",
+      state(["a", "b", "c"], "b"),
+      "d",
+      false,
+      state(["a", "d", "c"], "d"),
+    ],
     ["a new tab is appended", state(["a", "b"], "a"), "d", true, state(["a", "b", "d"], "d")],
     ["no tab: appended", state([], null), "a", false, state(["a"], "a")],
     ["the active note not a tab: appended", state(["a"], null), "b", false, state(["a", "b"], "b")],
-  ])("%s", (_name, before, note, newTab, after) => expect(openTab(before, note, newTab)).toEqual(after));
+  ])("%s", (_name, before, note, newTab, after) =>
+    expect(openTab(before, note, newTab)).toEqual(after),
+  );
 });
 
 describe("closing", () => {
   it("the active tab gives way to the tab now at its place, else the one before", () => {
-    expect(closeTab(state(["a", "b", "c"], "b"), "b")).toMatchObject({ next: "c", wasActive: true, state: state(["a", "c"], "c", ["b"]) });
-    expect(closeTab(state(["a", "b", "c"], "c"), "c")).toMatchObject({ next: "b", state: { active: "b" } });
-    expect(closeTab(state(["a"], "a"), "a")).toMatchObject({ next: null, wasActive: true, state: state([], null, ["a"]) });
+    expect(closeTab(state(["a", "b", "c"], "b"), "b")).toMatchObject({
+      next: "c",
+      wasActive: true,
+      state: state(["a", "c"], "c", ["b"]),
+    });
+    expect(closeTab(state(["a", "b", "c"], "c"), "c")).toMatchObject({
+      next: "b",
+      state: { active: "b" },
+    });
+    expect(closeTab(state(["a"], "a"), "a")).toMatchObject({
+      next: null,
+      wasActive: true,
+      state: state([], null, ["a"]),
+    });
   });
 
   it("an inactive tab is just removed", () => {
-    expect(closeTab(state(["a", "b"], "a"), "b")).toEqual({ next: null, wasActive: false, state: state(["a"], "a", ["b"]) });
+    expect(closeTab(state(["a", "b"], "a"), "b")).toEqual({
+      next: null,
+      wasActive: false,
+      state: state(["a"], "a", ["b"]),
+    });
   });
 
   it("close-tab takes the active tab, or the last when the active note is not a tab", () => {
@@ -129,7 +156,10 @@ describe("reopening", () => {
     const taken = takeReopen(s, (id) => id !== "gone");
     expect(taken.id).toBe("a");
     expect(taken.state.closed).toEqual(["gone"]);
-    expect(takeReopen(state(["b"], "b", ["gone", "b"]), (id) => id !== "gone")).toEqual({ id: null, state: state(["b"], "b") });
+    expect(takeReopen(state(["b"], "b", ["gone", "b"]), (id) => id !== "gone")).toEqual({
+      id: null,
+      state: state(["b"], "b"),
+    });
     expect(takeReopen(kEmptyTabs, () => true).id).toBeNull();
   });
 });
@@ -142,14 +172,17 @@ describe("switching", () => {
     [{ position: 2 }, "b"],
     ["next", "b"],
     ["previous", "c"],
-  ] as const)("%j with three tabs → %s", (key, target) => expect(switchTarget(three, key)).toBe(target));
+  ] as const)("%j with three tabs → %s", (key, target) =>
+    expect(switchTarget(three, key)).toBe(target),
+  );
 
   it("with fewer than two tabs nothing happens", () => {
     expect(switchTarget(state(["a"], "a"), "next")).toBeNull();
     expect(switchTarget(state(["a"], "a"), { position: 9 })).toBeNull();
   });
 
-  it("wraps from the last to the first", () => expect(switchTarget(state(["a", "b", "c"], "c"), "next")).toBe("a"));
+  it("wraps from the last to the first", () =>
+    expect(switchTarget(state(["a", "b", "c"], "c"), "next")).toBe("a"));
 });
 
 describe("moving and renaming", () => {
@@ -160,7 +193,9 @@ describe("moving and renaming", () => {
   });
 
   it("a renamed note keeps its tab, its place and the active mark", () => {
-    expect(renameTabId(state(["a", "b"], "b", ["b"]), "b", "B")).toEqual(state(["a", "B"], "B", ["B"]));
+    expect(renameTabId(state(["a", "b"], "b", ["b"]), "b", "B")).toEqual(
+      state(["a", "B"], "B", ["B"]),
+    );
     expect(renameTabId(state(["a", "b"], "a"), "b", "a")).toEqual(state(["a"], "a"));
   });
 });

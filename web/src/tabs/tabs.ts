@@ -20,7 +20,8 @@ export const kEmptyTabs: TabsState = { tabs: [], active: null, closed: [] };
 export function openTab(state: TabsState, id: string, newTab = false): TabsState {
   if (state.tabs.includes(id)) return state.active === id ? state : { ...state, active: id };
   const at = state.active === null ? -1 : state.tabs.indexOf(state.active);
-  if (newTab || state.tabs.length === 0 || at < 0) return { ...state, tabs: [...state.tabs, id], active: id };
+  if (newTab || state.tabs.length === 0 || at < 0)
+    return { ...state, tabs: [...state.tabs, id], active: id };
   const tabs = state.tabs.slice();
   tabs[at] = id;
   return { ...state, tabs, active: id };
@@ -45,7 +46,8 @@ export function closeTab(state: TabsState, id: string): Closing {
   if (at < 0) return { state, next: null, wasActive: false };
   const tabs = state.tabs.filter((other) => other !== id);
   const closed = rememberClosed(state.closed, id);
-  if (state.active !== id) return { state: { ...state, tabs, closed }, next: null, wasActive: false };
+  if (state.active !== id)
+    return { state: { ...state, tabs, closed }, next: null, wasActive: false };
   const next = tabs[at] ?? tabs[at - 1] ?? null;
   return { state: { tabs, active: next, closed }, next, wasActive: true };
 }
@@ -60,7 +62,10 @@ export function tabToClose(state: TabsState): string | null {
  * Takes ids from the end of the closed list until one is not open and still a known note; the
  * ids passed over are gone from the list. The found id is to be opened in a new tab.
  */
-export function takeReopen(state: TabsState, known: (id: string) => boolean): { state: TabsState; id: string | null } {
+export function takeReopen(
+  state: TabsState,
+  known: (id: string) => boolean,
+): { state: TabsState; id: string | null } {
   const closed = state.closed.slice();
   while (closed.length > 0) {
     const id = closed.pop()!;
@@ -86,7 +91,12 @@ export function switchTarget(state: TabsState, key: SwitchKey): string | null {
 }
 
 /** Moves a tab before (or after) another one. */
-export function moveTab(state: TabsState, id: string, target: string, side: "before" | "after"): TabsState {
+export function moveTab(
+  state: TabsState,
+  id: string,
+  target: string,
+  side: "before" | "after",
+): TabsState {
   if (id === target || !state.tabs.includes(id) || !state.tabs.includes(target)) return state;
   const tabs = state.tabs.filter((other) => other !== id);
   const at = tabs.indexOf(target) + (side === "after" ? 1 : 0);
@@ -98,10 +108,15 @@ export function moveTab(state: TabsState, id: string, target: string, side: "bef
 export function renameTabId(state: TabsState, from: string, to: string): TabsState {
   if (from === to) return state;
   const swap = (id: string) => (id === from ? to : id);
-  const dedupe = (ids: readonly string[]) => ids.map(swap).filter((id, k, all) => all.indexOf(id) === k);
+  const dedupe = (ids: readonly string[]) =>
+    ids.map(swap).filter((id, k, all) => all.indexOf(id) === k);
   const touched = state.tabs.includes(from) || state.active === from || state.closed.includes(from);
   if (!touched) return state;
-  return { tabs: dedupe(state.tabs), active: state.active === null ? null : swap(state.active), closed: dedupe(state.closed) };
+  return {
+    tabs: dedupe(state.tabs),
+    active: state.active === null ? null : swap(state.active),
+    closed: dedupe(state.closed),
+  };
 }
 
 /** Drops a note that no longer exists (deleted): its tab and its closed entry. */
@@ -135,7 +150,12 @@ export function draggedFarEnough(dx: number, dy: number): boolean {
 
 /** Released here, the tab goes to a new window: far below the tab bar, or at a window edge. */
 export function isTearOff(g: TearOffGeometry): boolean {
-  const below = g.barBottom === null ? g.y > kTearOffNoBarPx : g.y > g.barBottom + kTearOffBelowBarPx;
-  const atEdge = g.x <= kTearOffEdgePx || g.y <= kTearOffEdgePx || g.x >= g.width - kTearOffEdgePx || g.y >= g.height - kTearOffEdgePx;
+  const below =
+    g.barBottom === null ? g.y > kTearOffNoBarPx : g.y > g.barBottom + kTearOffBelowBarPx;
+  const atEdge =
+    g.x <= kTearOffEdgePx ||
+    g.y <= kTearOffEdgePx ||
+    g.x >= g.width - kTearOffEdgePx ||
+    g.y >= g.height - kTearOffEdgePx;
   return below || atEdge;
 }

@@ -4,7 +4,11 @@ import { createStatusLine } from "./status-line";
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
-const line = () => createStatusLine({ setTimeout: (run, ms) => setTimeout(run, ms), clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) });
+const line = () =>
+  createStatusLine({
+    setTimeout: (run, ms) => setTimeout(run, ms),
+    clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+  });
 
 describe("the status line", () => {
   it("clears after 5 s, or 12 s with an action, and a newer message keeps its own time", () => {

@@ -4,7 +4,15 @@
 
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { kRepoRoot, type Browser } from "../app/harness";
@@ -14,11 +22,20 @@ export const kBenchNotes = Number(process.env.ORVANE_BENCH_NOTES ?? 100_000);
 export function benchVault(): string {
   const given = process.env.ORVANE_BENCH_VAULT;
   if (given) {
-    if (!existsSync(given)) execFileSync("python3", [join(kRepoRoot, "bench/gen_vault.py"), given, "--notes", String(kBenchNotes)], { stdio: "inherit" });
+    if (!existsSync(given))
+      execFileSync(
+        "python3",
+        [join(kRepoRoot, "bench/gen_vault.py"), given, "--notes", String(kBenchNotes)],
+        { stdio: "inherit" },
+      );
     return realpathSync(given);
   }
   const folder = join(mkdtempSync(join(tmpdir(), "orvane-bench-notes-")), "vault");
-  execFileSync("python3", [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kBenchNotes)], { stdio: "inherit" });
+  execFileSync(
+    "python3",
+    [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kBenchNotes)],
+    { stdio: "inherit" },
+  );
   return realpathSync(folder);
 }
 
@@ -29,7 +46,8 @@ export function dropGeneratedVault(folder: string): void {
 
 export function identityOf(folder: string): string {
   const file = join(folder, ".orvane4/root.json");
-  if (existsSync(file)) return (JSON.parse(readFileSync(file, "utf8")) as { rootId: string }).rootId;
+  if (existsSync(file))
+    return (JSON.parse(readFileSync(file, "utf8")) as { rootId: string }).rootId;
   const rootId = randomUUID();
   mkdirSync(join(folder, ".orvane4"), { recursive: true });
   writeFileSync(file, JSON.stringify({ rootId, createdAt: Date.now() }));
@@ -38,8 +56,11 @@ export function identityOf(folder: string): string {
 
 /** Seeds the root registry with the folder as the window's one root (the page reloads after). */
 export async function seedRoot(browser: Browser, folder: string, rootId: string): Promise<void> {
-  const roots = JSON.stringify([{ id: rootId, path: folder, name: "Bench", sync: false, state: "local" }]);
+  const roots = JSON.stringify([
+    { id: rootId, path: folder, name: "Bench", sync: false, state: "local" },
+  ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
 }
 
-export const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+export const median = (values: number[]) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;

@@ -9,7 +9,14 @@
 
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { it } from "vitest";
@@ -23,16 +30,24 @@ const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 function rootFolder(folder: string): string {
   const rootId = randomUUID();
   mkdirSync(join(folder, ".orvane4"), { recursive: true });
-  writeFileSync(join(folder, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(folder, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   return rootId;
 }
 
 async function startWith(folder: string, rootId: string): Promise<RunningApp> {
   const app = await startApp();
-  const roots = JSON.stringify([{ id: rootId, path: folder, name: "Bench", sync: false, state: "local" }]);
+  const roots = JSON.stringify([
+    { id: rootId, path: folder, name: "Bench", sync: false, state: "local" },
+  ]);
   await app.browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   await app.browser.refresh();
-  await app.browser.waitUntil(async () => (await app.browser.$$("nav[aria-label='Notes'] [data-doc-id]").length) > 0, { timeout: 300_000 });
+  await app.browser.waitUntil(
+    async () => (await app.browser.$$("nav[aria-label='Notes'] [data-doc-id]").length) > 0,
+    { timeout: 300_000 },
+  );
   return app;
 }
 
@@ -58,13 +73,20 @@ it("capture: Ctrl+Enter to the note active in main", async () => {
   const app = await startWith(folder, rootId);
   const { browser } = app;
   const main = await browser.getWindowHandle();
-  const window = (await xdotool("search", "--onlyvisible", "--pid", String(app.appPid))).split("\n").filter(Boolean).pop()!;
+  const window = (await xdotool("search", "--onlyvisible", "--pid", String(app.appPid)))
+    .split("\n")
+    .filter(Boolean)
+    .pop()!;
   const times: number[] = [];
   try {
     for (let k = 0; k <= kCaptures; k++) {
-      await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+      await xdotool("windowactivate", "--sync", window).catch(() =>
+        xdotool("windowfocus", "--sync", window),
+      );
       await xdotool("key", "--clearmodifiers", "ctrl+alt+n");
-      const capture = await until("the capture window", 15_000, async () => (await browser.getWindowHandles()).find((h) => h !== main));
+      const capture = await until("the capture window", 15_000, async () =>
+        (await browser.getWindowHandles()).find((h) => h !== main),
+      );
       await browser.switchToWindow(capture);
       const area = await browser.$("textarea[aria-label='Write a note']");
       await area.waitForExist({ timeout: 15_000 });
@@ -73,9 +95,13 @@ it("capture: Ctrl+Enter to the note active in main", async () => {
       await area.addValue(title);
       const pressed = Date.now();
       await browser.keys(["Control", "Enter"]).catch(() => undefined);
-      await until("the capture window to close", 15_000, async () => ((await browser.getWindowHandles()).length === 1 ? true : undefined));
+      await until("the capture window to close", 15_000, async () =>
+        (await browser.getWindowHandles()).length === 1 ? true : undefined,
+      );
       await browser.switchToWindow(main);
-      const at = await until("the note active in main", 15_000, () => openedAt(browser, `fr:${rootId}/${title}.md`));
+      const at = await until("the note active in main", 15_000, () =>
+        openedAt(browser, `fr:${rootId}/${title}.md`),
+      );
       if (k > 0) times.push(at - pressed);
     }
   } finally {
@@ -88,13 +114,19 @@ it("capture: Ctrl+Enter to the note active in main", async () => {
 
 it("git status: saves every 400 ms in a large repository", async () => {
   const folder = join(realpathSync(mkdtempSync(join(tmpdir(), "orvane-bench-git-"))), "repo");
-  execFileSync("python3", [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kFiles)], { stdio: "inherit" });
+  execFileSync(
+    "python3",
+    [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kFiles)],
+    { stdio: "inherit" },
+  );
   const rootId = rootFolder(folder);
   const realGit = execFileSync("sh", ["-c", "command -v git"], { encoding: "utf8" }).trim();
   const single: number[] = [];
   for (let k = 0; k < 3; k++) {
     const start = performance.now();
-    execFileSync(realGit, ["-C", folder, "status", "--porcelain=v1", "-b", "-z", "--", "."], { stdio: "ignore" });
+    execFileSync(realGit, ["-C", folder, "status", "--porcelain=v1", "-b", "-z", "--", "."], {
+      stdio: "ignore",
+    });
     single.push(performance.now() - start);
   }
   const alone = Math.min(...single);
@@ -124,7 +156,11 @@ it("git status: saves every 400 ms in a large repository", async () => {
     process.env.PATH = path;
     await app?.stop();
   }
-  const events = readFileSync(log, "utf8").trim().split("\n").filter(Boolean).map((line) => line.split(" ") as ["start" | "end", string]);
+  const events = readFileSync(log, "utf8")
+    .trim()
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => line.split(" ") as ["start" | "end", string]);
   let running = 0;
   let most = 0;
   let runs = 0;

@@ -7,7 +7,14 @@
 
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { it } from "vitest";
@@ -20,13 +27,18 @@ function benchVault(): string {
   const given = process.env.ORVANE_BENCH_VAULT;
   if (given) return realpathSync(given);
   const folder = join(mkdtempSync(join(tmpdir(), "orvane-bench-layout-")), "vault");
-  execFileSync("python3", [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kNotes)], { stdio: "inherit" });
+  execFileSync(
+    "python3",
+    [join(kRepoRoot, "bench/gen_vault.py"), folder, "--notes", String(kNotes)],
+    { stdio: "inherit" },
+  );
   return realpathSync(folder);
 }
 
 function identityOf(folder: string): string {
   const file = join(folder, ".orvane4/root.json");
-  if (existsSync(file)) return (JSON.parse(readFileSync(file, "utf8")) as { rootId: string }).rootId;
+  if (existsSync(file))
+    return (JSON.parse(readFileSync(file, "utf8")) as { rootId: string }).rootId;
   const rootId = randomUUID();
   mkdirSync(join(folder, ".orvane4"), { recursive: true });
   writeFileSync(file, JSON.stringify({ rootId, createdAt: Date.now() }));
@@ -34,7 +46,8 @@ function identityOf(folder: string): string {
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
-const p95 = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))] ?? NaN;
+const p95 = (xs: number[]) =>
+  [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.95))] ?? NaN;
 const fmt = (ms: number) => `${ms.toFixed(1)} ms`;
 
 it("prints the layout figures over a large folder", async () => {
@@ -43,17 +56,29 @@ it("prints the layout figures over a large folder", async () => {
   const app = await startApp();
   const { browser } = app;
   try {
-    const roots = JSON.stringify([{ id: rootId, path: vault, name: "Bench", sync: false, state: "local" }]);
+    const roots = JSON.stringify([
+      { id: rootId, path: vault, name: "Bench", sync: false, state: "local" },
+    ]);
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
     // Narrow, so the bottom bar's "Notes" link reaches the list without reloading the page.
     await browser.setWindowSize(860, 760);
     await browser.refresh();
     await until("the folder's notes in the window state", 120_000, async () =>
-      (await browser.execute(() => performance.getEntriesByName("orvane:layout-notes-state").length)) > 1 ? true : undefined,
+      (await browser.execute(
+        () => performance.getEntriesByName("orvane:layout-notes-state").length,
+      )) > 1
+        ? true
+        : undefined,
     );
 
     await until("the narrow window's Notes link", 30_000, async () =>
-      (await browser.execute(() => Array.from(document.querySelectorAll(".bottom-bar a")).some((a) => a.textContent === "Notes"))) ? true : undefined,
+      (await browser.execute(() =>
+        Array.from(document.querySelectorAll(".bottom-bar a")).some(
+          (a) => a.textContent === "Notes",
+        ),
+      ))
+        ? true
+        : undefined,
     );
     const lists: number[] = [];
     for (let run = 0; run < kRuns; run++) {
@@ -66,7 +91,9 @@ it("prints the layout figures over a large folder", async () => {
           requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
         });
         observer.observe(document.body, { childList: true, subtree: true });
-        const link = Array.from(document.querySelectorAll<HTMLAnchorElement>(".bottom-bar a")).find((a) => a.textContent === "Notes");
+        const link = Array.from(document.querySelectorAll<HTMLAnchorElement>(".bottom-bar a")).find(
+          (a) => a.textContent === "Notes",
+        );
         link?.click();
       });
       lists.push(ms);
@@ -77,28 +104,44 @@ it("prints the layout figures over a large folder", async () => {
     }
 
     // Scrolling the list top to bottom, one step a frame.
-    await browser.execute(() => (Array.from(document.querySelectorAll<HTMLAnchorElement>(".bottom-bar a")).find((a) => a.textContent === "Notes") as HTMLElement).click());
-    await until("the list", 30_000, async () => ((await browser.execute(() => document.querySelector(".notes-view-row") !== null)) ? true : undefined));
-    const scrolled = await browser.executeAsync((done: (value: { deltas: number[]; maxRows: number; visible: number }) => void) => {
-      const list = document.querySelector(".notes-view") as HTMLElement;
-      const visible = Math.ceil(list.clientHeight / 38) + 1;
-      const deltas: number[] = [];
-      let maxRows = 0;
-      const begun = performance.now();
-      let last = begun;
-      const step = () => {
-        const t = performance.now();
-        deltas.push(t - last);
-        last = t;
-        maxRows = Math.max(maxRows, document.querySelectorAll(".notes-view-row").length);
-        // Bounded in time too: the script must answer inside the driver's 30 s.
-        if (list.scrollTop + list.clientHeight >= list.scrollHeight - 1 || deltas.length > 300 || t - begun > 20_000)
-          return done({ deltas: deltas.slice(1), maxRows, visible });
-        list.scrollTop += list.scrollHeight / 300;
+    await browser.execute(() =>
+      (
+        Array.from(document.querySelectorAll<HTMLAnchorElement>(".bottom-bar a")).find(
+          (a) => a.textContent === "Notes",
+        ) as HTMLElement
+      ).click(),
+    );
+    await until("the list", 30_000, async () =>
+      (await browser.execute(() => document.querySelector(".notes-view-row") !== null))
+        ? true
+        : undefined,
+    );
+    const scrolled = await browser.executeAsync(
+      (done: (value: { deltas: number[]; maxRows: number; visible: number }) => void) => {
+        const list = document.querySelector(".notes-view") as HTMLElement;
+        const visible = Math.ceil(list.clientHeight / 38) + 1;
+        const deltas: number[] = [];
+        let maxRows = 0;
+        const begun = performance.now();
+        let last = begun;
+        const step = () => {
+          const t = performance.now();
+          deltas.push(t - last);
+          last = t;
+          maxRows = Math.max(maxRows, document.querySelectorAll(".notes-view-row").length);
+          // Bounded in time too: the script must answer inside the driver's 30 s.
+          if (
+            list.scrollTop + list.clientHeight >= list.scrollHeight - 1 ||
+            deltas.length > 300 ||
+            t - begun > 20_000
+          )
+            return done({ deltas: deltas.slice(1), maxRows, visible });
+          list.scrollTop += list.scrollHeight / 300;
+          requestAnimationFrame(step);
+        };
         requestAnimationFrame(step);
-      };
-      requestAnimationFrame(step);
-    });
+      },
+    );
     await app.screenshot("bench-layout-notes");
     // The page's frame interval with nothing to do: the floor the scroll frames are read against.
     const idle = await browser.executeAsync((done: (deltas: number[]) => void) => {
@@ -116,8 +159,18 @@ it("prints the layout figures over a large folder", async () => {
     const dropped = scrolled.deltas.filter((ms) => ms > 1.5 * median(idle)).length;
 
     // The popover: the keys typed from the page, each to the frame after its results changed.
-    await browser.execute(() => (Array.from(document.querySelectorAll<HTMLButtonElement>("button")).find((b) => b.textContent === "Search") as HTMLElement).click());
-    await until("the search popover", 10_000, async () => ((await browser.execute(() => document.querySelector(".search-popover input") !== null)) ? true : undefined));
+    await browser.execute(() =>
+      (
+        Array.from(document.querySelectorAll<HTMLButtonElement>("button")).find(
+          (b) => b.textContent === "Search",
+        ) as HTMLElement
+      ).click(),
+    );
+    await until("the search popover", 10_000, async () =>
+      (await browser.execute(() => document.querySelector(".search-popover input") !== null))
+        ? true
+        : undefined,
+    );
     const keystrokes = await browser.executeAsync((query: string, done: (ms: number[]) => void) => {
       const input = document.querySelector(".search-popover input") as HTMLInputElement;
       const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;

@@ -34,14 +34,23 @@ type Answer<T> = { call: T | null; error: string | null };
 type Bridge = { invoke(command: string, args: unknown): Promise<unknown> };
 
 async function pageList(browser: Browser, vault: string): Promise<PageCall> {
-  return browser.executeAsync((path: string, done: (value: Answer<PageCall>) => void) => {
-    const bridge = (window as unknown as { __ORVANE__: Bridge }).__ORVANE__;
-    const started = performance.now();
-    bridge.invoke("vault_list", { vault: path }).then(
-      (answer) => done({ call: { ms: performance.now() - started, files: (answer as { files: unknown[] }).files.length }, error: null }),
-      (error) => done({ call: null, error: String(error) }),
-    );
-  }, vault).then(expectCall);
+  return browser
+    .executeAsync((path: string, done: (value: Answer<PageCall>) => void) => {
+      const bridge = (window as unknown as { __ORVANE__: Bridge }).__ORVANE__;
+      const started = performance.now();
+      bridge.invoke("vault_list", { vault: path }).then(
+        (answer) =>
+          done({
+            call: {
+              ms: performance.now() - started,
+              files: (answer as { files: unknown[] }).files.length,
+            },
+            error: null,
+          }),
+        (error) => done({ call: null, error: String(error) }),
+      );
+    }, vault)
+    .then(expectCall);
 }
 
 // The same call with the page's fetch, text decoding and JSON.parse wrapped for the time of the
@@ -50,77 +59,82 @@ async function pageList(browser: Browser, vault: string): Promise<PageCall> {
 // transfer counts in "until the headers" and "to a string" is its decoding alone (none when it
 // came decoded).
 async function splitList(browser: Browser, vault: string): Promise<SplitCall> {
-  return browser.executeAsync((path: string, done: (value: Answer<SplitCall>) => void) => {
-    const bridge = (window as unknown as { __ORVANE__: Bridge }).__ORVANE__;
-    const realFetch = window.fetch;
-    const realParse = JSON.parse;
-    const realDecode = TextDecoder.prototype.decode;
-    let shared = false;
-    let headersAt = NaN;
-    let bodyAt = NaN;
-    let parseMs = NaN;
-    let body = "";
-    window.fetch = async (...args: Parameters<typeof fetch>) => {
-      const response = await realFetch(...args);
-      headersAt = performance.now();
-      shared = response.headers.has("Orvane-Shared-Answer");
-      const text = response.text.bind(response);
-      response.text = async () => {
-        body = await text();
-        bodyAt = performance.now();
-        return body;
+  return browser
+    .executeAsync((path: string, done: (value: Answer<SplitCall>) => void) => {
+      const bridge = (window as unknown as { __ORVANE__: Bridge }).__ORVANE__;
+      const realFetch = window.fetch;
+      const realParse = JSON.parse;
+      const realDecode = TextDecoder.prototype.decode;
+      let shared = false;
+      let headersAt = NaN;
+      let bodyAt = NaN;
+      let parseMs = NaN;
+      let body = "";
+      window.fetch = async (...args: Parameters<typeof fetch>) => {
+        const response = await realFetch(...args);
+        headersAt = performance.now();
+        shared = response.headers.has("Orvane-Shared-Answer");
+        const text = response.text.bind(response);
+        response.text = async () => {
+          body = await text();
+          bodyAt = performance.now();
+          return body;
+        };
+        return response;
       };
-      return response;
-    };
-    TextDecoder.prototype.decode = function (this: TextDecoder, ...args: Parameters<TextDecoder["decode"]>) {
-      const decoded = realDecode.apply(this, args);
-      if (shared && Number.isNaN(bodyAt)) {
-        body = decoded;
-        bodyAt = performance.now();
-      }
-      return decoded;
-    };
-    JSON.parse = ((text: string, reviver?: Parameters<typeof JSON.parse>[1]) => {
-      const at = performance.now();
-      // Text valid as UTF-8 arrives in shared memory already decoded: nothing to time there.
-      if (shared && Number.isNaN(bodyAt) && typeof text === "string" && text.length > 100_000) {
-        body = text;
-        bodyAt = at;
-      }
-      const value: unknown = realParse(text, reviver);
-      if (text === body) parseMs = performance.now() - at;
-      return value;
-    }) as typeof JSON.parse;
-    const restore = () => {
-      window.fetch = realFetch;
-      JSON.parse = realParse;
-      TextDecoder.prototype.decode = realDecode;
-    };
-    const started = performance.now();
-    bridge.invoke("vault_list", { vault: path }).then(
-      (answer) => {
-        const ms = performance.now() - started;
-        restore();
-        done({
-          call: {
-            ms,
-            files: (answer as { files: unknown[] }).files.length,
-            headers: headersAt - started,
-            body: bodyAt - headersAt,
-            parse: parseMs,
-            chars: body.length,
-            bytes: new TextEncoder().encode(body).length,
-            shared,
-          },
-          error: null,
-        });
-      },
-      (error) => {
-        restore();
-        done({ call: null, error: String(error) });
-      },
-    );
-  }, vault).then(expectCall);
+      TextDecoder.prototype.decode = function (
+        this: TextDecoder,
+        ...args: Parameters<TextDecoder["decode"]>
+      ) {
+        const decoded = realDecode.apply(this, args);
+        if (shared && Number.isNaN(bodyAt)) {
+          body = decoded;
+          bodyAt = performance.now();
+        }
+        return decoded;
+      };
+      JSON.parse = ((text: string, reviver?: Parameters<typeof JSON.parse>[1]) => {
+        const at = performance.now();
+        // Text valid as UTF-8 arrives in shared memory already decoded: nothing to time there.
+        if (shared && Number.isNaN(bodyAt) && typeof text === "string" && text.length > 100_000) {
+          body = text;
+          bodyAt = at;
+        }
+        const value: unknown = realParse(text, reviver);
+        if (text === body) parseMs = performance.now() - at;
+        return value;
+      }) as typeof JSON.parse;
+      const restore = () => {
+        window.fetch = realFetch;
+        JSON.parse = realParse;
+        TextDecoder.prototype.decode = realDecode;
+      };
+      const started = performance.now();
+      bridge.invoke("vault_list", { vault: path }).then(
+        (answer) => {
+          const ms = performance.now() - started;
+          restore();
+          done({
+            call: {
+              ms,
+              files: (answer as { files: unknown[] }).files.length,
+              headers: headersAt - started,
+              body: bodyAt - headersAt,
+              parse: parseMs,
+              chars: body.length,
+              bytes: new TextEncoder().encode(body).length,
+              shared,
+            },
+            error: null,
+          });
+        },
+        (error) => {
+          restore();
+          done({ call: null, error: String(error) });
+        },
+      );
+    }, vault)
+    .then(expectCall);
 }
 
 function expectCall<T>(answer: Answer<T>): T {
@@ -133,7 +147,8 @@ function timeProcess(argv: string[]): number {
   const started = performance.now();
   const ran = spawnSync(argv[0]!, argv.slice(1), { stdio: "ignore", maxBuffer: 0 });
   const ms = performance.now() - started;
-  if (ran.error || ran.status !== 0) throw new Error(`${argv[0]} failed: ${ran.error?.message ?? `status ${ran.status}`}`);
+  if (ran.error || ran.status !== 0)
+    throw new Error(`${argv[0]} failed: ${ran.error?.message ?? `status ${ran.status}`}`);
   return ms;
 }
 

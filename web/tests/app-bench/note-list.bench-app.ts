@@ -26,7 +26,8 @@ function webProcessKb(driverPid: number): number {
     }
   }
   const below = (pid: number): boolean => {
-    for (let at = parents.get(pid); at !== undefined && at > 1; at = parents.get(at)) if (at === driverPid) return true;
+    for (let at = parents.get(pid); at !== undefined && at > 1; at = parents.get(at))
+      if (at === driverPid) return true;
     return false;
   };
   for (const pid of parents.keys()) {
@@ -43,18 +44,27 @@ function webProcessKb(driverPid: number): number {
 }
 
 async function bareList(browser: Browser, vault: string): Promise<{ ms: number; chars: number }> {
-  return browser.executeAsync((path: string, done: (value: { ms: number; chars: number }) => void) => {
-    const bridge = (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__;
-    const started = performance.now();
-    void bridge.invoke("vault_list", { vault: path }).then((answer) => {
-      const ms = performance.now() - started;
-      done({ ms, chars: JSON.stringify(answer).length });
-    });
-  }, vault);
+  return browser.executeAsync(
+    (path: string, done: (value: { ms: number; chars: number }) => void) => {
+      const bridge = (
+        window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }
+      ).__ORVANE__;
+      const started = performance.now();
+      void bridge.invoke("vault_list", { vault: path }).then((answer) => {
+        const ms = performance.now() - started;
+        done({ ms, chars: JSON.stringify(answer).length });
+      });
+    },
+    vault,
+  );
 }
 
 const marks = (browser: Browser) =>
-  browser.execute(() => performance.getEntriesByType("mark").map((entry) => ({ name: entry.name, at: entry.startTime })));
+  browser.execute(() =>
+    performance
+      .getEntriesByType("mark")
+      .map((entry) => ({ name: entry.name, at: entry.startTime })),
+  );
 
 const settleMs = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
@@ -82,14 +92,24 @@ it("prints the note list figures of a large folder", async () => {
     let listRss = 0;
     for (let run = 0; run < kRuns; run++) {
       await browser.refresh();
-      const first = await until("the first rows", 120_000, async () =>
-        (await marks(browser)).find((entry) => entry.name === "orvane:notes-first-rows")?.at,
+      const first = await until(
+        "the first rows",
+        120_000,
+        async () =>
+          (await marks(browser)).find((entry) => entry.name === "orvane:notes-first-rows")?.at,
       );
       firsts.push(first);
       const seen = await marks(browser);
       const at = (name: string) => seen.find((entry) => entry.name === name)?.at ?? NaN;
-      phases.push({ start: at("orvane:notes-refresh-start"), listed: at("orvane:notes-listed"), first });
-      if (process.env.ORVANE_BENCH_MARKS) console.log((await marks(browser)).map((entry) => `${entry.name} ${entry.at.toFixed(0)}`).join("\n"));
+      phases.push({
+        start: at("orvane:notes-refresh-start"),
+        listed: at("orvane:notes-listed"),
+        first,
+      });
+      if (process.env.ORVANE_BENCH_MARKS)
+        console.log(
+          (await marks(browser)).map((entry) => `${entry.name} ${entry.at.toFixed(0)}`).join("\n"),
+        );
       if (run === 0) {
         await settleMs(3000);
         listRss = webProcessKb(app.driverPid);
@@ -105,7 +125,9 @@ it("prints the note list figures of a large folder", async () => {
     const rows = await browser.execute(() => ({
       drawn: document.querySelectorAll(".note-row").length,
       nodes: document.querySelectorAll("nav[aria-label='Notes'] *").length,
-      count: Number(document.querySelector("nav[aria-label='Notes']")?.getAttribute("data-count") ?? 0),
+      count: Number(
+        document.querySelector("nav[aria-label='Notes']")?.getAttribute("data-count") ?? 0,
+      ),
     }));
 
     const refreshes: number[] = [];
@@ -118,7 +140,9 @@ it("prints the note list figures of a large folder", async () => {
       const done = await until("the refresh after a batch", 60_000, async () => {
         const seen = await marks(browser);
         const batch = seen.find((entry) => entry.name === "orvane:notes-batch");
-        const end = seen.find((entry) => entry.name === "orvane:notes-refreshed" && batch && entry.at >= batch.at);
+        const end = seen.find(
+          (entry) => entry.name === "orvane:notes-refreshed" && batch && entry.at >= batch.at,
+        );
         if (!batch || !end) return undefined;
         if (seen.some((entry) => entry.name === "orvane:notes-replaced")) replaced++;
         return end.at - batch.at;

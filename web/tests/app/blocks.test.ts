@@ -31,7 +31,15 @@ describe("the block editor in the desktop shell", () => {
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
     await entry.waitForExist({ timeout: 15_000 });
     await entry.click();
-    await browser.waitUntil(async () => browser.execute(() => (document.querySelector(".note-surface .cm-content")?.textContent ?? "").includes("first line")), { timeout: 15_000 });
+    await browser.waitUntil(
+      async () =>
+        browser.execute(() =>
+          (document.querySelector(".note-surface .cm-content")?.textContent ?? "").includes(
+            "first line",
+          ),
+        ),
+      { timeout: 15_000 },
+    );
     // Time for anything loaded on demand to arrive.
     await new Promise((done) => setTimeout(done, 1500));
     // Resource timing, and the script and style elements the chunk loader adds: WebKit reports no
@@ -39,13 +47,21 @@ describe("the block editor in the desktop shell", () => {
     const loaded = await browser.execute(() =>
       [
         ...performance.getEntriesByType("resource").map((entry) => entry.name),
-        ...Array.from(document.querySelectorAll<HTMLScriptElement>("script[src]"), (script) => script.src),
-        ...Array.from(document.querySelectorAll<HTMLLinkElement>("link[href]"), (link) => link.href),
+        ...Array.from(
+          document.querySelectorAll<HTMLScriptElement>("script[src]"),
+          (script) => script.src,
+        ),
+        ...Array.from(
+          document.querySelectorAll<HTMLLinkElement>("link[href]"),
+          (link) => link.href,
+        ),
       ].map((address) => new URL(address).pathname),
     );
     expect(loaded.some((path) => path.startsWith("/_next/static/chunks/"))).toBe(true);
     expect(loaded.filter((path) => files.includes(path))).toEqual([]);
-    expect(await browser.execute(() => document.querySelector(".block-surface, .bn-editor") === null)).toBe(true);
+    expect(
+      await browser.execute(() => document.querySelector(".block-surface, .bn-editor") === null),
+    ).toBe(true);
     await app.screenshot("blocks-desktop-markdown-editor");
   });
 });

@@ -10,7 +10,10 @@ export async function connectSheet(running: RunningApp): Promise<{ title: string
   await sheet.waitForExist({ timeout: 15_000 });
   return running.browser.execute((selector) => {
     const dialog = document.querySelector(selector)!;
-    return { title: dialog.querySelector("h2")?.textContent ?? "", count: dialog.querySelector(".connect-count")?.textContent ?? "" };
+    return {
+      title: dialog.querySelector("h2")?.textContent ?? "",
+      count: dialog.querySelector(".connect-count")?.textContent ?? "",
+    };
   }, kSheet);
 }
 
@@ -18,11 +21,18 @@ export async function connectSheet(running: RunningApp): Promise<{ title: string
 export async function connectFromSheet(running: RunningApp, closes = true): Promise<void> {
   await connectSheet(running);
   await (await (await running.browser.$(kSheet)).$("button=Connect")).click();
-  if (closes) await running.browser.waitUntil(async () => !(await (await running.browser.$(kSheet)).isExisting()), { timeout: 15_000 });
+  if (closes)
+    await running.browser.waitUntil(
+      async () => !(await (await running.browser.$(kSheet)).isExisting()),
+      { timeout: 15_000 },
+    );
 }
 
 /** Closes the sheet with "Cancel". */
 export async function cancelSheet(running: RunningApp): Promise<void> {
   await (await (await running.browser.$(kSheet)).$("button=Cancel")).click();
-  await running.browser.waitUntil(async () => !(await (await running.browser.$(kSheet)).isExisting()), { timeout: 15_000 });
+  await running.browser.waitUntil(
+    async () => !(await (await running.browser.$(kSheet)).isExisting()),
+    { timeout: 15_000 },
+  );
 }

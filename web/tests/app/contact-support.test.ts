@@ -15,7 +15,11 @@ afterEach(async () => {
 });
 
 const kDialogTitle = "Contact Support";
-const dialogWindow = async () => (await xdotool("search", "--onlyvisible", "--name", `^${kDialogTitle}$`).catch(() => "")).split("\n").filter(Boolean).pop();
+const dialogWindow = async () =>
+  (await xdotool("search", "--onlyvisible", "--name", `^${kDialogTitle}$`).catch(() => ""))
+    .split("\n")
+    .filter(Boolean)
+    .pop();
 
 describe("Contact Support in the real application", () => {
   it("puts the support address on the clipboard before its dialog says so, and a paste into a note writes it", async () => {
@@ -31,9 +35,13 @@ describe("Contact Support in the real application", () => {
     await press(app, "F10", "Left", "Up", "Return");
     const dialog = await until("the Contact Support dialog", 15_000, dialogWindow);
     await shot(app, "contact-support-dialog");
-    await xdotool("windowactivate", "--sync", dialog).catch(() => xdotool("windowfocus", "--sync", dialog));
+    await xdotool("windowactivate", "--sync", dialog).catch(() =>
+      xdotool("windowfocus", "--sync", dialog),
+    );
     await xdotool("key", "--clearmodifiers", "Return");
-    await until("the dialog to close", 15_000, async () => ((await dialogWindow()) === undefined ? true : undefined));
+    await until("the dialog to close", 15_000, async () =>
+      (await dialogWindow()) === undefined ? true : undefined,
+    );
 
     // A person's paste at the end of the note.
     await (await browser.$(".note-surface .cm-content")).click();
@@ -41,8 +49,12 @@ describe("Contact Support in the real application", () => {
     await xdotool("key", "--clearmodifiers", "ctrl+End");
     await xdotool("key", "--clearmodifiers", "ctrl+v");
     const file = join(folder.path, "Plan.md");
-    await until("the pasted address on disk", 15_000, () => (readFileSync(file, "utf8").includes(address) ? true : undefined)).catch((error: unknown) => {
-      throw new Error(`${String(error)}; the note reads ${JSON.stringify(readFileSync(file, "utf8"))}`);
+    await until("the pasted address on disk", 15_000, () =>
+      readFileSync(file, "utf8").includes(address) ? true : undefined,
+    ).catch((error: unknown) => {
+      throw new Error(
+        `${String(error)}; the note reads ${JSON.stringify(readFileSync(file, "utf8"))}`,
+      );
     });
     expect(readFileSync(file, "utf8")).toBe(`# Plan\n\nfirst line\n${address}`);
     await shot(app, "contact-support-pasted");

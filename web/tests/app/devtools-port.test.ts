@@ -33,9 +33,13 @@ describe("inspector variables in the environment", () => {
     const env = { ...appEnvironment(freshHome(), runtime), [variable]: `127.0.0.1:${port}` };
     const app = spawn(kAppBinary, args, { env, stdio: "ignore" });
     try {
-      await until("the main window", 30_000, async () => ((await xdotool("search", "--onlyvisible", "--pid", String(app.pid))) ? true : undefined));
+      await until("the main window", 30_000, async () =>
+        (await xdotool("search", "--onlyvisible", "--pid", String(app.pid))) ? true : undefined,
+      );
       // An open port shows within moments of the window; a closed one must stay closed.
-      const open = await until("the inspector's port", 3_000, async () => ((await listening(port)) ? true : undefined)).catch(() => false);
+      const open = await until("the inspector's port", 3_000, async () =>
+        (await listening(port)) ? true : undefined,
+      ).catch(() => false);
       expect(open).toBe(opens);
     } finally {
       const ended = new Promise((done) => app.once("exit", done));

@@ -19,12 +19,16 @@ describe("the document model in the real application", () => {
     const { browser } = app;
 
     // Nothing on screen has asked for the model yet.
-    expect(await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state())).toBe("idle");
+    expect(
+      await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state()),
+    ).toBe("idle");
 
     // The 1 MB note goes to toHtml; while it is rendered the window still answers a click.
     const note = buildBenchNote(join(kRepoRoot, "web"));
     await browser.execute((text: string) => {
-      const page = window as unknown as Hooked & { __render?: { done: boolean; html?: number; error?: string } };
+      const page = window as unknown as Hooked & {
+        __render?: { done: boolean; html?: number; error?: string };
+      };
       const render: { done: boolean; html?: number; error?: string } = { done: false };
       page.__render = render;
       void page.__ORVANE_DOCMODEL__.load().then((model) =>
@@ -34,20 +38,35 @@ describe("the document model in the real application", () => {
         ),
       );
     }, note);
-    await browser.waitUntil(async () => (await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state())) === "loaded", {
-      timeout: 15_000,
-    });
+    await browser.waitUntil(
+      async () =>
+        (await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state())) ===
+        "loaded",
+      {
+        timeout: 15_000,
+      },
+    );
     await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
     const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
     await item.waitForDisplayed({ timeout: 5_000 });
-    const whileClicked = await browser.execute(() => (window as unknown as { __render: { done: boolean } }).__render.done);
+    const whileClicked = await browser.execute(
+      () => (window as unknown as { __render: { done: boolean } }).__render.done,
+    );
     expect(whileClicked).toBe(false);
     await app.screenshot("docmodel-click-during-render");
-    await browser.waitUntil(async () => (await browser.execute(() => (window as unknown as { __render: { done: boolean } }).__render.done)), {
-      timeout: 40_000,
-      interval: 200,
-    });
-    const render = await browser.execute(() => (window as unknown as { __render: { html?: number; error?: string } }).__render);
+    await browser.waitUntil(
+      async () =>
+        await browser.execute(
+          () => (window as unknown as { __render: { done: boolean } }).__render.done,
+        ),
+      {
+        timeout: 40_000,
+        interval: 200,
+      },
+    );
+    const render = await browser.execute(
+      () => (window as unknown as { __render: { html?: number; error?: string } }).__render,
+    );
     expect(render.error).toBeUndefined();
     expect(render.html).toBeGreaterThan(note.length / 2);
 
@@ -57,10 +76,17 @@ describe("the document model in the real application", () => {
     const firstLine = "a".repeat(79) + "\u{1F642} and more";
     const created = await browser.executeAsync(
       (folder: string, line: string, done: (result: unknown) => void) => {
-        const page = window as unknown as Hooked & { __ORVANE__: { invoke(name: string, args: unknown): Promise<unknown> } };
-        void page.__ORVANE_DOCMODEL__.load()
+        const page = window as unknown as Hooked & {
+          __ORVANE__: { invoke(name: string, args: unknown): Promise<unknown> };
+        };
+        void page.__ORVANE_DOCMODEL__
+          .load()
           .then((model) => (model as { deriveTitle(text: string): string }).deriveTitle(line))
-          .then((title) => page.__ORVANE__.invoke("vault_new", { vault: folder, suggestedTitle: title }).then((name) => done({ title, name })))
+          .then((title) =>
+            page.__ORVANE__
+              .invoke("vault_new", { vault: folder, suggestedTitle: title })
+              .then((name) => done({ title, name })),
+          )
           .catch((error: unknown) => done({ error: String(error) }));
       },
       vault,

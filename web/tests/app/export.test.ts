@@ -3,7 +3,16 @@
 // one), which makes it that window's open note.
 
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
@@ -31,13 +40,19 @@ function notesFolder(): { folder: string; out: string } {
 }
 
 async function visibleWindows(pid: number): Promise<string[]> {
-  return (await xdotool("search", "--onlyvisible", "--pid", String(pid)).catch(() => "")).split("\n").filter(Boolean);
+  return (await xdotool("search", "--onlyvisible", "--pid", String(pid)).catch(() => ""))
+    .split("\n")
+    .filter(Boolean);
 }
 
 /** The first visible window of the app that was not there before. */
 async function newWindow(running: RunningApp, before: string[], what: string): Promise<string> {
-  const window = await until(what, 20_000, async () => (await visibleWindows(running.appPid)).find((id) => !before.includes(id)));
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  const window = await until(what, 20_000, async () =>
+    (await visibleWindows(running.appPid)).find((id) => !before.includes(id)),
+  );
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
   await sleep(400);
   return window;
 }
@@ -60,14 +75,22 @@ const kPrintToFile = join(process.cwd(), "output.pdf");
 /** Chooses "Print to File" in the open GTK print dialog and prints; answers the PDF's text. */
 async function printToFile(running: RunningApp, dialog: string, shot: string): Promise<string> {
   rmSync(kPrintToFile, { force: true });
-  const geometry = Object.fromEntries((await xdotool("getwindowgeometry", "--shell", dialog)).split("\n").map((line) => line.split("=")));
+  const geometry = Object.fromEntries(
+    (await xdotool("getwindowgeometry", "--shell", dialog))
+      .split("\n")
+      .map((line) => line.split("=")),
+  );
   // The printer list's first row, "Print to File", just under the column titles.
   await xdotool("mousemove", String(Number(geometry.X) + 80), String(Number(geometry.Y) + 85));
   await xdotool("click", "1");
   await sleep(500);
   await running.screenshot(shot);
   await xdotool("key", "--clearmodifiers", "alt+p");
-  await until("the printed file", 30_000, () => (existsSync(kPrintToFile) && readFileSync(kPrintToFile).subarray(-8).includes("EOF") ? true : undefined));
+  await until("the printed file", 30_000, () =>
+    existsSync(kPrintToFile) && readFileSync(kPrintToFile).subarray(-8).includes("EOF")
+      ? true
+      : undefined,
+  );
   const text = execFileSync("pdftotext", [kPrintToFile, "-"], { encoding: "utf8" });
   // Kept beside the screenshots, to look at what went on paper.
   copyFileSync(kPrintToFile, join(kResultsDir, `${shot}.pdf`));
@@ -76,11 +99,17 @@ async function printToFile(running: RunningApp, dialog: string, shot: string): P
 }
 
 async function gone(window: string, what: string) {
-  await until(what, 20_000, async () => ((await xdotool("getwindowname", window).catch(() => "")) === "" || !(await isVisible(window)) ? true : undefined));
+  await until(what, 20_000, async () =>
+    (await xdotool("getwindowname", window).catch(() => "")) === "" || !(await isVisible(window))
+      ? true
+      : undefined,
+  );
 }
 
 async function isVisible(window: string): Promise<boolean> {
-  const list = (await xdotool("search", "--onlyvisible", "--name", ".").catch(() => "")).split("\n");
+  const list = (await xdotool("search", "--onlyvisible", "--name", ".").catch(() => "")).split(
+    "\n",
+  );
   return list.includes(window);
 }
 
@@ -94,7 +123,9 @@ async function answerSaveDialog(path: string, running?: RunningApp, shot?: strin
 }
 
 async function focusWindow(window: string) {
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
   await sleep(300);
 }
 
@@ -106,7 +137,9 @@ async function connectFolder(running: RunningApp, folder: string) {
   await item.click();
   await running.chooseFolder(folder);
   await connectFromSheet(running);
-  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, { timeout: 15_000 });
+  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, {
+    timeout: 15_000,
+  });
 }
 
 /** Opens the note in a new main window, switches the session to it and focuses it. */
@@ -115,13 +148,19 @@ async function openInNewWindow(running: RunningApp, path: string): Promise<strin
   const before = await visibleWindows(running.appPid);
   const handles = await browser.getWindowHandles();
   await browser.execute((file) => {
-    const bridge = (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__;
+    const bridge = (
+      window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }
+    ).__ORVANE__;
     void bridge.invoke("open_in_new_window", { path: file });
   }, path);
-  const handle = await until("the new window's handle", 20_000, async () => (await browser.getWindowHandles()).find((h) => !handles.includes(h)));
+  const handle = await until("the new window's handle", 20_000, async () =>
+    (await browser.getWindowHandles()).find((h) => !handles.includes(h)),
+  );
   await browser.switchToWindow(handle);
   await until("the new window to take the file", 30_000, async () => {
-    const start = await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") ?? null);
+    const start = await browser.execute(
+      () => document.querySelector("main.app-shell")?.getAttribute("data-start") ?? null,
+    );
     return start === "opened" ? true : undefined;
   });
   return newWindow(running, before, "the new main window");
@@ -141,16 +180,39 @@ function solidPng(side: number, rgb: [number, number, number]): Buffer {
   header.writeUInt32BE(side, 0);
   header.writeUInt32BE(side, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: side }, () => rgb).flat())]);
+  const row = Buffer.concat([
+    Buffer.from([0]),
+    Buffer.from(Array.from({ length: side }, () => rgb).flat()),
+  ]);
   const pixels = deflateSync(Buffer.concat(Array.from({ length: side }, () => row)));
-  return Buffer.concat([Buffer.from("\x89PNG\r\n\x1a\n", "latin1"), chunk("IHDR", header), chunk("IDAT", pixels), chunk("IEND", Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from("\x89PNG\r\n\x1a\n", "latin1"),
+    chunk("IHDR", header),
+    chunk("IDAT", pixels),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
 }
 
 /** The names of a zip archive's entries, read by Python's zipfile. */
 const zipNames = (path: string): string[] =>
-  JSON.parse(execFileSync("python3", ["-c", "import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))", path], { encoding: "utf8" })) as string[];
+  JSON.parse(
+    execFileSync(
+      "python3",
+      [
+        "-c",
+        "import json, sys, zipfile; print(json.dumps(zipfile.ZipFile(sys.argv[1]).namelist()))",
+        path,
+      ],
+      { encoding: "utf8" },
+    ),
+  ) as string[];
 const zipEntry = (path: string, name: string): Buffer =>
-  execFileSync("python3", ["-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))", path, name]);
+  execFileSync("python3", [
+    "-c",
+    "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+    path,
+    name,
+  ]);
 
 /** A quick export by its chord: the save dialog, answered with the path, until it closes. */
 async function exportThroughDialog(running: RunningApp, chord: string, path: string, what: string) {
@@ -191,7 +253,9 @@ describe("saving and exporting a note in the real application", () => {
     await answerSaveDialog(join(out, "notes"), app, "export-save-as-typed");
     await gone(dialog, "the Save As dialog to close");
     await until("notes.md", 20_000, () => (existsSync(join(out, "notes.md")) ? true : undefined));
-    await until("Saved.", 10_000, async () => ((await statusText(app!)) === "Saved." ? true : undefined));
+    await until("Saved.", 10_000, async () =>
+      (await statusText(app!)) === "Saved." ? true : undefined,
+    );
     expect(readFileSync(join(out, "notes.md"), "utf8")).toBe(kNoteText);
     expect(readFileSync(join(folder, "Work/Plan.md"), "utf8")).toBe(kNoteText);
     await app.screenshot("export-saved");
@@ -220,10 +284,20 @@ describe("saving and exporting a note in the real application", () => {
     await answerSaveDialog(join(out, "notes"));
     const yesNo = await question(app, before, "the replace question again");
     // "Yes" is the right half of the button row at the bottom of the question.
-    const box = Object.fromEntries((await xdotool("getwindowgeometry", "--shell", yesNo)).split("\n").map((line) => line.split("=")));
-    await xdotool("mousemove", String(Number(box.X) + (Number(box.WIDTH) * 3) / 4), String(Number(box.Y) + Number(box.HEIGHT) - 16));
+    const box = Object.fromEntries(
+      (await xdotool("getwindowgeometry", "--shell", yesNo))
+        .split("\n")
+        .map((line) => line.split("=")),
+    );
+    await xdotool(
+      "mousemove",
+      String(Number(box.X) + (Number(box.WIDTH) * 3) / 4),
+      String(Number(box.Y) + Number(box.HEIGHT) - 16),
+    );
     await xdotool("click", "1");
-    await until("notes.md replaced", 20_000, () => (readFileSync(join(out, "notes.md"), "utf8") === kNoteText ? true : undefined));
+    await until("notes.md replaced", 20_000, () =>
+      readFileSync(join(out, "notes.md"), "utf8") === kNoteText ? true : undefined,
+    );
   });
 
   it("exports as PDF and Word through the converter, and prints through the GTK print dialog", async () => {
@@ -234,7 +308,13 @@ describe("saving and exporting a note in the real application", () => {
 
     // Export as PDF… (Ctrl+Alt+P): the chosen path is written unchanged.
     await exportThroughDialog(app, "ctrl+alt+p", join(out, "plan.pdf"), "PDF");
-    await until("plan.pdf", 60_000, () => (existsSync(join(out, "plan.pdf")) && statSync(join(out, "plan.pdf")).size > 0 && readFileSync(join(out, "plan.pdf")).subarray(-8).includes("EOF") ? true : undefined));
+    await until("plan.pdf", 60_000, () =>
+      existsSync(join(out, "plan.pdf")) &&
+      statSync(join(out, "plan.pdf")).size > 0 &&
+      readFileSync(join(out, "plan.pdf")).subarray(-8).includes("EOF")
+        ? true
+        : undefined,
+    );
     const pdfText = execFileSync("pdftotext", [join(out, "plan.pdf"), "-"], { encoding: "utf8" });
     expect(pdfText).toContain("Ship the export by Friday.");
     expect(pdfText).toContain("second step");
@@ -242,8 +322,20 @@ describe("saving and exporting a note in the real application", () => {
     // Export as Word… (Ctrl+Alt+E).
     await focusWindow(main);
     await exportThroughDialog(app, "ctrl+alt+e", join(out, "plan.docx"), "Word");
-    await until("plan.docx", 60_000, async () => ((await statusText(app!)) === "Saved." && existsSync(join(out, "plan.docx")) ? true : undefined));
-    const documentXml = execFileSync("python3", ["-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())", join(out, "plan.docx")], { encoding: "utf8" });
+    await until("plan.docx", 60_000, async () =>
+      (await statusText(app!)) === "Saved." && existsSync(join(out, "plan.docx"))
+        ? true
+        : undefined,
+    );
+    const documentXml = execFileSync(
+      "python3",
+      [
+        "-c",
+        "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())",
+        join(out, "plan.docx"),
+      ],
+      { encoding: "utf8" },
+    );
     expect(documentXml).toContain("Ship the export by Friday.");
 
     // Print… (Ctrl+P): the GTK print dialog, with the note alone in the printable element.
@@ -253,7 +345,9 @@ describe("saving and exporting a note in the real application", () => {
     const printDialog = await newWindow(app, before, "the print dialog");
     expect(await xdotool("getwindowname", printDialog)).toBe("Print");
     await app.screenshot("export-print-dialog");
-    const printable = await app.browser.execute(() => document.querySelector("#orvane4-print main.print")?.innerHTML ?? null);
+    const printable = await app.browser.execute(
+      () => document.querySelector("#orvane4-print main.print")?.innerHTML ?? null,
+    );
     expect(printable).toContain("<h1>Plan</h1>");
     // On paper the note stands alone: none of the window's own text is printed.
     const paper = await printToFile(app, printDialog, "export-print-to-file");
@@ -284,17 +378,38 @@ describe("saving and exporting a note in the real application", () => {
     });
     await app.screenshot("export-pdf-with-images");
     const pdfText = execFileSync("pdftotext", [pdf, "-"], { encoding: "utf8" });
-    for (const shown of ["Ship the export by Friday.", "Secret by path", "Remote picture", "Missing picture"]) expect(pdfText).toContain(shown);
+    for (const shown of [
+      "Ship the export by Friday.",
+      "Secret by path",
+      "Remote picture",
+      "Missing picture",
+    ])
+      expect(pdfText).toContain(shown);
     // One image on paper, the note's own 48 x 48 green dot.
-    const images = execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" }).trim().split("\n").slice(2);
+    const images = execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .slice(2);
     expect(images).toHaveLength(1);
     expect(images[0]).toMatch(/^\s*1\s+\d+\s+image\s+48\s+48\s/);
-    execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", pdf, join(kResultsDir, "export-pdf-with-images-page")]);
+    execFileSync("pdftoppm", [
+      "-png",
+      "-r",
+      "60",
+      "-f",
+      "1",
+      "-l",
+      "1",
+      pdf,
+      join(kResultsDir, "export-pdf-with-images-page"),
+    ]);
 
     await focusWindow(main);
     const docx = join(out, "plan.docx");
     await exportThroughDialog(app, "ctrl+alt+e", docx, "Word");
-    await until("plan.docx", 240_000, async () => ((await statusText(app!)) === "Saved." && existsSync(docx) ? true : undefined));
+    await until("plan.docx", 240_000, async () =>
+      (await statusText(app!)) === "Saved." && existsSync(docx) ? true : undefined,
+    );
     const media = zipNames(docx).filter((name) => name.startsWith("word/media/"));
     expect(media).toHaveLength(1);
     expect(zipEntry(docx, media[0]!).equals(green)).toBe(true);
@@ -335,9 +450,9 @@ describe("saving and exporting a note in the real application", () => {
     const paper = await printToFile(app, printDialog, "export-dialog-print");
     expect(paper).toContain("Ship the export by Friday.");
     expect(paper).not.toMatch(/Orvane|This build cannot|Work\/Plan\.md/);
-    expect(await app.browser.execute(() => document.querySelector(".export-done")?.textContent ?? "")).toBe(
-      "Opened the print dialog — choose “Print to File” there.",
-    );
+    expect(
+      await app.browser.execute(() => document.querySelector(".export-done")?.textContent ?? ""),
+    ).toBe("Opened the print dialog — choose “Print to File” there.");
     await app.screenshot("export-dialog-done");
   });
 });

@@ -24,7 +24,8 @@ function repository(): string {
   writeFileSync(join(folder, "skip.md"), "ignored\n");
   writeFileSync(join(folder, "data.json"), "{}\n");
   writeFileSync(join(folder, ".gitignore"), "skip.md\n.orvane4/\n");
-  const git = (...args: string[]) => execFileSync("git", ["-C", folder, ...args], { stdio: "ignore" });
+  const git = (...args: string[]) =>
+    execFileSync("git", ["-C", folder, ...args], { stdio: "ignore" });
   git("init", "-q", "-b", "main");
   git("add", ".");
   git("-c", "user.name=Ada", "-c", "user.email=ada@example.com", "commit", "-q", "-m", "notes");
@@ -41,13 +42,15 @@ interface Entry {
 
 const entries = (browser: Browser): Promise<Entry[]> =>
   browser.execute(() =>
-    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map((entry) => ({
-      id: entry.getAttribute("data-root-id") ?? "",
-      name: entry.querySelector(".root-name")?.textContent ?? "",
-      branch: entry.querySelector(".root-branch")?.textContent ?? "",
-      changed: entry.querySelector("[aria-label='Changed files']") !== null,
-      state: entry.querySelector(".root-state")?.textContent ?? "",
-    })),
+    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map(
+      (entry) => ({
+        id: entry.getAttribute("data-root-id") ?? "",
+        name: entry.querySelector(".root-name")?.textContent ?? "",
+        branch: entry.querySelector(".root-branch")?.textContent ?? "",
+        changed: entry.querySelector("[aria-label='Changed files']") !== null,
+        state: entry.querySelector(".root-state")?.textContent ?? "",
+      }),
+    ),
   );
 
 async function pickFolder(running: RunningApp, folder: string) {
@@ -71,20 +74,32 @@ describe("the folder list in the real application", () => {
     await app.screenshot("folder-list-sheet");
     await connectFromSheet(app);
 
-    const [connected] = await browser.waitUntil(async () => {
-      const now = await entries(browser);
-      return now.length === 1 && now[0]!.branch === "main" ? now : false;
-    }, { timeout: 15_000 });
-    expect(connected).toMatchObject({ name: "Field notes", branch: "main", changed: false, state: "Sync off" });
+    const [connected] = await browser.waitUntil(
+      async () => {
+        const now = await entries(browser);
+        return now.length === 1 && now[0]!.branch === "main" ? now : false;
+      },
+      { timeout: 15_000 },
+    );
+    expect(connected).toMatchObject({
+      name: "Field notes",
+      branch: "main",
+      changed: false,
+      state: "Sync off",
+    });
     await app.screenshot("folder-list-connected");
 
     // An outside edit reaches the window as a change batch, which reads the git status again.
     writeFileSync(join(folder, "Ideas.md"), "# Ideas\n\nchanged outside\n");
-    await browser.waitUntil(async () => (await entries(browser))[0]?.changed === true, { timeout: 15_000 });
+    await browser.waitUntil(async () => (await entries(browser))[0]?.changed === true, {
+      timeout: 15_000,
+    });
     await app.screenshot("folder-list-changed");
 
     const identity = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
-    await (await browser.$(`nav[aria-label='Note roots'] button[aria-label='Field notes options']`)).click();
+    await (
+      await browser.$(`nav[aria-label='Note roots'] button[aria-label='Field notes options']`)
+    ).click();
     const disconnect = await browser.$("//*[@role='menuitem' and normalize-space()='Disconnect']");
     await disconnect.waitForDisplayed({ timeout: 5_000 });
     await app.screenshot("folder-list-root-menu");
@@ -94,10 +109,13 @@ describe("the folder list in the real application", () => {
 
     await pickFolder(app, folder);
     await connectFromSheet(app);
-    const again = await browser.waitUntil(async () => {
-      const now = await entries(browser);
-      return now.length === 1 ? now : false;
-    }, { timeout: 15_000 });
+    const again = await browser.waitUntil(
+      async () => {
+        const now = await entries(browser);
+        return now.length === 1 ? now : false;
+      },
+      { timeout: 15_000 },
+    );
     expect(again[0]!.id).toBe(connected!.id);
     expect(JSON.parse(identity)).toMatchObject({ rootId: connected!.id });
   });

@@ -17,12 +17,19 @@ describe("a watched folder in the real application", () => {
     const folder = notesFolder({ "Kept.md": "# Kept\n\nhere all along\n" }, "Alpha");
     app = await startOn(folder);
     const { browser } = app;
-    const listed = (name: string) => browser.waitUntil(async () => (await noteRow(browser, folder.id(name))).isExisting(), { timeout: 30_000, timeoutMsg: `${name} is not in the list` });
+    const listed = (name: string) =>
+      browser.waitUntil(async () => (await noteRow(browser, folder.id(name))).isExisting(), {
+        timeout: 30_000,
+        timeoutMsg: `${name} is not in the list`,
+      });
     await listed("Kept.md");
 
     // mv Alpha Alpha.off; (a note written there meanwhile); mv Alpha.off Alpha
     renameSync(folder.path, `${folder.path}.off`);
-    writeFileSync(join(`${folder.path}.off`, "Away.md"), "# Away\n\nwritten while the folder was away\n");
+    writeFileSync(
+      join(`${folder.path}.off`, "Away.md"),
+      "# Away\n\nwritten while the folder was away\n",
+    );
     renameSync(`${folder.path}.off`, folder.path);
     await listed("Away.md");
 

@@ -18,7 +18,8 @@ afterEach(async () => {
 /** A git repository on `branch` with one committed note; `changed` leaves an edit uncommitted. */
 function repository(name: string, branch: string, changed: boolean): Folder {
   const folder = notesFolder({ "Ideas.md": "# Ideas\n", ".gitignore": ".orvane4/\n" }, name);
-  const git = (...args: string[]) => execFileSync("git", ["-C", folder.path, ...args], { stdio: "ignore" });
+  const git = (...args: string[]) =>
+    execFileSync("git", ["-C", folder.path, ...args], { stdio: "ignore" });
   git("init", "-q", "-b", branch);
   git("add", ".");
   git("-c", "user.name=Ada", "-c", "user.email=ada@example.com", "commit", "-q", "-m", "notes");
@@ -46,41 +47,59 @@ interface Row {
 
 const rows = (running: RunningApp): Promise<Row[]> =>
   running.browser.execute(() =>
-    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map((entry) => {
-      const name = entry.querySelector(".root-name") as HTMLElement;
-      const meta = entry.querySelector(".root-meta") as HTMLElement | null;
-      const button = entry.querySelector(".note-root") as HTMLElement;
-      const menu = entry.querySelector(".root-options button") as HTMLElement;
-      const aside = document.querySelector("aside[aria-label='Sidebar']") as HTMLElement;
-      return {
-        name: name.textContent ?? "",
-        shown: name.clientWidth,
-        needed: name.scrollWidth,
-        branch: entry.querySelector(".root-branch")?.textContent ?? "",
-        metaShown: meta?.clientWidth ?? 0,
-        metaNeeded: meta?.scrollWidth ?? 0,
-        changed: entry.querySelector("[aria-label='Changed files']") !== null,
-        state: entry.querySelector(".root-state")?.textContent ?? "",
-        tooltip: button.title,
-        right: button.getBoundingClientRect().right,
-        menuLeft: menu.getBoundingClientRect().left,
-        sidebarRight: aside.getBoundingClientRect().right,
-      };
-    }),
+    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map(
+      (entry) => {
+        const name = entry.querySelector(".root-name") as HTMLElement;
+        const meta = entry.querySelector(".root-meta") as HTMLElement | null;
+        const button = entry.querySelector(".note-root") as HTMLElement;
+        const menu = entry.querySelector(".root-options button") as HTMLElement;
+        const aside = document.querySelector("aside[aria-label='Sidebar']") as HTMLElement;
+        return {
+          name: name.textContent ?? "",
+          shown: name.clientWidth,
+          needed: name.scrollWidth,
+          branch: entry.querySelector(".root-branch")?.textContent ?? "",
+          metaShown: meta?.clientWidth ?? 0,
+          metaNeeded: meta?.scrollWidth ?? 0,
+          changed: entry.querySelector("[aria-label='Changed files']") !== null,
+          state: entry.querySelector(".root-state")?.textContent ?? "",
+          tooltip: button.title,
+          right: button.getBoundingClientRect().right,
+          menuLeft: menu.getBoundingClientRect().left,
+          sidebarRight: aside.getBoundingClientRect().right,
+        };
+      },
+    ),
   );
 
 describe("the folder rows in the real application", () => {
   it("keeps a git folder's whole name, branch and state readable at the default sidebar width, and all three in the tooltip", async () => {
     const research = repository("Research notes", "main", true);
     const alpha = repository("Alpha", "conf-branch", false);
-    app = await startWithRegistry(registryOf({ folder: research, name: "Research notes" }, { folder: alpha, name: "Alpha" }));
+    app = await startWithRegistry(
+      registryOf({ folder: research, name: "Research notes" }, { folder: alpha, name: "Alpha" }),
+    );
     const { browser } = app;
-    expect(await browser.execute(() => Math.round(document.querySelector("aside[aria-label='Sidebar']")!.getBoundingClientRect().width))).toBe(248);
+    expect(
+      await browser.execute(() =>
+        Math.round(
+          document.querySelector("aside[aria-label='Sidebar']")!.getBoundingClientRect().width,
+        ),
+      ),
+    ).toBe(248);
     // Both git answers are in: the branches and the changed-files mark are shown.
-    const [first, second] = await browser.waitUntil(async () => {
-      const now = await rows(app!);
-      return now.length === 2 && now[0]!.branch === "main" && now[0]!.changed && now[1]!.branch === "conf-branch" ? now : false;
-    }, { timeout: 20_000, timeoutMsg: "both folders' git status" });
+    const [first, second] = await browser.waitUntil(
+      async () => {
+        const now = await rows(app!);
+        return now.length === 2 &&
+          now[0]!.branch === "main" &&
+          now[0]!.changed &&
+          now[1]!.branch === "conf-branch"
+          ? now
+          : false;
+      },
+      { timeout: 20_000, timeoutMsg: "both folders' git status" },
+    );
     await shot(app, "folder-rows-default-width");
 
     for (const [row, name, branch] of [
@@ -95,7 +114,10 @@ describe("the folder rows in the real application", () => {
       // At this width the branch and the state are whole too, and drawn.
       expect([row.branch, row.state]).toEqual([branch, "Sync off"]);
       expect(row.metaShown).toBeGreaterThan(0);
-      expect(row.metaNeeded - row.metaShown, `${name}'s branch and state are cut`).toBeLessThanOrEqual(0);
+      expect(
+        row.metaNeeded - row.metaShown,
+        `${name}'s branch and state are cut`,
+      ).toBeLessThanOrEqual(0);
       // The row stays on its line inside the sidebar, clear of its menu button.
       expect(row.right).toBeLessThanOrEqual(row.menuLeft);
       expect(row.menuLeft).toBeLessThan(row.sidebarRight);

@@ -37,15 +37,22 @@ const registry = (browser: Browser) => browser.execute(() => localStorage.getIte
 
 async function rootEntries(browser: Browser): Promise<{ id: string; name: string }[]> {
   return browser.execute(() =>
-    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map((entry) => ({
-      id: entry.getAttribute("data-root-id") ?? "",
-      name: entry.querySelector(".root-name")?.textContent ?? "",
-    })),
+    Array.from(document.querySelectorAll("nav[aria-label='Note roots'] [data-root-id]")).map(
+      (entry) => ({
+        id: entry.getAttribute("data-root-id") ?? "",
+        name: entry.querySelector(".root-name")?.textContent ?? "",
+      }),
+    ),
   );
 }
 
 async function listedIds(browser: Browser): Promise<string[]> {
-  const ids = () => browser.execute(() => Array.from(document.querySelectorAll("[data-doc-id]")).map((item) => item.getAttribute("data-doc-id") ?? ""));
+  const ids = () =>
+    browser.execute(() =>
+      Array.from(document.querySelectorAll("[data-doc-id]")).map(
+        (item) => item.getAttribute("data-doc-id") ?? "",
+      ),
+    );
   await browser.waitUntil(async () => (await ids()).length > 0, { timeout: 15_000 });
   // The note list is newest first; which of two notes written in one moment is newer is not fixed.
   return (await ids()).sort();
@@ -66,9 +73,13 @@ describe("connecting a folder in the real application", () => {
     await app.screenshot("folders-empty");
 
     await addFolder(app, folder, "folders-add-menu");
-    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
+    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, {
+      timeout: 15_000,
+    });
     const identityText = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
-    expect(identityText).toMatch(/^\{"rootId":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","createdAt":\d+\}$/);
+    expect(identityText).toMatch(
+      /^\{"rootId":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","createdAt":\d+\}$/,
+    );
     const { rootId } = JSON.parse(identityText) as { rootId: string };
     expect(await rootEntries(browser)).toEqual([{ id: rootId, name: "Field notes" }]);
 
@@ -76,7 +87,11 @@ describe("connecting a folder in the real application", () => {
     expect(await listedIds(browser)).toEqual(expectedIds);
     // The note list shows the note's name; its id is the row's data-doc-id. (WebDriver's own
     // text reading counts the list's absolutely placed rows as hidden, so the page is asked.)
-    const shown = await browser.execute(() => document.querySelector(`nav[aria-label='Notes'] [data-doc-id$="/trips/Lisbon.md"]`)?.textContent);
+    const shown = await browser.execute(
+      () =>
+        document.querySelector(`nav[aria-label='Notes'] [data-doc-id$="/trips/Lisbon.md"]`)
+          ?.textContent,
+    );
     expect(shown).toBe("Lisbon");
     await app.screenshot("folders-connected");
 
@@ -91,7 +106,11 @@ describe("connecting a folder in the real application", () => {
     }
 
     await addFolder(app, folder);
-    await browser.waitUntil(async () => !(await (await browser.$("nav[aria-label='Note roots'] [role='alert']")).isExisting()), { timeout: 15_000 });
+    await browser.waitUntil(
+      async () =>
+        !(await (await browser.$("nav[aria-label='Note roots'] [role='alert']")).isExisting()),
+      { timeout: 15_000 },
+    );
     expect(await registry(browser)).toBe(before);
     expect(await rootEntries(browser)).toEqual([{ id: rootId, name: "Field notes" }]);
 
@@ -114,14 +133,24 @@ describe("connecting a folder in the real application", () => {
     const { browser } = app;
     await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
     const window = await until("the main window", 15_000, async () =>
-      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean).pop(),
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)))
+        .split("\n")
+        .filter(Boolean)
+        .pop(),
     );
     await xdotool("windowfocus", "--sync", window);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+o");
     await app.chooseFolder(folder);
     await connectFromSheet(app);
-    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, { timeout: 15_000 });
-    const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as { rootId: string };
-    expect(await listedIds(browser)).toEqual([`fr:${rootId}/Ideas.md`, `fr:${rootId}/trips/Lisbon.md`]);
+    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, {
+      timeout: 15_000,
+    });
+    const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as {
+      rootId: string;
+    };
+    expect(await listedIds(browser)).toEqual([
+      `fr:${rootId}/Ideas.md`,
+      `fr:${rootId}/trips/Lisbon.md`,
+    ]);
   });
 });

@@ -66,7 +66,10 @@ export function freshHome(): string {
 }
 
 /** The environment of one start: HOME and XDG folders inside it, a private runtime folder. */
-export function appEnvironment(home: string, runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"))): NodeJS.ProcessEnv {
+export function appEnvironment(
+  home: string,
+  runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-")),
+): NodeJS.ProcessEnv {
   const folders = {
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_DATA_HOME: join(home, ".local/share"),
@@ -74,7 +77,12 @@ export function appEnvironment(home: string, runtime = mkdtempSync(join(tmpdir()
     XDG_STATE_HOME: join(home, ".local/state"),
   };
   for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true });
-  const env: NodeJS.ProcessEnv = { ...process.env, HOME: home, ...folders, XDG_RUNTIME_DIR: runtime };
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    HOME: home,
+    ...folders,
+    XDG_RUNTIME_DIR: runtime,
+  };
   // The driver adds its own inspector address; one left over from outside must not count.
   delete env.WEBKIT_INSPECTOR_SERVER;
   delete env.WEBKIT_INSPECTOR_HTTP_SERVER;
@@ -90,14 +98,22 @@ export function freePort(): Promise<number> {
     server.once("error", reject);
     server.listen(0, "127.0.0.1", () => {
       const address = server.address();
-      server.close(() => (typeof address === "object" && address ? resolvePort(address.port) : reject(new Error("no port"))));
+      server.close(() =>
+        typeof address === "object" && address
+          ? resolvePort(address.port)
+          : reject(new Error("no port")),
+      );
     });
   });
 }
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
-export async function until<T>(what: string, timeoutMs: number, probe: () => Promise<T | undefined> | T | undefined): Promise<T> {
+export async function until<T>(
+  what: string,
+  timeoutMs: number,
+  probe: () => Promise<T | undefined> | T | undefined,
+): Promise<T> {
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
   for (;;) {
@@ -107,7 +123,8 @@ export async function until<T>(what: string, timeoutMs: number, probe: () => Pro
     } catch (error) {
       lastError = error;
     }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ""}`);
+    if (Date.now() > deadline)
+      throw new Error(`timed out waiting for ${what}${lastError ? `: ${String(lastError)}` : ""}`);
     await sleep(100);
   }
 }
@@ -118,7 +135,11 @@ function processStat(pid: number): { ppid: number; state: string; name: string }
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
     const close = stat.lastIndexOf(")");
     const fields = stat.slice(close + 2).split(" ");
-    return { ppid: Number(fields[1]), state: fields[0] ?? "", name: stat.slice(stat.indexOf("(") + 1, close) };
+    return {
+      ppid: Number(fields[1]),
+      state: fields[0] ?? "",
+      name: stat.slice(stat.indexOf("(") + 1, close),
+    };
   } catch {
     return undefined;
   }
@@ -168,9 +189,14 @@ export async function xdotool(...args: string[]): Promise<string> {
   return stdout.trim();
 }
 
-async function startDriver(env: NodeJS.ProcessEnv): Promise<{ driver: ChildProcess; port: number; output: string[] }> {
+async function startDriver(
+  env: NodeJS.ProcessEnv,
+): Promise<{ driver: ChildProcess; port: number; output: string[] }> {
   const port = await freePort();
-  const driver = spawn(kDriverBinary, ["--host=local", `--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const driver = spawn(kDriverBinary, ["--host=local", `--port=${port}`], {
+    env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const output: string[] = [];
   const keep = (chunk: Buffer) => output.push(chunk.toString());
   driver.stdout?.on("data", keep);
@@ -205,7 +231,11 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
       if ((await endWithin([appPid], kStopMs)).length > 0) signal(appPid, "SIGKILL");
     }
     if (browser) await Promise.race([browser.deleteSession().catch(() => {}), sleep(kStopMs)]);
-    const driverEnded = new Promise<void>((done) => (driver.exitCode !== null || driver.signalCode !== null ? done() : driver.once("exit", () => done())));
+    const driverEnded = new Promise<void>((done) =>
+      driver.exitCode !== null || driver.signalCode !== null
+        ? done()
+        : driver.once("exit", () => done()),
+    );
     signal(driverPid, "SIGTERM");
     if ((await endWithin([driverPid], kStopMs)).length > 0) signal(driverPid, "SIGKILL");
     // Reaped, so its pid is really free when stop answers.
@@ -215,7 +245,9 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
     // The runtime folder belongs to this start only; HOME stays for a restart.
     rmSync(runtime, { recursive: true, force: true });
     if (left.length > 0) {
-      throw new Error(`processes left after stop: ${left.map((pid) => `${pid} ${processStat(pid)?.name ?? "?"}`).join(", ")}`);
+      throw new Error(
+        `processes left after stop: ${left.map((pid) => `${pid} ${processStat(pid)?.name ?? "?"}`).join(", ")}`,
+      );
     }
   };
 
@@ -227,14 +259,19 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
       connectionRetryCount: 0,
       capabilities: {
         "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": { binary: kAppBinary, args: ["--automation", ...(options.args ?? [])] },
+        "webkitgtk:browserOptions": {
+          binary: kAppBinary,
+          args: ["--automation", ...(options.args ?? [])],
+        },
       } as WebdriverIO.Capabilities,
     });
     appPid = await until("the application's process", kStartMs, () =>
       descendants(driverPid).find((pid) => processStat(pid)?.name === "orvane"),
     );
     const start = await until("the shell's start", kStartMs, async () => {
-      const value = await browser!.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") ?? null);
+      const value = await browser!.execute(
+        () => document.querySelector("main.app-shell")?.getAttribute("data-start") ?? null,
+      );
       return value && value !== "starting" ? value : undefined;
     });
     const session = browser;
@@ -254,14 +291,21 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
       },
       async chooseFolder(path) {
         const window = await until(`the window "${kFolderChooserTitle}"`, kStartMs, async () => {
-          const found = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
+          const found = await xdotool(
+            "search",
+            "--onlyvisible",
+            "--name",
+            `^${kFolderChooserTitle}$`,
+          ).catch(() => "");
           return found.split("\n").filter(Boolean).pop();
         });
         // Keys sent before the chooser has the focus would go to the main window, and the chooser
         // would then take whatever folder it shows: the chooser is made active, and checked to be.
         const focusChooser = () =>
           until("the folder chooser to have the focus", kStartMs, async () => {
-            await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+            await xdotool("windowactivate", "--sync", window).catch(() =>
+              xdotool("windowfocus", "--sync", window),
+            );
             // No window manager runs under Xvfb: the input focus is read, not the active window.
             const active = await xdotool("getwindowfocus").catch(() => "");
             return active.trim() === window.trim() ? true : (await sleep(100), undefined);
@@ -283,18 +327,30 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
         await xdotool("key", "Delete");
         // The chooser takes the typed folder once it has looked it up; until then Return does
         // nothing, so it is pressed again, a bounded number of times.
-        const open = async () => (await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "")) !== "";
+        const open = async () =>
+          (await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(
+            () => "",
+          )) !== "";
         for (let press = 0; press < 10 && (await open()); press++) {
           await xdotool("key", "Return");
           await sleep(500);
         }
         await until("the folder chooser to close", kStartMs, async () => {
-          const still = await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(() => "");
+          const still = await xdotool(
+            "search",
+            "--onlyvisible",
+            "--name",
+            `^${kFolderChooserTitle}$`,
+          ).catch(() => "");
           return still === "" ? true : undefined;
         }).catch(async (error: unknown) => {
           // What the chooser showed, for the failure's reader.
           mkdirSync(kResultsDir, { recursive: true });
-          await run("import", ["-window", "root", join(kResultsDir, "folder-chooser-stuck-screen.png")]).catch(() => {});
+          await run("import", [
+            "-window",
+            "root",
+            join(kResultsDir, "folder-chooser-stuck-screen.png"),
+          ]).catch(() => {});
           throw error;
         });
       },
@@ -302,7 +358,9 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
     };
   } catch (error) {
     await stop().catch(() => {});
-    throw new Error(`${error instanceof Error ? error.message : String(error)}\n-- driver output:\n${output.join("")}`);
+    throw new Error(
+      `${error instanceof Error ? error.message : String(error)}\n-- driver output:\n${output.join("")}`,
+    );
   }
 }
 
@@ -318,17 +376,20 @@ async function obstacle(browser: Browser, element: WebdriverIO.Element): Promise
   if (!(await element.isExisting())) return "it is not in the page";
   if (!(await element.isDisplayed())) return "it is not displayed";
   if (!(await element.isEnabled())) return "it is disabled";
-  return browser.execute((target: Element) => {
-    target.scrollIntoView({ block: "nearest", inline: "nearest" });
-    const box = target.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0) return "it has no size";
-    const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-    if (top === null) return "its centre is outside the window";
-    if (top === target || target.contains(top)) return null;
-    const name = (node: Element) =>
-      `<${node.tagName.toLowerCase()}${node.id ? ` id="${node.id}"` : ""}${node.className && typeof node.className === "string" ? ` class="${node.className}"` : ""}>`;
-    return `it is covered by ${name(top)}`;
-  }, element as unknown as Element);
+  return browser.execute(
+    (target: Element) => {
+      target.scrollIntoView({ block: "nearest", inline: "nearest" });
+      const box = target.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) return "it has no size";
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      if (top === null) return "its centre is outside the window";
+      if (top === target || target.contains(top)) return null;
+      const name = (node: Element) =>
+        `<${node.tagName.toLowerCase()}${node.id ? ` id="${node.id}"` : ""}${node.className && typeof node.className === "string" ? ` class="${node.className}"` : ""}>`;
+      return `it is covered by ${name(top)}`;
+    },
+    element as unknown as Element,
+  );
 }
 
 /**
@@ -336,7 +397,12 @@ async function obstacle(browser: Browser, element: WebdriverIO.Element): Promise
  * and answers it. On
  * expiry the error names what was awaited and what stood in the way.
  */
-export async function whenUsable(browser: Browser, what: string, selector: string, timeoutMs = kUserWaitMs): Promise<WebdriverIO.Element> {
+export async function whenUsable(
+  browser: Browser,
+  what: string,
+  selector: string,
+  timeoutMs = kUserWaitMs,
+): Promise<WebdriverIO.Element> {
   const deadline = Date.now() + timeoutMs;
   let last = "";
   for (;;) {
@@ -344,12 +410,18 @@ export async function whenUsable(browser: Browser, what: string, selector: strin
     const current = (await browser.$(selector)) as unknown as WebdriverIO.Element;
     last = (await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "";
     if (last === "") return current;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} to be usable: ${last}`);
+    if (Date.now() > deadline)
+      throw new Error(`timed out waiting for ${what} to be usable: ${last}`);
     await sleep(100);
   }
 }
 
 /** Clicks the element `selector` finds once a person could: never a covered or disabled one. */
-export async function clickWhenUsable(browser: Browser, what: string, selector: string, timeoutMs = kUserWaitMs): Promise<void> {
+export async function clickWhenUsable(
+  browser: Browser,
+  what: string,
+  selector: string,
+  timeoutMs = kUserWaitMs,
+): Promise<void> {
   await (await whenUsable(browser, what, selector, timeoutMs)).click();
 }

@@ -25,8 +25,12 @@ const kFrozenMs = 5_000;
 const kFrozenReadingMs = 8_000;
 
 async function addFolder(running: RunningApp, path: string) {
-  await (await running.browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
-  await (await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
+  await (
+    await running.browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")
+  ).click();
+  await (
+    await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")
+  ).click();
   await running.chooseFolder(path);
   await connectFromSheet(running);
 }
@@ -36,7 +40,9 @@ async function focusAppWindow() {
     const found = await xdotool("search", "--onlyvisible", "--name", "^Orvane$").catch(() => "");
     return found.split("\n").filter(Boolean).pop();
   });
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
 }
 
 /** Starts (or restarts) the page's measure of its longest blocked stretch. */
@@ -70,16 +76,30 @@ const openNote = async (browser: Browser, name: string) => {
 
 /** Waits for the editor to show the note's first characters. */
 const shows = (browser: Browser, start: string) =>
-  browser.waitUntil(async () => ((await browser.execute(() => document.querySelector(".note-surface .cm-content")?.textContent?.slice(0, 200) ?? "")) as string).startsWith(start), {
-    timeout: 120_000,
-    timeoutMsg: `the editor never showed ${JSON.stringify(start)}`,
-  });
+  browser.waitUntil(
+    async () =>
+      (
+        (await browser.execute(
+          () =>
+            document.querySelector(".note-surface .cm-content")?.textContent?.slice(0, 200) ?? "",
+        )) as string
+      ).startsWith(start),
+    {
+      timeout: 120_000,
+      timeoutMsg: `the editor never showed ${JSON.stringify(start)}`,
+    },
+  );
 
 /** How far the note is scrolled: its editor's scroller or whatever holds it. */
 const scrolled = (browser: Browser) =>
   browser.execute(() => {
     let most = 0;
-    for (let node: Element | null = document.querySelector(".note-surface .cm-scroller"); node; node = node.parentElement) most = Math.max(most, node.scrollTop);
+    for (
+      let node: Element | null = document.querySelector(".note-surface .cm-scroller");
+      node;
+      node = node.parentElement
+    )
+      most = Math.max(most, node.scrollTop);
     return most;
   });
 
@@ -88,7 +108,10 @@ describe("hostile notes in the real application", () => {
     const folder = mkdtempSync(join(tmpdir(), "orvane-hostile-"));
     // Each with what live preview shows first: links without their brackets and targets.
     const notes: Record<string, { text: string; shown: string }> = {
-      "brackets.md": { text: "[".repeat(200_000) + "x" + "]".repeat(200_000), shown: "[".repeat(20) },
+      "brackets.md": {
+        text: "[".repeat(200_000) + "x" + "]".repeat(200_000),
+        shown: "[".repeat(20),
+      },
       "links.md": { text: "[a](b) ".repeat(40_000), shown: "a a a a" },
     };
     for (const [name, { text }] of Object.entries(notes)) writeFileSync(join(folder, name), text);
@@ -112,11 +135,15 @@ describe("hostile notes in the real application", () => {
       const typedAt = Date.now();
       await xdotool("type", "--delay", "60", "typed ");
       const file = join(folder, name);
-      await until(`the typed keys in ${name} on disk`, 60_000, () => (readFileSync(file, "utf8").startsWith("typed ") ? true : undefined));
+      await until(`the typed keys in ${name} on disk`, 60_000, () =>
+        readFileSync(file, "utf8").startsWith("typed ") ? true : undefined,
+      );
       const saved = Date.now() - typedAt;
       const typeStall = await readStall(browser);
       expect(readFileSync(file, "utf8")).toBe("typed " + text);
-      figures.push(`| ${name} | open ${opened} ms, longest stall ${openStall} ms | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`);
+      figures.push(
+        `| ${name} | open ${opened} ms, longest stall ${openStall} ms | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`,
+      );
       await app.screenshot(`hostile-${name.replace(".md", "")}`);
       expect(openStall).toBeLessThan(kFrozenMs);
       expect(typeStall).toBeLessThan(kFrozenMs);
@@ -126,7 +153,8 @@ describe("hostile notes in the real application", () => {
 
   it("opens a 50 MB note read-only with a notice, answers keys, and leaves its file as it is", async () => {
     const folder = mkdtempSync(join(tmpdir(), "orvane-large-"));
-    const paragraph = "# Section\n\nSome *text* with a [link](https://example.com) and `code`, repeated to make a large note.\n\n";
+    const paragraph =
+      "# Section\n\nSome *text* with a [link](https://example.com) and `code`, repeated to make a large note.\n\n";
     const text = paragraph.repeat(Math.ceil(50_000_000 / paragraph.length));
     const file = join(folder, "large.md");
     writeFileSync(file, text);
@@ -151,10 +179,16 @@ describe("hostile notes in the real application", () => {
     await xdotool("type", "--delay", "60", "abc");
     // The keys that move still work: to the end of the note and back to the top.
     await xdotool("key", "--clearmodifiers", "ctrl+End");
-    await browser.waitUntil(async () => (await scrolled(browser)) > 10_000, { timeout: 60_000, timeoutMsg: "Ctrl+End did not move to the end" });
+    await browser.waitUntil(async () => (await scrolled(browser)) > 10_000, {
+      timeout: 60_000,
+      timeoutMsg: "Ctrl+End did not move to the end",
+    });
     await xdotool("key", "--clearmodifiers", "ctrl+Home");
     // Back at the top, give or take the content's top padding.
-    await browser.waitUntil(async () => (await scrolled(browser)) < 2_000, { timeout: 60_000, timeoutMsg: "Ctrl+Home did not move to the top" });
+    await browser.waitUntil(async () => (await scrolled(browser)) < 2_000, {
+      timeout: 60_000,
+      timeoutMsg: "Ctrl+Home did not move to the top",
+    });
     const keyStall = await readStall(browser);
     await app.screenshot("hostile-large");
     console.log(`| 50 MB note | keys: longest stall ${keyStall} ms |`);
@@ -166,7 +200,14 @@ describe("hostile notes in the real application", () => {
     if (after !== text) {
       let at = 0;
       while (at < after.length && after[at] === text[at]) at++;
-      console.log("DIFF", after.length, text.length, at, JSON.stringify(after.slice(Math.max(0, at - 20), at + 40)), JSON.stringify(text.slice(Math.max(0, at - 20), at + 40)));
+      console.log(
+        "DIFF",
+        after.length,
+        text.length,
+        at,
+        JSON.stringify(after.slice(Math.max(0, at - 20), at + 40)),
+        JSON.stringify(text.slice(Math.max(0, at - 20), at + 40)),
+      );
     }
     expect(after === text).toBe(true);
   }, 600_000);
@@ -191,7 +232,9 @@ describe("hostile notes in the real application", () => {
     const typing = Date.now() - began;
     process.kill(app.appPid, "SIGKILL");
     const onDisk = readFileSync(file, "utf8");
-    console.log(`typed ${typed.length} keys in ${typing} ms; on disk after the crash: ${onDisk.length - "start\n".length} of them`);
+    console.log(
+      `typed ${typed.length} keys in ${typing} ms; on disk after the crash: ${onDisk.length - "start\n".length} of them`,
+    );
     expect(typing).toBeGreaterThan(2_200);
     expect(onDisk.startsWith("start\n")).toBe(true);
     const kept = onDisk.slice("start\n".length);
@@ -213,7 +256,9 @@ describe("hostile notes in the real application", () => {
     await entry.click();
     const status = await browser.$(".note-pane p.note-status[role='status']");
     await status.waitForExist({ timeout: 15_000 });
-    expect(await status.getText()).toBe("Couldn't open that file — it isn't UTF-8 text. The file was left as it is.");
+    expect(await status.getText()).toBe(
+      "Couldn't open that file — it isn't UTF-8 text. The file was left as it is.",
+    );
     await app.screenshot("hostile-not-utf8");
     await app.stop();
     app = undefined;

@@ -36,14 +36,17 @@ function makeVault(): string {
 /** The command's answer as a process, its output decoded as the page decodes a body. */
 function answerOfProcess(command: string, args: object): unknown {
   const ran = spawnSync(kInvoke, [command, JSON.stringify(args)], { maxBuffer: 256 * 1024 * 1024 });
-  if (ran.status !== 0) throw new Error(`orvane-invoke ${command} failed: ${ran.stderr.toString()}`);
+  if (ran.status !== 0)
+    throw new Error(`orvane-invoke ${command} failed: ${ran.stderr.toString()}`);
   return JSON.parse(new TextDecoder().decode(ran.stdout));
 }
 
 async function callFromPage(app: RunningApp, command: string, args: object): Promise<PageAnswer> {
   return app.browser.executeAsync(
     (name: string, callArgs: object, done: (answer: PageAnswer) => void) => {
-      const bridge = (window as unknown as { __ORVANE__: { invoke(c: string, a: object): Promise<unknown> } }).__ORVANE__;
+      const bridge = (
+        window as unknown as { __ORVANE__: { invoke(c: string, a: object): Promise<unknown> } }
+      ).__ORVANE__;
       const realFetch = window.fetch;
       let shared = false;
       window.fetch = async (...fetchArgs: Parameters<typeof fetch>) => {
@@ -56,7 +59,9 @@ async function callFromPage(app: RunningApp, command: string, args: object): Pro
           window.fetch = realFetch;
           if (answer instanceof ArrayBuffer) {
             const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", answer));
-            const sha256 = Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join("");
+            const sha256 = Array.from(digest, (byte) => byte.toString(16).padStart(2, "0")).join(
+              "",
+            );
             done({ shared, json: null, sha256, bytes: answer.byteLength, error: null });
           } else {
             done({ shared, json: JSON.stringify(answer), sha256: null, bytes: 0, error: null });

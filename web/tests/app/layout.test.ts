@@ -1,5 +1,13 @@
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, utimesSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  utimesSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -27,20 +35,31 @@ function notesFolder(files: Record<string, string>): Folder {
   }
   const rootId = randomUUID();
   mkdirSync(join(path, ".orvane4"));
-  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(path, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
 }
 
 const started = (browser: Browser) =>
-  browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", {
-    timeout: 30_000,
-  });
+  browser.waitUntil(
+    async () =>
+      (await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-start"),
+      )) === "normal",
+    {
+      timeout: 30_000,
+    },
+  );
 
 async function startWith(folder: Folder, home?: string): Promise<RunningApp> {
   const running = await startApp(home ? { home } : {});
   const { browser } = running;
   if (!home) {
-    const roots = JSON.stringify([{ id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" }]);
+    const roots = JSON.stringify([
+      { id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" },
+    ]);
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
     await browser.refresh();
   }
@@ -48,17 +67,29 @@ async function startWith(folder: Folder, home?: string): Promise<RunningApp> {
   return running;
 }
 
-const openId = (browser: Browser) => browser.execute(() => document.querySelector(".note-pane")?.getAttribute("data-open-id") ?? null);
+const openId = (browser: Browser) =>
+  browser.execute(() => document.querySelector(".note-pane")?.getAttribute("data-open-id") ?? null);
 const tabIds = (browser: Browser) =>
-  browser.execute(() => Array.from(document.querySelectorAll("[role=tablist][aria-label='Open notes'] [role=tab]")).map((tab) => tab.getAttribute("data-tab-id")));
+  browser.execute(() =>
+    Array.from(document.querySelectorAll("[role=tablist][aria-label='Open notes'] [role=tab]")).map(
+      (tab) => tab.getAttribute("data-tab-id"),
+    ),
+  );
 
 /** Clicks a note of the list; with `newTab` as a Ctrl-click. */
 async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(async () => (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).isExisting(), { timeout: 15_000 });
+  await browser.waitUntil(
+    async () => (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).isExisting(),
+    { timeout: 15_000 },
+  );
   await browser.execute(
     (docId, ctrl) => {
-      const row = document.querySelector(`nav[aria-label='Notes'] [data-doc-id="${docId}"]`) as HTMLElement;
-      row.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, ctrlKey: ctrl }));
+      const row = document.querySelector(
+        `nav[aria-label='Notes'] [data-doc-id="${docId}"]`,
+      ) as HTMLElement;
+      row.dispatchEvent(
+        new MouseEvent("click", { bubbles: true, cancelable: true, ctrlKey: ctrl }),
+      );
     },
     id,
     newTab,
@@ -68,20 +99,30 @@ async function clickNote(browser: Browser, id: string, newTab = false) {
 
 /** Keys through X to the app's focused window, as a person presses them (the menu sees them first). */
 async function press(running: RunningApp, ...keys: string[]) {
-  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid))).split("\n").filter(Boolean).pop()!;
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)))
+    .split("\n")
+    .filter(Boolean)
+    .pop()!;
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
   for (const key of keys) await xdotool("key", "--clearmodifiers", key);
 }
 
 async function shot(running: RunningApp, name: string) {
-  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await running.browser.executeAsync((done: () => void) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => done())),
+  );
   await new Promise((done) => setTimeout(done, 300));
   await running.screenshot(name);
 }
 
 describe("the window's layout in the real application", () => {
   it("holds two notes in tabs; Ctrl+W closes one, Reopen Closed Tab brings it back; main restores them after a restart, a second window none", async () => {
-    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nfirst\n", "Beta.md": "# Beta\n\nsecond\n" });
+    const folder = notesFolder({
+      "Alpha.md": "# Alpha\n\nfirst\n",
+      "Beta.md": "# Beta\n\nsecond\n",
+    });
     app = await startWith(folder);
     const { browser } = app;
     await clickNote(browser, folder.id("Alpha.md"));
@@ -91,14 +132,19 @@ describe("the window's layout in the real application", () => {
     await shot(app, "layout-two-tabs");
 
     await press(app, "ctrl+w");
-    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), { timeout: 10_000 });
+    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), {
+      timeout: 10_000,
+    });
     expect(await tabIds(browser)).toEqual([]);
 
     await press(app, "ctrl+shift+t");
     await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
     expect(await openId(browser)).toBe(folder.id("Beta.md"));
     const stored = await browser.execute(() => localStorage.getItem("orvane4:tabs:roots"));
-    expect(JSON.parse(stored!)).toEqual({ tabs: [folder.id("Alpha.md"), folder.id("Beta.md")], active: folder.id("Beta.md") });
+    expect(JSON.parse(stored!)).toEqual({
+      tabs: [folder.id("Alpha.md"), folder.id("Beta.md")],
+      active: folder.id("Beta.md"),
+    });
 
     const home = app.home;
     await app.stop();
@@ -112,65 +158,113 @@ describe("the window's layout in the real application", () => {
     const first = await again.getWindowHandle();
     await press(app, "ctrl+shift+n");
     let second: string | undefined;
-    await again.waitUntil(async () => (second = (await again.getWindowHandles()).find((h) => h !== first)) !== undefined, { timeout: 15_000 });
+    await again.waitUntil(
+      async () =>
+        (second = (await again.getWindowHandles()).find((h) => h !== first)) !== undefined,
+      { timeout: 15_000 },
+    );
     await again.switchToWindow(second!);
     await started(again);
     await new Promise((done) => setTimeout(done, 1_000));
-    expect(await again.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-window"))).toBe("main-1");
+    expect(
+      await again.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-window"),
+      ),
+    ).toBe("main-1");
     expect(await tabIds(again)).toEqual([]);
     expect(await openId(again)).toBeNull();
     await shot(app, "layout-second-window");
     await again.switchToWindow(first);
-    expect(JSON.parse((await again.execute(() => localStorage.getItem("orvane4:tabs:roots")))!).tabs).toHaveLength(2);
+    expect(
+      JSON.parse((await again.execute(() => localStorage.getItem("orvane4:tabs:roots")))!).tabs,
+    ).toHaveLength(2);
   });
 
   it("drags a tab before another, and tears one off into a new window that opens its note", async () => {
-    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nfirst\n", "Beta.md": "# Beta\n\nsecond\n" });
+    const folder = notesFolder({
+      "Alpha.md": "# Alpha\n\nfirst\n",
+      "Beta.md": "# Beta\n\nsecond\n",
+    });
     app = await startWith(folder);
     const { browser } = app;
     await clickNote(browser, folder.id("Alpha.md"));
     await clickNote(browser, folder.id("Beta.md"), true);
     await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
     const tab = (id: string) => browser.$(`[role=tab][data-tab-id="${id}"]`);
-    const boxOf = async (id: string) => browser.execute((tabId) => {
-      const r = document.querySelector(`[role=tab][data-tab-id="${tabId}"]`)!.getBoundingClientRect();
-      return { x: Math.round(r.left), y: Math.round(r.top), w: Math.round(r.width), h: Math.round(r.height) };
-    }, id);
+    const boxOf = async (id: string) =>
+      browser.execute((tabId) => {
+        const r = document
+          .querySelector(`[role=tab][data-tab-id="${tabId}"]`)!
+          .getBoundingClientRect();
+        return {
+          x: Math.round(r.left),
+          y: Math.round(r.top),
+          w: Math.round(r.width),
+          h: Math.round(r.height),
+        };
+      }, id);
     const alpha = await boxOf(folder.id("Alpha.md"));
     const beta = await boxOf(folder.id("Beta.md"));
     expect(await (await tab(folder.id("Beta.md"))).isExisting()).toBe(true);
     const at = (b: typeof alpha, dx: number) => ({ x: b.x + dx, y: b.y + Math.round(b.h / 2) });
     const drag = (from: { x: number; y: number }, path: { x: number; y: number }[]) => {
-      let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ ...from, origin: "viewport" }).down();
+      let chain = browser
+        .action("pointer", { parameters: { pointerType: "mouse" } })
+        .move({ ...from, origin: "viewport" })
+        .down();
       for (const point of path) chain = chain.move({ ...point, origin: "viewport", duration: 50 });
       return chain.up().perform();
     };
     // Beta's title, dragged over Alpha's left half: Beta goes first.
     await drag(at(beta, 10), [at(beta, 0), at(alpha, 20), at(alpha, 8)]);
-    await browser.waitUntil(async () => (await tabIds(browser))[0] === folder.id("Beta.md"), { timeout: 5_000 });
+    await browser.waitUntil(async () => (await tabIds(browser))[0] === folder.id("Beta.md"), {
+      timeout: 5_000,
+    });
     expect(await tabIds(browser)).toEqual([folder.id("Beta.md"), folder.id("Alpha.md")]);
 
     // Alpha, dragged far below the tab bar: the hint shows, and on release a new window opens it.
     const first = await browser.getWindowHandle();
     const alphaNow = await boxOf(folder.id("Alpha.md"));
-    let chain = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ ...at(alphaNow, 10), origin: "viewport" }).down();
-    for (const y of [alphaNow.y + 30, alphaNow.y + 200, 400]) chain = chain.move({ x: alphaNow.x + 10, y, origin: "viewport", duration: 50 });
+    let chain = browser
+      .action("pointer", { parameters: { pointerType: "mouse" } })
+      .move({ ...at(alphaNow, 10), origin: "viewport" })
+      .down();
+    for (const y of [alphaNow.y + 30, alphaNow.y + 200, 400])
+      chain = chain.move({ x: alphaNow.x + 10, y, origin: "viewport", duration: 50 });
     await chain.perform();
-    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector(".tear-off-hint")?.textContent ?? "")) === "Release to open in a new window", { timeout: 5_000 });
+    await browser.waitUntil(
+      async () =>
+        (await browser.execute(
+          () => document.querySelector(".tear-off-hint")?.textContent ?? "",
+        )) === "Release to open in a new window",
+      { timeout: 5_000 },
+    );
     await shot(app, "layout-tear-off-hint");
-    await browser.action("pointer", { parameters: { pointerType: "mouse" } }).up().perform();
+    await browser
+      .action("pointer", { parameters: { pointerType: "mouse" } })
+      .up()
+      .perform();
     let second: string | undefined;
-    await browser.waitUntil(async () => (second = (await browser.getWindowHandles()).find((h) => h !== first)) !== undefined, { timeout: 15_000 });
+    await browser.waitUntil(
+      async () =>
+        (second = (await browser.getWindowHandles()).find((h) => h !== first)) !== undefined,
+      { timeout: 15_000 },
+    );
     expect(await tabIds(browser)).toEqual([]);
     expect(await openId(browser)).toBe(folder.id("Beta.md"));
     await browser.switchToWindow(second!);
-    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), { timeout: 15_000 });
+    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), {
+      timeout: 15_000,
+    });
     await shot(app, "layout-torn-off-window");
     await browser.switchToWindow(first);
   });
 
   it("Toggle Dark Mode from the menu's key darkens the whole window, then goes to the system's choice and back to light", async () => {
-    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nSome **text** and a [link](https://example.org).\n\n- one\n- two\n", "Beta.md": "# Beta\n\nsecond\n" });
+    const folder = notesFolder({
+      "Alpha.md": "# Alpha\n\nSome **text** and a [link](https://example.org).\n\n- one\n- two\n",
+      "Beta.md": "# Beta\n\nsecond\n",
+    });
     app = await startWith(folder);
     const { browser } = app;
     await browser.execute(() => localStorage.setItem("orvane4:theme", "light"));
@@ -188,7 +282,10 @@ describe("the window's layout in the real application", () => {
             ["sidebar", "aside[aria-label='Sidebar']"],
             ["tabs", "[role=tablist][aria-label='Open notes'] [aria-selected=true]"],
             ["button", ".new-note-button"],
-          ].map(([name, selector]) => [name, getComputedStyle(document.querySelector(selector!)!).backgroundColor]),
+          ].map(([name, selector]) => [
+            name,
+            getComputedStyle(document.querySelector(selector!)!).backgroundColor,
+          ]),
         ),
       );
     const brightness = (colour: string) => {
@@ -198,7 +295,11 @@ describe("the window's layout in the real application", () => {
     const light = await backgrounds();
     await shot(app, "layout-theme-light");
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(async () => (await browser.execute(() => document.documentElement.classList.contains("dark"))) === true, { timeout: 10_000 });
+    await browser.waitUntil(
+      async () =>
+        (await browser.execute(() => document.documentElement.classList.contains("dark"))) === true,
+      { timeout: 10_000 },
+    );
     const dark = await backgrounds();
     await shot(app, "layout-theme-dark");
     expect(await browser.execute(() => localStorage.getItem("orvane4:theme"))).toBe("dark");
@@ -209,13 +310,25 @@ describe("the window's layout in the real application", () => {
     expect(brightness(dark.button!)).toBeLessThan(60);
     expect(dark.tabs).not.toBe(light.tabs);
     // The text of the note is light on the dark page.
-    expect(brightness(await browser.execute(() => getComputedStyle(document.querySelector(".cm-content")!).color))).toBeGreaterThan(180);
+    expect(
+      brightness(
+        await browser.execute(() => getComputedStyle(document.querySelector(".cm-content")!).color),
+      ),
+    ).toBeGreaterThan(180);
 
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === null, { timeout: 10_000 });
+    await browser.waitUntil(
+      async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === null,
+      { timeout: 10_000 },
+    );
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === "light", { timeout: 10_000 });
-    expect(await browser.execute(() => document.documentElement.classList.contains("dark"))).toBe(false);
+    await browser.waitUntil(
+      async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === "light",
+      { timeout: 10_000 },
+    );
+    expect(await browser.execute(() => document.documentElement.classList.contains("dark"))).toBe(
+      false,
+    );
   });
 
   it("Check for Updates… says it could not check under the default build settings", async () => {
@@ -224,7 +337,8 @@ describe("the window's layout in the real application", () => {
     const { browser } = app;
     // The application menu by keyboard: F10 opens it, About is its first item, Check for Updates… the second.
     await press(app, "F10", "Down", "Down", "Return");
-    const status = () => browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
+    const status = () =>
+      browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
     await browser.waitUntil(async () => (await status()) !== "", { timeout: 20_000 });
     expect(await status()).toBe("Couldn't check for updates — try again later.");
     await shot(app, "layout-update-check");
@@ -236,21 +350,38 @@ describe("the window's layout in the real application", () => {
     const main = await browser.getWindowHandle();
     const handles = async (count: number) => {
       let all: string[] = [];
-      await browser.waitUntil(async () => (all = await browser.getWindowHandles()).length === count, { timeout: 15_000 });
+      await browser.waitUntil(
+        async () => (all = await browser.getWindowHandles()).length === count,
+        { timeout: 15_000 },
+      );
       return all;
     };
-    const xWindows = async () => (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean);
+    const xWindows = async () =>
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)))
+        .split("\n")
+        .filter(Boolean);
     const before = await xWindows();
     await press(app, "ctrl+shift+n");
     const second = (await handles(2)).find((h) => h !== main)!;
     // Keep the new window's X window to come back to it.
     let secondX: string | undefined;
-    await browser.waitUntil(async () => (secondX = (await xWindows()).find((w) => !before.includes(w))) !== undefined, { timeout: 10_000 });
+    await browser.waitUntil(
+      async () => (secondX = (await xWindows()).find((w) => !before.includes(w))) !== undefined,
+      { timeout: 10_000 },
+    );
     await press(app, "ctrl+alt+n");
     const capture = (await handles(3)).find((h) => h !== main && h !== second)!;
     await browser.switchToWindow(capture);
-    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", { timeout: 15_000 });
-    await xdotool("windowactivate", "--sync", secondX!).catch(() => xdotool("windowfocus", "--sync", secondX!));
+    await browser.waitUntil(
+      async () =>
+        (await browser.execute(() =>
+          document.querySelector("main.app-shell")?.getAttribute("data-start"),
+        )) === "normal",
+      { timeout: 15_000 },
+    );
+    await xdotool("windowactivate", "--sync", secondX!).catch(() =>
+      xdotool("windowfocus", "--sync", secondX!),
+    );
     // Toggle Dark Mode: the theme goes from the system's to light in the window that has the focus.
     await xdotool("key", "--clearmodifiers", "ctrl+shift+l");
     const theme = async (handle: string) => {
@@ -260,7 +391,11 @@ describe("the window's layout in the real application", () => {
     await browser.switchToWindow(second);
     await browser.waitUntil(async () => (await theme(second)) === "light", { timeout: 10_000 });
     await new Promise((done) => setTimeout(done, 500));
-    expect([await theme(main), await theme(second), await theme(capture)]).toEqual(["system", "light", null]);
+    expect([await theme(main), await theme(second), await theme(capture)]).toEqual([
+      "system",
+      "light",
+      null,
+    ]);
     await browser.switchToWindow(second);
     await shot(app, "layout-menu-in-focused-window");
   });
@@ -276,7 +411,11 @@ describe("the window's layout in the real application", () => {
     await press(app, "ctrl+shift+w");
     const file = join(folder.path, "Alpha.md");
     const deadline = Date.now() + 10_000;
-    while (Date.now() < deadline && !(existsSync(file) && readFileSync(file, "utf8").includes("typed at once"))) await new Promise((done) => setTimeout(done, 100));
+    while (
+      Date.now() < deadline &&
+      !(existsSync(file) && readFileSync(file, "utf8").includes("typed at once"))
+    )
+      await new Promise((done) => setTimeout(done, 100));
     expect(readFileSync(file, "utf8")).toBe("# Alpha\ntyped at once");
   });
 });

@@ -16,18 +16,32 @@ afterEach(async () => {
 });
 
 /** A folder root holding `notes`, registered before the window starts, so no chooser is needed. */
-async function startWith(notes: Record<string, string>, home?: string): Promise<{ running: RunningApp; folder: string; rootId: string }> {
+async function startWith(
+  notes: Record<string, string>,
+  home?: string,
+): Promise<{ running: RunningApp; folder: string; rootId: string }> {
   const folder = mkdtempSync(join(tmpdir(), "orvane-preview-"));
   for (const [name, text] of Object.entries(notes)) writeFileSync(join(folder, name), text);
   const rootId = randomUUID();
   mkdirSync(join(folder, ".orvane4"));
-  writeFileSync(join(folder, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(folder, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   const running = await startApp(home ? { home } : {});
   const { browser } = running;
-  const roots = JSON.stringify([{ id: rootId, path: folder, name: "Notes", sync: false, state: "local" }]);
+  const roots = JSON.stringify([
+    { id: rootId, path: folder, name: "Notes", sync: false, state: "local" },
+  ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   await browser.refresh();
-  await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", { timeout: 30_000 });
+  await browser.waitUntil(
+    async () =>
+      (await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-start"),
+      )) === "normal",
+    { timeout: 30_000 },
+  );
   return { running, folder, rootId };
 }
 
@@ -35,43 +49,67 @@ async function open(browser: Browser, rootId: string, name: string) {
   const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/${name}"]`);
   await entry.waitForExist({ timeout: 15_000 });
   await entry.click();
-  await (await browser.$(".note-surface .cm-live-preview .cm-content")).waitForExist({ timeout: 15_000 });
+  await (
+    await browser.$(".note-surface .cm-live-preview .cm-content")
+  ).waitForExist({ timeout: 15_000 });
 }
 
 /** The middle of the second character of the first text in `within` that holds `needle`. */
-async function pointOn(browser: Browser, within: string, needle: string): Promise<{ x: number; y: number }> {
-  return until(`the text "${needle}"`, 10_000, async () =>
-    (await browser.execute(
-      (selector, text) => {
-        const root = document.querySelector(selector);
-        if (!root) return undefined;
-        const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-          const at = node.textContent!.indexOf(text);
-          if (at < 0) continue;
-          const range = document.createRange();
-          range.setStart(node, at + 1);
-          range.setEnd(node, at + 2);
-          const box = range.getBoundingClientRect();
-          return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-        }
-        return null;
-      },
-      within,
-      needle,
-    )) ?? undefined,
+async function pointOn(
+  browser: Browser,
+  within: string,
+  needle: string,
+): Promise<{ x: number; y: number }> {
+  return until(
+    `the text "${needle}"`,
+    10_000,
+    async () =>
+      (await browser.execute(
+        (selector, text) => {
+          const root = document.querySelector(selector);
+          if (!root) return undefined;
+          const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+          for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+            const at = node.textContent!.indexOf(text);
+            if (at < 0) continue;
+            const range = document.createRange();
+            range.setStart(node, at + 1);
+            range.setEnd(node, at + 2);
+            const box = range.getBoundingClientRect();
+            return {
+              x: Math.round(box.left + box.width / 2),
+              y: Math.round(box.top + box.height / 2),
+            };
+          }
+          return null;
+        },
+        within,
+        needle,
+      )) ?? undefined,
   );
 }
 
 /** A click there, with Control held when `control`. */
 async function clickAt(browser: Browser, at: { x: number; y: number }, control = false) {
-  const pointer = browser.action("pointer").move({ x: at.x, y: at.y, origin: "viewport" }).down().up();
+  const pointer = browser
+    .action("pointer")
+    .move({ x: at.x, y: at.y, origin: "viewport" })
+    .down()
+    .up();
   if (!control) return pointer.perform();
-  await browser.actions([browser.action("key").down("\uE009").pause(0).pause(0).pause(0).up("\uE009"), pointer]);
+  await browser.actions([
+    browser.action("key").down("\uE009").pause(0).pause(0).pause(0).up("\uE009"),
+    pointer,
+  ]);
 }
 
-const count = (browser: Browser, selector: string) => browser.execute((s) => document.querySelectorAll(s).length, selector);
-const texts = (browser: Browser, selector: string) => browser.execute((s) => Array.from(document.querySelectorAll(s)).map((e) => e.textContent ?? ""), selector);
+const count = (browser: Browser, selector: string) =>
+  browser.execute((s) => document.querySelectorAll(s).length, selector);
+const texts = (browser: Browser, selector: string) =>
+  browser.execute(
+    (s) => Array.from(document.querySelectorAll(s)).map((e) => e.textContent ?? ""),
+    selector,
+  );
 
 describe("live preview in the real application", () => {
   it("draws a note, ticks a task into the file, edits one table cell, reveals code and redraws the diagram for dark mode", async () => {
@@ -80,7 +118,9 @@ describe("live preview in the real application", () => {
     const { browser } = app;
     const file = join(started.folder, "Plan.md");
     await open(browser, started.rootId, "Plan.md");
-    await until("the diagram", 20_000, async () => ((await count(browser, ".cm-lp-diagram svg")) > 0 ? true : undefined));
+    await until("the diagram", 20_000, async () =>
+      (await count(browser, ".cm-lp-diagram svg")) > 0 ? true : undefined,
+    );
     expect(await texts(browser, ".cm-hline-1")).toEqual(["Weekly plan"]);
     expect(await texts(browser, ".cm-lp-task")).toEqual(["☐", "☑"]);
     expect(await texts(browser, ".cm-lp-ordinal")).toEqual(["a.", "i."]);
@@ -89,7 +129,9 @@ describe("live preview in the real application", () => {
     await app.screenshot("live-preview-drawn");
 
     await (await browser.$(".cm-lp-task")).click();
-    await until("the ticked task on disk", 5_000, () => (readFileSync(file, "utf8").includes("- [x] write the report") ? true : undefined));
+    await until("the ticked task on disk", 5_000, () =>
+      readFileSync(file, "utf8").includes("- [x] write the report") ? true : undefined,
+    );
     expect(readFileSync(file, "utf8")).toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
 
     // One cell edited: only the table's lines change, and its escapes stay as they were.
@@ -102,21 +144,37 @@ describe("live preview in the real application", () => {
         "| Item | Cost \\| note | Done |\n|:-----|-----:|:---:|\n| paper \\* | 3 | no |\n| ink \\\\ | 12 | yes |",
         "| Item | Cost \\| note | Done |\n| :--- | ---: | :---: |\n| paper \\* | 3 | no |\n| ink \\\\ | 13 | yes |",
       );
-    await until("the cell edit on disk", 5_000, () => (readFileSync(file, "utf8") === expected ? true : undefined));
+    await until("the cell edit on disk", 5_000, () =>
+      readFileSync(file, "utf8") === expected ? true : undefined,
+    );
     // Tab moved the focus on to the next cell of the redrawn table.
-    await until("the focus on the next cell", 5_000, async () => ((await browser.execute(() => document.activeElement?.textContent)) === "yes" ? true : undefined));
+    await until("the focus on the next cell", 5_000, async () =>
+      (await browser.execute(() => document.activeElement?.textContent)) === "yes"
+        ? true
+        : undefined,
+    );
 
     // The cursor in the code block shows its text and the code bar.
     await (await browser.$(".cm-lp-code pre")).click();
-    await until("the code as text", 5_000, async () => ((await count(browser, ".cm-code-bar")) === 1 ? true : undefined));
+    await until("the code as text", 5_000, async () =>
+      (await count(browser, ".cm-code-bar")) === 1 ? true : undefined,
+    );
     expect(await count(browser, ".cm-code-edit")).toBe(4);
-    expect(await browser.execute(() => (document.querySelector(".cm-code-bar select") as HTMLSelectElement).value)).toBe("ts");
+    expect(
+      await browser.execute(
+        () => (document.querySelector(".cm-code-bar select") as HTMLSelectElement).value,
+      ),
+    ).toBe("ts");
     await app.screenshot("live-preview-code");
 
-    const before = await browser.execute(() => document.querySelector(".cm-lp-diagram svg")?.id ?? "");
+    const before = await browser.execute(
+      () => document.querySelector(".cm-lp-diagram svg")?.id ?? "",
+    );
     await browser.execute(() => document.documentElement.classList.add("dark"));
     await until("the dark diagram", 15_000, async () => {
-      const id = await browser.execute(() => document.querySelector(".cm-lp-diagram svg")?.id ?? "");
+      const id = await browser.execute(
+        () => document.querySelector(".cm-lp-diagram svg")?.id ?? "",
+      );
       return id && id !== before ? true : undefined;
     });
     await app.screenshot("live-preview-dark-diagram");
@@ -126,12 +184,16 @@ describe("live preview in the real application", () => {
 describe("outside links in the real application", () => {
   it("Ctrl-click opens a link from its text and from its revealed target, as an autolink opens", async () => {
     const desktop = recordingBrowser();
-    const note = "# Links\n\nRead the handbook [the docs](https://docs.example/guide) first.\n\nOr <https://auto.example/start>.\n";
+    const note =
+      "# Links\n\nRead the handbook [the docs](https://docs.example/guide) first.\n\nOr <https://auto.example/start>.\n";
     const started = await startWith({ "Links.md": note }, desktop.home);
     app = started.running;
     const { browser } = app;
     await open(browser, started.rootId, "Links.md");
-    const opened = (n: number) => until(`${n} addresses opened`, 15_000, () => (desktop.opened().length >= n ? desktop.opened() : undefined));
+    const opened = (n: number) =>
+      until(`${n} addresses opened`, 15_000, () =>
+        desktop.opened().length >= n ? desktop.opened() : undefined,
+      );
 
     await clickAt(browser, await pointOn(browser, ".cm-content", "the docs"), true);
     expect(await opened(1)).toEqual(["https://docs.example/guide"]);
@@ -145,7 +207,11 @@ describe("outside links in the real application", () => {
     expect(await opened(2)).toEqual(["https://docs.example/guide", "https://docs.example/guide"]);
 
     await clickAt(browser, await pointOn(browser, ".cm-content", "auto.example"), true);
-    expect(await opened(3)).toEqual(["https://docs.example/guide", "https://docs.example/guide", "https://auto.example/start"]);
+    expect(await opened(3)).toEqual([
+      "https://docs.example/guide",
+      "https://docs.example/guide",
+      "https://auto.example/start",
+    ]);
     expect(readFileSync(join(started.folder, "Links.md"), "utf8")).toBe(note);
   });
 
@@ -161,25 +227,45 @@ describe("outside links in the real application", () => {
     await (await browser.$(".cm-lp-table td a")).waitForExist({ timeout: 15_000 });
     // The link is one piece, its address whole.
     expect(await texts(browser, ".cm-lp-table td")).toEqual(["Wiki", "x"]);
-    expect(await browser.execute(() => Array.from(document.querySelectorAll(".cm-lp-table td a"), (a) => a.getAttribute("href")))).toEqual([address]);
+    expect(
+      await browser.execute(() =>
+        Array.from(document.querySelectorAll(".cm-lp-table td a"), (a) => a.getAttribute("href")),
+      ),
+    ).toEqual([address]);
     await app.screenshot("live-preview-cell-link");
 
     await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"));
     await until("the link's cell selected", 5_000, async () =>
-      (await browser.execute(() => document.activeElement?.matches("td.cm-lp-cell-selected") && document.activeElement.textContent === "Wiki")) ? true : undefined,
+      (await browser.execute(
+        () =>
+          document.activeElement?.matches("td.cm-lp-cell-selected") &&
+          document.activeElement.textContent === "Wiki",
+      ))
+        ? true
+        : undefined,
     );
     // Enter edits the cell, Tab commits it and moves on, Delete empties the next cell.
     await browser.keys(["Enter"]);
-    await until("the cell in editing", 5_000, async () => ((await count(browser, "td.cm-lp-cell-editing")) === 1 ? true : undefined));
+    await until("the cell in editing", 5_000, async () =>
+      (await count(browser, "td.cm-lp-cell-editing")) === 1 ? true : undefined,
+    );
     await browser.keys([..." more", "Tab"]);
-    await until("the next cell selected", 5_000, async () => ((await browser.execute(() => document.activeElement?.textContent)) === "x" ? true : undefined));
+    await until("the next cell selected", 5_000, async () =>
+      (await browser.execute(() => document.activeElement?.textContent)) === "x" ? true : undefined,
+    );
     await browser.keys(["Delete"]);
     const expected = `# Sites\n\n| Site | Note |\n| --- | --- |\n| [Wiki](${address}) more |  |\n`;
-    await until("the cell edits on disk", 10_000, () => (readFileSync(file, "utf8") === expected ? true : undefined));
+    await until("the cell edits on disk", 10_000, () =>
+      readFileSync(file, "utf8") === expected ? true : undefined,
+    );
 
     // Only a Ctrl-click opens the link; the plain click before opened nothing.
     await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"), true);
-    expect(await until("the address opened", 15_000, () => (desktop.opened().length > 0 ? desktop.opened() : undefined))).toEqual([address]);
+    expect(
+      await until("the address opened", 15_000, () =>
+        desktop.opened().length > 0 ? desktop.opened() : undefined,
+      ),
+    ).toEqual([address]);
     expect(readFileSync(file, "utf8")).toBe(expected);
   });
 });
@@ -203,12 +289,21 @@ describe("a hostile note in the real application", () => {
     app = started.running;
     const { browser } = app;
     await open(browser, started.rootId, "Hostile.md");
-    await until("the diagrams", 60_000, async () => ((await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 3 ? true : undefined));
+    await until("the diagrams", 60_000, async () =>
+      (await count(browser, ".cm-lp-diagram svg, .cm-lp-diagram-error")) === 3 ? true : undefined,
+    );
     // The diagram whose labels would load is drawn, its labels as text.
-    expect(await browser.execute(() => document.querySelectorAll(".cm-lp-diagram")[2]?.querySelector("svg")?.textContent ?? "")).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
+    expect(
+      await browser.execute(
+        () =>
+          document.querySelectorAll(".cm-lp-diagram")[2]?.querySelector("svg")?.textContent ?? "",
+      ),
+    ).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
     await (await browser.$(".cm-lp-table a")).click();
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    expect(await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();
+    expect(
+      await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null),
+    ).toBeNull();
     expect(await browser.execute(() => location.pathname)).toMatch(/index\.html$|\/$/);
     expect(requests).toEqual([]);
     await app.screenshot("live-preview-hostile");

@@ -3,7 +3,17 @@
 // note opens, and the list never shows a title the page has moved on from.
 
 import { randomUUID } from "node:crypto";
-import { mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmSync, utimesSync, writeFileSync, existsSync } from "node:fs";
+import {
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  renameSync,
+  rmSync,
+  utimesSync,
+  writeFileSync,
+  existsSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -33,7 +43,10 @@ function notesFolder(files: Record<string, string>): Folder {
   }
   const rootId = randomUUID();
   mkdirSync(join(path, ".orvane4"));
-  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(path, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
 }
 
@@ -41,15 +54,23 @@ function notesFolder(files: Record<string, string>): Folder {
 const kWaitMs = 30_000;
 
 const started = (browser: Browser) =>
-  browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", {
-    timeout: kWaitMs,
-  });
+  browser.waitUntil(
+    async () =>
+      (await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-start"),
+      )) === "normal",
+    {
+      timeout: kWaitMs,
+    },
+  );
 
 /** A fresh start with the folder as its one root, in the Markdown source view. */
 async function startWith(folder: Folder): Promise<RunningApp> {
   const running = await startApp();
   const { browser } = running;
-  const roots = JSON.stringify([{ id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" }]);
+  const roots = JSON.stringify([
+    { id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" },
+  ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   await browser.execute(() => localStorage.setItem("orvane4:source-view", "1"));
   await browser.refresh();
@@ -58,30 +79,45 @@ async function startWith(folder: Folder): Promise<RunningApp> {
 }
 
 const rowOf = (id: string) => `nav[aria-label='Notes'] [data-doc-id="${id}"]`;
-const openId = (browser: Browser) => browser.execute(() => document.querySelector(".note-pane")?.getAttribute("data-open-id") ?? null);
+const openId = (browser: Browser) =>
+  browser.execute(() => document.querySelector(".note-pane")?.getAttribute("data-open-id") ?? null);
 const tabs = (browser: Browser) =>
   browser.execute(() =>
-    Array.from(document.querySelectorAll("[role=tablist][aria-label='Open notes'] [role=tab]")).map((tab) => ({
-      id: tab.getAttribute("data-tab-id"),
-      title: tab.querySelector(".tab-title")?.textContent ?? "",
-      active: tab.getAttribute("aria-selected") === "true",
-    })),
+    Array.from(document.querySelectorAll("[role=tablist][aria-label='Open notes'] [role=tab]")).map(
+      (tab) => ({
+        id: tab.getAttribute("data-tab-id"),
+        title: tab.querySelector(".tab-title")?.textContent ?? "",
+        active: tab.getAttribute("aria-selected") === "true",
+      }),
+    ),
   );
 /** Each tab as "<id> <title>", with " active" on the active one. */
-const tabLines = async (browser: Browser) => (await tabs(browser)).map((tab) => `${tab.id} ${tab.title}${tab.active ? " active" : ""}`);
+const tabLines = async (browser: Browser) =>
+  (await tabs(browser)).map((tab) => `${tab.id} ${tab.title}${tab.active ? " active" : ""}`);
 const editorText = (browser: Browser) =>
-  browser.execute(() => Array.from(document.querySelectorAll(".note-pane .note-surface .cm-line")).map((line) => line.textContent).join("\n"));
+  browser.execute(() =>
+    Array.from(document.querySelectorAll(".note-pane .note-surface .cm-line"))
+      .map((line) => line.textContent)
+      .join("\n"),
+  );
 /** The message the window shows about the open note (its pane's line, or the status line). */
 const message = (browser: Browser) =>
-  browser.execute(() => document.querySelector(".note-pane .note-status, .status-line")?.textContent?.trim() ?? "");
+  browser.execute(
+    () =>
+      document.querySelector(".note-pane .note-status, .status-line")?.textContent?.trim() ?? "",
+  );
 
 /** Clicks a note of the list as a person does; with `newTab` as a Ctrl-click. */
 async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(async () => (await browser.$(rowOf(id))).isExisting(), { timeout: kWaitMs });
+  await browser.waitUntil(async () => (await browser.$(rowOf(id))).isExisting(), {
+    timeout: kWaitMs,
+  });
   await browser.execute(
     (selector, ctrl) => {
       const row = document.querySelector(selector) as HTMLElement;
-      row.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, ctrlKey: ctrl }));
+      row.dispatchEvent(
+        new MouseEvent("click", { bubbles: true, cancelable: true, ctrlKey: ctrl }),
+      );
     },
     rowOf(id),
     newTab,
@@ -92,7 +128,12 @@ async function clickNote(browser: Browser, id: string, newTab = false) {
 async function clickTab(browser: Browser, id: string) {
   const title = await browser.$(`[role=tab][data-tab-id="${id}"] .tab-title`);
   await title.waitForDisplayed({ timeout: kWaitMs });
-  await browser.action("pointer", { parameters: { pointerType: "mouse" } }).move({ origin: title }).down().up().perform();
+  await browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move({ origin: title })
+    .down()
+    .up()
+    .perform();
 }
 
 async function opened(browser: Browser, id: string) {
@@ -100,10 +141,14 @@ async function opened(browser: Browser, id: string) {
 }
 
 const visibleWindows = async (running: RunningApp) =>
-  (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)).catch(() => "")).split("\n").filter(Boolean);
+  (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)).catch(() => ""))
+    .split("\n")
+    .filter(Boolean);
 
 async function focus(window: string) {
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
 }
 
 /** Keys through X to the app's focused window, as a person presses them. */
@@ -114,21 +159,28 @@ async function press(running: RunningApp, ...keys: string[]) {
 
 /** The app's yes/no question that opened after `before`, focused. */
 async function question(running: RunningApp, before: string[]): Promise<string> {
-  const window = await until("the question", kWaitMs, async () => (await visibleWindows(running)).find((id) => !before.includes(id)));
+  const window = await until("the question", kWaitMs, async () =>
+    (await visibleWindows(running)).find((id) => !before.includes(id)),
+  );
   await focus(window);
   return window;
 }
 
 async function closed(running: RunningApp, window: string) {
-  await until("the question to close", kWaitMs, async () => (!(await visibleWindows(running)).includes(window) ? true : undefined));
+  await until("the question to close", kWaitMs, async () =>
+    !(await visibleWindows(running)).includes(window) ? true : undefined,
+  );
 }
 
 async function shot(running: RunningApp, name: string) {
-  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await running.browser.executeAsync((done: () => void) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => done())),
+  );
   await running.screenshot(name);
 }
 
-const fileText = (folder: Folder, name: string) => (existsSync(join(folder.path, name)) ? readFileSync(join(folder.path, name), "utf8") : undefined);
+const fileText = (folder: Folder, name: string) =>
+  existsSync(join(folder.path, name)) ? readFileSync(join(folder.path, name), "utf8") : undefined;
 
 describe("tabs and the open note against outside changes", () => {
   it("a rename in a shell moves every tab holding the note, active or not, in every window, and the stored list", async () => {
@@ -147,38 +199,56 @@ describe("tabs and the open note against outside changes", () => {
     // A second window with c in an inactive tab too.
     const main = await browser.getWindowHandle();
     await press(app, "ctrl+shift+n");
-    const second = await until("the second window", kWaitMs, async () => (await browser.getWindowHandles()).find((handle) => handle !== main));
+    const second = await until("the second window", kWaitMs, async () =>
+      (await browser.getWindowHandles()).find((handle) => handle !== main),
+    );
     await browser.switchToWindow(second);
     await started(browser);
     await clickNote(browser, folder.id("sub/c.md"));
     await opened(browser, folder.id("sub/c.md"));
     await clickNote(browser, folder.id("a.md"), true);
     await opened(browser, folder.id("a.md"));
-    expect(await tabLines(browser)).toEqual([`${folder.id("sub/c.md")} c`, `${folder.id("a.md")} a active`]);
+    expect(await tabLines(browser)).toEqual([
+      `${folder.id("sub/c.md")} c`,
+      `${folder.id("a.md")} a active`,
+    ]);
     await browser.switchToWindow(main);
 
     renameSync(join(folder.path, "sub/c.md"), join(folder.path, "sub/c2.md"));
-    const moved = [`${folder.id("a.md")} a active`, `${folder.id("b.md")} b`, `${folder.id("sub/c2.md")} c2`];
-    await until("main's tab to move to c2", kWaitMs, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(moved) ? true : undefined)).catch(async (error) => {
+    const moved = [
+      `${folder.id("a.md")} a active`,
+      `${folder.id("b.md")} b`,
+      `${folder.id("sub/c2.md")} c2`,
+    ];
+    await until("main's tab to move to c2", kWaitMs, async () =>
+      JSON.stringify(await tabLines(browser)) === JSON.stringify(moved) ? true : undefined,
+    ).catch(async (error) => {
       throw new Error(`${String(error)}; tabs ${JSON.stringify(await tabLines(browser))}`);
     });
-    const stored = JSON.parse((await browser.execute(() => localStorage.getItem("orvane4:tabs:roots"))) ?? "null");
-    expect(stored).toEqual({ tabs: [folder.id("a.md"), folder.id("b.md"), folder.id("sub/c2.md")], active: folder.id("a.md") });
+    const stored = JSON.parse(
+      (await browser.execute(() => localStorage.getItem("orvane4:tabs:roots"))) ?? "null",
+    );
+    expect(stored).toEqual({
+      tabs: [folder.id("a.md"), folder.id("b.md"), folder.id("sub/c2.md")],
+      active: folder.id("a.md"),
+    });
     await shot(app, "tabs-renamed-in-shell");
 
     // The moved tab opens the note under its new name.
     await clickTab(browser, folder.id("sub/c2.md"));
     await opened(browser, folder.id("sub/c2.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "C text\n", { timeout: kWaitMs });
+    await browser.waitUntil(async () => (await editorText(browser)) === "C text\n", {
+      timeout: kWaitMs,
+    });
     expect(await message(browser)).toBe("");
 
     await browser.switchToWindow(second);
     const movedThere = [`${folder.id("sub/c2.md")} c2`, `${folder.id("a.md")} a active`];
-    await until("the second window's tab to move to c2", kWaitMs, async () => (JSON.stringify(await tabLines(browser)) === JSON.stringify(movedThere) ? true : undefined)).catch(
-      async (error) => {
-        throw new Error(`${String(error)}; tabs ${JSON.stringify(await tabLines(browser))}`);
-      },
-    );
+    await until("the second window's tab to move to c2", kWaitMs, async () =>
+      JSON.stringify(await tabLines(browser)) === JSON.stringify(movedThere) ? true : undefined,
+    ).catch(async (error) => {
+      throw new Error(`${String(error)}; tabs ${JSON.stringify(await tabLines(browser))}`);
+    });
     await shot(app, "tabs-renamed-second-window");
     await browser.switchToWindow(main);
   });
@@ -192,10 +262,14 @@ describe("tabs and the open note against outside changes", () => {
     await clickNote(browser, folder.id("b.md"), true);
     await opened(browser, folder.id("b.md"));
     rmSync(join(folder.path, "a.md"));
-    await (await browser.$(rowOf(folder.id("a.md")))).waitForExist({ timeout: kWaitMs, reverse: true });
+    await (
+      await browser.$(rowOf(folder.id("a.md")))
+    ).waitForExist({ timeout: kWaitMs, reverse: true });
     await clickTab(browser, folder.id("a.md"));
     await browser.waitUntil(async () => (await message(browser)) !== "", { timeout: kWaitMs });
-    expect(await message(browser)).toBe("That note isn't in its folder any more — it may have been moved or deleted.");
+    expect(await message(browser)).toBe(
+      "That note isn't in its folder any more — it may have been moved or deleted.",
+    );
     expect(await openId(browser)).toBe(folder.id("b.md"));
     await shot(app, "tabs-removed-in-shell");
   });
@@ -211,7 +285,9 @@ describe("tabs and the open note against outside changes", () => {
     await (await browser.$(".note-pane .note-surface .cm-content")).click();
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "20", " kept");
-    await browser.waitUntil(async () => (await message(browser)).startsWith("Couldn't save"), { timeout: kWaitMs });
+    await browser.waitUntil(async () => (await message(browser)).startsWith("Couldn't save"), {
+      timeout: kWaitMs,
+    });
 
     let before = await visibleWindows(app);
     await clickNote(browser, folder.id("Other.md"));
@@ -229,7 +305,9 @@ describe("tabs and the open note against outside changes", () => {
     await xdotool("key", "--clearmodifiers", "alt+y");
     await closed(app, asked);
     await opened(browser, folder.id("Other.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "Other\n", { timeout: kWaitMs });
+    await browser.waitUntil(async () => (await editorText(browser)) === "Other\n", {
+      timeout: kWaitMs,
+    });
     expect(fileText(folder, "Plan.md")).toBe("Plan\n");
     await shot(app, "tabs-left-anyway");
   });
@@ -246,12 +324,18 @@ describe("tabs and the open note against outside changes", () => {
         const seen: string[] = [];
         (window as unknown as { __titles: string[] }).__titles = seen;
         const look = () => {
-          const row = document.querySelector(`nav[aria-label='Notes'] [data-doc-id="${untitled}"], nav[aria-label='Notes'] [data-doc-id="${zebra}"]`);
+          const row = document.querySelector(
+            `nav[aria-label='Notes'] [data-doc-id="${untitled}"], nav[aria-label='Notes'] [data-doc-id="${zebra}"]`,
+          );
           const title = row?.textContent ?? null;
           if (title !== null && title !== seen[seen.length - 1]) seen.push(title);
         };
         look();
-        new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+        new MutationObserver(look).observe(document.body, {
+          subtree: true,
+          childList: true,
+          characterData: true,
+        });
       },
       folder.id("Untitled.md"),
       folder.id("Zebra.md"),
@@ -261,7 +345,9 @@ describe("tabs and the open note against outside changes", () => {
     await xdotool("type", "--delay", "20", "Zebra");
     await (await browser.$(rowOf(folder.id("Zebra.md")))).waitForExist({ timeout: kWaitMs });
     expect(fileText(folder, "Zebra.md")).toBe("Zebra");
-    const titles = await browser.execute(() => (window as unknown as { __titles: string[] }).__titles);
+    const titles = await browser.execute(
+      () => (window as unknown as { __titles: string[] }).__titles,
+    );
     expect(titles[0]).toBe("Untitled");
     expect(titles.slice(titles.indexOf("Zebra"))).toEqual(["Zebra"]);
     await shot(app, "tabs-title-followed");

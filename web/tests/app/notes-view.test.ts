@@ -8,7 +8,17 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { connectFromSheet } from "./connect-sheet";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
-import { editorFocused, notesFolder, press, registryOf, routeOf, shot, startWithRegistry, statusLine, type Folder } from "./window-fixture";
+import {
+  editorFocused,
+  notesFolder,
+  press,
+  registryOf,
+  routeOf,
+  shot,
+  startWithRegistry,
+  statusLine,
+  type Folder,
+} from "./window-fixture";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -28,13 +38,19 @@ const notesIn = (folder: Folder) =>
 
 /** Waits for the note's route with the editor showing that note and holding the focus. */
 async function shownAndFocused(browser: Browser, id: string) {
-  await browser.waitUntil(async () => {
-    const route = await routeOf(browser);
-    return route.path === "/app/note" && route.id === id;
-  }, { timeout: 15_000, timeoutMsg: `the route of ${id}` });
+  await browser.waitUntil(
+    async () => {
+      const route = await routeOf(browser);
+      return route.path === "/app/note" && route.id === id;
+    },
+    { timeout: 15_000, timeoutMsg: `the route of ${id}` },
+  );
   const surface = await browser.$(`.note-pane[data-open-id="${id}"] .cm-content`);
   await surface.waitForDisplayed({ timeout: 15_000 });
-  await browser.waitUntil(() => editorFocused(browser), { timeout: 10_000, timeoutMsg: "the focus in the note's editor" });
+  await browser.waitUntil(() => editorFocused(browser), {
+    timeout: 10_000,
+    timeoutMsg: "the focus in the note's editor",
+  });
 }
 
 describe("the Notes view in the real application", () => {
@@ -42,45 +58,87 @@ describe("the Notes view in the real application", () => {
     const folder = notesFolder({ "Plan.md": "# Plan\n\nthe plan\n" });
     const good = registryOf({ folder, name: "Notes" });
     // One element with a text where the registry keeps a boolean.
-    const broken = JSON.stringify([...JSON.parse(good), { id: folder.rootId.replace(/^./, "a"), path: "/elsewhere", name: "Other", sync: "yes", state: "local" }]);
+    const broken = JSON.stringify([
+      ...JSON.parse(good),
+      {
+        id: folder.rootId.replace(/^./, "a"),
+        path: "/elsewhere",
+        name: "Other",
+        sync: "yes",
+        state: "local",
+      },
+    ]);
     app = await startWithRegistry(broken, "/app/notes");
     const { browser } = app;
 
     const failed = await browser.$(".view-area [role='alert']");
     await failed.waitForExist({ timeout: 15_000 });
     expect(await failed.$("p").getText()).toBe(kFailedText);
-    expect(await browser.execute(() => document.querySelector(".view-area")?.textContent ?? "")).not.toContain("No notes yet");
+    expect(
+      await browser.execute(() => document.querySelector(".view-area")?.textContent ?? ""),
+    ).not.toContain("No notes yet");
     // The sidebar's list says the same, beside the roots area's own reason.
-    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("nav[aria-label='Notes'] [role='alert'] p")?.textContent ?? "")) === kFailedText, {
-      timeout: 10_000,
-    });
-    expect(await browser.execute(() => document.querySelector("nav[aria-label='Note roots'] [role='alert']")?.textContent ?? "")).toBe("Invalid folder registry");
+    await browser.waitUntil(
+      async () =>
+        (await browser.execute(
+          () =>
+            document.querySelector("nav[aria-label='Notes'] [role='alert'] p")?.textContent ?? "",
+        )) === kFailedText,
+      {
+        timeout: 10_000,
+      },
+    );
+    expect(
+      await browser.execute(
+        () =>
+          document.querySelector("nav[aria-label='Note roots'] [role='alert']")?.textContent ?? "",
+      ),
+    ).toBe("Invalid folder registry");
     await shot(app, "notes-view-failed-load");
 
     // "New note" (the sidebar's button, then the menu's Ctrl+N) makes no note in any store.
     await (await browser.$("button.new-note-button")).click();
-    await until("the refusal in the status line", 10_000, async () => ((await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined));
+    await until("the refusal in the status line", 10_000, async () =>
+      (await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined,
+    );
     await press(app, "ctrl+n");
-    await until("the refusal again", 10_000, async () => ((await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined));
+    await until("the refusal again", 10_000, async () =>
+      (await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined,
+    );
     expect(await browser.execute(() => localStorage.getItem("orvane4:docs"))).toBeNull();
     expect(Object.keys(notesIn(folder))).toEqual(["Plan.md"]);
-    expect(await browser.execute(() => document.querySelectorAll(".note-pane .cm-content").length)).toBe(0);
+    expect(
+      await browser.execute(() => document.querySelectorAll(".note-pane .cm-content").length),
+    ).toBe(0);
 
     // Once the registry reads again, "Reload notes" brings the folder's notes.
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), good);
     await (await failed.$("button=Reload notes")).click();
-    const title = () => browser.execute(() => document.querySelector(".notes-view-row .notes-view-title")?.textContent ?? "");
-    await browser.waitUntil(async () => (await title()) === "Plan", { timeout: 15_000, timeoutMsg: "the folder's note in the Notes view" });
+    const title = () =>
+      browser.execute(
+        () => document.querySelector(".notes-view-row .notes-view-title")?.textContent ?? "",
+      );
+    await browser.waitUntil(async () => (await title()) === "Plan", {
+      timeout: 15_000,
+      timeoutMsg: "the folder's note in the Notes view",
+    });
     await (await browser.$(".notes-view-row")).waitForDisplayed({ timeout: 10_000 });
     await shot(app, "notes-view-reloaded");
-    expect(await browser.execute(() => document.querySelector("nav[aria-label='Notes'] [role='alert']"))).toBeNull();
+    expect(
+      await browser.execute(() => document.querySelector("nav[aria-label='Notes'] [role='alert']")),
+    ).toBeNull();
   });
 
   it("opens a row's note at its route, in the editor, with the focus in it", async () => {
-    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nfirst\n", "Beta.md": "# Beta\n\nsecond\n" });
+    const folder = notesFolder({
+      "Alpha.md": "# Alpha\n\nfirst\n",
+      "Beta.md": "# Beta\n\nsecond\n",
+    });
     app = await startWithRegistry(registryOf({ folder, name: "Notes" }), "/app/notes");
     const { browser } = app;
-    const beta = await browser.$("//*[contains(@class,'notes-view-row')]//a[.//*[normalize-space()='Beta']]");
+    const beta = await browser.$(
+      "//*[contains(@class,'notes-view-row')]//a[.//*[normalize-space()='Beta']]",
+    );
     await beta.waitForDisplayed({ timeout: 15_000 });
     await beta.click();
     await shownAndFocused(browser, folder.id("Beta.md"));
@@ -88,22 +146,32 @@ describe("the Notes view in the real application", () => {
     // The focus is the keyboard's: typing lands in the note.
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "20", "typed");
-    await until("the typing on disk", 10_000, async () => (notesIn(folder)["Beta.md"]?.endsWith("typed") ? true : undefined));
+    await until("the typing on disk", 10_000, async () =>
+      notesIn(folder)["Beta.md"]?.endsWith("typed") ? true : undefined,
+    );
   });
 
   it("makes the empty state's New note in the folder and shows it at its route, focused", async () => {
     const folder = notesFolder({});
     app = await startWithRegistry(registryOf({ folder, name: "Notes" }), "/app/notes");
     const { browser } = app;
-    const create = await browser.$("//*[contains(@class,'view-area')]//button[normalize-space()='New note']");
+    const create = await browser.$(
+      "//*[contains(@class,'view-area')]//button[normalize-space()='New note']",
+    );
     await create.waitForDisplayed({ timeout: 15_000 });
-    expect(await browser.execute(() => document.querySelector(".view-area")?.textContent ?? "")).toContain("No notes yet");
+    expect(
+      await browser.execute(() => document.querySelector(".view-area")?.textContent ?? ""),
+    ).toContain("No notes yet");
     await create.click();
-    await until("Untitled.md in the folder", 10_000, async () => (existsSync(join(folder.path, "Untitled.md")) ? true : undefined));
+    await until("Untitled.md in the folder", 10_000, async () =>
+      existsSync(join(folder.path, "Untitled.md")) ? true : undefined,
+    );
     await shownAndFocused(browser, folder.id("Untitled.md"));
     await shot(app, "notes-view-new-note");
     await xdotool("type", "--delay", "20", "Zebra");
-    await until("the typing on disk", 10_000, async () => (Object.values(notesIn(folder)).includes("Zebra") ? true : undefined));
+    await until("the typing on disk", 10_000, async () =>
+      Object.values(notesIn(folder)).includes("Zebra") ? true : undefined,
+    );
   });
 });
 
@@ -118,18 +186,36 @@ describe("a new note in the real application", () => {
     await item.click();
     await app.chooseFolder(folder.path);
     await connectFromSheet(app);
-    await browser.waitUntil(async () => (await browser.execute(() => document.querySelector("nav[aria-label='Note roots'] [data-root-id] [aria-current='true']") !== null)), {
-      timeout: 15_000,
-      timeoutMsg: "the connected folder selected",
-    });
+    await browser.waitUntil(
+      async () =>
+        await browser.execute(
+          () =>
+            document.querySelector(
+              "nav[aria-label='Note roots'] [data-root-id] [aria-current='true']",
+            ) !== null,
+        ),
+      {
+        timeout: 15_000,
+        timeoutMsg: "the connected folder selected",
+      },
+    );
 
     await press(app, "ctrl+n");
-    await until("Untitled.md in the folder", 10_000, async () => (existsSync(join(folder.path, "Untitled.md")) ? true : undefined));
-    await (await browser.$(`.note-pane[data-open-id="${folder.id("Untitled.md")}"] .cm-content`)).waitForDisplayed({ timeout: 15_000 });
-    await browser.waitUntil(() => editorFocused(browser), { timeout: 10_000, timeoutMsg: "the focus in the new note" });
+    await until("Untitled.md in the folder", 10_000, async () =>
+      existsSync(join(folder.path, "Untitled.md")) ? true : undefined,
+    );
+    await (
+      await browser.$(`.note-pane[data-open-id="${folder.id("Untitled.md")}"] .cm-content`)
+    ).waitForDisplayed({ timeout: 15_000 });
+    await browser.waitUntil(() => editorFocused(browser), {
+      timeout: 10_000,
+      timeoutMsg: "the focus in the new note",
+    });
     await shot(app, "new-note-focused");
     await xdotool("type", "--delay", "20", "Hello");
-    await until("the typing on disk", 10_000, async () => (Object.values(notesIn(folder)).includes("Hello") ? true : undefined));
+    await until("the typing on disk", 10_000, async () =>
+      Object.values(notesIn(folder)).includes("Hello") ? true : undefined,
+    );
     expect(Object.keys(notesIn(folder))).toHaveLength(1);
   });
 });

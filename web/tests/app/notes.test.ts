@@ -1,5 +1,15 @@
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmdirSync, utimesSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  renameSync,
+  rmdirSync,
+  utimesSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -31,20 +41,28 @@ function notesFolder(files: Record<string, string>): Folder {
   }
   const rootId = randomUUID();
   mkdirSync(join(path, ".orvane4"));
-  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(path, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
 }
 
 async function startWith(folder: Folder): Promise<RunningApp> {
   const running = await startApp();
   const { browser } = running;
-  const roots = JSON.stringify([{ id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" }]);
+  const roots = JSON.stringify([
+    { id: folder.rootId, path: folder.path, name: "Notes", sync: false, state: "local" },
+  ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   // The tests read the note's text from the editor's lines: Markdown source shows it as it stands.
   await browser.execute(() => localStorage.setItem("orvane4:source-view", "1"));
   await browser.refresh();
   await browser.waitUntil(
-    async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal",
+    async () =>
+      (await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-start"),
+      )) === "normal",
     { timeout: 30_000 },
   );
   await browser.waitUntil(async () => (await listed(browser)).length > 0, { timeout: 15_000 });
@@ -60,11 +78,16 @@ const listed = (browser: Browser) =>
   );
 
 /** The note surface of the open note with this id. */
-const surfaceOf = (browser: Browser, id: string) => browser.$(`.note-pane[data-open-id="${id}"] .note-surface .cm-content`);
+const surfaceOf = (browser: Browser, id: string) =>
+  browser.$(`.note-pane[data-open-id="${id}"] .note-surface .cm-content`);
 
 /** The editor's text, line by line as CodeMirror draws it. */
 const editorText = (browser: Browser) =>
-  browser.execute(() => Array.from(document.querySelectorAll(".note-pane .note-surface .cm-line")).map((line) => line.textContent).join("\n"));
+  browser.execute(() =>
+    Array.from(document.querySelectorAll(".note-pane .note-surface .cm-line"))
+      .map((line) => line.textContent)
+      .join("\n"),
+  );
 
 async function openNote(browser: Browser, id: string) {
   await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).click();
@@ -76,24 +99,36 @@ async function openNote(browser: Browser, id: string) {
 /** Types at the end of the open note as a person does: keys through X to the focused window. */
 async function typeAtEnd(running: RunningApp, area: { click(): Promise<unknown> }, text: string) {
   await area.click();
-  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid))).split("\n").filter(Boolean).pop()!;
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)))
+    .split("\n")
+    .filter(Boolean)
+    .pop()!;
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
   await xdotool("key", "--clearmodifiers", "ctrl+End");
   await xdotool("type", "--delay", "20", text);
 }
 
 /** A screenshot once the page has painted what the checks just read. */
 async function shot(running: RunningApp, name: string) {
-  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await running.browser.executeAsync((done: () => void) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => done())),
+  );
   await new Promise((done) => setTimeout(done, 300));
   await running.screenshot(name);
 }
 
-const fileText = (folder: Folder, name: string) => (existsSync(join(folder.path, name)) ? readFileSync(join(folder.path, name), "utf8") : undefined);
+const fileText = (folder: Folder, name: string) =>
+  existsSync(join(folder.path, name)) ? readFileSync(join(folder.path, name), "utf8") : undefined;
 
 describe("a folder's notes in the real application", () => {
   it("lists newest first, saves typing, follows outside writes and renames, and pins write and listing times", async () => {
-    const folder = notesFolder({ "Ideas.md": "# Ideas\n", "trips/Lisbon.md": "Lisbon\n", "Plan.md": "Plan\n" });
+    const folder = notesFolder({
+      "Ideas.md": "# Ideas\n",
+      "trips/Lisbon.md": "Lisbon\n",
+      "Plan.md": "Plan\n",
+    });
     app = await startWith(folder);
     const { browser } = app;
     expect(await listed(browser)).toEqual([
@@ -111,40 +146,69 @@ describe("a folder's notes in the real application", () => {
           const request = open.result.transaction("times").objectStore("times").getAllKeys();
           request.onsuccess = () => {
             open.result.close();
-            const keys = (request.result as string[]).map((key) => key.slice(key.indexOf("\u0000") + 1));
+            const keys = (request.result as string[]).map((key) =>
+              key.slice(key.indexOf("\u0000") + 1),
+            );
             if (keys.length < 3 && attempt < 20) setTimeout(() => tryCount(attempt + 1), 100);
-            else done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
+            else
+              done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
           };
         };
         open.onerror = () => done(String(open.error));
       };
       tryCount(0);
     });
-    expect(stored).toEqual({ keys: [folder.id("Ideas.md"), folder.id("Plan.md"), folder.id("trips/Lisbon.md")], legacy: null });
+    expect(stored).toEqual({
+      keys: [folder.id("Ideas.md"), folder.id("Plan.md"), folder.id("trips/Lisbon.md")],
+      legacy: null,
+    });
 
     const area = await openNote(browser, folder.id("Plan.md"));
     await typeAtEnd(app, area, " typed");
     const typedAt = Date.now();
-    await until("the typed text in Plan.md", 3_000, () => (fileText(folder, "Plan.md")?.includes("typed") ? true : undefined));
+    await until("the typed text in Plan.md", 3_000, () =>
+      fileText(folder, "Plan.md")?.includes("typed") ? true : undefined,
+    );
     console.log(`[notes] typed text on disk ${Date.now() - typedAt} ms after the last key`);
     expect(fileText(folder, "Plan.md")).toBe("Plan\n typed");
     await shot(app, "notes-typed");
 
     // The write's answer and the listing agree to the millisecond, or every save would look like an outside change.
     const times = await browser.executeAsync((vault: string, done: (value: unknown) => void) => {
-      const bridge = (window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }).__ORVANE__;
+      const bridge = (
+        window as unknown as { __ORVANE__: { invoke(c: string, a: unknown): Promise<unknown> } }
+      ).__ORVANE__;
       void (async () => {
-        const written = await bridge.invoke("vault_write", { vault, path: "Pinned.md", markdown: "pin", expectedMtime: null });
-        const listing = (await bridge.invoke("vault_list", { vault })) as { files: { path: string; modified: number }[] };
-        const read = (await bridge.invoke("vault_read", { vault, path: "Pinned.md" })) as { modified: number };
-        done({ written, listed: listing.files.find((file) => file.path === "Pinned.md")?.modified, read: read.modified });
+        const written = await bridge.invoke("vault_write", {
+          vault,
+          path: "Pinned.md",
+          markdown: "pin",
+          expectedMtime: null,
+        });
+        const listing = (await bridge.invoke("vault_list", { vault })) as {
+          files: { path: string; modified: number }[];
+        };
+        const read = (await bridge.invoke("vault_read", { vault, path: "Pinned.md" })) as {
+          modified: number;
+        };
+        done({
+          written,
+          listed: listing.files.find((file) => file.path === "Pinned.md")?.modified,
+          read: read.modified,
+        });
       })().catch((error) => done(String(error)));
     }, folder.path);
-    expect(times).toEqual({ written: expect.any(Number), listed: (times as { written: number }).written, read: (times as { written: number }).written });
+    expect(times).toEqual({
+      written: expect.any(Number),
+      listed: (times as { written: number }).written,
+      read: (times as { written: number }).written,
+    });
 
     writeFileSync(join(folder.path, "Outside.md"), "from outside\n");
     const wroteAt = Date.now();
-    await until("Outside.md on top", 1_500, async () => ((await listed(browser))[0]?.id === folder.id("Outside.md") ? true : undefined));
+    await until("Outside.md on top", 1_500, async () =>
+      (await listed(browser))[0]?.id === folder.id("Outside.md") ? true : undefined,
+    );
     console.log(`[notes] outside file on top ${Date.now() - wroteAt} ms after the write`);
 
     await openNote(browser, folder.id("trips/Lisbon.md"));
@@ -154,7 +218,9 @@ describe("a folder's notes in the real application", () => {
     expect(ids.filter((id) => id.includes("/trips/"))).toEqual([folder.id("trips/Porto.md")]);
     const porto = await surfaceOf(browser, folder.id("trips/Porto.md"));
     await typeAtEnd(app, porto, "now Porto");
-    await until("the typing in Porto.md", 3_000, () => (fileText(folder, "trips/Porto.md")?.includes("now Porto") ? true : undefined));
+    await until("the typing in Porto.md", 3_000, () =>
+      fileText(folder, "trips/Porto.md")?.includes("now Porto") ? true : undefined,
+    );
     expect(fileText(folder, "trips/Lisbon.md")).toBeUndefined();
     await shot(app, "notes-renamed-outside");
   });
@@ -169,7 +235,9 @@ describe("a folder's notes in the real application", () => {
     // held back (a folder where its temporary file goes) until the outside write is on disk.
     mkdirSync(join(folder.path, "Plan.md.ntmp"));
     await typeAtEnd(app, area, " mine");
-    await (await browser.$(".note-pane p.note-status[role='status']")).waitForExist({ timeout: kUserWaitMs });
+    await (
+      await browser.$(".note-pane p.note-status[role='status']")
+    ).waitForExist({ timeout: kUserWaitMs });
     writeFileSync(join(folder.path, "Plan.md"), "Plan\nfrom another app\n");
     rmdirSync(join(folder.path, "Plan.md.ntmp"));
     await xdotool("key", "--clearmodifiers", "ctrl+s");
@@ -179,7 +247,9 @@ describe("a folder's notes in the real application", () => {
     expect(fileText(folder, "Plan.md")).toBe("Plan\nfrom another app\n");
     await shot(app, "notes-conflict");
     await (await browser.$("//button[normalize-space()='Keep my version']")).click();
-    await until("the page's text on disk", kUserWaitMs, () => (fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined));
+    await until("the page's text on disk", kUserWaitMs, () =>
+      fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined,
+    );
     expect(await bar.isExisting()).toBe(false);
   });
 
@@ -202,7 +272,9 @@ describe("a folder's notes in the real application", () => {
     rmdirSync(join(folder.path, "Plan.md.ntmp"));
     // The menu's Save, by its accelerator as a person presses it (the window has the focus).
     await xdotool("key", "--clearmodifiers", "ctrl+s");
-    await until("the kept text on disk", 5_000, () => (fileText(folder, "Plan.md") === "Plan\n kept" ? true : undefined));
+    await until("the kept text on disk", 5_000, () =>
+      fileText(folder, "Plan.md") === "Plan\n kept" ? true : undefined,
+    );
     await status.waitForExist({ timeout: 5_000, reverse: true });
   });
 
@@ -218,8 +290,16 @@ describe("a folder's notes in the real application", () => {
     expect(fileText(folder, "Untitled.md")).toBeUndefined();
     // The rename kept the note loaded: its text is still the typed one.
     expect(await editorText(browser)).toBe("Plan");
-    await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2"), { timeout: 5_000 });
-    expect((await listed(browser)).filter((row) => row.id === folder.id("Untitled.md"))).toEqual([]);
+    await browser.waitUntil(
+      async () =>
+        (await listed(browser)).some(
+          (row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2",
+        ),
+      { timeout: 5_000 },
+    );
+    expect((await listed(browser)).filter((row) => row.id === folder.id("Untitled.md"))).toEqual(
+      [],
+    );
     await shot(app, "notes-title-follow");
   });
 
@@ -228,15 +308,24 @@ describe("a folder's notes in the real application", () => {
     writeFileSync(join(folder.path, "paper.pdf"), manyPagesPdf(2));
     app = await startWith(folder);
     const { browser } = app;
-    await browser.waitUntil(async () => (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")), { timeout: 10_000 });
-    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`)).click();
-    const page = await browser.$(`.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`);
+    await browser.waitUntil(
+      async () => (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")),
+      { timeout: 10_000 },
+    );
+    await (
+      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`)
+    ).click();
+    const page = await browser.$(
+      `.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`,
+    );
     await page.waitForExist({ timeout: 15_000 });
     await shot(app, "notes-pdf-full-screen");
     // The viewer opens full screen inside the window, the sidebar stepped aside; Escape leaves
     // full screen and shows the PDF in the note's pane beside the list.
     await browser.keys(["Escape"]);
-    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)).waitForClickable({ timeout: 5_000 });
+    await (
+      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)
+    ).waitForClickable({ timeout: 5_000 });
     await (await browser.$("button[aria-label='Full screen']")).waitForExist({ timeout: 5_000 });
     await shot(app, "notes-pdf");
     const area = await openNote(browser, folder.id("Plan.md"));

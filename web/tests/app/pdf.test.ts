@@ -1,5 +1,12 @@
 import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  realpathSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
@@ -17,20 +24,34 @@ type Bridge = { __ORVANE__: { invoke(name: string, args: unknown): Promise<unkno
 /** Hands the file to a new main window, as the shell does for a file opened from outside. */
 async function openInNewWindow(browser: Browser, path: string): Promise<string> {
   const before = await browser.getWindowHandles();
-  await browser.execute((file: string) => void (window as unknown as Bridge).__ORVANE__.invoke("open_in_new_window", { path: file }), path);
-  const handle = await until("the new window", 15_000, async () => (await browser.getWindowHandles()).find((h) => !before.includes(h)));
+  await browser.execute(
+    (file: string) =>
+      void (window as unknown as Bridge).__ORVANE__.invoke("open_in_new_window", { path: file }),
+    path,
+  );
+  const handle = await until("the new window", 15_000, async () =>
+    (await browser.getWindowHandles()).find((h) => !before.includes(h)),
+  );
   await browser.switchToWindow(handle);
   return handle;
 }
 
 async function firstPageDrawn(browser: Browser): Promise<void> {
-  await until("page 1 drawn", 20_000, async () =>
-    (await browser.execute(() => document.querySelector('[data-page="1"][data-rendered] canvas') !== null)) || undefined,
+  await until(
+    "page 1 drawn",
+    20_000,
+    async () =>
+      (await browser.execute(
+        () => document.querySelector('[data-page="1"][data-rendered] canvas') !== null,
+      )) || undefined,
   );
 }
 
 /** Pixels of page 1's canvas (0: the page, 1: its ink) that are neither white nor clear. */
-async function inkedPixels(browser: Browser, layer: 0 | 1): Promise<{ count: number; total: number }> {
+async function inkedPixels(
+  browser: Browser,
+  layer: 0 | 1,
+): Promise<{ count: number; total: number }> {
   return browser.execute((index: number) => {
     const canvas = document.querySelectorAll<HTMLCanvasElement>('[data-page="1"] canvas')[index]!;
     const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -45,18 +66,32 @@ async function inkedPixels(browser: Browser, layer: 0 | 1): Promise<{ count: num
 }
 
 /** A mouse stroke across the visible part of page 1, from and to fractions of that part. */
-async function drawOnFirstPage(browser: Browser, from: [number, number], to: [number, number]): Promise<void> {
+async function drawOnFirstPage(
+  browser: Browser,
+  from: [number, number],
+  to: [number, number],
+): Promise<void> {
   const box = await browser.execute(() => {
     const rect = document.querySelector('[data-page="1"]')!.getBoundingClientRect();
     const top = Math.max(rect.top, 0);
     const bottom = Math.min(rect.bottom, window.innerHeight);
     return { x: rect.left, y: top, width: rect.width, height: bottom - top };
   });
-  const at = ([fx, fy]: [number, number]) => ({ x: Math.round(box.x + box.width * fx), y: Math.round(box.y + box.height * fy), origin: "viewport" as const });
+  const at = ([fx, fy]: [number, number]) => ({
+    x: Math.round(box.x + box.width * fx),
+    y: Math.round(box.y + box.height * fy),
+    origin: "viewport" as const,
+  });
   const steps = 8;
-  let action = browser.action("pointer", { parameters: { pointerType: "mouse" } }).move(at(from)).down();
+  let action = browser
+    .action("pointer", { parameters: { pointerType: "mouse" } })
+    .move(at(from))
+    .down();
   for (let i = 1; i <= steps; i++) {
-    const f: [number, number] = [from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps];
+    const f: [number, number] = [
+      from[0] + ((to[0] - from[0]) * i) / steps,
+      from[1] + ((to[1] - from[1]) * i) / steps,
+    ];
     action = action.move({ ...at(f), duration: 20 });
   }
   await action.up().perform();
@@ -74,7 +109,10 @@ async function clickBarButton(browser: Browser, title: string): Promise<void> {
     const rect = button.getBoundingClientRect();
     // A hidden bar is moved up by its own height.
     const shift = bar.getAttribute("data-chrome") === "false" ? bar.offsetHeight : 0;
-    return { x: Math.round(rect.left + rect.width / 2), y: Math.round(rect.top + shift + rect.height / 2) };
+    return {
+      x: Math.round(rect.left + rect.width / 2),
+      y: Math.round(rect.top + shift + rect.height / 2),
+    };
   }, title);
   await browser
     .action("pointer", { parameters: { pointerType: "mouse" } })
@@ -131,7 +169,9 @@ describe("PDFs in the real application", () => {
 
     await clickBarButton(browser, "Annotate with pencil");
     await drawOnFirstPage(browser, [0.2, 0.2], [0.6, 0.4]);
-    const first = await until("the stroke in the ink file", 5_000, async () => (storedStrokes(folder)?.length === 1 ? storedStrokes(folder) : undefined));
+    const first = await until("the stroke in the ink file", 5_000, async () =>
+      storedStrokes(folder)?.length === 1 ? storedStrokes(folder) : undefined,
+    );
     expect(first[0]).toMatchObject({ page: 1 });
     await app.screenshot("pdf-inked");
 
@@ -139,17 +179,32 @@ describe("PDFs in the real application", () => {
     // full screen, then closes.
     await drawOnFirstPage(browser, [0.3, 0.6], [0.7, 0.6]);
     await browser.keys("Escape");
-    await until("drawing stopped", 5_000, async () => (await (await browser.$('button[title="Annotate with pencil"]')).isExisting()) || undefined);
+    await until(
+      "drawing stopped",
+      5_000,
+      async () =>
+        (await (await browser.$('button[title="Annotate with pencil"]')).isExisting()) || undefined,
+    );
     await browser.keys("Escape");
     await browser.keys("Escape");
-    await until("the viewer closed", 5_000, async () => (await browser.execute(() => document.querySelector('[data-page="1"]') === null)) || undefined);
-    await until("both strokes in the ink file", 5_000, async () => (storedStrokes(folder)?.length === 2 ? true : undefined));
+    await until(
+      "the viewer closed",
+      5_000,
+      async () =>
+        (await browser.execute(() => document.querySelector('[data-page="1"]') === null)) ||
+        undefined,
+    );
+    await until("both strokes in the ink file", 5_000, async () =>
+      storedStrokes(folder)?.length === 2 ? true : undefined,
+    );
 
     // Opened again, the stored strokes are drawn over the page.
     await browser.switchToWindow(main);
     await openInNewWindow(browser, join(folder, "doc.pdf"));
     await firstPageDrawn(browser);
-    await until("the strokes drawn again", 10_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
+    await until("the strokes drawn again", 10_000, async () =>
+      (await inkedPixels(browser, 1)).count > 50 ? true : undefined,
+    );
     await app.screenshot("pdf-reopened");
   });
 
@@ -160,21 +215,48 @@ describe("PDFs in the real application", () => {
     writeFileSync(join(folder, "Notes.md"), "Notes\n");
     const rootId = randomUUID();
     mkdirSync(join(folder, ".orvane4", "ink"), { recursive: true });
-    writeFileSync(join(folder, ".orvane4", "root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
-    const stroke = { page: 1, color: "#DC2626", width: 3.2, alpha: 1, pts: [0.1, 0.3, 0.5, 0.7, 0.9].map((f) => ({ x: f, y: f, p: 1 })) };
+    writeFileSync(
+      join(folder, ".orvane4", "root.json"),
+      JSON.stringify({ rootId, createdAt: Date.now() }),
+    );
+    const stroke = {
+      page: 1,
+      color: "#DC2626",
+      width: 3.2,
+      alpha: 1,
+      pts: [0.1, 0.3, 0.5, 0.7, 0.9].map((f) => ({ x: f, y: f, p: 1 })),
+    };
     writeFileSync(join(folder, ".orvane4", "ink", "Report.pdf.json"), JSON.stringify([stroke]));
     const id = `fr:${rootId}/Report.pdf`;
 
     app = await startApp();
     const { browser } = app;
-    const roots = JSON.stringify([{ id: rootId, path: folder, name: "Reports", sync: false, state: "local" }]);
+    const roots = JSON.stringify([
+      { id: rootId, path: folder, name: "Reports", sync: false, state: "local" },
+    ]);
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
     await browser.refresh();
     const row = () => browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`);
     const viewerWithInk = async (what: string) => {
-      await until(`${what}: page 1`, 60_000, async () => (await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1'][data-rendered] canvas") !== null)) || undefined);
-      await until(what, 20_000, async () => ((await inkedPixels(browser, 1)).count > 50 ? true : undefined));
-      expect(await browser.execute(() => document.querySelector("section[aria-label='Report.pdf'] [data-page='1']") !== null)).toBe(true);
+      await until(
+        `${what}: page 1`,
+        60_000,
+        async () =>
+          (await browser.execute(
+            () =>
+              document.querySelector(
+                "section[aria-label='Report.pdf'] [data-page='1'][data-rendered] canvas",
+              ) !== null,
+          )) || undefined,
+      );
+      await until(what, 20_000, async () =>
+        (await inkedPixels(browser, 1)).count > 50 ? true : undefined,
+      );
+      expect(
+        await browser.execute(
+          () => document.querySelector("section[aria-label='Report.pdf'] [data-page='1']") !== null,
+        ),
+      ).toBe(true);
     };
 
     await (await row()).waitForClickable({ timeout: 30_000 });

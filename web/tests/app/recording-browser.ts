@@ -23,12 +23,28 @@ export function recordingBrowser(): RecordingBrowser {
   mkdirSync(applications, { recursive: true });
   writeFileSync(
     join(applications, "orvane-recording-browser.desktop"),
-    ["[Desktop Entry]", "Type=Application", "Name=Recording browser", `Exec=${script} %u`, "MimeType=x-scheme-handler/http;x-scheme-handler/https;", "NoDisplay=true", ""].join("\n"),
+    [
+      "[Desktop Entry]",
+      "Type=Application",
+      "Name=Recording browser",
+      `Exec=${script} %u`,
+      "MimeType=x-scheme-handler/http;x-scheme-handler/https;",
+      "NoDisplay=true",
+      "",
+    ].join("\n"),
   );
   mkdirSync(join(home, ".config"), { recursive: true });
   writeFileSync(
     join(home, ".config/mimeapps.list"),
-    ["[Default Applications]", "x-scheme-handler/http=orvane-recording-browser.desktop", "x-scheme-handler/https=orvane-recording-browser.desktop", ""].join("\n"),
+    [
+      "[Default Applications]",
+      "x-scheme-handler/http=orvane-recording-browser.desktop",
+      "x-scheme-handler/https=orvane-recording-browser.desktop",
+      "",
+    ].join("\n"),
   );
-  return { home, opened: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []) };
+  return {
+    home,
+    opened: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+  };
 }

@@ -27,7 +27,9 @@ describe("the harness", () => {
     app = undefined;
     expect(() => process.kill(pids[0]!, 0)).toThrow();
     // The app was the driver's child: gone, or at most a zombie nobody has reaped yet.
-    const state = existsSync(`/proc/${pids[1]}/stat`) ? readFileSync(`/proc/${pids[1]}/stat`, "utf8").split(") ")[1]?.[0] : "gone";
+    const state = existsSync(`/proc/${pids[1]}/stat`)
+      ? readFileSync(`/proc/${pids[1]}/stat`, "utf8").split(") ")[1]?.[0]
+      : "gone";
     expect(["gone", "Z"]).toContain(state);
   });
 });

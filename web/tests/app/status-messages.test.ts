@@ -22,7 +22,9 @@ async function passes(running: RunningApp, matches: (text: string) => boolean, n
   });
   await shot(running, `status-${name}`);
   expect(await standing(browser)).toEqual({ pane: "", roots: "" });
-  await until(`the status line to clear "${said}"`, 30_000, async () => ((await statusLine(browser)) === "" ? true : undefined));
+  await until(`the status line to clear "${said}"`, 30_000, async () =>
+    (await statusLine(browser)) === "" ? true : undefined,
+  );
   expect(await standing(browser)).toEqual({ pane: "", roots: "" });
 }
 
@@ -30,7 +32,8 @@ async function passes(running: RunningApp, matches: (text: string) => boolean, n
 const standing = (browser: Browser) =>
   browser.execute(() => ({
     pane: document.querySelector(".note-pane .note-status")?.textContent ?? "",
-    roots: document.querySelector("nav[aria-label='Note roots'] > [role='alert']")?.textContent ?? "",
+    roots:
+      document.querySelector("nav[aria-label='Note roots'] > [role='alert']")?.textContent ?? "",
   }));
 
 describe("passing messages in the real application", () => {
@@ -39,13 +42,19 @@ describe("passing messages in the real application", () => {
     const folder = notesFolder({ "Plan.md": "# Plan\n", "blob.xyz": randomBytes(256) });
     app = await startWithRegistry(registryOf({ folder, name: "Notes" }));
     const { browser } = app;
-    const blob = await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("blob.xyz")}"]`);
+    const blob = await browser.$(
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("blob.xyz")}"]`,
+    );
     await blob.waitForDisplayed({ timeout: 15_000 });
     await blob.click();
     await passes(app, (text) => text === "Could not open file", "could-not-open");
 
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-label='Notes options']")).click();
-    const reveal = await browser.$("//*[@role='menuitem' and normalize-space()='Reveal in Finder']");
+    await (
+      await browser.$("nav[aria-label='Note roots'] button[aria-label='Notes options']")
+    ).click();
+    const reveal = await browser.$(
+      "//*[@role='menuitem' and normalize-space()='Reveal in Finder']",
+    );
     await reveal.waitForDisplayed({ timeout: 5_000 });
     await reveal.click();
     await passes(app, (text) => text.startsWith("Couldn't reveal — "), "could-not-reveal");
@@ -55,22 +64,44 @@ describe("passing messages in the real application", () => {
     const folder = notesFolder({ "Plan.md": "# Plan\n" });
     app = await startWithRegistry(registryOf({ folder, name: "Notes" }));
     const { browser } = app;
-    await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)).waitForDisplayed({ timeout: 15_000 });
+    await (
+      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)
+    ).waitForDisplayed({ timeout: 15_000 });
     const main = await browser.getWindowHandle();
     const window = await until("the main window", 15_000, async () =>
-      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)).catch(() => "")).split("\n").filter(Boolean).pop(),
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)).catch(() => ""))
+        .split("\n")
+        .filter(Boolean)
+        .pop(),
     );
-    await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+    await xdotool("windowactivate", "--sync", window).catch(() =>
+      xdotool("windowfocus", "--sync", window),
+    );
     await xdotool("key", "--clearmodifiers", "ctrl+alt+n");
-    const capture = await until("the capture window", 15_000, async () => (await browser.getWindowHandles()).find((handle) => handle !== main));
+    const capture = await until("the capture window", 15_000, async () =>
+      (await browser.getWindowHandles()).find((handle) => handle !== main),
+    );
     await browser.switchToWindow(capture);
-    await (await browser.$("textarea[aria-label='Write a note']")).waitForExist({ timeout: 15_000 });
+    await (
+      await browser.$("textarea[aria-label='Write a note']")
+    ).waitForExist({ timeout: 15_000 });
     // The capture road's hand-off of a note that is not in the folder.
     await browser.executeAsync((id: string, done: (answer: unknown) => void) => {
-      const bridge = (window as unknown as { __ORVANE__: { invoke(command: string, args: unknown): Promise<unknown> } }).__ORVANE__;
-      void bridge.invoke("show_capture_note", { docId: id, vault: null }).then(() => done("handed"), (error: unknown) => done(String(error)));
+      const bridge = (
+        window as unknown as {
+          __ORVANE__: { invoke(command: string, args: unknown): Promise<unknown> };
+        }
+      ).__ORVANE__;
+      void bridge.invoke("show_capture_note", { docId: id, vault: null }).then(
+        () => done("handed"),
+        (error: unknown) => done(String(error)),
+      );
     }, folder.id("Gone.md"));
     await browser.switchToWindow(main);
-    await passes(app, (text) => text === "Captured note couldn't be found in this folder.", "captured-missing");
+    await passes(
+      app,
+      (text) => text === "Captured note couldn't be found in this folder.",
+      "captured-missing",
+    );
   });
 });

@@ -12,7 +12,11 @@ afterEach(async () => {
 
 describe("switching tabs by keys in the real application", () => {
   it("Ctrl+Shift+Tab goes to the previous tab, wrapping around, and Ctrl+Tab to the next", async () => {
-    const folder = notesFolder({ "Alpha.md": "# Alpha\n\nfirst\n", "Beta.md": "# Beta\n\nsecond\n", "Gamma.md": "# Gamma\n\nthird\n" });
+    const folder = notesFolder({
+      "Alpha.md": "# Alpha\n\nfirst\n",
+      "Beta.md": "# Beta\n\nsecond\n",
+      "Gamma.md": "# Gamma\n\nthird\n",
+    });
     app = await startOn(folder);
     const { browser } = app;
     const [alpha, beta, gamma] = ["Alpha.md", "Beta.md", "Gamma.md"].map((name) => folder.id(name));
@@ -26,14 +30,20 @@ describe("switching tabs by keys in the real application", () => {
     await browser.execute(() => {
       const seen: string[] = [];
       (window as unknown as { seenKeys: string[] }).seenKeys = seen;
-      window.addEventListener("keydown", (event) => event.ctrlKey && seen.push(`${event.key}/${event.code}`), true);
+      window.addEventListener(
+        "keydown",
+        (event) => event.ctrlKey && seen.push(`${event.key}/${event.code}`),
+        true,
+      );
     });
     const activeAfter = async (keys: string, expected: string) => {
       await press(app!, keys);
       await browser
         .waitUntil(async () => (await openId(browser)) === expected, { timeout: 10_000 })
         .catch(async () => {
-          throw new Error(`${keys} left ${await openId(browser)} open; the page saw ${await browser.execute(() => (window as unknown as { seenKeys: string[] }).seenKeys.join(", "))}`);
+          throw new Error(
+            `${keys} left ${await openId(browser)} open; the page saw ${await browser.execute(() => (window as unknown as { seenKeys: string[] }).seenKeys.join(", "))}`,
+          );
         });
     };
     await activeAfter("ctrl+shift+Tab", beta!);

@@ -26,14 +26,23 @@ export function notesFolder(files: Record<string, string | Buffer>, name?: strin
     utimesSync(join(path, file), at, at);
   }
   const rootId = randomUUID();
-  writeFileSync(join(path, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  writeFileSync(
+    join(path, ".orvane4/root.json"),
+    JSON.stringify({ rootId, createdAt: Date.now() }),
+  );
   return { path, rootId, id: (relativePath) => `fr:${rootId}/${relativePath}` };
 }
 
 export const started = (browser: Browser) =>
-  browser.waitUntil(async () => (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start"))) === "normal", {
-    timeout: 30_000,
-  });
+  browser.waitUntil(
+    async () =>
+      (await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-start"),
+      )) === "normal",
+    {
+      timeout: 30_000,
+    },
+  );
 
 /** Starts the app with `registry` as the stored folder registry, on the page at `at` (the start page by default). */
 export async function startWithRegistry(registry: string, at?: string): Promise<RunningApp> {
@@ -52,24 +61,44 @@ export async function goTo(browser: Browser, path?: string) {
 }
 
 export const registryOf = (...folders: { folder: Folder; name: string }[]) =>
-  JSON.stringify(folders.map(({ folder, name }) => ({ id: folder.rootId, path: folder.path, name, sync: false, state: "local" })));
+  JSON.stringify(
+    folders.map(({ folder, name }) => ({
+      id: folder.rootId,
+      path: folder.path,
+      name,
+      sync: false,
+      state: "local",
+    })),
+  );
 
 /** Keys through X to the app's focused window, as a person presses them (the menu sees them first). */
 export async function press(running: RunningApp, ...keys: string[]) {
-  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid))).split("\n").filter(Boolean).pop()!;
-  await xdotool("windowactivate", "--sync", window).catch(() => xdotool("windowfocus", "--sync", window));
+  const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)))
+    .split("\n")
+    .filter(Boolean)
+    .pop()!;
+  await xdotool("windowactivate", "--sync", window).catch(() =>
+    xdotool("windowfocus", "--sync", window),
+  );
   for (const key of keys) await xdotool("key", "--clearmodifiers", key);
 }
 
-export const statusLine = (browser: Browser) => browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
+export const statusLine = (browser: Browser) =>
+  browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
 
 /** Whether the keyboard focus is in the open note's editor. */
-export const editorFocused = (browser: Browser) => browser.execute(() => document.activeElement?.closest(".note-pane .cm-editor") != null);
+export const editorFocused = (browser: Browser) =>
+  browser.execute(() => document.activeElement?.closest(".note-pane .cm-editor") != null);
 
 export const routeOf = (browser: Browser) =>
-  browser.execute(() => ({ path: window.location.pathname.replace(/\.html$/, ""), id: new URLSearchParams(window.location.search).get("id") }));
+  browser.execute(() => ({
+    path: window.location.pathname.replace(/\.html$/, ""),
+    id: new URLSearchParams(window.location.search).get("id"),
+  }));
 
 export async function shot(running: RunningApp, name: string) {
-  await running.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await running.browser.executeAsync((done: () => void) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => done())),
+  );
   await running.screenshot(name);
 }

@@ -13,7 +13,10 @@ describe("windows under automation", () => {
     const { browser } = app;
     const first = await browser.getWindowHandle();
     const window = await until("the main window", 15_000, async () =>
-      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid))).split("\n").filter(Boolean).pop(),
+      (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)))
+        .split("\n")
+        .filter(Boolean)
+        .pop(),
     );
     await xdotool("windowfocus", "--sync", window);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+n");
@@ -23,11 +26,20 @@ describe("windows under automation", () => {
     });
     expect(handles).toContain(first);
     await browser.switchToWindow(handles.find((handle) => handle !== first)!);
-    const label = await until("the new window's shell", 15_000, async () =>
-      (await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-window"))) ?? undefined,
+    const label = await until(
+      "the new window's shell",
+      15_000,
+      async () =>
+        (await browser.execute(() =>
+          document.querySelector("main.app-shell")?.getAttribute("data-window"),
+        )) ?? undefined,
     );
     expect(label).toBe("main-1");
     await browser.switchToWindow(first);
-    expect(await browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-window"))).toBe("main");
+    expect(
+      await browser.execute(() =>
+        document.querySelector("main.app-shell")?.getAttribute("data-window"),
+      ),
+    ).toBe("main");
   });
 });

@@ -2,7 +2,12 @@
 // of the page runs. Never downloads a browser: it drives the system's own.
 
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { buildFakeBridge, type FakeAnswer, type FakeBridgeConfig, type FakeCall } from "../../src/native/testing/fake-bridge";
+import {
+  buildFakeBridge,
+  type FakeAnswer,
+  type FakeBridgeConfig,
+  type FakeCall,
+} from "../../src/native/testing/fake-bridge";
 
 export const kChromium = process.env.ORVANE_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -49,18 +54,27 @@ export interface TestPage {
   close(): Promise<void>;
 }
 
-export async function openPage(browser: Browser, url: string, options: PageOptions = {}): Promise<TestPage> {
-  const context = await browser.newContext(options.userAgent ? { userAgent: options.userAgent } : {});
+export async function openPage(
+  browser: Browser,
+  url: string,
+  options: PageOptions = {},
+): Promise<TestPage> {
+  const context = await browser.newContext(
+    options.userAgent ? { userAgent: options.userAgent } : {},
+  );
   const page = await context.newPage();
   if (options.windowLabel !== undefined) {
-    await page.addInitScript({ content: fakeBridgeScript({ windowLabel: options.windowLabel, answers: options.answers }) });
+    await page.addInitScript({
+      content: fakeBridgeScript({ windowLabel: options.windowLabel, answers: options.answers }),
+    });
   }
   const errors: string[] = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("console", (message) => {
     // The browser asks for /favicon.ico on its own; the pages carry no icon of their own yet.
     const url = message.location().url;
-    if (message.type() === "error" && !url.endsWith("/favicon.ico")) errors.push(`${message.text()} ${url}`);
+    if (message.type() === "error" && !url.endsWith("/favicon.ico"))
+      errors.push(`${message.text()} ${url}`);
   });
   await page.goto(url);
   type Control = { calls: FakeCall[]; emit(event: string, payload: unknown): void };
@@ -71,8 +85,14 @@ export async function openPage(browser: Browser, url: string, options: PageOptio
     context,
     errors,
     calls,
-    commands: async () => (await calls()).filter((c) => c.command !== "listen").map((c) => c.command),
-    emit: (event, payload) => page.evaluate(([e, p]) => (window as unknown as { __ORVANE_FAKE__: Control }).__ORVANE_FAKE__.emit(e as string, p), [event, payload] as const),
+    commands: async () =>
+      (await calls()).filter((c) => c.command !== "listen").map((c) => c.command),
+    emit: (event, payload) =>
+      page.evaluate(
+        ([e, p]) =>
+          (window as unknown as { __ORVANE_FAKE__: Control }).__ORVANE_FAKE__.emit(e as string, p),
+        [event, payload] as const,
+      ),
     close: () => context.close(),
   };
 }

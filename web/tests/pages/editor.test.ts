@@ -13,7 +13,10 @@ type TestAnswers = PageOptions["answers"];
  * read the note's text from the editor's lines, so they run in Markdown source, where the lines
  * show the text as it stands; live preview has its own suite.
  */
-async function openNote(markdown: string, options: { width?: number; file?: string; answers?: TestAnswers; livePreview?: boolean } = {}): Promise<TestPage> {
+async function openNote(
+  markdown: string,
+  options: { width?: number; file?: string; answers?: TestAnswers; livePreview?: boolean } = {},
+): Promise<TestPage> {
   const file = options.file ?? "Plan.md";
   const p = await suite.open("/index.html", {
     windowLabel: "main",
@@ -24,20 +27,36 @@ async function openNote(markdown: string, options: { width?: number; file?: stri
   });
   if (options.width) await p.page.setViewportSize({ width: options.width, height: 800 });
   await p.page.locator(".note-surface .cm-content").waitFor();
-  if (!options.livePreview && (await p.page.locator(".note-surface .cm-source-view").count()) === 0) {
+  if (
+    !options.livePreview &&
+    (await p.page.locator(".note-surface .cm-source-view").count()) === 0
+  ) {
     await p.emit("orvane4:menu", "toggle-source");
     await p.page.locator(".note-surface .cm-source-view").waitFor();
   }
-  await p.page.waitForFunction((text) => document.querySelector(".cm-content")?.textContent?.includes(text.split("\n")[0] ?? "") ?? false, markdown);
+  await p.page.waitForFunction(
+    (text) =>
+      document.querySelector(".cm-content")?.textContent?.includes(text.split("\n")[0] ?? "") ??
+      false,
+    markdown,
+  );
   return p;
 }
 
 const noteWrites = async (p: TestPage) =>
   (await p.calls())
-    .filter((c) => c.command === "vault_write" && (c.args as { path: string }).path !== ".orvane4/root.json")
+    .filter(
+      (c) =>
+        c.command === "vault_write" && (c.args as { path: string }).path !== ".orvane4/root.json",
+    )
     .map((c) => c.args as { path: string; markdown: string; expectedMtime: number | null });
 
-const editorText = (p: TestPage) => p.page.evaluate(() => Array.from(document.querySelectorAll(".cm-line")).map((l) => l.textContent).join("\n"));
+const editorText = (p: TestPage) =>
+  p.page.evaluate(() =>
+    Array.from(document.querySelectorAll(".cm-line"))
+      .map((l) => l.textContent)
+      .join("\n"),
+  );
 
 describe("the note surface in a browser page", () => {
   it("opens the handed-over note, saves typed text once with the last-seen time, and never writes an unedited note", async () => {
@@ -47,8 +66,19 @@ describe("the note surface in a browser page", () => {
     await p.page.locator(".cm-content").click();
     await p.page.keyboard.press("Control+End");
     await p.page.keyboard.type(" and more");
-    await p.page.waitForFunction(() => document.querySelector(".cm-content")?.textContent?.includes("and more"));
-    await expect.poll(() => noteWrites(p), { timeout: 3000 }).toEqual([{ vault: kFolder, path: "Plan.md", markdown: "# Plan\n\nfirst and more", expectedMtime: 1000 }]);
+    await p.page.waitForFunction(() =>
+      document.querySelector(".cm-content")?.textContent?.includes("and more"),
+    );
+    await expect
+      .poll(() => noteWrites(p), { timeout: 3000 })
+      .toEqual([
+        {
+          vault: kFolder,
+          path: "Plan.md",
+          markdown: "# Plan\n\nfirst and more",
+          expectedMtime: 1000,
+        },
+      ]);
   });
 
   it("answers the keys: bold, heading, list continuation, Tab kept in the editor", async () => {
@@ -68,7 +98,9 @@ describe("the note surface in a browser page", () => {
     await page.keyboard.type("two");
     await page.keyboard.press("Tab");
     expect(await editorText(p)).toBe("## **start**\n- one\n    - two");
-    const focused = await page.evaluate(() => document.activeElement?.classList.contains("cm-content"));
+    const focused = await page.evaluate(() =>
+      document.activeElement?.classList.contains("cm-content"),
+    );
     expect(focused).toBe(true);
     await page.keyboard.press("Enter");
     await page.keyboard.press("Enter");
@@ -84,7 +116,9 @@ describe("the note surface in a browser page", () => {
     await p.emit("orvane4:menu", "fmt:h1");
     await expect.poll(() => editorText(p)).toBe("# **word**");
     await p.emit("orvane4:menu", "save");
-    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Saved");
+    await expect
+      .poll(() => p.page.locator(".note-surface [role='status']").textContent())
+      .toBe("Saved");
     expect((await noteWrites(p)).map((w) => w.markdown)).toEqual(["# **word**"]);
   });
 
@@ -113,7 +147,9 @@ describe("the note surface in a browser page", () => {
     await dialog.getByRole("button", { name: "OK" }).click();
     await dialog.waitFor({ state: "detached" });
     const cols = Array.from({ length: 12 }, (_, i) => `Col ${i + 1}`).join(" | ");
-    expect(await editorText(p)).toBe(`intro\n\n| ${cols} |\n| ${Array(12).fill("---").join(" | ")} |\n|${"    |".repeat(12)}\n`);
+    expect(await editorText(p)).toBe(
+      `intro\n\n| ${cols} |\n| ${Array(12).fill("---").join(" | ")} |\n|${"    |".repeat(12)}\n`,
+    );
 
     // The values stay; Escape closes without inserting.
     await page.keyboard.press("Control+Alt+t");
@@ -125,7 +161,14 @@ describe("the note surface in a browser page", () => {
   });
 
   it("finds in the note from the selection, steps with Enter and closes with Escape", async () => {
-    const p = await openNote(["alpha beta", ...Array.from({ length: 80 }, (_, i) => `line ${i}`), "beta again", "beta end"].join("\n"));
+    const p = await openNote(
+      [
+        "alpha beta",
+        ...Array.from({ length: 80 }, (_, i) => `line ${i}`),
+        "beta again",
+        "beta end",
+      ].join("\n"),
+    );
     const page = p.page;
     await page.locator(".cm-content").click();
     await page.keyboard.press("Control+Home");
@@ -141,36 +184,61 @@ describe("the note surface in a browser page", () => {
     await input.press("Enter");
     const selected = () => page.locator(".cm-searchMatch-selected").allTextContents();
     await expect.poll(selected).toEqual(["beta"]);
-    const matchTop = await page.locator(".cm-searchMatch-selected").evaluate((el) => el.getBoundingClientRect().top);
+    const matchTop = await page
+      .locator(".cm-searchMatch-selected")
+      .evaluate((el) => el.getBoundingClientRect().top);
     expect(matchTop).toBeGreaterThan(0);
     await input.press("Escape");
     await input.waitFor({ state: "detached" });
     expect(await page.locator(".cm-searchMatch").count()).toBe(0);
-    expect(await page.evaluate(() => document.activeElement?.classList.contains("cm-content"))).toBe(true);
+    expect(
+      await page.evaluate(() => document.activeElement?.classList.contains("cm-content")),
+    ).toBe(true);
   });
 
   it.each([
     [1279, true],
     [1281, false],
-  ])("shows the formatting bar at %i px: %s, and its buttons keep the focus", async (width, shown) => {
-    const p = await openNote("text", { width });
-    const bar = p.page.getByRole("toolbar", { name: "Formatting" });
-    if (!shown) {
-      await p.page.waitForTimeout(200);
-      expect(await bar.count()).toBe(0);
-      return;
-    }
-    await bar.waitFor();
-    const titles = await bar.locator("button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
-    expect(titles).toEqual(["Heading 1", "Heading 2", "Bold", "Italic", "Bulleted list", "Numbered list", "To-do list", "Quote", "Code", "Link", "Table", "Divider", "Hide formatting bar"]);
-    await p.page.locator(".cm-content").click();
-    await p.page.keyboard.press("Control+a");
-    await bar.getByTitle("Heading 1").click();
-    expect(await editorText(p)).toBe("# text");
-    expect(await p.page.evaluate(() => document.activeElement?.classList.contains("cm-content"))).toBe(true);
-    await bar.getByTitle("Hide formatting bar").click();
-    await bar.waitFor({ state: "detached" });
-  });
+  ])(
+    "shows the formatting bar at %i px: %s, and its buttons keep the focus",
+    async (width, shown) => {
+      const p = await openNote("text", { width });
+      const bar = p.page.getByRole("toolbar", { name: "Formatting" });
+      if (!shown) {
+        await p.page.waitForTimeout(200);
+        expect(await bar.count()).toBe(0);
+        return;
+      }
+      await bar.waitFor();
+      const titles = await bar
+        .locator("button")
+        .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
+      expect(titles).toEqual([
+        "Heading 1",
+        "Heading 2",
+        "Bold",
+        "Italic",
+        "Bulleted list",
+        "Numbered list",
+        "To-do list",
+        "Quote",
+        "Code",
+        "Link",
+        "Table",
+        "Divider",
+        "Hide formatting bar",
+      ]);
+      await p.page.locator(".cm-content").click();
+      await p.page.keyboard.press("Control+a");
+      await bar.getByTitle("Heading 1").click();
+      expect(await editorText(p)).toBe("# text");
+      expect(
+        await p.page.evaluate(() => document.activeElement?.classList.contains("cm-content")),
+      ).toBe(true);
+      await bar.getByTitle("Hide formatting bar").click();
+      await bar.waitFor({ state: "detached" });
+    },
+  );
 
   it("pastes plain text after Ctrl+Shift+V, with CRLF turned into line breaks", async () => {
     const p = await openNote("x");
@@ -182,7 +250,11 @@ describe("the note surface in a browser page", () => {
       const data = new DataTransfer();
       data.setData("text/plain", "a\r\nb");
       data.setData("text/html", "<b>a</b><br>b");
-      document.querySelector(".cm-content")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      document
+        .querySelector(".cm-content")!
+        .dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
     });
     expect(await editorText(p)).toBe("xa\nb");
   });
@@ -205,20 +277,41 @@ describe("the note surface in a browser page", () => {
     });
     await p.page.evaluate(() => {
       const data = new DataTransfer();
-      data.setData("text/html", '<img src="x" onerror="window.__ran=1"><script>window.__ran=2</script><h3>Pasted</h3>');
+      data.setData(
+        "text/html",
+        '<img src="x" onerror="window.__ran=1"><script>window.__ran=2</script><h3>Pasted</h3>',
+      );
       data.setData("text/plain", "Pasted");
-      document.querySelector(".cm-content")!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+      document
+        .querySelector(".cm-content")!
+        .dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
     });
-    await expect.poll(async () => (await p.commands()).includes("vault_delete"), { timeout: 5000 }).toBe(true);
-    const calls = (await p.calls()).filter((c) => ["vault_new", "vault_write", "vault_delete"].includes(c.command)).slice(-3);
+    await expect
+      .poll(async () => (await p.commands()).includes("vault_delete"), { timeout: 5000 })
+      .toBe(true);
+    const calls = (await p.calls())
+      .filter((c) => ["vault_new", "vault_write", "vault_delete"].includes(c.command))
+      .slice(-3);
     expect(calls.map((c) => [c.command, c.args])).toEqual([
       // The image is Markdown text now: nothing loaded it, and its handler is gone.
       ["vault_new", { vault: kFolder, suggestedTitle: "![](x)" }],
-      ["vault_write", { vault: kFolder, path: "Pasted.md", markdown: "![](x)\n\n# Pasted\n", expectedMtime: null }],
+      [
+        "vault_write",
+        {
+          vault: kFolder,
+          path: "Pasted.md",
+          markdown: "![](x)\n\n# Pasted\n",
+          expectedMtime: null,
+        },
+      ],
       ["vault_delete", { vault: kFolder, path: "Untitled.md" }],
     ]);
     await expect.poll(() => editorText(p)).toBe("![](x)\n\n# Pasted\n");
-    expect(await p.page.evaluate(() => (window as unknown as { __ran?: number }).__ran)).toBeUndefined();
+    expect(
+      await p.page.evaluate(() => (window as unknown as { __ran?: number }).__ran),
+    ).toBeUndefined();
     expect(await p.page.locator("img[src=x]").count()).toBe(0);
   });
 
@@ -228,7 +321,9 @@ describe("the note surface in a browser page", () => {
     await expect(page.getByLabel("File action").inputValue()).resolves.toBe("format");
     await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
     const formatted = '{\n  "big": 12345678901234567890,\n  "f": 1.0\n}\n';
-    await expect.poll(() => noteWrites(p)).toEqual([{ vault: kFolder, path: "data.json", markdown: formatted, expectedMtime: 1000 }]);
+    await expect
+      .poll(() => noteWrites(p))
+      .toEqual([{ vault: kFolder, path: "data.json", markdown: formatted, expectedMtime: 1000 }]);
 
     await page.locator(".cm-content").click();
     await page.keyboard.press("Control+a");
@@ -236,7 +331,9 @@ describe("the note surface in a browser page", () => {
     await page.locator(".file-action").getByRole("button", { name: "Format" }).click();
     await expect(page.locator(".note-surface [role='status']").textContent()).resolves.toBe("1:6");
     await page.getByLabel("File action").selectOption("keep");
-    await expect(page.locator(".file-action").getByRole("button", { name: "Format" }).isDisabled()).resolves.toBe(true);
+    await expect(
+      page.locator(".file-action").getByRole("button", { name: "Format" }).isDisabled(),
+    ).resolves.toBe(true);
   });
 
   it("says a code file is kept as it is", async () => {
@@ -245,10 +342,15 @@ describe("the note surface in a browser page", () => {
   });
 
   it("opens web links with Ctrl-click through shell open, and nothing for a relative target", async () => {
-    const p = await openNote("see [docs](https://example.com/x) and [rel](plan.md)", { answers: { "plugin:shell|open": { value: null } } });
+    const p = await openNote("see [docs](https://example.com/x) and [rel](plan.md)", {
+      answers: { "plugin:shell|open": { value: null } },
+    });
     const clickOn = async (text: string, ctrl: boolean) => {
       const box = await p.page.evaluate((needle) => {
-        const walker = document.createTreeWalker(document.querySelector(".cm-content")!, NodeFilter.SHOW_TEXT);
+        const walker = document.createTreeWalker(
+          document.querySelector(".cm-content")!,
+          NodeFilter.SHOW_TEXT,
+        );
         for (let node = walker.nextNode(); node; node = walker.nextNode()) {
           const at = node.textContent!.indexOf(needle);
           if (at < 0) continue;
@@ -268,17 +370,25 @@ describe("the note surface in a browser page", () => {
     await clickOn("example.com", false);
     await clickOn("plan.md", true);
     await clickOn("example.com", true);
-    await expect.poll(async () => (await p.calls()).filter((c) => c.command === "plugin:shell|open").map((c) => c.args)).toEqual([{ path: "https://example.com/x" }]);
+    await expect
+      .poll(async () =>
+        (await p.calls()).filter((c) => c.command === "plugin:shell|open").map((c) => c.args),
+      )
+      .toEqual([{ path: "https://example.com/x" }]);
   });
 
   it("switches the source view, stores it and names the mode", async () => {
     const p = await openNote("text", { livePreview: true });
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Markdown source");
+    await expect
+      .poll(() => p.page.locator(".note-surface [role='status']").textContent())
+      .toBe("Markdown source");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("1");
     expect(await p.page.locator(".cm-editor.cm-source-view").count()).toBe(1);
     await p.emit("orvane4:menu", "toggle-source");
-    await expect.poll(() => p.page.locator(".note-surface [role='status']").textContent()).toBe("Live preview");
+    await expect
+      .poll(() => p.page.locator(".note-surface [role='status']").textContent())
+      .toBe("Live preview");
     expect(await p.page.evaluate(() => localStorage.getItem("orvane4:source-view"))).toBe("0");
   });
 
@@ -287,14 +397,20 @@ describe("the note surface in a browser page", () => {
     await p.page.locator(".cm-line").dblclick();
     const bar = p.page.getByRole("toolbar", { name: "Selection" });
     await bar.waitFor();
-    expect(await bar.locator("button").evaluateAll((buttons) => buttons.map((b) => [b.textContent, b.getAttribute("title")]))).toEqual([
+    expect(
+      await bar
+        .locator("button")
+        .evaluateAll((buttons) => buttons.map((b) => [b.textContent, b.getAttribute("title")])),
+    ).toEqual([
       ["B", "Bold"],
       ["I", "Italic"],
       ["<>", "Code"],
       ["Link", "Link"],
     ]);
     await bar.getByTitle("Bold").click();
-    await expect.poll(() => editorText(p)).toMatch(/^(\*\*one\*\* two three|one \*\*two\*\* three|one two \*\*three\*\*)$/);
+    await expect
+      .poll(() => editorText(p))
+      .toMatch(/^(\*\*one\*\* two three|one \*\*two\*\* three|one two \*\*three\*\*)$/);
     await p.page.keyboard.press("ArrowRight");
     await bar.waitFor({ state: "detached" });
   });

@@ -20,7 +20,11 @@ describe("exporting in a browser", () => {
     const dialog = p.page.getByRole("dialog", { name: "Export notes" });
     await dialog.waitFor();
     const formats = await p.page.$$eval(".export-format", (labels) =>
-      labels.map((label) => [label.getAttribute("data-format"), (label.querySelector("input") as HTMLInputElement).disabled, label.querySelector(".export-reason")?.textContent ?? null]),
+      labels.map((label) => [
+        label.getAttribute("data-format"),
+        (label.querySelector("input") as HTMLInputElement).disabled,
+        label.querySelector(".export-reason")?.textContent ?? null,
+      ]),
     );
     expect(formats).toEqual([
       ["markdown", false, null],
@@ -31,11 +35,15 @@ describe("exporting in a browser", () => {
       ["obsidian", false, null],
     ]);
     await p.page.getByLabel("Obsidian vault (.zip)").check();
-    await expect(p.page.getByLabel("Use the note title as the file name").isDisabled()).resolves.toBe(true);
+    await expect(
+      p.page.getByLabel("Use the note title as the file name").isDisabled(),
+    ).resolves.toBe(true);
     await expect(p.page.getByText("Obsidian links use the title.").count()).resolves.toBe(1);
     await p.page.screenshot({ path: screenshotDir + "export-dialog-browser.png" });
     await p.page.getByRole("button", { name: "Export" }).click();
-    await p.page.locator(".export-error", { hasText: "There is nothing to export in this scope." }).waitFor();
+    await p.page
+      .locator(".export-error", { hasText: "There is nothing to export in this scope." })
+      .waitFor();
     await p.page.keyboard.press("Escape");
     await expect(dialog.count()).resolves.toBe(0);
   });
@@ -64,16 +72,30 @@ describe("exporting in the shell", () => {
     });
     await p.emit("orvane4:menu", "save-as:md");
     await p.page.getByText("Saved.").waitFor();
-    const calls = (await p.calls()).filter((c) => ["plugin:dialog|save", "vault_canonical_path", "save_file"].includes(c.command));
+    const calls = (await p.calls()).filter((c) =>
+      ["plugin:dialog|save", "vault_canonical_path", "save_file"].includes(c.command),
+    );
     expect(calls.map((c) => [c.command, c.args])).toEqual([
-      ["plugin:dialog|save", { options: { title: "Save As", defaultPath: "Untitled.md", filters: [{ name: "Markdown", extensions: ["md"] }] } }],
+      [
+        "plugin:dialog|save",
+        {
+          options: {
+            title: "Save As",
+            defaultPath: "Untitled.md",
+            filters: [{ name: "Markdown", extensions: ["md"] }],
+          },
+        },
+      ],
       ["vault_canonical_path", { vault: "/home/ada/out/notes.md" }],
       ["save_file", { path: "/home/ada/out/notes.md", bytes: [] }],
     ]);
   });
 
   it("the quick export of an empty note opens no dialog", async () => {
-    const p = await load({ windowLabel: "main", answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } } });
+    const p = await load({
+      windowLabel: "main",
+      answers: { take_opened_file: { value: null }, "plugin:window|is_focused": { value: true } },
+    });
     await p.emit("orvane4:menu", "export-pdf");
     await p.page.getByText("Nothing to export yet — start writing.").waitFor();
     expect(await p.commands()).not.toContain("plugin:dialog|save");

@@ -3,7 +3,8 @@ import { pageSuite } from "./suite";
 
 const suite = pageSuite();
 
-const sidebar = (p: Awaited<ReturnType<typeof suite.open>>) => p.page.getByRole("complementary", { name: "Sidebar" });
+const sidebar = (p: Awaited<ReturnType<typeof suite.open>>) =>
+  p.page.getByRole("complementary", { name: "Sidebar" });
 
 /** Browser notes in the page's own store, newest last in time order. */
 function seedNotes(count: number) {
@@ -29,14 +30,20 @@ describe("the layout in a browser page", () => {
     await p.page.mouse.down();
     await p.page.mouse.move(320, box.y + 100, { steps: 5 });
     expect((await aside.boundingBox())!.width).toBe(320);
-    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width"))).toBeNull();
+    expect(
+      await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width")),
+    ).toBeNull();
     await p.page.mouse.move(600, box.y + 100, { steps: 5 });
     await p.page.mouse.up();
     expect((await aside.boundingBox())!.width).toBe(360);
-    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width"))).toBe("360");
+    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width"))).toBe(
+      "360",
+    );
     await handle.focus();
     await p.page.keyboard.press("ArrowLeft");
-    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width"))).toBe("352");
+    expect(await p.page.evaluate(() => localStorage.getItem("orvane4:renewal-sidebar-width"))).toBe(
+      "352",
+    );
     await p.page.reload();
     await expect.poll(async () => (await aside.boundingBox())?.width).toBe(352);
   });
@@ -55,7 +62,9 @@ describe("the layout in a browser page", () => {
     await expect.poll(() => p.page.locator("aside[aria-label='Sidebar']").isVisible()).toBe(false);
     await p.page.getByRole("button", { name: "Toggle sidebar" }).first().click();
     // The narrow window's bottom bar, in its order.
-    await expect(p.page.locator(".bottom-bar").locator("a, button").allTextContents()).resolves.toEqual(["Notes", "Chat", "New note", "Objects", "Review"]);
+    await expect(
+      p.page.locator(".bottom-bar").locator("a, button").allTextContents(),
+    ).resolves.toEqual(["Notes", "Chat", "New note", "Objects", "Review"]);
     const scrim = p.page.getByRole("button", { name: "Close sidebar" });
     await scrim.waitFor();
     await p.page.screenshot({ path: ".harness-out/shots/narrow-sidebar.png" });
@@ -72,15 +81,21 @@ describe("the layout in a browser page", () => {
 
   it("lists 5,000 notes newest first with a bounded number of rows while scrolling, and keeps the keys", async () => {
     const p = await suite.open("/index.html");
-    await p.page.evaluate((notes) => localStorage.setItem("orvane4:docs", JSON.stringify(notes)), seedNotes(5_000));
+    await p.page.evaluate(
+      (notes) => localStorage.setItem("orvane4:docs", JSON.stringify(notes)),
+      seedNotes(5_000),
+    );
     await p.page.goto(p.page.url().replace("/index.html", "/app/notes.html"));
     const rows = p.page.locator(".notes-view-row");
     await rows.first().waitFor();
     const first = rows.first();
     await expect(first.locator(".notes-view-title").textContent()).resolves.toBe("Note 0");
-    await expect(first.locator(".notes-view-preview").textContent()).resolves.toBe("Body of note 0");
+    await expect(first.locator(".notes-view-preview").textContent()).resolves.toBe(
+      "Body of note 0",
+    );
     await expect(first.locator("time").textContent()).resolves.toBe("Jan 31");
-    const visible = async () => Math.ceil((await p.page.locator(".notes-view").evaluate((el) => el.clientHeight)) / 38) + 1;
+    const visible = async () =>
+      Math.ceil((await p.page.locator(".notes-view").evaluate((el) => el.clientHeight)) / 38) + 1;
     for (const top of [0, 40_000, 120_000]) {
       await p.page.locator(".notes-view").evaluate((el, y) => (el.scrollTop = y), top);
       await p.page.waitForTimeout(100);
@@ -88,9 +103,17 @@ describe("the layout in a browser page", () => {
     }
     await p.page.locator(".notes-view a").first().focus();
     await p.page.keyboard.press("End");
-    await expect.poll(() => p.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.index)).toBe("4999");
+    await expect
+      .poll(() =>
+        p.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.index),
+      )
+      .toBe("4999");
     await p.page.keyboard.press("Home");
-    await expect.poll(() => p.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.index)).toBe("0");
+    await expect
+      .poll(() =>
+        p.page.evaluate(() => (document.activeElement as HTMLElement | null)?.dataset.index),
+      )
+      .toBe("0");
     await p.page.screenshot({ path: ".harness-out/shots/notes-list.png" });
   });
 
@@ -106,12 +129,21 @@ describe("the layout in a browser page", () => {
   it("keeps the editor mounted while another view shows", async () => {
     const p = await suite.open("/index.html");
     await p.page.locator(".editor-area").waitFor({ state: "attached" });
-    await p.page.evaluate(() => ((document.querySelector(".editor-area") as HTMLElement & { __mark?: number }).__mark = 1));
+    await p.page.evaluate(
+      () =>
+        ((document.querySelector(".editor-area") as HTMLElement & { __mark?: number }).__mark = 1),
+    );
     await p.page.getByRole("link", { name: "Calendar" }).click();
-    await expect.poll(() => p.page.locator(".editor-area").getAttribute("data-dormant")).toBe("true");
+    await expect
+      .poll(() => p.page.locator(".editor-area").getAttribute("data-dormant"))
+      .toBe("true");
     await p.page.goBack();
     await expect.poll(() => p.page.locator(".editor-area").getAttribute("data-dormant")).toBeNull();
-    expect(await p.page.evaluate(() => (document.querySelector(".editor-area") as HTMLElement & { __mark?: number }).__mark)).toBe(1);
+    expect(
+      await p.page.evaluate(
+        () => (document.querySelector(".editor-area") as HTMLElement & { __mark?: number }).__mark,
+      ),
+    ).toBe(1);
   });
 
   it("on a narrow window, Tab and Shift+Tab stay inside the open sidebar and wrap at both ends", async () => {
@@ -126,8 +158,12 @@ describe("the layout in a browser page", () => {
       p.page.evaluate(() => {
         const active = document.activeElement as HTMLElement | null;
         const stamp = (active as (HTMLElement & { __stop?: string }) | null) ?? null;
-        if (stamp && !("__stop" in stamp)) (stamp as HTMLElement & { __stop?: string }).__stop = String(Math.random());
-        return { inside: !!active?.closest("aside[aria-label='Sidebar']"), id: (stamp as (HTMLElement & { __stop?: string }) | null)?.__stop ?? "" };
+        if (stamp && !("__stop" in stamp))
+          (stamp as HTMLElement & { __stop?: string }).__stop = String(Math.random());
+        return {
+          inside: !!active?.closest("aside[aria-label='Sidebar']"),
+          id: (stamp as (HTMLElement & { __stop?: string }) | null)?.__stop ?? "",
+        };
       });
     // From the scrim (outside the sidebar), Tab enters the sidebar.
     await p.page.getByRole("button", { name: "Close sidebar" }).focus();
@@ -165,7 +201,9 @@ describe("the layout in a browser page", () => {
   });
 
   it("on a phone, / replaces itself with /app; a desktop browser stays on /", async () => {
-    const phone = await suite.open("/", { userAgent: "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15" });
+    const phone = await suite.open("/", {
+      userAgent: "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15",
+    });
     await expect.poll(() => new URL(phone.page.url()).pathname).toBe("/app");
     const desktop = await suite.open("/");
     await desktop.page.locator("main.app-shell[data-start=normal]").waitFor({ state: "attached" });

@@ -42,9 +42,15 @@ describe("live preview in a page", () => {
     expect(await page.locator(".cm-hline-1").textContent()).toBe("Weekly plan");
     expect(await page.locator(".cm-lp-task").allTextContents()).toEqual(["☐", "☑"]);
     expect(await page.locator(".cm-lp-ordinal").allTextContents()).toEqual(["a.", "i."]);
-    expect(await page.locator(".cm-lp-table th").allTextContents()).toEqual(["Item", "Cost | note", "Done"]);
+    expect(await page.locator(".cm-lp-table th").allTextContents()).toEqual([
+      "Item",
+      "Cost | note",
+      "Done",
+    ]);
     expect(await page.locator(".cm-lp-table td").first().textContent()).toBe("paper \\*");
-    expect(await page.locator(".cm-lp-code pre").textContent()).toBe("const total = 3 + 12;\nconsole.log(total);");
+    expect(await page.locator(".cm-lp-code pre").textContent()).toBe(
+      "const total = 3 + 12;\nconsole.log(total);",
+    );
     expect(await page.locator(".cm-lp-code pre .tok-kw").first().textContent()).toBe("const");
     expect(await page.locator(".cm-lp-diagram svg").getAttribute("id")).toMatch(/^cm-mmd-\d+$/);
     await shot(p, "live-preview-drawn");
@@ -52,7 +58,9 @@ describe("live preview in a page", () => {
     // Dark mode redraws the diagram once, with the dark theme.
     const before = await page.locator(".cm-lp-diagram svg").getAttribute("id");
     await page.evaluate(() => document.documentElement.classList.add("dark"));
-    await expect.poll(() => page.locator(".cm-lp-diagram svg").getAttribute("id"), { timeout: 10_000 }).not.toBe(before);
+    await expect
+      .poll(() => page.locator(".cm-lp-diagram svg").getAttribute("id"), { timeout: 10_000 })
+      .not.toBe(before);
     const dark = await page.locator(".cm-lp-diagram svg").getAttribute("id");
     await page.evaluate(() => document.documentElement.classList.add("dark", "other"));
     await page.waitForTimeout(300);
@@ -63,7 +71,9 @@ describe("live preview in a page", () => {
     const p = await openNote(kDrawnNote);
     const page = p.page;
     await page.locator(".cm-lp-task").first().click();
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
     await page.locator(".cm-lp-table td").nth(1).click();
     await page.keyboard.type("4");
     await page.keyboard.press("Enter");
@@ -83,29 +93,47 @@ describe("live preview in a page", () => {
     const page = p.page;
     await page.locator(".cm-lp-table td").nth(1).click();
     await page.keyboard.press("Tab");
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n|  |  |\n\nafter");
-    await expect.poll(() => page.evaluate(() => document.querySelectorAll(".cm-lp-table tbody tr").length)).toBe(2);
     await expect
-      .poll(() => page.evaluate(() => {
-        const active = document.activeElement;
-        const rows = Array.from(document.querySelectorAll(".cm-lp-table tbody tr"));
-        return active?.tagName === "TD" && rows[1]?.contains(active) && (active as HTMLTableCellElement).cellIndex;
-      }))
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n|  |  |\n\nafter");
+    await expect
+      .poll(() => page.evaluate(() => document.querySelectorAll(".cm-lp-table tbody tr").length))
+      .toBe(2);
+    await expect
+      .poll(() =>
+        page.evaluate(() => {
+          const active = document.activeElement;
+          const rows = Array.from(document.querySelectorAll(".cm-lp-table tbody tr"));
+          return (
+            active?.tagName === "TD" &&
+            rows[1]?.contains(active) &&
+            (active as HTMLTableCellElement).cellIndex
+          );
+        }),
+      )
       .toBe(0);
 
     // Typing into a cell and leaving the table writes it back; the focus stays where it went.
     await page.keyboard.type("z");
     await page.locator(".cm-line", { hasText: "after" }).click();
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| z |  |\n\nafter");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| z |  |\n\nafter");
     await page.waitForTimeout(100);
-    expect(await page.evaluate(() => document.activeElement?.classList.contains("cm-content"))).toBe(true);
+    expect(
+      await page.evaluate(() => document.activeElement?.classList.contains("cm-content")),
+    ).toBe(true);
   });
 
   it("the table's four buttons change rows and columns, never the last one, and a column resizes to no less than 40 px", async () => {
     const p = await openNote("| a |\n|:-:|\n| 1 |\n\nafter");
     const page = p.page;
     const button = (title: string) => page.locator(`.cm-lp-table button[title="${title}"]`);
-    expect(await page.locator(".cm-lp-table-buttons button").evaluateAll((b) => b.map((x) => [x.textContent, x.getAttribute("title")]))).toEqual([
+    expect(
+      await page
+        .locator(".cm-lp-table-buttons button")
+        .evaluateAll((b) => b.map((x) => [x.textContent, x.getAttribute("title")])),
+    ).toEqual([
       ["+", "Add row below"],
       ["−", "Delete last row"],
       ["+", "Add column"],
@@ -116,13 +144,27 @@ describe("live preview in a page", () => {
     await page.waitForTimeout(600);
     expect(await lastWrite(p)).toBeUndefined();
     await button("Add column").click();
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n\nafter");
-    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLTableCellElement | null)?.tagName + String((document.activeElement as HTMLTableCellElement | null)?.cellIndex))).toBe("TH1");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n\nafter");
+    await expect
+      .poll(() =>
+        page.evaluate(
+          () =>
+            (document.activeElement as HTMLTableCellElement | null)?.tagName +
+            String((document.activeElement as HTMLTableCellElement | null)?.cellIndex),
+        ),
+      )
+      .toBe("TH1");
     await button("Add row below").click();
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n|  |  |\n\nafter");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n|  |  |\n\nafter");
     await button("Delete last row").click();
     await button("Delete last column").click();
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a |\n| :---: |\n| 1 |\n\nafter");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a |\n| :---: |\n| 1 |\n\nafter");
 
     const handle = page.locator(".cm-lp-table th .cm-lp-col-resize").first();
     const box = (await handle.boundingBox())!;
@@ -130,7 +172,10 @@ describe("live preview in a page", () => {
     await page.mouse.down();
     await page.mouse.move(box.x - 300, box.y + box.height / 2, { steps: 5 });
     await page.mouse.up();
-    const width = await page.locator(".cm-lp-table th").first().evaluate((th) => th.getBoundingClientRect().width);
+    const width = await page
+      .locator(".cm-lp-table th")
+      .first()
+      .evaluate((th) => th.getBoundingClientRect().width);
     expect(width).toBeGreaterThanOrEqual(40);
     expect(width).toBeLessThan(42);
   });
@@ -146,11 +191,15 @@ describe("live preview in a page", () => {
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("Shift+ArrowRight");
     await page.keyboard.press("Delete");
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| 5 | 6 |\n\nafter");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| 5 | 6 |\n\nafter");
     await page.locator(".cm-lp-table th").first().click();
     await page.keyboard.press("Shift+ArrowDown");
     await page.keyboard.press("Backspace");
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("|  | b |\n| --- | --- |\n|  | 2 |\n| 5 | 6 |\n\nafter");
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toBe("|  | b |\n| --- | --- |\n|  | 2 |\n| 5 | 6 |\n\nafter");
   });
 
   it("a press on a code block puts the cursor under the pointer, and a drag past 4 px selects", async () => {
@@ -168,7 +217,9 @@ describe("live preview in a page", () => {
     await page.mouse.up();
     // Typing replaces the selection: from the start of "let beta" into "below".
     await page.keyboard.type("Z");
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toMatch(/^above\n\n```js\nlet alpha = 1;\nZ(?:elow|low|ow|w)$/);
+    await expect
+      .poll(() => lastWrite(p), { timeout: 3000 })
+      .toMatch(/^above\n\n```js\nlet alpha = 1;\nZ(?:elow|low|ow|w)$/);
   });
 
   it("ArrowDown over a code block lands on its first inner line, which shows the code and its bar", async () => {
@@ -219,24 +270,50 @@ describe("a hostile note", () => {
     const p = await openNote(hostileNote(origin));
     const page = p.page;
     await page.locator(".cm-lp-diagram svg").first().waitFor({ timeout: 15_000 });
-    await expect.poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), { timeout: 15_000 }).toBe(3);
+    await expect
+      .poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), {
+        timeout: 15_000,
+      })
+      .toBe(3);
     // The diagram with the loading labels is drawn, its labels as text.
     expect(await page.locator(".cm-lp-diagram").nth(2).locator("svg").count()).toBe(1);
-    expect(await page.locator(".cm-lp-diagram").nth(2).textContent()).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
+    expect(await page.locator(".cm-lp-diagram").nth(2).textContent()).toMatch(
+      /label.*picture.*styled|label.*styled.*picture/s,
+    );
     const hrefs = await page.evaluate(() =>
       Array.from(document.querySelectorAll(".cm-lp-diagram svg *"))
-        .flatMap((e) => Array.from(e.attributes).filter((a) => /href|src/i.test(a.name) || a.name.startsWith("on")).map((a) => `${a.name}=${a.value}`))
+        .flatMap((e) =>
+          Array.from(e.attributes)
+            .filter((a) => /href|src/i.test(a.name) || a.name.startsWith("on"))
+            .map((a) => `${a.name}=${a.value}`),
+        )
         .filter((a) => !/=#/.test(a)),
     );
     expect(hrefs).toEqual([]);
-    expect(await page.evaluate(() => Array.from(document.querySelectorAll(".cm-lp-diagram style")).some((s) => /@import|127\.0\.0\.1/.test(s.textContent ?? "")))).toBe(false);
+    expect(
+      await page.evaluate(() =>
+        Array.from(document.querySelectorAll(".cm-lp-diagram style")).some((s) =>
+          /@import|127\.0\.0\.1/.test(s.textContent ?? ""),
+        ),
+      ),
+    ).toBe(false);
     await shot(p, "live-preview-hostile-diagram");
     await page.locator(".cm-lp-table a").click();
-    await page.locator(".cm-lp-diagram svg .node").first().click().catch(() => undefined);
+    await page
+      .locator(".cm-lp-diagram svg .node")
+      .first()
+      .click()
+      .catch(() => undefined);
     await page.waitForTimeout(500);
     expect(await page.evaluate(() => (window as { __pwned?: string }).__pwned ?? null)).toBeNull();
     expect(await page.locator(".cm-lp-table a").getAttribute("href")).toBeNull();
-    const found = await page.evaluate(() => Array.from(document.querySelectorAll(".cm-content script, .cm-content img:not(.cm-widgetBuffer), .cm-content iframe, .cm-content image, .cm-content [onerror], .cm-content [onclick]")).map((e) => e.outerHTML.slice(0, 200)));
+    const found = await page.evaluate(() =>
+      Array.from(
+        document.querySelectorAll(
+          ".cm-content script, .cm-content img:not(.cm-widgetBuffer), .cm-content iframe, .cm-content image, .cm-content [onerror], .cm-content [onclick]",
+        ),
+      ).map((e) => e.outerHTML.slice(0, 200)),
+    );
     expect(found).toEqual([]);
     expect(requests).toEqual([]);
     expect(page.url()).toMatch(/\/index\.html$/);

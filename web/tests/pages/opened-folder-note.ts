@@ -14,13 +14,23 @@ export interface OpenedFolderNote {
   listed?: unknown[];
 }
 
-export function openedFolderNoteAnswers({ folder, file, markdown, listed = [] }: OpenedFolderNote): Answers {
+export function openedFolderNoteAnswers({
+  folder,
+  file,
+  markdown,
+  listed = [],
+}: OpenedFolderNote): Answers {
   return {
     take_opened_file: [{ value: `${folder}/${file}` }, { value: null }],
     vault_canonical_path: { value: { path: folder, comparisonKey: folder } },
-    vault_read: [{ error: "No such file or directory (os error 2)" }, { value: { path: file, markdown, modified: 1000 } }],
+    vault_read: [
+      { error: "No such file or directory (os error 2)" },
+      { value: { path: file, markdown, modified: 1000 } },
+    ],
     vault_write: { value: 2000 },
-    vault_list: { value: { files: listed, unreadable: [], caseSensitive: true, rootReadable: true } },
+    vault_list: {
+      value: { files: listed, unreadable: [], caseSensitive: true, rootReadable: true },
+    },
     vault_watch_start: { value: null },
     vault_git_status: { value: { branch: "", changed: [] } },
     "plugin:event|listen": { value: 1 },

@@ -5,7 +5,14 @@ import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, openPage, type PageOptions, type TestPage } from "./browser";
 import { buildHarness, kHarnessOut } from "./harness/build";
-import { cjkCMapPdf, jpxPdf, kJpxColour, malformedTreePdf, manyPagesPdf, standardFontPdf } from "./pdf/fixtures";
+import {
+  cjkCMapPdf,
+  jpxPdf,
+  kJpxColour,
+  malformedTreePdf,
+  manyPagesPdf,
+  standardFontPdf,
+} from "./pdf/fixtures";
 import { serveStatic, type StaticServer } from "./serve";
 
 let server: StaticServer;
@@ -39,29 +46,53 @@ interface Opened extends TestPage {
 }
 
 /** The harness page with the fake bridge answering the PDF's bytes and its ink file. */
-async function openPdf(bytes: Buffer, ink: PageOptions["answers"] extends infer A ? (A extends Record<string, infer V> ? V : never) : never = { error: "read failed: No such file or directory (os error 2)" }, path = "Papers/doc.pdf"): Promise<Opened> {
+async function openPdf(
+  bytes: Buffer,
+  ink: PageOptions["answers"] extends infer A
+    ? A extends Record<string, infer V>
+      ? V
+      : never
+    : never = { error: "read failed: No such file or directory (os error 2)" },
+  path = "Papers/doc.pdf",
+): Promise<Opened> {
   const p = await openPage(browser, `${server.origin}/harness/viewer.html`, {
     windowLabel: "main",
-    answers: { vault_read_bytes: { bytes: [...bytes] }, vault_read: ink, vault_write: { value: 1 } },
+    answers: {
+      vault_read_bytes: { bytes: [...bytes] },
+      vault_read: ink,
+      vault_write: { value: 1 },
+    },
   });
   thisTest.push(p);
   const requests: Opened["requests"] = [];
-  p.context.on("response", (response) => void requests.push({ url: response.url(), status: response.status() }));
+  p.context.on(
+    "response",
+    (response) => void requests.push({ url: response.url(), status: response.status() }),
+  );
   await p.page.setViewportSize({ width: 1100, height: 720 });
   await p.page.waitForSelector("body[data-ready]", { state: "attached" });
-  await p.page.evaluate(([vault, file]) => (window as unknown as Harness).pdfHarness.open(vault!, file!), [kVault, path]);
+  await p.page.evaluate(
+    ([vault, file]) => (window as unknown as Harness).pdfHarness.open(vault!, file!),
+    [kVault, path],
+  );
   return Object.assign(p, { requests });
 }
 
 type Harness = { pdfHarness: { open(vault: string, path: string): Promise<void> } };
 
-const firstPageDrawn = (page: Page) => page.waitForSelector('[data-page="1"][data-rendered] canvas', { state: "attached", timeout: 15_000 });
+const firstPageDrawn = (page: Page) =>
+  page.waitForSelector('[data-page="1"][data-rendered] canvas', {
+    state: "attached",
+    timeout: 15_000,
+  });
 
 /** Counts the pixels of a page's canvas (the page or its ink) that are not white or clear. */
 async function inkedPixels(page: Page, pageNumber: number, layer: 0 | 1 = 0) {
   return page.evaluate(
     ([n, index]) => {
-      const canvas = document.querySelectorAll<HTMLCanvasElement>(`[data-page="${n}"] canvas`)[index]!;
+      const canvas = document.querySelectorAll<HTMLCanvasElement>(`[data-page="${n}"] canvas`)[
+        index
+      ]!;
       const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
       let count = 0;
       for (let i = 0; i < data.length; i += 4) {
@@ -79,13 +110,23 @@ async function pixelAt(page: Page, fx: number, fy: number) {
   return page.evaluate(
     ([x, y]) => {
       const canvas = document.querySelector<HTMLCanvasElement>('[data-page="1"] canvas')!;
-      return Array.from(canvas.getContext("2d")!.getImageData(Math.floor(canvas.width * x!), Math.floor(canvas.height * y!), 1, 1).data);
+      return Array.from(
+        canvas
+          .getContext("2d")!
+          .getImageData(Math.floor(canvas.width * x!), Math.floor(canvas.height * y!), 1, 1).data,
+      );
     },
     [fx, fy],
   );
 }
 
-const writes = async (p: TestPage) => (await p.calls()).filter((c) => c.command === "vault_write").map((c) => c.args as { vault: string; path: string; markdown: string; expectedMtime: number | null });
+const writes = async (p: TestPage) =>
+  (await p.calls())
+    .filter((c) => c.command === "vault_write")
+    .map(
+      (c) =>
+        c.args as { vault: string; path: string; markdown: string; expectedMtime: number | null },
+    );
 
 describe("the fixtures render", () => {
   it.each([
@@ -105,7 +146,12 @@ describe("the fixtures render", () => {
     const p = await openPdf(jpxPdf());
     await firstPageDrawn(p.page);
     const [r, g, b] = await pixelAt(p.page, 0.5, 0.5);
-    for (const [got, want] of [[r, kJpxColour[0]], [g, kJpxColour[1]], [b, kJpxColour[2]]] as const) expect(Math.abs(got! - want)).toBeLessThan(12);
+    for (const [got, want] of [
+      [r, kJpxColour[0]],
+      [g, kJpxColour[1]],
+      [b, kJpxColour[2]],
+    ] as const)
+      expect(Math.abs(got! - want)).toBeLessThan(12);
   });
 
   it("shows the open error for bytes that are not a PDF", async () => {
@@ -115,14 +161,17 @@ describe("the fixtures render", () => {
     expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
   });
 
-  it.each(["loop", "middle-loop", "empty-loop", "no-pages"] as const)("a page tree that does not hold together (%s) shows the open error", async (kind) => {
-    const p = await openPdf(malformedTreePdf(kind));
-    const alert = p.page.getByRole("alert");
-    await alert.waitFor({ timeout: 20_000 });
-    expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
-    expect(await p.page.locator("[data-page]").count()).toBe(0);
-    await p.page.screenshot({ path: join(shots, `malformed-tree-${kind}.png`) });
-  });
+  it.each(["loop", "middle-loop", "empty-loop", "no-pages"] as const)(
+    "a page tree that does not hold together (%s) shows the open error",
+    async (kind) => {
+      const p = await openPdf(malformedTreePdf(kind));
+      const alert = p.page.getByRole("alert");
+      await alert.waitFor({ timeout: 20_000 });
+      expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
+      expect(await p.page.locator("[data-page]").count()).toBe(0);
+      await p.page.screenshot({ path: join(shots, `malformed-tree-${kind}.png`) });
+    },
+  );
 
   it("words a failed read through the user-error message and shows no viewer", async () => {
     const p = await openPage(browser, `${server.origin}/harness/viewer.html`, {
@@ -132,7 +181,9 @@ describe("the fixtures render", () => {
     thisTest.push(p);
     await p.page.waitForSelector("body[data-ready]", { state: "attached" });
     await p.page.evaluate(() => (window as unknown as Harness).pdfHarness.open("/v", "a.pdf"));
-    await expect(p.page.evaluate(() => document.body.dataset.error)).resolves.toBe("Couldn't open the PDF — something went wrong. Try again.");
+    await expect(p.page.evaluate(() => document.body.dataset.error)).resolves.toBe(
+      "Couldn't open the PDF — something went wrong. Try again.",
+    );
     expect(await p.page.locator("section").count()).toBe(0);
   });
 });
@@ -142,14 +193,41 @@ describe("pages and the bar", () => {
     const p = await openPdf(standardFontPdf());
     await firstPageDrawn(p.page);
     expect(await p.page.locator("[aria-live=polite]").count()).toBe(0);
-    const titles = await p.page.locator("header button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
-    expect(titles).toEqual(["Exit full screen (Esc)", "Zoom out (−)", "Reset zoom (0)", "Zoom in (+)", "Fit page", "Annotate with pencil", "Show tabs"]);
-    await expect(p.page.evaluate(() => document.documentElement.classList.contains("pdf-full"))).resolves.toBe(true);
+    const titles = await p.page
+      .locator("header button")
+      .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
+    expect(titles).toEqual([
+      "Exit full screen (Esc)",
+      "Zoom out (−)",
+      "Reset zoom (0)",
+      "Zoom in (+)",
+      "Fit page",
+      "Annotate with pencil",
+      "Show tabs",
+    ]);
+    await expect(
+      p.page.evaluate(() => document.documentElement.classList.contains("pdf-full")),
+    ).resolves.toBe(true);
     await p.page.getByTitle("Show tabs").click();
     await p.page.getByTitle("Fit page").click();
-    const after = await p.page.locator("header button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
-    expect(after).toEqual(["Close", "Zoom out (−)", "Reset zoom (0)", "Zoom in (+)", "Fit width", "Annotate with pencil", "Full screen"]);
-    await expect(p.page.evaluate(() => [localStorage.getItem("orvane4.pdf.immersive"), document.documentElement.classList.contains("pdf-full")])).resolves.toEqual(["0", false]);
+    const after = await p.page
+      .locator("header button")
+      .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
+    expect(after).toEqual([
+      "Close",
+      "Zoom out (−)",
+      "Reset zoom (0)",
+      "Zoom in (+)",
+      "Fit width",
+      "Annotate with pencil",
+      "Full screen",
+    ]);
+    await expect(
+      p.page.evaluate(() => [
+        localStorage.getItem("orvane4.pdf.immersive"),
+        document.documentElement.classList.contains("pdf-full"),
+      ]),
+    ).resolves.toEqual(["0", false]);
     await p.page.keyboard.press("-");
     await p.page.keyboard.press("-");
     expect(await p.page.getByTitle("Reset zoom (0)").textContent()).toBe("60%");
@@ -199,7 +277,8 @@ describe("pages and the bar", () => {
   it("lays out again 180 ms after the width changes", async () => {
     const p = await openPdf(manyPagesPdf(2));
     await firstPageDrawn(p.page);
-    const width = () => p.page.locator('[data-page="1"]').evaluate((box) => (box as HTMLElement).offsetWidth);
+    const width = () =>
+      p.page.locator('[data-page="1"]').evaluate((box) => (box as HTMLElement).offsetWidth);
     const before = await width();
     await p.page.setViewportSize({ width: 800, height: 720 });
     await p.page.waitForTimeout(60);
@@ -211,7 +290,10 @@ describe("pages and the bar", () => {
   it("a document opened over another replaces it and leaves one worker", async () => {
     const p = await openPdf(manyPagesPdf(40));
     await expect.poll(() => p.page.workers().length).toBe(1);
-    await p.page.evaluate((vault) => (window as unknown as Harness).pdfHarness.open(vault, "Papers/doc.pdf"), kVault);
+    await p.page.evaluate(
+      (vault) => (window as unknown as Harness).pdfHarness.open(vault, "Papers/doc.pdf"),
+      kVault,
+    );
     await firstPageDrawn(p.page);
     await p.page.waitForTimeout(300);
     expect(p.page.workers().length).toBe(1);
@@ -236,7 +318,10 @@ async function drawOnFirstPage(page: Page, from: [number, number], to: [number, 
   const at = ([x, y]: [number, number]) => [box.x + box.width * x, box.y + box.height * y] as const;
   await page.mouse.move(...at(from));
   await page.mouse.down();
-  for (let i = 1; i <= 8; i++) await page.mouse.move(...at([from[0] + ((to[0] - from[0]) * i) / 8, from[1] + ((to[1] - from[1]) * i) / 8]));
+  for (let i = 1; i <= 8; i++)
+    await page.mouse.move(
+      ...at([from[0] + ((to[0] - from[0]) * i) / 8, from[1] + ((to[1] - from[1]) * i) / 8]),
+    );
   await page.mouse.up();
 }
 
@@ -245,8 +330,20 @@ describe("ink", () => {
     const p = await openPdf(standardFontPdf());
     await firstPageDrawn(p.page);
     await p.page.getByTitle("Annotate with pencil").click();
-    const titles = await p.page.locator("[data-ink-bar] button").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
-    expect(titles).toEqual(["Pen", "Highlighter", "Eraser", "Colour #2B2B2B", "Colour #2563EB", "Colour #DC2626", "Colour #16A34A", "Undo", "Done annotating"]);
+    const titles = await p.page
+      .locator("[data-ink-bar] button")
+      .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
+    expect(titles).toEqual([
+      "Pen",
+      "Highlighter",
+      "Eraser",
+      "Colour #2B2B2B",
+      "Colour #2563EB",
+      "Colour #DC2626",
+      "Colour #16A34A",
+      "Undo",
+      "Done annotating",
+    ]);
     await p.page.getByLabel("Colour #DC2626").click();
     await drawOnFirstPage(p.page, [0.2, 0.2], [0.6, 0.4]);
     const drawn = Date.now();
@@ -254,7 +351,11 @@ describe("ink", () => {
     await expect.poll(() => writes(p), { timeout: 3000 }).toHaveLength(1);
     expect(Date.now() - drawn).toBeGreaterThanOrEqual(550);
     const [write] = await writes(p);
-    expect(write).toMatchObject({ vault: kVault, path: ".orvane4/ink/Papers__doc.pdf.json", expectedMtime: null });
+    expect(write).toMatchObject({
+      vault: kVault,
+      path: ".orvane4/ink/Papers__doc.pdf.json",
+      expectedMtime: null,
+    });
     const strokes = JSON.parse(write!.markdown);
     expect(strokes).toHaveLength(1);
     expect(strokes[0]).toMatchObject({ page: 1, color: "#DC2626", width: 3.2, alpha: 1 });
@@ -268,7 +369,9 @@ describe("ink", () => {
     await p.page.getByTitle("Eraser").click();
     const box = (await p.page.locator('[data-page="1"]').boundingBox())!;
     await p.page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.2);
-    await expect.poll(async () => (await writes(p)).map((w) => w.markdown), { timeout: 3000 }).toEqual([write!.markdown, "[]"]);
+    await expect
+      .poll(async () => (await writes(p)).map((w) => w.markdown), { timeout: 3000 })
+      .toEqual([write!.markdown, "[]"]);
     expect((await inkedPixels(p.page, 1, 1)).count).toBe(0);
   });
 
@@ -282,7 +385,16 @@ describe("ink", () => {
     const box = (await page.page.locator('[data-page="1"]').boundingBox())!;
     const cdp = await page.context.newCDPSession(page.page);
     const pen = (type: string, fx: number) =>
-      cdp.send("Input.dispatchMouseEvent", { type, x: box.x + box.width * fx, y: box.y + box.height * 0.25, button: "left", buttons: type === "mouseReleased" ? 0 : 1, clickCount: 1, pointerType: "pen", force } as never);
+      cdp.send("Input.dispatchMouseEvent", {
+        type,
+        x: box.x + box.width * fx,
+        y: box.y + box.height * 0.25,
+        button: "left",
+        buttons: type === "mouseReleased" ? 0 : 1,
+        clickCount: 1,
+        pointerType: "pen",
+        force,
+      } as never);
     await pen("mousePressed", 0.2);
     for (const fx of [0.3, 0.4, 0.5]) await pen("mouseMoved", fx);
     await pen("mouseReleased", 0.5);
@@ -313,13 +425,28 @@ describe("ink", () => {
   });
 
   it("reopening shows the stored strokes, and a list that is not a list shows none", async () => {
-    const stroke = { page: 1, color: "#2563EB", width: 22, alpha: 0.28, pts: [{ x: 0.1, y: 0.1, p: 1 }, { x: 0.9, y: 0.9, p: 1 }] };
-    const withInk = await openPdf(standardFontPdf(), { value: { path: "x", markdown: JSON.stringify([stroke]), modified: 1 } });
+    const stroke = {
+      page: 1,
+      color: "#2563EB",
+      width: 22,
+      alpha: 0.28,
+      pts: [
+        { x: 0.1, y: 0.1, p: 1 },
+        { x: 0.9, y: 0.9, p: 1 },
+      ],
+    };
+    const withInk = await openPdf(standardFontPdf(), {
+      value: { path: "x", markdown: JSON.stringify([stroke]), modified: 1 },
+    });
     await firstPageDrawn(withInk.page);
-    await expect.poll(async () => (await inkedPixels(withInk.page, 1, 1)).count).toBeGreaterThan(1000);
+    await expect
+      .poll(async () => (await inkedPixels(withInk.page, 1, 1)).count)
+      .toBeGreaterThan(1000);
     await withInk.page.screenshot({ path: join(shots, "ink-reopened.png") });
 
-    const junk = await openPdf(standardFontPdf(), { value: { path: "x", markdown: "{}", modified: 1 } });
+    const junk = await openPdf(standardFontPdf(), {
+      value: { path: "x", markdown: "{}", modified: 1 },
+    });
     await firstPageDrawn(junk.page);
     await junk.page.getByTitle("Annotate with pencil").click();
     expect(await junk.page.getByTitle("Undo").isDisabled()).toBe(true);

@@ -37,12 +37,16 @@ export async function serveStatic(...roots: string[]): Promise<StaticServer> {
   };
   const server: Server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const file = bases.map((base) => normalize(join(base, pathname === "/" ? "index.html" : pathname))).find((candidate, i) => isFile(candidate, bases[i]!));
+    const file = bases
+      .map((base) => normalize(join(base, pathname === "/" ? "index.html" : pathname)))
+      .find((candidate, i) => isFile(candidate, bases[i]!));
     if (!file) {
       response.writeHead(404, { "content-type": "text/plain" }).end("not found");
       return;
     }
-    response.writeHead(200, { "content-type": kTypes[extname(file)] ?? "application/octet-stream" });
+    response.writeHead(200, {
+      "content-type": kTypes[extname(file)] ?? "application/octet-stream",
+    });
     createReadStream(file).pipe(response);
   });
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));

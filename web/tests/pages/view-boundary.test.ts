@@ -33,7 +33,9 @@ describe("a view that throws while rendering", () => {
         "Your notes are safe — nothing was written. You can reload this view or go somewhere else.",
       );
       await expect(notice.locator(".reference").textContent()).resolves.toBe("Reference · d1g3st");
-      await expect(notice.getByRole("link", { name: "Back to notes" }).getAttribute("href")).resolves.toBe("/app");
+      await expect(
+        notice.getByRole("link", { name: "Back to notes" }).getAttribute("href"),
+      ).resolves.toBe("/app");
       expect(await p.page.locator(".outside").textContent()).toBe("Outside the view");
       // The failure is logged, and nothing else went wrong on the page.
       expect(p.errors.some((e) => e.includes("the view broke"))).toBe(true);

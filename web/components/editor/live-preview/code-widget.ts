@@ -51,7 +51,8 @@ export class CodeWidget extends WidgetType {
     const pre = document.createElement("pre");
     wrap.append(pre);
     const info = this.info.trim();
-    const find = () => (languages && info ? LanguageDescription.matchLanguageName(languages, info, true) : null);
+    const find = () =>
+      languages && info ? LanguageDescription.matchLanguageName(languages, info, true) : null;
     drawCode(pre, this.code, find());
     const description = find();
     const pending = languages === null || (description && !description.support);
@@ -62,13 +63,17 @@ export class CodeWidget extends WidgetType {
           const found = find();
           return found ? found.load().then(() => found) : null;
         })
-        .then((found) => found && wrap.isConnected && drawCode(pre, this.code, found), () => undefined);
+        .then(
+          (found) => found && wrap.isConnected && drawCode(pre, this.code, found),
+          () => undefined,
+        );
     }
     pressPlacesCursor(wrap, view, (event) => {
       const from = view.posAtDOM(wrap);
       const first = view.state.doc.lineAt(from).number;
       const offset = textOffsetAt(pre, event.clientX, event.clientY);
-      if (offset === null || first + 1 > view.state.doc.lines) return view.state.doc.line(Math.min(first + 1, view.state.doc.lines)).from;
+      if (offset === null || first + 1 > view.state.doc.lines)
+        return view.state.doc.line(Math.min(first + 1, view.state.doc.lines)).from;
       const before = this.code.slice(0, offset).split("\n");
       const lineNo = Math.min(first + before.length, view.state.doc.lines);
       const line = view.state.doc.line(lineNo);

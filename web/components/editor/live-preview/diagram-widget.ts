@@ -5,13 +5,22 @@
 // changes.
 
 import { EditorView, WidgetType } from "@codemirror/view";
-import { cleanDiagramSvg, diagramConfig, kDiagramTexts, withoutOutsideImages } from "@/src/editor/live-preview/diagram-source";
+import {
+  cleanDiagramSvg,
+  diagramConfig,
+  kDiagramTexts,
+  withoutOutsideImages,
+} from "@/src/editor/live-preview/diagram-source";
 import { pressPlacesCursor } from "./widget-press";
 
 type Mermaid = typeof import("mermaid").default;
 
 let library: Promise<Mermaid> | null = null;
-const loadMermaid = () => (library ??= import("mermaid").then((m) => m.default, (error) => ((library = null), Promise.reject(error))));
+const loadMermaid = () =>
+  (library ??= import("mermaid").then(
+    (m) => m.default,
+    (error) => ((library = null), Promise.reject(error)),
+  ));
 
 let renders = 0;
 /** How many renders ran, for tests and the benchmark. */
@@ -72,7 +81,10 @@ function svgElement(markup: string): SVGSVGElement | null {
 }
 
 function fit(svg: SVGSVGElement, widgetWidth: number) {
-  const own = svg.viewBox?.baseVal?.width || Number.parseFloat(svg.getAttribute("width") ?? "") || widgetWidth;
+  const own =
+    svg.viewBox?.baseVal?.width ||
+    Number.parseFloat(svg.getAttribute("width") ?? "") ||
+    widgetWidth;
   const width = Math.min(widgetWidth || 680, own * 1.6);
   svg.removeAttribute("height");
   svg.setAttribute("width", "100%");
@@ -107,7 +119,13 @@ export class DiagramWidget extends WidgetType {
     drawn.delete(dom);
   }
   draw(dom: HTMLElement) {
-    if (!dom.firstChild) dom.append(Object.assign(document.createElement("div"), { className: "cm-lp-diagram-wait", textContent: kDiagramTexts.rendering }));
+    if (!dom.firstChild)
+      dom.append(
+        Object.assign(document.createElement("div"), {
+          className: "cm-lp-diagram-wait",
+          textContent: kDiagramTexts.rendering,
+        }),
+      );
     const source = this.source;
     renderSvg(source, isDark()).then(
       (markup) => {

@@ -6,7 +6,11 @@ import { codeBarOptions, kCodeBarTexts, kCopiedMs } from "@/src/editor/live-prev
 import type { InlineWidgets } from "@/src/editor/live-preview/inline-decorations";
 import { codeOfBlock, setCodeLanguage, toggleTask } from "@/src/editor/live-preview/preview-edits";
 
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
+function element<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  className: string,
+  text?: string,
+): HTMLElementTagNameMap[K] {
   const node = document.createElement(tag);
   node.className = className;
   if (text !== undefined) node.textContent = text;
@@ -47,7 +51,11 @@ class TaskWidget extends WidgetType {
     return other.checked === this.checked;
   }
   toDOM(view: EditorView) {
-    const box = element("span", `cm-lp-task${this.checked ? " cm-lp-task-done" : ""}`, this.checked ? "☑" : "☐");
+    const box = element(
+      "span",
+      `cm-lp-task${this.checked ? " cm-lp-task-done" : ""}`,
+      this.checked ? "☑" : "☐",
+    );
     box.setAttribute("role", "checkbox");
     box.setAttribute("aria-checked", String(this.checked));
     box.addEventListener("mousedown", (event) => {

@@ -5,11 +5,25 @@
 
 import { syntaxHighlighting } from "@codemirror/language";
 import { EditorSelection, Prec, StateEffect, type Extension } from "@codemirror/state";
-import { Decoration, EditorView, ViewPlugin, keymap, type DecorationSet, type ViewUpdate } from "@codemirror/view";
+import {
+  Decoration,
+  EditorView,
+  ViewPlugin,
+  keymap,
+  type DecorationSet,
+  type ViewUpdate,
+} from "@codemirror/view";
 import { blockPreviewField, type BlockWidgets } from "@/src/editor/live-preview/block-decorations";
 import { anchorInside } from "@/src/editor/live-preview/edit-tests";
-import { codeTokenHighlighter, livePreviewHighlight, sourceHighlight } from "@/src/editor/live-preview/highlight";
-import { buildInlineDecorations, kResultCardBelowPx } from "@/src/editor/live-preview/inline-decorations";
+import {
+  codeTokenHighlighter,
+  livePreviewHighlight,
+  sourceHighlight,
+} from "@/src/editor/live-preview/highlight";
+import {
+  buildInlineDecorations,
+  kResultCardBelowPx,
+} from "@/src/editor/live-preview/inline-decorations";
 import { markerRanges } from "@/src/editor/live-preview/markers";
 import { verticalLanding } from "@/src/editor/live-preview/preview-edits";
 import { CodeWidget, HiddenHtmlWidget } from "./code-widget";
@@ -39,18 +53,21 @@ const markerPlugin = ViewPlugin.fromClass(
     build(view: EditorView): DecorationSet {
       const ranges = [];
       for (const { from, to } of view.visibleRanges) {
-        for (const marker of markerRanges(view.state.sliceDoc(from, to))) ranges.push(kHideMarker.range(from + marker.from, from + marker.to));
+        for (const marker of markerRanges(view.state.sliceDoc(from, to)))
+          ranges.push(kHideMarker.range(from + marker.from, from + marker.to));
       }
       return Decoration.set(ranges, true);
     }
   },
   {
     decorations: (plugin) => plugin.decorations,
-    provide: (plugin) => EditorView.atomicRanges.of((view) => view.plugin(plugin)?.decorations ?? Decoration.none),
+    provide: (plugin) =>
+      EditorView.atomicRanges.of((view) => view.plugin(plugin)?.decorations ?? Decoration.none),
   },
 );
 
-const isNarrow = () => window.innerWidth < kResultCardBelowPx || window.matchMedia("(pointer: coarse)").matches;
+const isNarrow = () =>
+  window.innerWidth < kResultCardBelowPx || window.matchMedia("(pointer: coarse)").matches;
 
 /** The mouse button went down or up in the editor: the inline edit test changes. */
 const mouseButton = StateEffect.define<boolean>();
@@ -65,15 +82,30 @@ const inlinePlugin = ViewPlugin.fromClass(
     }
     update(update: ViewUpdate) {
       let mouse = false;
-      for (const tr of update.transactions) for (const effect of tr.effects) if (effect.is(mouseButton)) ((this.mouseDown = effect.value), (mouse = true));
+      for (const tr of update.transactions)
+        for (const effect of tr.effects)
+          if (effect.is(mouseButton)) ((this.mouseDown = effect.value), (mouse = true));
       // A window resize shows as a geometry change; only crossing the card width matters.
       const narrowed = update.geometryChanged && isNarrow() !== this.narrow;
       if (narrowed) this.narrow = !this.narrow;
-      if (update.docChanged || update.selectionSet || update.viewportChanged || update.focusChanged || mouse || narrowed) this.decorations = this.build();
+      if (
+        update.docChanged ||
+        update.selectionSet ||
+        update.viewportChanged ||
+        update.focusChanged ||
+        mouse ||
+        narrowed
+      )
+        this.decorations = this.build();
     }
     build(): DecorationSet {
       const view = this.view;
-      return buildInlineDecorations(view.state, view.visibleRanges, { focused: view.hasFocus, mouseDown: this.mouseDown, narrow: this.narrow }, inlineWidgets);
+      return buildInlineDecorations(
+        view.state,
+        view.visibleRanges,
+        { focused: view.hasFocus, mouseDown: this.mouseDown, narrow: this.narrow },
+        inlineWidgets,
+      );
     }
   },
   {
@@ -109,18 +141,38 @@ function previewExtension(hooks: PreviewHooks): Extension {
     const moved = view.moveVertically(selection.main, forward);
     const doc = view.state.doc;
     const revealed = preview.scan.blocks
-      .filter((b) => (b.kind === "code" || b.kind === "diagram") && anchorInside(view.state, b.from, b.to))
-      .map((b) => ({ first: doc.lineAt(b.from).number, last: doc.lineAt(b.to).number, closed: b.closed }));
-    const landing = verticalLanding(view.state, head, moved.head, forward, preview.rendered, revealed);
+      .filter(
+        (b) =>
+          (b.kind === "code" || b.kind === "diagram") && anchorInside(view.state, b.from, b.to),
+      )
+      .map((b) => ({
+        first: doc.lineAt(b.from).number,
+        last: doc.lineAt(b.to).number,
+        closed: b.closed,
+      }));
+    const landing = verticalLanding(
+      view.state,
+      head,
+      moved.head,
+      forward,
+      preview.rendered,
+      revealed,
+    );
     if (landing === null) return false;
-    view.dispatch({ selection: EditorSelection.cursor(landing), scrollIntoView: true, userEvent: "select" });
+    view.dispatch({
+      selection: EditorSelection.cursor(landing),
+      scrollIntoView: true,
+      userEvent: "select",
+    });
     return true;
   };
   return [
-    Prec.highest(keymap.of([
-      { key: "ArrowDown", run: vertical(true) },
-      { key: "ArrowUp", run: vertical(false) },
-    ])),
+    Prec.highest(
+      keymap.of([
+        { key: "ArrowDown", run: vertical(true) },
+        { key: "ArrowUp", run: vertical(false) },
+      ]),
+    ),
     field,
     inlinePlugin,
     syntaxHighlighting(livePreviewHighlight),
@@ -131,7 +183,9 @@ function previewExtension(hooks: PreviewHooks): Extension {
 /** The mode compartment's content. */
 export function editorMode(mode: EditorMode, hooks: PreviewHooks): Extension {
   return [
-    EditorView.editorAttributes.of({ class: mode === "source" ? "cm-source-view" : "cm-live-preview" }),
+    EditorView.editorAttributes.of({
+      class: mode === "source" ? "cm-source-view" : "cm-live-preview",
+    }),
     markerPlugin,
     syntaxHighlighting(codeTokenHighlighter),
     mode === "source" ? syntaxHighlighting(sourceHighlight) : previewExtension(hooks),

@@ -6,7 +6,17 @@
 import { EditorView, WidgetType } from "@codemirror/view";
 import { cellPieces } from "@/src/editor/live-preview/cell-inline";
 import {
-  addColumn, addRow, cellAt, columnCount, deleteLastColumn, deleteLastRow, deleteRows, parseTable, setCellText, tableMarkdown, type TableModel,
+  addColumn,
+  addRow,
+  cellAt,
+  columnCount,
+  deleteLastColumn,
+  deleteLastRow,
+  deleteRows,
+  parseTable,
+  setCellText,
+  tableMarkdown,
+  type TableModel,
 } from "@/src/editor/live-preview/table-model";
 
 export const kTableButtons = {
@@ -78,7 +88,8 @@ class TableView {
       if (next && this.dom.contains(next)) return;
       this.commit(null, false, false);
       // The selection is the widget's own: it shows only while the table has the focus.
-      for (const cell of Array.from(this.dom.querySelectorAll(".cm-lp-cell-selected"))) cell.classList.remove("cm-lp-cell-selected");
+      for (const cell of Array.from(this.dom.querySelectorAll(".cm-lp-cell-selected")))
+        cell.classList.remove("cm-lp-cell-selected");
     });
     if (pendingFocus && pendingFocus.source === source) {
       const { row, column } = pendingFocus;
@@ -151,7 +162,16 @@ class TableView {
         cell.append(piece.text);
         continue;
       }
-      const tag = piece.kind === "strong" ? "strong" : piece.kind === "em" ? "em" : piece.kind === "code" ? "code" : piece.kind === "strike" ? "s" : "a";
+      const tag =
+        piece.kind === "strong"
+          ? "strong"
+          : piece.kind === "em"
+            ? "em"
+            : piece.kind === "code"
+              ? "code"
+              : piece.kind === "strike"
+                ? "s"
+                : "a";
       const node = document.createElement(tag);
       node.textContent = piece.text;
       if (piece.kind === "link") {
@@ -189,7 +209,10 @@ class TableView {
       const up = () => {
         window.removeEventListener("mousemove", move);
         window.removeEventListener("mouseup", up);
-        columnWidths.set(this.source, widths.map((w) => Math.round(w)));
+        columnWidths.set(
+          this.source,
+          widths.map((w) => Math.round(w)),
+        );
       };
       window.addEventListener("mousemove", move);
       window.addEventListener("mouseup", up);
@@ -213,10 +236,24 @@ class TableView {
       });
       bar.append(node);
     };
-    button(kTableButtons.addRow, () => this.write(addRow(this.model), { row: this.rowCount(), column: 0 }));
-    button(kTableButtons.deleteRow, () => this.write(deleteLastRow(this.model), { row: Math.min(this.focus.row, this.rowCount() - 2), column: this.focus.column }));
-    button(kTableButtons.addColumn, () => this.write(addColumn(this.model), { row: 0, column: columnCount(this.model) }));
-    button(kTableButtons.deleteColumn, () => this.write(deleteLastColumn(this.model), { row: this.focus.row, column: Math.min(this.focus.column, columnCount(this.model) - 2) }));
+    button(kTableButtons.addRow, () =>
+      this.write(addRow(this.model), { row: this.rowCount(), column: 0 }),
+    );
+    button(kTableButtons.deleteRow, () =>
+      this.write(deleteLastRow(this.model), {
+        row: Math.min(this.focus.row, this.rowCount() - 2),
+        column: this.focus.column,
+      }),
+    );
+    button(kTableButtons.addColumn, () =>
+      this.write(addColumn(this.model), { row: 0, column: columnCount(this.model) }),
+    );
+    button(kTableButtons.deleteColumn, () =>
+      this.write(deleteLastColumn(this.model), {
+        row: this.focus.row,
+        column: Math.min(this.focus.column, columnCount(this.model) - 2),
+      }),
+    );
     return bar;
   }
 
@@ -227,14 +264,24 @@ class TableView {
     if (!extend) this.anchor = { row, column };
     const [r1, r2] = [Math.min(this.anchor.row, row), Math.max(this.anchor.row, row)];
     const [c1, c2] = [Math.min(this.anchor.column, column), Math.max(this.anchor.column, column)];
-    this.cells.forEach((line, r) => line.forEach((td, c) => td.classList.toggle("cm-lp-cell-selected", r >= r1 && r <= r2 && c >= c1 && c <= c2)));
+    this.cells.forEach((line, r) =>
+      line.forEach((td, c) =>
+        td.classList.toggle("cm-lp-cell-selected", r >= r1 && r <= r2 && c >= c1 && c <= c2),
+      ),
+    );
     this.cells[row]?.[column]?.focus();
   }
 
   private selectedRange() {
     return {
-      rows: [Math.min(this.anchor.row, this.focus.row), Math.max(this.anchor.row, this.focus.row)] as const,
-      columns: [Math.min(this.anchor.column, this.focus.column), Math.max(this.anchor.column, this.focus.column)] as const,
+      rows: [
+        Math.min(this.anchor.row, this.focus.row),
+        Math.max(this.anchor.row, this.focus.row),
+      ] as const,
+      columns: [
+        Math.min(this.anchor.column, this.focus.column),
+        Math.max(this.anchor.column, this.focus.column),
+      ] as const,
     };
   }
 
@@ -288,7 +335,8 @@ class TableView {
   private write(model: TableModel, focus: Cell, refocus = true) {
     const text = tableMarkdown(model);
     const from = this.dom.isConnected ? this.view.posAtDOM(this.dom) : -1;
-    const inPlace = from >= 0 && this.view.state.sliceDoc(from, from + this.source.length) === this.source;
+    const inPlace =
+      from >= 0 && this.view.state.sliceDoc(from, from + this.source.length) === this.source;
     if (model === this.model || text === this.source || !inPlace || this.view.state.readOnly) {
       if (text === this.source) this.model = model;
       if (refocus) this.select(focus, false);
@@ -296,7 +344,10 @@ class TableView {
     }
     // Leaving the table writes it back but leaves the focus where the user took it.
     pendingFocus = refocus ? { source: text, row: focus.row, column: focus.column } : null;
-    this.view.dispatch({ changes: { from, to: from + this.source.length, insert: text }, userEvent: "input.table" });
+    this.view.dispatch({
+      changes: { from, to: from + this.source.length, insert: text },
+      userEvent: "input.table",
+    });
   }
 
   private onKey(event: KeyboardEvent) {
@@ -326,7 +377,10 @@ class TableView {
         this.commit(onward(event.shiftKey), !event.shiftKey);
       } else if (event.key === "ArrowUp" || event.key === "ArrowDown") {
         stop();
-        this.commit({ row: event.key === "ArrowUp" ? Math.max(0, row - 1) : Math.min(last, row + 1), column });
+        this.commit({
+          row: event.key === "ArrowUp" ? Math.max(0, row - 1) : Math.min(last, row + 1),
+          column,
+        });
       } else event.stopPropagation();
       return;
     }
@@ -350,7 +404,10 @@ class TableView {
     } else if (event.key === "Delete" || event.key === "Backspace") {
       stop();
       this.clearSelection();
-    } else if (event.key.length === 1 || (event.key.length === 2 && /\p{Extended_Pictographic}|[\uD800-\uDBFF]/u.test(event.key))) {
+    } else if (
+      event.key.length === 1 ||
+      (event.key.length === 2 && /\p{Extended_Pictographic}|[\uD800-\uDBFF]/u.test(event.key))
+    ) {
       stop();
       this.startEdit(event.key);
     } else if (event.key === "Escape") {
@@ -364,11 +421,15 @@ class TableView {
     const width = columnCount(this.model);
     if (rows[0] >= 1 && columns[0] === 0 && columns[1] === width - 1) {
       const drop = Array.from({ length: rows[1] - rows[0] + 1 }, (_, i) => rows[0] + i);
-      this.write(deleteRows(this.model, drop), { row: Math.min(rows[0], this.rowCount() - 1 - drop.length) || 1, column: 0 });
+      this.write(deleteRows(this.model, drop), {
+        row: Math.min(rows[0], this.rowCount() - 1 - drop.length) || 1,
+        column: 0,
+      });
       return;
     }
     let model = this.model;
-    for (let r = rows[0]; r <= rows[1]; r++) for (let c = columns[0]; c <= columns[1]; c++) model = setCellText(model, r, c, "");
+    for (let r = rows[0]; r <= rows[1]; r++)
+      for (let c = columns[0]; c <= columns[1]; c++) model = setCellText(model, r, c, "");
     this.write(model, this.focus);
   }
 }

@@ -8,7 +8,11 @@ import type { EditorView } from "@codemirror/view";
 const kDragStartPx = 4;
 
 /** `positionOf` answers the document position the press lands on. */
-export function pressPlacesCursor(dom: HTMLElement, view: EditorView, positionOf: (event: MouseEvent) => number | null) {
+export function pressPlacesCursor(
+  dom: HTMLElement,
+  view: EditorView,
+  positionOf: (event: MouseEvent) => number | null,
+) {
   dom.addEventListener("mousedown", (event) => {
     if (event.button !== 0) return;
     const target = event.target as HTMLElement | null;
@@ -38,7 +42,9 @@ export function pressPlacesCursor(dom: HTMLElement, view: EditorView, positionOf
 
 /** The offset of the character under the pointer within `root`'s text, or null. */
 export function textOffsetAt(root: HTMLElement, x: number, y: number): number | null {
-  const doc = root.ownerDocument as Document & { caretPositionFromPoint?(x: number, y: number): { offsetNode: Node; offset: number } | null };
+  const doc = root.ownerDocument as Document & {
+    caretPositionFromPoint?(x: number, y: number): { offsetNode: Node; offset: number } | null;
+  };
   let node: Node | null = null;
   let offset = 0;
   const position = doc.caretPositionFromPoint?.(x, y);

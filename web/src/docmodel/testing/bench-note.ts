@@ -8,7 +8,9 @@ import { join } from "node:path";
 export const kNoteBytes = 1 << 20;
 
 export function benchNoteFiles(webDir: string): string[] {
-  const lock = JSON.parse(readFileSync(join(webDir, "package-lock.json"), "utf8")) as { packages: Record<string, unknown> };
+  const lock = JSON.parse(readFileSync(join(webDir, "package-lock.json"), "utf8")) as {
+    packages: Record<string, unknown>;
+  };
   const files: string[] = [];
   for (const packagePath of Object.keys(lock.packages)) {
     if (!packagePath.startsWith("node_modules/")) continue;

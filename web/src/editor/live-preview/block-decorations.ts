@@ -8,7 +8,13 @@
 // the background parse hands the editor a longer tree.
 
 import { syntaxTree } from "@codemirror/language";
-import { StateField, type EditorState, type Range, type Text, type Transaction } from "@codemirror/state";
+import {
+  StateField,
+  type EditorState,
+  type Range,
+  type Text,
+  type Transaction,
+} from "@codemirror/state";
 import { Decoration, EditorView, WidgetType, type DecorationSet } from "@codemirror/view";
 import type { SyntaxNode, Tree } from "@lezer/common";
 import { treeOf } from "../syntax";
@@ -68,7 +74,8 @@ export interface BlockPreview {
 const kDescend = new Set(["Document", "Blockquote", "BulletList", "OrderedList", "ListItem"]);
 const kHtmlBlocks = new Set(["HTMLBlock", "CommentBlock", "ProcessingInstructionBlock"]);
 
-const isBlank = (doc: Text, line: number) => line >= 1 && line <= doc.lines && doc.line(line).text.trim() === "";
+const isBlank = (doc: Text, line: number) =>
+  line >= 1 && line <= doc.lines && doc.line(line).text.trim() === "";
 
 /** Code lines without the quote marks and list indentation the block sits in. */
 function innerCode(node: SyntaxNode, code: string, fenceColumn: number): string {
@@ -92,17 +99,26 @@ function fenced(node: SyntaxNode, doc: Text, state: EditorState): BlockCandidate
   const infoNode = node.getChild("CodeInfo");
   const info = infoNode ? state.sliceDoc(infoNode.from, infoNode.to) : "";
   const marks = node.getChildren("CodeMark");
-  const closed = marks.length > 1 && doc.lineAt(marks[marks.length - 1]!.from).number > first.number;
+  const closed =
+    marks.length > 1 && doc.lineAt(marks[marks.length - 1]!.from).number > first.number;
   const innerFirst = Math.min(first.number + 1, last.number);
   const innerLast = closed ? Math.max(innerFirst, last.number - 1) : last.number;
   const codeFrom = first.number + 1 <= last.number ? doc.line(first.number + 1).from : first.to;
-  const codeTo = closed ? (last.number - 1 > first.number ? doc.line(last.number - 1).to : codeFrom) : last.to;
+  const codeTo = closed
+    ? last.number - 1 > first.number
+      ? doc.line(last.number - 1).to
+      : codeFrom
+    : last.to;
   return {
     kind: isDiagramInfo(info) ? "diagram" : "code",
     from: first.from,
     to: last.to,
     info,
-    text: innerCode(node, state.sliceDoc(codeFrom, Math.max(codeFrom, codeTo)), node.from - first.from),
+    text: innerCode(
+      node,
+      state.sliceDoc(codeFrom, Math.max(codeFrom, codeTo)),
+      node.from - first.from,
+    ),
     innerFirst,
     innerLast,
     closed,
@@ -137,18 +153,38 @@ function scan(state: EditorState): Scan {
       } else if (kHtmlBlocks.has(name)) {
         const first = doc.lineAt(from);
         const last = doc.lineAt(Math.max(from, to - (state.sliceDoc(to - 1, to) === "\n" ? 1 : 0)));
-        blocks.push({ kind: "html", from: first.from, to: last.to, info: "", text: "", innerFirst: first.number, innerLast: last.number, closed: false });
+        blocks.push({
+          kind: "html",
+          from: first.from,
+          to: last.to,
+          info: "",
+          text: "",
+          innerFirst: first.number,
+          innerLast: last.number,
+          closed: false,
+        });
         gapsAround(first.from, last.to, kBlockClasses.gap);
       } else if (name === "Table") {
         const first = doc.lineAt(from);
         const last = doc.lineAt(to);
-        blocks.push({ kind: "table", from: first.from, to: last.to, info: "", text: state.sliceDoc(first.from, last.to), innerFirst: first.number, innerLast: last.number, closed: false });
+        blocks.push({
+          kind: "table",
+          from: first.from,
+          to: last.to,
+          info: "",
+          text: state.sliceDoc(first.from, last.to),
+          innerFirst: first.number,
+          innerLast: last.number,
+          closed: false,
+        });
         gapsAround(from, to, kBlockClasses.smallGap);
       } else if (name.startsWith("ATXHeading")) {
         let deco = headingLines.get(name);
         if (!deco) {
           const level = name.slice("ATXHeading".length);
-          deco = Decoration.line({ class: `${kBlockClasses.heading} ${kBlockClasses.heading}-${level}` });
+          deco = Decoration.line({
+            class: `${kBlockClasses.heading} ${kBlockClasses.heading}-${level}`,
+          });
           headingLines.set(name, deco);
         }
         lines.push(deco.range(doc.lineAt(from).from));
@@ -163,14 +199,20 @@ function scan(state: EditorState): Scan {
     cursor.parent();
   };
   walk();
-  for (const [line, cls] of gapLines) lines.push(Decoration.line({ class: cls }).range(doc.line(line).from));
+  for (const [line, cls] of gapLines)
+    lines.push(Decoration.line({ class: cls }).range(doc.line(line).from));
   return { tree: known, doc, blocks, lines, complete: tree.length >= doc.length };
 }
 
 const blockKey = (block: BlockCandidate) => `${block.kind}\u0000${block.info}\u0000${block.text}`;
 
 /** `reuse` holds the last build's decorations by block content, so unchanged blocks keep theirs. */
-function decide(state: EditorState, scanned: Scan, widgets: BlockWidgets, reuse?: Map<string, Decoration>): BlockPreview {
+function decide(
+  state: EditorState,
+  scanned: Scan,
+  widgets: BlockWidgets,
+  reuse?: Map<string, Decoration>,
+): BlockPreview {
   const rendered: BlockCandidate[] = [];
   const ranges: Range<Decoration>[] = [...scanned.lines];
   const made = new Map<string, Decoration>();
@@ -180,7 +222,13 @@ function decide(state: EditorState, scanned: Scan, widgets: BlockWidgets, reuse?
     let deco = made.get(key) ?? reuse?.get(key);
     if (!deco) {
       const widget =
-        block.kind === "table" ? widgets.table(block.text) : block.kind === "html" ? widgets.html() : block.kind === "diagram" ? widgets.diagram(block.text) : widgets.code(block.info, block.text);
+        block.kind === "table"
+          ? widgets.table(block.text)
+          : block.kind === "html"
+            ? widgets.html()
+            : block.kind === "diagram"
+              ? widgets.diagram(block.text)
+              : widgets.code(block.info, block.text);
       deco = Decoration.replace({ widget, block: true });
     }
     made.set(key, deco);
@@ -190,9 +238,14 @@ function decide(state: EditorState, scanned: Scan, widgets: BlockWidgets, reuse?
   return { scan: scanned, rendered, decorations: Decoration.set(ranges, true), made };
 }
 
-export function buildBlockPreview(state: EditorState, widgets: BlockWidgets, previous?: BlockPreview): BlockPreview {
+export function buildBlockPreview(
+  state: EditorState,
+  widgets: BlockWidgets,
+  previous?: BlockPreview,
+): BlockPreview {
   const last = previous?.scan;
-  const fresh = last && last.doc === state.doc && last.tree === syntaxTree(state) ? last : scan(state);
+  const fresh =
+    last && last.doc === state.doc && last.tree === syntaxTree(state) ? last : scan(state);
   return decide(state, fresh, widgets, previous?.made);
 }
 
@@ -210,7 +263,7 @@ function mapScan(scanned: Scan, tr: Transaction): Scan | null {
   let safe = true;
   tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
     edits++;
-    if (edits > 1 || !safe) return (safe = false), undefined;
+    if (edits > 1 || !safe) return ((safe = false), undefined);
     const before = tr.startState.doc.lineAt(fromA);
     const after = tr.state.doc.lineAt(fromB);
     const removed = tr.startState.sliceDoc(fromA, toA);
@@ -254,7 +307,9 @@ export function blockPreviewField(widgets: BlockWidgets): StateField<BlockPrevie
       if (!tr.docChanged && !treeMoved) {
         // Only the selection moved: the widgets change only if a block's anchor test did.
         const next = decide(tr.state, value.scan, widgets, value.made);
-        const same = next.rendered.length === value.rendered.length && next.rendered.every((b, i) => b === value.rendered[i]);
+        const same =
+          next.rendered.length === value.rendered.length &&
+          next.rendered.every((b, i) => b === value.rendered[i]);
         return same ? value : next;
       }
       return buildBlockPreview(tr.state, widgets, value);

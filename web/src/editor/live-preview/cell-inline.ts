@@ -18,7 +18,13 @@ function bareTarget(depth: number): string {
 }
 
 const kToken = new RegExp(
-  [String.raw`\`([^\`]+)\``, String.raw`\*\*([^*]+)\*\*`, "~~([^~]+)~~", String.raw`\*([^*]+)\*`, String.raw`\[([^\]]*)\]\(\s*(?:<([^<>\n]*)>|(${bareTarget(3)}))(?:\s+"[^"]*")?\s*\)`].join("|"),
+  [
+    String.raw`\`([^\`]+)\``,
+    String.raw`\*\*([^*]+)\*\*`,
+    "~~([^~]+)~~",
+    String.raw`\*([^*]+)\*`,
+    String.raw`\[([^\]]*)\]\(\s*(?:<([^<>\n]*)>|(${bareTarget(3)}))(?:\s+"[^"]*")?\s*\)`,
+  ].join("|"),
   "g",
 );
 
@@ -33,7 +39,13 @@ export function cellPieces(text: string): CellPiece[] {
     else if (strong !== undefined) out.push({ kind: "strong", text: strong });
     else if (strike !== undefined) out.push({ kind: "strike", text: strike });
     else if (em !== undefined) out.push({ kind: "em", text: em });
-    else out.push({ kind: "link", text: label ?? "", target: target ?? "", href: isSafeUrl(target ?? "") ? (target ?? "") : null });
+    else
+      out.push({
+        kind: "link",
+        text: label ?? "",
+        target: target ?? "",
+        href: isSafeUrl(target ?? "") ? (target ?? "") : null,
+      });
     at = match.index + match[0].length;
   }
   if (at < text.length) out.push({ kind: "text", text: text.slice(at) });

@@ -28,7 +28,10 @@ export const kCodeBarTexts = { copy: "Copy", copied: "✓", language: "Code lang
 export const kCopiedMs = 1200;
 
 /** The select's options for a block whose info text is `info`, and which one is selected. */
-export function codeBarOptions(info: string): { options: { value: string; label: string }[]; selected: string } {
+export function codeBarOptions(info: string): {
+  options: { value: string; label: string }[];
+  selected: string;
+} {
   const wanted = info.trim();
   const known = kCodeLanguages.find((language) => language.value === wanted.toLowerCase());
   if (known) return { options: [...kCodeLanguages], selected: known.value };

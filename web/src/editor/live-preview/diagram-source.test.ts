@@ -1,34 +1,85 @@
 import { Window } from "happy-dom";
 import { describe, expect, it } from "vitest";
-import { cleanDiagramSvg, diagramConfig, kDiagramSecureKeys, localCss, withoutOutsideImages } from "./diagram-source";
+import {
+  cleanDiagramSvg,
+  diagramConfig,
+  kDiagramSecureKeys,
+  localCss,
+  withoutOutsideImages,
+} from "./diagram-source";
 
 describe("what a diagram may ask of the page", () => {
   it("takes out node images other than data: addresses", () => {
-    expect(withoutOutsideImages('A@{ img: "https://x.test/a.png", label: "a" }')).toBe('A@{  label: "a" }');
-    expect(withoutOutsideImages("B@{ label: 'b', img: 'http://127.0.0.1/b.png' }")).toBe("B@{ label: 'b', }");
+    expect(withoutOutsideImages('A@{ img: "https://x.test/a.png", label: "a" }')).toBe(
+      'A@{  label: "a" }',
+    );
+    expect(withoutOutsideImages("B@{ label: 'b', img: 'http://127.0.0.1/b.png' }")).toBe(
+      "B@{ label: 'b', }",
+    );
     expect(withoutOutsideImages("C@{ img: //x.test/c.png }")).toBe("C@{ }");
-    expect(withoutOutsideImages('D@{ img: "data:image/png;base64,AAAA", label: "d" }')).toBe('D@{ img: "data:image/png;base64,AAAA", label: "d" }');
+    expect(withoutOutsideImages('D@{ img: "data:image/png;base64,AAAA", label: "d" }')).toBe(
+      'D@{ img: "data:image/png;base64,AAAA", label: "d" }',
+    );
   });
 
   it("runs strict with the style keys locked, in the page's theme", () => {
-    expect(diagramConfig(true)).toMatchObject({ startOnLoad: false, theme: "dark", securityLevel: "strict" });
+    expect(diagramConfig(true)).toMatchObject({
+      startOnLoad: false,
+      theme: "dark",
+      securityLevel: "strict",
+    });
     expect(diagramConfig(false).theme).toBe("default");
-    expect(kDiagramSecureKeys).toEqual(expect.arrayContaining(["securityLevel", "themeCSS", "fontFamily", "altFontFamily", "dompurifyConfig"]));
+    expect(kDiagramSecureKeys).toEqual(
+      expect.arrayContaining([
+        "securityLevel",
+        "themeCSS",
+        "fontFamily",
+        "altFontFamily",
+        "dompurifyConfig",
+      ]),
+    );
     // Labels keep no attribute that could load or style, and no element that loads.
     const { ALLOWED_TAGS, ALLOWED_ATTR } = diagramConfig(false).dompurifyConfig;
     expect(ALLOWED_ATTR).toEqual(["class"]);
-    expect(ALLOWED_TAGS.filter((tag) => ["img", "image", "svg", "style", "a", "iframe", "object", "embed", "video", "audio", "source", "link", "picture"].includes(tag))).toEqual([]);
+    expect(
+      ALLOWED_TAGS.filter((tag) =>
+        [
+          "img",
+          "image",
+          "svg",
+          "style",
+          "a",
+          "iframe",
+          "object",
+          "embed",
+          "video",
+          "audio",
+          "source",
+          "link",
+          "picture",
+        ].includes(tag),
+      ),
+    ).toEqual([]);
   });
 
   it("keeps style text local", () => {
-    expect(localCss("@import url(http://x.test/a.css); .a { fill: url(#grad); stroke: url('https://x.test/s.svg') }")).toBe(" .a { fill: url(#grad); stroke: none }");
+    expect(
+      localCss(
+        "@import url(http://x.test/a.css); .a { fill: url(#grad); stroke: url('https://x.test/s.svg') }",
+      ),
+    ).toBe(" .a { fill: url(#grad); stroke: none }");
   });
 
   it("cleans a drawing of scripts, event attributes and outside addresses", () => {
     const window = new Window();
-    const parsed = new window.DOMParser().parseFromString(`<svg xmlns="http://www.w3.org/2000/svg" onload="x()"><script>x()</script><a href="javascript:x()"><text>a</text></a><use href="#m"/><image href="http://127.0.0.1/i.png"/><g style="fill:url(http://x.test/f)"/></svg>`, "image/svg+xml");
+    const parsed = new window.DOMParser().parseFromString(
+      `<svg xmlns="http://www.w3.org/2000/svg" onload="x()"><script>x()</script><a href="javascript:x()"><text>a</text></a><use href="#m"/><image href="http://127.0.0.1/i.png"/><g style="fill:url(http://x.test/f)"/></svg>`,
+      "image/svg+xml",
+    );
     const svg = parsed.documentElement as unknown as Element;
     expect(cleanDiagramSvg(svg)).toBe(true);
-    expect(svg.outerHTML).toBe(`<svg xmlns="http://www.w3.org/2000/svg"><a><text>a</text></a><use href="#m"></use><image></image><g style="fill:none"></g></svg>`);
+    expect(svg.outerHTML).toBe(
+      `<svg xmlns="http://www.w3.org/2000/svg"><a><text>a</text></a><use href="#m"></use><image></image><g style="fill:none"></g></svg>`,
+    );
   });
 });

@@ -10,11 +10,42 @@
  * mermaid's own locked keys, the style keys a diagram's configuration could smuggle CSS through,
  * and the label sanitizer's settings.
  */
-export const kDiagramSecureKeys = ["secure", "securityLevel", "startOnLoad", "maxTextSize", "suppressErrorRendering", "maxEdges", "themeCSS", "fontFamily", "altFontFamily", "dompurifyConfig"] as const;
+export const kDiagramSecureKeys = [
+  "secure",
+  "securityLevel",
+  "startOnLoad",
+  "maxTextSize",
+  "suppressErrorRendering",
+  "maxEdges",
+  "themeCSS",
+  "fontFamily",
+  "altFontFamily",
+  "dompurifyConfig",
+] as const;
 
 /** What a label keeps: text and its formatting; every attribute but a class goes. */
 export const kDiagramLabelRules = {
-  ALLOWED_TAGS: ["b", "strong", "i", "em", "u", "s", "strike", "del", "ins", "mark", "small", "sub", "sup", "code", "kbd", "br", "span", "p", "div"],
+  ALLOWED_TAGS: [
+    "b",
+    "strong",
+    "i",
+    "em",
+    "u",
+    "s",
+    "strike",
+    "del",
+    "ins",
+    "mark",
+    "small",
+    "sub",
+    "sup",
+    "code",
+    "kbd",
+    "br",
+    "span",
+    "p",
+    "div",
+  ],
   ALLOWED_ATTR: ["class"],
 };
 
@@ -34,7 +65,10 @@ export function diagramConfig(dark: boolean): {
     securityLevel: "strict",
     // A failed render shows the source in our own error block, not mermaid's in the page body.
     suppressErrorRendering: true,
-    dompurifyConfig: { ALLOWED_TAGS: [...kDiagramLabelRules.ALLOWED_TAGS], ALLOWED_ATTR: [...kDiagramLabelRules.ALLOWED_ATTR] },
+    dompurifyConfig: {
+      ALLOWED_TAGS: [...kDiagramLabelRules.ALLOWED_TAGS],
+      ALLOWED_ATTR: [...kDiagramLabelRules.ALLOWED_ATTR],
+    },
     secure: [...kDiagramSecureKeys],
   };
 }
@@ -50,11 +84,16 @@ export function withoutOutsideImages(source: string): string {
 }
 
 /** An address inside the drawing itself (a marker or gradient), or inline data. */
-export const isLocalAddress = (value: string) => /^\s*#/.test(value) || /^\s*data:image\//i.test(value);
+export const isLocalAddress = (value: string) =>
+  /^\s*#/.test(value) || /^\s*data:image\//i.test(value);
 
 /** CSS with every import and every outside url() taken out. */
 export function localCss(css: string): string {
-  return css.replace(/@import[^;]*;?/gi, "").replace(/url\(\s*(['"]?)(.*?)\1\s*\)/gi, (whole, _q: string, address: string) => (isLocalAddress(address) ? whole : "none"));
+  return css
+    .replace(/@import[^;]*;?/gi, "")
+    .replace(/url\(\s*(['"]?)(.*?)\1\s*\)/gi, (whole, _q: string, address: string) =>
+      isLocalAddress(address) ? whole : "none",
+    );
 }
 
 /**
@@ -64,7 +103,9 @@ export function localCss(css: string): string {
  */
 export function cleanDiagramSvg(root: Element): boolean {
   let removed = false;
-  for (const element of Array.from(root.querySelectorAll("script, iframe, object, embed, link, audio, video, source, meta, base"))) {
+  for (const element of Array.from(
+    root.querySelectorAll("script, iframe, object, embed, link, audio, video, source, meta, base"),
+  )) {
     element.remove();
     removed = true;
   }
@@ -75,14 +116,27 @@ export function cleanDiagramSvg(root: Element): boolean {
       if (name.startsWith("on")) {
         element.removeAttribute(attribute.name);
         removed = true;
-      } else if ((name === "href" || name === "xlink:href" || name === "src" || name === "srcset" || name === "action" || name === "formaction") && !isLocalAddress(value)) {
+      } else if (
+        (name === "href" ||
+          name === "xlink:href" ||
+          name === "src" ||
+          name === "srcset" ||
+          name === "action" ||
+          name === "formaction") &&
+        !isLocalAddress(value)
+      ) {
         element.removeAttribute(attribute.name);
         removed = true;
       } else if (name === "style" && /url\(|@import/i.test(value)) {
         element.setAttribute(attribute.name, localCss(value));
       }
     }
-    if (element.localName === "style" && element.textContent && /url\(|@import/i.test(element.textContent)) element.textContent = localCss(element.textContent);
+    if (
+      element.localName === "style" &&
+      element.textContent &&
+      /url\(|@import/i.test(element.textContent)
+    )
+      element.textContent = localCss(element.textContent);
   }
   return removed;
 }

@@ -12,9 +12,16 @@ export interface EditContext {
   mouseDown: boolean;
 }
 
-export function cursorEdits(state: EditorState, context: EditContext, from: number, to: number): boolean {
+export function cursorEdits(
+  state: EditorState,
+  context: EditContext,
+  from: number,
+  to: number,
+): boolean {
   if (!context.focused || context.mouseDown) return false;
-  return state.selection.ranges.some((range) => range.empty && range.head >= from && range.head <= to);
+  return state.selection.ranges.some(
+    (range) => range.empty && range.head >= from && range.head <= to,
+  );
 }
 
 /** Whether some selection's anchor lies inside from..to (ends included). */

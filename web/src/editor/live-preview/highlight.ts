@@ -16,9 +16,16 @@ const shared = [
   { tag: tags.emphasis, fontStyle: "italic" },
   { tag: tags.strikethrough, textDecoration: "line-through", color: kMuted },
   { tag: [tags.link, tags.url], color: kLink },
-  { tag: tags.monospace, fontFamily: "var(--editor-mono-font, ui-monospace, monospace)", fontSize: "0.92em" },
+  {
+    tag: tags.monospace,
+    fontFamily: "var(--editor-mono-font, ui-monospace, monospace)",
+    fontSize: "0.92em",
+  },
   { tag: tags.quote, color: kMuted, fontStyle: "italic" },
-  { tag: [tags.processingInstruction, tags.meta, tags.contentSeparator, tags.labelName], color: kFaint },
+  {
+    tag: [tags.processingInstruction, tags.meta, tags.contentSeparator, tags.labelName],
+    color: kFaint,
+  },
 ];
 
 export const livePreviewHighlight = HighlightStyle.define([
@@ -31,17 +38,52 @@ export const livePreviewHighlight = HighlightStyle.define([
   ...shared,
 ]);
 
-export const sourceHighlight = HighlightStyle.define([{ tag: tags.heading, color: kAccent, fontWeight: "650" }, ...shared]);
+export const sourceHighlight = HighlightStyle.define([
+  { tag: tags.heading, color: kAccent, fontWeight: "650" },
+  ...shared,
+]);
 
 /** Classes for code tokens, in code blocks of both modes and in the code widget. */
 export const codeTokenHighlighter = tagHighlighter([
-  { tag: [tags.keyword, tags.controlKeyword, tags.definitionKeyword, tags.moduleKeyword, tags.operatorKeyword, tags.modifier, tags.self, tags.bool, tags.null, tags.atom], class: "tok-kw" },
-  { tag: [tags.string, tags.special(tags.string), tags.regexp, tags.character, tags.escape], class: "tok-str" },
+  {
+    tag: [
+      tags.keyword,
+      tags.controlKeyword,
+      tags.definitionKeyword,
+      tags.moduleKeyword,
+      tags.operatorKeyword,
+      tags.modifier,
+      tags.self,
+      tags.bool,
+      tags.null,
+      tags.atom,
+    ],
+    class: "tok-kw",
+  },
+  {
+    tag: [tags.string, tags.special(tags.string), tags.regexp, tags.character, tags.escape],
+    class: "tok-str",
+  },
   { tag: [tags.number, tags.integer, tags.float], class: "tok-num" },
   { tag: [tags.comment, tags.lineComment, tags.blockComment, tags.docComment], class: "tok-cmt" },
-  { tag: [tags.typeName, tags.className, tags.namespace, tags.standard(tags.typeName)], class: "tok-type" },
-  { tag: [tags.function(tags.variableName), tags.function(tags.propertyName), tags.macroName], class: "tok-fn" },
+  {
+    tag: [tags.typeName, tags.className, tags.namespace, tags.standard(tags.typeName)],
+    class: "tok-type",
+  },
+  {
+    tag: [tags.function(tags.variableName), tags.function(tags.propertyName), tags.macroName],
+    class: "tok-fn",
+  },
   { tag: [tags.propertyName, tags.attributeName, tags.tagName], class: "tok-prop" },
-  { tag: [tags.operator, tags.compareOperator, tags.arithmeticOperator, tags.logicOperator, tags.punctuation], class: "tok-op" },
+  {
+    tag: [
+      tags.operator,
+      tags.compareOperator,
+      tags.arithmeticOperator,
+      tags.logicOperator,
+      tags.punctuation,
+    ],
+    class: "tok-op",
+  },
   { tag: [tags.link, tags.url], class: "tok-link" },
 ]);

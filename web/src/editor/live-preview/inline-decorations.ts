@@ -43,13 +43,18 @@ export const kInlineClasses = {
 export const kResultCardBelowPx = 900;
 const kInlineBudgetMs = 5;
 
-const kResultMarker = /^(\s*>\s*)(\[!orvane-(?:summary|key-points|action-items|meeting-notes)\]\s*)/;
+const kResultMarker =
+  /^(\s*>\s*)(\[!orvane-(?:summary|key-points|action-items|meeting-notes)\]\s*)/;
 const kCodeNodes = new Set(["InlineCode", "FencedCode", "CodeBlock", "CodeText"]);
 const kHtmlNames = new Set(["HTMLBlock", "CommentBlock", "ProcessingInstructionBlock"]);
 const kHide = Decoration.replace({});
 
 function insideAny(state: EditorState, pos: number, names: Set<string>): boolean {
-  for (let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1); node; node = node.parent) {
+  for (
+    let node: SyntaxNode | null = syntaxTree(state).resolveInner(pos, 1);
+    node;
+    node = node.parent
+  ) {
     if (names.has(node.name)) return true;
   }
   return false;
@@ -84,21 +89,31 @@ export function buildInlineDecorations(
     const node = ref.node;
     if (name === "Emphasis" || name === "StrongEmphasis") {
       emphasis.push({ from: ref.from, to: ref.to });
-      if (!edits(ref.from, ref.to)) for (const mark of node.getChildren("EmphasisMark")) hide(mark.from, mark.to);
+      if (!edits(ref.from, ref.to))
+        for (const mark of node.getChildren("EmphasisMark")) hide(mark.from, mark.to);
     } else if (name === "InlineCode") {
-      if (!edits(ref.from, ref.to)) for (const mark of node.getChildren("CodeMark")) hide(mark.from, mark.to);
+      if (!edits(ref.from, ref.to))
+        for (const mark of node.getChildren("CodeMark")) hide(mark.from, mark.to);
       return false;
     } else if (name.startsWith("ATXHeading")) {
       const mark = node.firstChild;
       if (mark && mark.name === "HeaderMark" && mark.from === ref.from) {
         const line = doc.lineAt(mark.from);
         let to = mark.to;
-        while (to < line.to && (doc.sliceString(to, to + 1) === " " || doc.sliceString(to, to + 1) === "\t")) to++;
-        if (edits(ref.from, ref.to)) out.push(Decoration.mark({ class: kInlineClasses.headingMark }).range(mark.from, mark.to));
+        while (
+          to < line.to &&
+          (doc.sliceString(to, to + 1) === " " || doc.sliceString(to, to + 1) === "\t")
+        )
+          to++;
+        if (edits(ref.from, ref.to))
+          out.push(
+            Decoration.mark({ class: kInlineClasses.headingMark }).range(mark.from, mark.to),
+          );
         else hide(mark.from, to);
       }
     } else if (name === "HorizontalRule") {
-      if (!edits(ref.from, ref.to)) out.push(Decoration.replace({ widget: widgets.rule() }).range(ref.from, ref.to));
+      if (!edits(ref.from, ref.to))
+        out.push(Decoration.replace({ widget: widgets.rule() }).range(ref.from, ref.to));
     } else if (name === "Blockquote") {
       quote(node);
     } else if (name === "Link" || name === "Image") {
@@ -130,14 +145,19 @@ export function buildInlineDecorations(
       do {
         if (cursor.name === "QuoteMark") {
           const line = doc.lineAt(cursor.from);
-          if (!edits(line.from, line.to)) hide(cursor.from, cursor.to + (doc.sliceString(cursor.to, cursor.to + 1) === " " ? 1 : 0));
+          if (!edits(line.from, line.to))
+            hide(
+              cursor.from,
+              cursor.to + (doc.sliceString(cursor.to, cursor.to + 1) === " " ? 1 : 0),
+            );
         } else if (cursor.name === "Paragraph") {
           const sub = cursor.node.cursor();
           if (sub.firstChild()) {
             do {
               if (sub.name === "QuoteMark") {
                 const line = doc.lineAt(sub.from);
-                if (!edits(line.from, line.to)) hide(sub.from, sub.to + (doc.sliceString(sub.to, sub.to + 1) === " " ? 1 : 0));
+                if (!edits(line.from, line.to))
+                  hide(sub.from, sub.to + (doc.sliceString(sub.to, sub.to + 1) === " " ? 1 : 0));
               }
             } while (sub.nextSibling());
           }
@@ -147,7 +167,8 @@ export function buildInlineDecorations(
     if (!context.narrow) return;
     const marker = kResultMarker.exec(first.text);
     if (!marker || !first.text.trimStart().startsWith(">")) return;
-    for (let n = first.number; n <= last.number; n++) lineClass(doc.line(n).from, kInlineClasses.card);
+    for (let n = first.number; n <= last.number; n++)
+      lineClass(doc.line(n).from, kInlineClasses.card);
     lineClass(first.from, kInlineClasses.cardFirst);
     lineClass(last.from, kInlineClasses.cardLast);
     if (!edits(first.from, first.to)) {
@@ -168,9 +189,11 @@ export function buildInlineDecorations(
       else out.push(Decoration.replace({ widget: widgets.bullet() }).range(mark.from, mark.to));
     } else if (list?.name === "OrderedList") {
       let depth = 0;
-      for (let up: SyntaxNode | null = list; up; up = up.parent) if (up.name === "OrderedList") depth++;
+      for (let up: SyntaxNode | null = list; up; up = up.parent)
+        if (up.name === "OrderedList") depth++;
       const drawn = numberedMarkText(text, depth);
-      if (drawn !== null) out.push(Decoration.replace({ widget: widgets.ordinal(drawn) }).range(mark.from, mark.to));
+      if (drawn !== null)
+        out.push(Decoration.replace({ widget: widgets.ordinal(drawn) }).range(mark.from, mark.to));
     }
     const box = node.getChild("Task")?.getChild("TaskMarker");
     if (box && !edits(box.from, box.to)) {
@@ -195,7 +218,11 @@ export function buildInlineDecorations(
     if (open && open.from >= first.from && open.to <= first.to) hide(open.from, open.to);
     const close = marks.length > 1 ? marks[marks.length - 1]! : null;
     if (close && doc.lineAt(close.from).number > first.number) {
-      out.push(Decoration.replace({ widget: widgets.codeBar(info ? state.sliceDoc(info.from, info.to) : "") }).range(close.from, close.to));
+      out.push(
+        Decoration.replace({
+          widget: widgets.codeBar(info ? state.sliceDoc(info.from, info.to) : ""),
+        }).range(close.from, close.to),
+      );
     }
   }
 
@@ -203,7 +230,7 @@ export function buildInlineDecorations(
 
   // Line-by-line rules over the visible lines: lone bullets, footnote marks, the CJK fallback.
   for (const range of visible) {
-    for (let pos = range.from; pos <= range.to; ) {
+    for (let pos = range.from; pos <= range.to;) {
       const line = doc.lineAt(pos);
       lineRules(line.from, line.text);
       pos = line.to + 1;
@@ -220,7 +247,12 @@ export function buildInlineDecorations(
         const at = from + match.index;
         if (match.index === 0 && text[match[0].length] === ":") continue;
         if (insideAny(state, at, kCodeNodes) || edits(at, at + match[0].length)) continue;
-        out.push(Decoration.replace({ widget: widgets.footnote(match[1]!) }).range(at, at + match[0].length));
+        out.push(
+          Decoration.replace({ widget: widgets.footnote(match[1]!) }).range(
+            at,
+            at + match[0].length,
+          ),
+        );
       }
     }
     if (text.includes("*")) cjkFallback(from, text);
@@ -228,7 +260,10 @@ export function buildInlineDecorations(
 
   /** Emphasis next to CJK letters, which the grammar's flanking rules turn away. */
   function cjkFallback(from: number, text: string) {
-    const free = (a: number, b: number) => !emphasis.some((e) => e.from < b && a < e.to) && !insideAny(state, a, kCodeNodes) && !insideAny(state, b - 1, kCodeNodes);
+    const free = (a: number, b: number) =>
+      !emphasis.some((e) => e.from < b && a < e.to) &&
+      !insideAny(state, a, kCodeNodes) &&
+      !insideAny(state, b - 1, kCodeNodes);
     const bold: { from: number; to: number }[] = [];
     for (const match of text.matchAll(/\*\*([^*\n]+)\*\*/g)) {
       const a = from + match.index;
@@ -253,7 +288,8 @@ export function buildInlineDecorations(
     }
   }
 
-  for (const [start, classes] of lineClasses) out.push(Decoration.line({ class: [...classes].join(" ") }).range(start));
+  for (const [start, classes] of lineClasses)
+    out.push(Decoration.line({ class: [...classes].join(" ") }).range(start));
   return Decoration.set(out, true);
 }
 

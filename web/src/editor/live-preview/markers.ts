@@ -8,6 +8,7 @@ const kMarker = /\uE200[^\uE201\n]*\uE201|[\uE200-\uE203]/g;
 export function markerRanges(text: string): { from: number; to: number }[] {
   const out: { from: number; to: number }[] = [];
   if (!/[\uE200-\uE203]/.test(text)) return out;
-  for (const match of text.matchAll(kMarker)) out.push({ from: match.index, to: match.index + match[0].length });
+  for (const match of text.matchAll(kMarker))
+    out.push({ from: match.index, to: match.index + match[0].length });
   return out;
 }

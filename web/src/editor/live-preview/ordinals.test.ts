@@ -3,11 +3,27 @@ import { letterOrdinal, numberedMarkText, romanOrdinal } from "./ordinals";
 
 describe("numbered marks by depth", () => {
   it.each([
-    [1, "a"], [2, "b"], [26, "z"], [27, "aa"], [28, "ab"], [52, "az"], [53, "ba"], [702, "zz"], [703, "aaa"],
+    [1, "a"],
+    [2, "b"],
+    [26, "z"],
+    [27, "aa"],
+    [28, "ab"],
+    [52, "az"],
+    [53, "ba"],
+    [702, "zz"],
+    [703, "aaa"],
   ])("%i in letters is %s", (n, text) => expect(letterOrdinal(n)).toBe(text));
 
   it.each([
-    [1, "i"], [4, "iv"], [9, "ix"], [14, "xiv"], [40, "xl"], [90, "xc"], [400, "cd"], [1994, "mcmxciv"], [3999, "mmmcmxcix"],
+    [1, "i"],
+    [4, "iv"],
+    [9, "ix"],
+    [14, "xiv"],
+    [40, "xl"],
+    [90, "xc"],
+    [400, "cd"],
+    [1994, "mcmxciv"],
+    [3999, "mmmcmxcix"],
   ])("%i in Roman numerals is %s", (n, text) => expect(romanOrdinal(n)).toBe(text));
 
   it.each([
@@ -19,5 +35,7 @@ describe("numbered marks by depth", () => {
     ["4)", 6, "iv)"],
     ["0.", 2, null],
     ["-", 2, null],
-  ])("%s at depth %i is drawn %j", (mark, depth, drawn) => expect(numberedMarkText(mark, depth)).toBe(drawn));
+  ])("%s at depth %i is drawn %j", (mark, depth, drawn) =>
+    expect(numberedMarkText(mark, depth)).toBe(drawn),
+  );
 });

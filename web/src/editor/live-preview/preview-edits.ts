@@ -15,13 +15,19 @@ export function toggleTask(state: EditorState, boxFrom: number): TransactionSpec
 }
 
 function fencedAt(state: EditorState, pos: number): SyntaxNode | null {
-  for (let node: SyntaxNode | null = treeOf(state).resolveInner(pos, 1); node; node = node.parent) if (node.name === "FencedCode") return node;
-  for (let node: SyntaxNode | null = treeOf(state).resolveInner(pos, -1); node; node = node.parent) if (node.name === "FencedCode") return node;
+  for (let node: SyntaxNode | null = treeOf(state).resolveInner(pos, 1); node; node = node.parent)
+    if (node.name === "FencedCode") return node;
+  for (let node: SyntaxNode | null = treeOf(state).resolveInner(pos, -1); node; node = node.parent)
+    if (node.name === "FencedCode") return node;
   return null;
 }
 
 /** Everything after the fence characters of the block around `pos` becomes `value`. */
-export function setCodeLanguage(state: EditorState, pos: number, value: string): TransactionSpec | null {
+export function setCodeLanguage(
+  state: EditorState,
+  pos: number,
+  value: string,
+): TransactionSpec | null {
   const block = fencedAt(state, pos);
   const mark = block?.getChild("CodeMark");
   if (!block || !mark) return null;
@@ -53,16 +59,25 @@ export function verticalLanding(
 ): number | null {
   const doc = state.doc;
   // A move that would reach into a block or past it (the view lands on its edge or beyond).
-  const crossed = blocks.filter((b) => b.kind !== "table" && (forward ? head < b.from && target >= b.from : head > b.to && target <= b.to));
+  const crossed = blocks.filter(
+    (b) =>
+      b.kind !== "table" &&
+      (forward ? head < b.from && target >= b.from : head > b.to && target <= b.to),
+  );
   const over = forward ? crossed[0] : crossed[crossed.length - 1];
   if (over) return doc.line(forward ? over.innerFirst : over.innerLast).from;
   // Landing on a fence line of a code block shown as text, from outside its code: one line further.
   const line = doc.lineAt(target).number;
   const from = doc.lineAt(head).number;
-  const onFence = revealed.some((b) => line !== from && (line === b.first || (b.closed && line === b.last)));
+  const onFence = revealed.some(
+    (b) => line !== from && (line === b.first || (b.closed && line === b.last)),
+  );
   if (!onFence) return null;
   const next = forward ? line + 1 : line - 1;
   return next >= 1 && next <= doc.lines ? doc.line(next).from : null;
 }
 
-export const cursorAt = (pos: number) => ({ selection: EditorSelection.cursor(pos), scrollIntoView: true });
+export const cursorAt = (pos: number) => ({
+  selection: EditorSelection.cursor(pos),
+  scrollIntoView: true,
+});

@@ -1,7 +1,21 @@
 import { describe, expect, it } from "vitest";
-import { addColumn, addRow, deleteLastColumn, deleteLastRow, deleteRows, escapeCellText, parseTable, setCellText, tableMarkdown, type TableModel } from "./table-model";
+import {
+  addColumn,
+  addRow,
+  deleteLastColumn,
+  deleteLastRow,
+  deleteRows,
+  escapeCellText,
+  parseTable,
+  setCellText,
+  tableMarkdown,
+  type TableModel,
+} from "./table-model";
 
-const texts = (model: TableModel) => [model.header.map((c) => c.text), ...model.rows.map((r) => r.map((c) => c.text))];
+const texts = (model: TableModel) => [
+  model.header.map((c) => c.text),
+  ...model.rows.map((r) => r.map((c) => c.text)),
+];
 
 /** One edit cycle: a character typed into the cell and taken out again, and the table written back. */
 const editCycle = (source: string, row: number, column: number, typed = "") => {
@@ -16,28 +30,40 @@ describe("table text", () => {
     {
       name: "escaped pipe shown plain and written escaped",
       source: "| a \\| b | c |\n| --- | --- |\n| 1 | 2 |",
-      shown: [["a | b", "c"], ["1", "2"]],
+      shown: [
+        ["a | b", "c"],
+        ["1", "2"],
+      ],
       edit: [0, 0] as const,
       written: "| a \\| b | c |\n| --- | --- |\n| 1 | 2 |",
     },
     {
       name: "escaped backslash shown single, an unedited \\\\ kept",
       source: "| x\\\\ | \\\\y |\n|---|---|\n| 1 | 2 |",
-      shown: [["x\\", "\\y"], ["1", "2"]],
+      shown: [
+        ["x\\", "\\y"],
+        ["1", "2"],
+      ],
       edit: [1, 0] as const,
       written: "| x\\\\ | \\\\y |\n| --- | --- |\n| 1 | 2 |",
     },
     {
       name: "\\* kept whether edited or not",
       source: "| \\*a\\* | \\*b\\* |\n|---|---|\n| 1 | 2 |",
-      shown: [["\\*a\\*", "\\*b\\*"], ["1", "2"]],
+      shown: [
+        ["\\*a\\*", "\\*b\\*"],
+        ["1", "2"],
+      ],
       edit: [0, 0] as const,
       written: "| \\*a\\* | \\*b\\* |\n| --- | --- |\n| 1 | 2 |",
     },
     {
       name: "alignments read and written",
       source: "| l | c | r | n |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |",
-      shown: [["l", "c", "r", "n"], ["1", "2", "3", "4"]],
+      shown: [
+        ["l", "c", "r", "n"],
+        ["1", "2", "3", "4"],
+      ],
       edit: [1, 1] as const,
       written: "| l | c | r | n |\n| :--- | :---: | ---: | --- |\n| 1 | 2 | 3 | 4 |",
     },
@@ -51,7 +77,10 @@ describe("table text", () => {
     {
       name: "rows without outer pipes",
       source: "a | b\n--|--\n1 | 2",
-      shown: [["a", "b"], ["1", "2"]],
+      shown: [
+        ["a", "b"],
+        ["1", "2"],
+      ],
       edit: [1, 1] as const,
       written: "| a | b |\n| --- | --- |\n| 1 | 2 |",
     },
@@ -99,7 +128,9 @@ describe("table text", () => {
   it("adds and deletes rows and columns, never the last one", () => {
     const model = parseTable("| a | b |\n|:-:|---|\n| 1 | 2 |");
     expect(tableMarkdown(addRow(model))).toBe("| a | b |\n| :---: | --- |\n| 1 | 2 |\n|  |  |");
-    expect(tableMarkdown(addColumn(model))).toBe("| a | b |  |\n| :---: | --- | --- |\n| 1 | 2 |  |");
+    expect(tableMarkdown(addColumn(model))).toBe(
+      "| a | b |  |\n| :---: | --- | --- |\n| 1 | 2 |  |",
+    );
     expect(tableMarkdown(deleteLastColumn(model))).toBe("| a |\n| :---: |\n| 1 |");
     expect(deleteLastRow(model)).toBe(model);
     expect(deleteLastColumn(deleteLastColumn(model))).toEqual(deleteLastColumn(model));
@@ -112,7 +143,11 @@ describe("table text", () => {
 describe("a cell's drawn pieces", () => {
   it("formats the simple marks and keeps only safe link addresses", async () => {
     const { cellPieces } = await import("./cell-inline");
-    expect(cellPieces("**b** *i* `c` ~~s~~ [ok](https://x.test) [bad](javascript:alert(1)) [rel](notes/a.md) <img src=x onerror=alert(1)>")).toEqual([
+    expect(
+      cellPieces(
+        "**b** *i* `c` ~~s~~ [ok](https://x.test) [bad](javascript:alert(1)) [rel](notes/a.md) <img src=x onerror=alert(1)>",
+      ),
+    ).toEqual([
       { kind: "strong", text: "b" },
       { kind: "text", text: " " },
       { kind: "em", text: "i" },
@@ -131,18 +166,38 @@ describe("a cell's drawn pieces", () => {
   });
 
   it.each([
-    ["balanced parentheses", "[A](https://en.example/wiki/A_(b))", "https://en.example/wiki/A_(b)", ""],
-    ["nested pairs and text after", "[A](https://x.example/a_(b_(c))) next", "https://x.example/a_(b_(c))", " next"],
-    ["an escaped parenthesis", "[A](https://x.example/a\\)b) next", "https://x.example/a\\)b", " next"],
+    [
+      "balanced parentheses",
+      "[A](https://en.example/wiki/A_(b))",
+      "https://en.example/wiki/A_(b)",
+      "",
+    ],
+    [
+      "nested pairs and text after",
+      "[A](https://x.example/a_(b_(c))) next",
+      "https://x.example/a_(b_(c))",
+      " next",
+    ],
+    [
+      "an escaped parenthesis",
+      "[A](https://x.example/a\\)b) next",
+      "https://x.example/a\\)b",
+      " next",
+    ],
     ["angle brackets with a space", "[A](<https://x.example/a b>)", "https://x.example/a b", ""],
     ["a title", '[A](https://x.example/a_(b) "T")', "https://x.example/a_(b)", ""],
   ])("draws a link whose target holds %s as one link", async (_name, text, target, rest) => {
     const { cellPieces } = await import("./cell-inline");
-    expect(cellPieces(text)).toEqual([{ kind: "link", text: "A", target, href: target }, ...(rest ? [{ kind: "text", text: rest }] : [])]);
+    expect(cellPieces(text)).toEqual([
+      { kind: "link", text: "A", target, href: target },
+      ...(rest ? [{ kind: "text", text: rest }] : []),
+    ]);
   });
 
   it("leaves an unbalanced target as text", async () => {
     const { cellPieces } = await import("./cell-inline");
-    expect(cellPieces("[A](https://x.example/a_(b)")).toEqual([{ kind: "text", text: "[A](https://x.example/a_(b)" }]);
+    expect(cellPieces("[A](https://x.example/a_(b)")).toEqual([
+      { kind: "text", text: "[A](https://x.example/a_(b)" },
+    ]);
   });
 });

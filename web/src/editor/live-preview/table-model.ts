@@ -47,7 +47,11 @@ export function splitRow(line: string): TableCell[] {
   cells.push({ source, text });
   if (cells.length > 1 && cells[0]!.source.trim() === "") cells.shift();
   if (cells.length > 1 && cells[cells.length - 1]!.source.trim() === "") cells.pop();
-  return cells.map((cell) => ({ source: cell.source.trim(), text: cell.text.trim(), edited: false }));
+  return cells.map((cell) => ({
+    source: cell.source.trim(),
+    text: cell.text.trim(),
+    edited: false,
+  }));
 }
 
 function alignmentOf(cell: string): Alignment {
@@ -64,7 +68,10 @@ export function parseTable(source: string): TableModel {
   const header = splitRow(lines[0] ?? "");
   const delimiter = lines.length > 1 ? splitRow(lines[1]!) : [];
   const alignments = header.map((_, i) => alignmentOf(delimiter[i]?.source ?? ""));
-  const rows = lines.slice(2).filter((line) => line.trim() !== "").map(splitRow);
+  const rows = lines
+    .slice(2)
+    .filter((line) => line.trim() !== "")
+    .map(splitRow);
   return { header, alignments, rows };
 }
 
@@ -84,9 +91,15 @@ export function escapeCellText(text: string): string {
   return out;
 }
 
-const cellMarkdown = (cell: TableCell | undefined) => (!cell ? "" : cell.edited ? escapeCellText(cell.text) : cell.source.replace(/\s*[\r\n]+\s*/g, " "));
+const cellMarkdown = (cell: TableCell | undefined) =>
+  !cell ? "" : cell.edited ? escapeCellText(cell.text) : cell.source.replace(/\s*[\r\n]+\s*/g, " ");
 
-const kDelimiter: Record<string, string> = { left: ":---", center: ":---:", right: "---:", none: "---" };
+const kDelimiter: Record<string, string> = {
+  left: ":---",
+  center: ":---:",
+  right: "---:",
+  none: "---",
+};
 
 /**
  * The table's Markdown. The width is the header's; short rows are padded. Cells past the
@@ -95,8 +108,12 @@ const kDelimiter: Record<string, string> = { left: ":---", center: ":---:", righ
 export function tableMarkdown(model: TableModel): string {
   const width = Math.max(1, model.header.length);
   const line = (cells: string[]) => `| ${cells.join(" | ")} |`;
-  const row = (cells: TableCell[]) => line(Array.from({ length: Math.max(width, cells.length) }, (_, i) => cellMarkdown(cells[i])));
-  const out = [row(model.header), line(Array.from({ length: width }, (_, i) => kDelimiter[model.alignments[i] ?? "none"]!))];
+  const row = (cells: TableCell[]) =>
+    line(Array.from({ length: Math.max(width, cells.length) }, (_, i) => cellMarkdown(cells[i])));
+  const out = [
+    row(model.header),
+    line(Array.from({ length: width }, (_, i) => kDelimiter[model.alignments[i] ?? "none"]!)),
+  ];
   for (const cells of model.rows) out.push(row(cells));
   return out.join("\n");
 }
@@ -116,7 +133,12 @@ export function cellAt(model: TableModel, row: number, column: number): TableCel
   return row === 0 ? model.header[column] : model.rows[row - 1]?.[column];
 }
 
-export function setCellText(model: TableModel, row: number, column: number, text: string): TableModel {
+export function setCellText(
+  model: TableModel,
+  row: number,
+  column: number,
+  text: string,
+): TableModel {
   const next = copy(model);
   const cells = row === 0 ? next.header : next.rows[row - 1];
   if (!cells) return model;

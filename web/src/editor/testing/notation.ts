@@ -1,7 +1,12 @@
 // A note and its selections on one line for tests: "^" is a cursor, "«…»" a selected range
 // (anchor at «, head at »). `show` writes a state back in the same notation.
 
-import { EditorSelection, EditorState, type Extension, type TransactionSpec } from "@codemirror/state";
+import {
+  EditorSelection,
+  EditorState,
+  type Extension,
+  type TransactionSpec,
+} from "@codemirror/state";
 import { noteMarkdown } from "../markdown-language";
 
 export function stateOf(notated: string, extensions: Extension[] = []): EditorState {
@@ -34,12 +39,16 @@ export function show(state: EditorState): string {
     }
   }
   let doc = state.doc.toString();
-  for (const mark of marks.sort((a, b) => b.at - a.at)) doc = doc.slice(0, mark.at) + mark.text + doc.slice(mark.at);
+  for (const mark of marks.sort((a, b) => b.at - a.at))
+    doc = doc.slice(0, mark.at) + mark.text + doc.slice(mark.at);
   return doc;
 }
 
 /** Runs a command-like function; a null answer leaves the text unchanged. */
-export function apply(notated: string, run: (state: EditorState) => TransactionSpec | null): string | null {
+export function apply(
+  notated: string,
+  run: (state: EditorState) => TransactionSpec | null,
+): string | null {
   const state = stateOf(notated);
   const change = run(state);
   return change ? show(state.update(change).state) : null;

@@ -15,7 +15,11 @@ export interface FakeHost extends ShellHost {
   missingNotes: Set<string>;
 }
 
-export function fakeHost(init: Partial<Pick<FakeHost, "rootList" | "folder" | "leaveAllowed" | "addFolderFails" | "listLoaded">> = {}): FakeHost {
+export function fakeHost(
+  init: Partial<
+    Pick<FakeHost, "rootList" | "folder" | "leaveAllowed" | "addFolderFails" | "listLoaded">
+  > = {},
+): FakeHost {
   const host: FakeHost = {
     rootList: init.rootList ?? [],
     folder: init.folder ?? null,

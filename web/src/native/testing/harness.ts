@@ -24,9 +24,15 @@ export interface Harness {
 }
 
 export function harness(
-  config: Partial<FakeBridgeConfig> & { platform?: Platform; fake?: FakeBridge; browser?: BrowserPrompts } = {},
+  config: Partial<FakeBridgeConfig> & {
+    platform?: Platform;
+    fake?: FakeBridge;
+    browser?: BrowserPrompts;
+  } = {},
 ): Harness {
-  const fake = config.fake ?? buildFakeBridge({ windowLabel: config.windowLabel ?? "main", answers: config.answers });
+  const fake =
+    config.fake ??
+    buildFakeBridge({ windowLabel: config.windowLabel ?? "main", answers: config.answers });
   const platform = { value: config.platform ?? ("desktop" as Platform) };
   const getBridge = () => fake.bridge;
   const invoke = createInvokeNative(getBridge);
@@ -48,12 +54,18 @@ export function harness(
       isNativeShell: () => platform.value !== "web",
       browser: () => config.browser,
     }),
-    commands: () => fake.control.calls.filter((call) => call.command !== "listen").map((call) => call.command),
+    commands: () =>
+      fake.control.calls.filter((call) => call.command !== "listen").map((call) => call.command),
   };
 }
 
 /** A page scope with fixed answers. */
-export function fixedScope(values: { bridge: boolean; userAgent?: string; platformText?: string; touchPoints?: number }): PageScope & { values: typeof values } {
+export function fixedScope(values: {
+  bridge: boolean;
+  userAgent?: string;
+  platformText?: string;
+  touchPoints?: number;
+}): PageScope & { values: typeof values } {
   const bridge = buildFakeBridge({ windowLabel: "main" }).bridge;
   return {
     values,

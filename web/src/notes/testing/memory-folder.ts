@@ -51,7 +51,10 @@ const missing = (lead: string) => `${lead}No such file or directory (os error 2)
 export function memoryFolders(): MemoryFolders {
   const folders = new Map<string, Map<string, DiskFile>>();
   const failures = new Map<string, string>();
-  const holds = new Map<string, { gate: Promise<void>; arrived: () => void; afterRunning: boolean }[]>();
+  const holds = new Map<
+    string,
+    { gate: Promise<void>; arrived: () => void; afterRunning: boolean }[]
+  >();
   const listeners = new Set<(change: VaultChangedEvent) => void>();
   const calls: MemoryFolders["calls"] = [];
   const clock = { now: 1_700_000_000_000 };
@@ -62,8 +65,15 @@ export function memoryFolders(): MemoryFolders {
     if (!folder) throw missing("vault not found: ");
     return folder;
   };
-  const failure = (command: string, vault: string, path: unknown) => failures.get(`${command}\n${vault}\n${String(path)}`);
-  const freeName = (folder: Map<string, DiskFile>, dir: string, stem: string, ext: string, self?: string) => {
+  const failure = (command: string, vault: string, path: unknown) =>
+    failures.get(`${command}\n${vault}\n${String(path)}`);
+  const freeName = (
+    folder: Map<string, DiskFile>,
+    dir: string,
+    stem: string,
+    ext: string,
+    self?: string,
+  ) => {
     for (let n = 1; n < 9999; n++) {
       const candidate = `${dir}${stem}${n > 1 ? `-${n}` : ""}.${ext}`;
       if (!folder.has(candidate) || candidate === self) return candidate;
@@ -80,7 +90,13 @@ export function memoryFolders(): MemoryFolders {
       case "vault_list": {
         const files = [...folderOf(vault)]
           .filter(([name]) => !name.startsWith(".orvane4/"))
-          .map(([name, file]) => ({ path: name, title: name.slice(name.lastIndexOf("/") + 1), modified: file.modified, size: file.text.length, ignored: false }))
+          .map(([name, file]) => ({
+            path: name,
+            title: name.slice(name.lastIndexOf("/") + 1),
+            modified: file.modified,
+            size: file.text.length,
+            ignored: false,
+          }))
           .sort((a, b) => b.modified - a.modified);
         return { files, unreadable: [], caseSensitive: true, rootReadable: true };
       }
@@ -93,7 +109,8 @@ export function memoryFolders(): MemoryFolders {
         const folder = folderOf(vault);
         const file = folder.get(path);
         const expected = args.expectedMtime;
-        if (typeof expected === "number" && file && file.modified > expected) throw `conflict:${file.modified}`;
+        if (typeof expected === "number" && file && file.modified > expected)
+          throw `conflict:${file.modified}`;
         const modified = tick();
         folder.set(path, { text: String(args.markdown), modified });
         return modified;
@@ -112,7 +129,13 @@ export function memoryFolders(): MemoryFolders {
         const name = path.slice(cut);
         const dot = name.lastIndexOf(".");
         const ext = dot > 0 ? name.slice(dot + 1) : "md";
-        const target = freeName(folder, path.slice(0, cut), titleToFileStem(String(args.newTitle)), ext, path);
+        const target = freeName(
+          folder,
+          path.slice(0, cut),
+          titleToFileStem(String(args.newTitle)),
+          ext,
+          path,
+        );
         folder.delete(path);
         folder.set(target, file);
         return target;

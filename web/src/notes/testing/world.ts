@@ -26,13 +26,20 @@ export interface NoteWorld {
 }
 
 /** Every world starts on an empty database of its own. */
-export function noteWorld(seed: Record<string, string> = {}, options: { memoryTimes?: boolean } = {}): NoteWorld {
+export function noteWorld(
+  seed: Record<string, string> = {},
+  options: { memoryTimes?: boolean } = {},
+): NoteWorld {
   (globalThis as { indexedDB: IDBFactory }).indexedDB = new IDBFactory();
   const disk = memoryFolders();
   const storage = memoryStorage(seed);
   const warnings: unknown[][] = [];
   const book = () =>
-    createCreationTimeBook({ hasIndexedDB: () => true, storage: () => storage, warn: (...items) => void warnings.push(items) });
+    createCreationTimeBook({
+      hasIndexedDB: () => true,
+      storage: () => storage,
+      warn: (...items) => void warnings.push(items),
+    });
   const times = options.memoryTimes ? memoryTimeBook() : book();
   const now = { value: 1_800_000_000_000 };
   return {

@@ -4,7 +4,14 @@ import type { FolderRoot } from "../../roots/registry";
 import { combineNoteStores, type CombinedNoteStore } from "../combined-store";
 import type { NoteStore } from "../stores";
 import { kFolderA, kRootA, noteWorld, storeOf, type NoteWorld } from "../testing/world";
-import { createNoteSession, followsTitle, kAutosaveMs, kFollowMs, missingNoteText, type NoteSession } from "./note-session";
+import {
+  createNoteSession,
+  followsTitle,
+  kAutosaveMs,
+  kFollowMs,
+  missingNoteText,
+  type NoteSession,
+} from "./note-session";
 import type { FolderRenameDetail } from "./ports";
 
 const root: FolderRoot = { id: kRootA, path: kFolderA, name: "Notes", sync: false, state: "local" };
@@ -34,7 +41,10 @@ function openWindow(
   const logs: unknown[][] = [];
   const roots = [root];
   const folderPath = { value: kFolderA as string | null };
-  const store: CombinedNoteStore = combineNoteStores({ account: null, folders: [{ root, store: wrap(storeOf(world)) }] });
+  const store: CombinedNoteStore = combineNoteStores({
+    account: null,
+    folders: [{ root, store: wrap(storeOf(world)) }],
+  });
   let session!: NoteSession;
   session = createNoteSession({
     store: () => store,
@@ -194,7 +204,12 @@ describe("saving a folder note", () => {
   it("a failed write keeps the edit pending and the text on screen, and the next save writes it", async () => {
     const w = openWindow({ "Plan.md": "Plan\n" });
     await w.session.open(idOf("Plan.md"));
-    const blocked = w.world.disk.fail("vault_write", kFolderA, "Plan.md", "write failed: Is a directory (os error 21)");
+    const blocked = w.world.disk.fail(
+      "vault_write",
+      kFolderA,
+      "Plan.md",
+      "write failed: Is a directory (os error 21)",
+    );
     w.type("Plan\nkeep me");
     await vi.advanceTimersByTimeAsync(kAutosaveMs);
     expect(w.session.view().status).toBe("Couldn't save — something went wrong. Try again.");
@@ -209,7 +224,12 @@ describe("saving a folder note", () => {
   it("a permission failure is not worded as a sign-in problem", async () => {
     const w = openWindow({ "Plan.md": "Plan\n" });
     await w.session.open(idOf("Plan.md"));
-    w.world.disk.fail("vault_write", kFolderA, "Plan.md", "write failed: Permission denied (os error 13)");
+    w.world.disk.fail(
+      "vault_write",
+      kFolderA,
+      "Plan.md",
+      "write failed: Permission denied (os error 13)",
+    );
     w.type("x");
     await w.session.save();
     expect(w.session.view().status).not.toMatch(/sign in/);
@@ -218,7 +238,12 @@ describe("saving a folder note", () => {
   it("does not leave a note whose save failed", async () => {
     const w = openWindow({ "Plan.md": "Plan\n", "Other.md": "o" });
     await w.session.open(idOf("Plan.md"));
-    w.world.disk.fail("vault_write", kFolderA, "Plan.md", "write failed: No space left on device (os error 28)");
+    w.world.disk.fail(
+      "vault_write",
+      kFolderA,
+      "Plan.md",
+      "write failed: No space left on device (os error 28)",
+    );
     w.type("unsaved");
     expect(await w.session.open(idOf("Other.md"))).toBe(false);
     expect([w.session.view().open?.id, w.editor.value]).toEqual([idOf("Plan.md"), "unsaved"]);
@@ -227,7 +252,12 @@ describe("saving a folder note", () => {
   it("leaves a note whose save failed once the user chose to discard, and writes nothing of it", async () => {
     const w = openWindow({ "Plan.md": "Plan\n", "Other.md": "o" });
     await w.session.open(idOf("Plan.md"));
-    w.world.disk.fail("vault_write", kFolderA, "Plan.md", "write failed: No space left on device (os error 28)");
+    w.world.disk.fail(
+      "vault_write",
+      kFolderA,
+      "Plan.md",
+      "write failed: No space left on device (os error 28)",
+    );
     w.type("unsaved");
     expect(await w.session.save()).toBe(false);
     w.session.discardPending();
@@ -254,7 +284,9 @@ describe("the file name following the title", () => {
     await w.session.refresh();
     await w.session.open(idOf("Untitled.md"));
     w.type("# Plan\n");
-    expect(w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title).toBe("Plan");
+    expect(w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title).toBe(
+      "Plan",
+    );
     await vi.advanceTimersByTimeAsync(kAutosaveMs + kFollowMs - 1);
     expect(w.world.disk.paths(kFolderA)).toEqual(["Plan.md", "Untitled.md"]);
     await vi.advanceTimersByTimeAsync(1);
@@ -266,7 +298,11 @@ describe("the file name following the title", () => {
     // The watcher's pair of this rename moves nothing more, and the open note stays.
     const born = (await w.world.times.timesOf(kFolderA)).get(idOf("Plan-2.md"));
     expect(born).toBeDefined();
-    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "Untitled.md", to: "Plan-2.md" }] });
+    await w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [{ from: "Untitled.md", to: "Plan-2.md" }],
+    });
     expect(w.session.view().open?.id).toBe(idOf("Plan-2.md"));
     expect((await w.world.times.timesOf(kFolderA)).get(idOf("Plan-2.md"))).toBe(born);
     // Typing goes on into the renamed file.
@@ -280,7 +316,8 @@ describe("the file name following the title", () => {
     await w.session.refresh();
     await w.session.open(idOf("Untitled.md"));
     w.type("# Plan\n");
-    const entry = () => w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title;
+    const entry = () =>
+      w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title;
     expect(entry()).toBe("Plan");
     const list = w.session.view().notes;
     w.type("# Plan\nbody");
@@ -293,15 +330,25 @@ describe("the file name following the title", () => {
     await w.session.open(idOf("Untitled.md"));
     const titles: string[] = [];
     w.session.subscribe(() => {
-      const title = w.session.view().notes.find((note) => note.id === idOf("Untitled.md") || note.id === idOf("Zebra.md"))?.title;
+      const title = w.session
+        .view()
+        .notes.find(
+          (note) => note.id === idOf("Untitled.md") || note.id === idOf("Zebra.md"),
+        )?.title;
       if (title !== undefined && title !== titles[titles.length - 1]) titles.push(title);
     });
     w.type("Zebra");
     await vi.advanceTimersByTimeAsync(kAutosaveMs);
     // The watcher's batch of that save: the listing still names the file Untitled.
-    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: ["Untitled.md"], renames: [] });
+    await w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: ["Untitled.md"],
+      renames: [],
+    });
     await settle();
-    expect(w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title).toBe("Zebra");
+    expect(w.session.view().notes.find((note) => note.id === idOf("Untitled.md"))?.title).toBe(
+      "Zebra",
+    );
     await vi.advanceTimersByTimeAsync(kFollowMs);
     expect(w.session.view().open?.id).toBe(idOf("Zebra.md"));
     await w.session.refresh();
@@ -335,15 +382,27 @@ describe("the file name following the title", () => {
   });
 
   it.each([
-    ["an input method composing at the save", "before", (w: TestWindow): void => {
-      w.editor.composing = true;
-    }],
-    ["the rename field open", "after", (w: TestWindow): void => {
-      w.editor.renameOpen = true;
-    }],
-    ["the current folder changed", "after", (w: TestWindow): void => {
-      w.folderPath.value = "/elsewhere";
-    }],
+    [
+      "an input method composing at the save",
+      "before",
+      (w: TestWindow): void => {
+        w.editor.composing = true;
+      },
+    ],
+    [
+      "the rename field open",
+      "after",
+      (w: TestWindow): void => {
+        w.editor.renameOpen = true;
+      },
+    ],
+    [
+      "the current folder changed",
+      "after",
+      (w: TestWindow): void => {
+        w.folderPath.value = "/elsewhere";
+      },
+    ],
   ] as const)("is blocked by %s", async (_, when, block) => {
     const w = openWindow({ "Untitled.md": "" });
     await w.session.open(idOf("Untitled.md"));
@@ -388,14 +447,33 @@ describe("the file name following the title", () => {
 
 describe("change batches and the refresh", () => {
   it("handles batches one at a time in order, the first slow; ink files move, a missing one is nothing", async () => {
-    const w = openWindow({ "paper.pdf": "%PDF", ".orvane4/ink/docs__paper.pdf.json": "{\"ink\":1}", "b.md": "" });
+    const w = openWindow({
+      "paper.pdf": "%PDF",
+      ".orvane4/ink/docs__paper.pdf.json": '{"ink":1}',
+      "b.md": "",
+    });
     w.world.disk.renameOutside(kFolderA, "paper.pdf", "docs/paper.pdf");
     w.world.disk.renameOutside(kFolderA, "b.md", "c.md");
     const slow = w.world.disk.hold("vault_move");
     // The ink of the first PDF is under its old name: the second pair's ink is missing.
-    w.world.disk.renameOutside(kFolderA, ".orvane4/ink/docs__paper.pdf.json", ".orvane4/ink/paper.pdf.json");
-    const first = w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "paper.pdf", to: "docs/paper.pdf" }] });
-    const second = w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "b.md", to: "c.md" }, { from: "gone.pdf", to: "moved.pdf" }] });
+    w.world.disk.renameOutside(
+      kFolderA,
+      ".orvane4/ink/docs__paper.pdf.json",
+      ".orvane4/ink/paper.pdf.json",
+    );
+    const first = w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [{ from: "paper.pdf", to: "docs/paper.pdf" }],
+    });
+    const second = w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [
+        { from: "b.md", to: "c.md" },
+        { from: "gone.pdf", to: "moved.pdf" },
+      ],
+    });
     await slow.arrived;
     await settle();
     expect(w.renames).toEqual([]);
@@ -406,13 +484,21 @@ describe("change batches and the refresh", () => {
       [idOf("b.md"), idOf("c.md")],
       [idOf("gone.pdf"), idOf("moved.pdf")],
     ]);
-    expect(w.world.disk.text(kFolderA, ".orvane4/ink/docs__paper.pdf.json")).toBe("{\"ink\":1}");
+    expect(w.world.disk.text(kFolderA, ".orvane4/ink/docs__paper.pdf.json")).toBe('{"ink":1}');
     expect(w.logs).toEqual([]);
   });
 
   it("logs an ink move that fails for another reason and goes on with the pair", async () => {
-    const w = openWindow({ "a.pdf": "", ".orvane4/ink/a.pdf.json": "{}", ".orvane4/ink/b.pdf.json": "taken" });
-    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "a.pdf", to: "b.pdf" }] });
+    const w = openWindow({
+      "a.pdf": "",
+      ".orvane4/ink/a.pdf.json": "{}",
+      ".orvane4/ink/b.pdf.json": "taken",
+    });
+    await w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [{ from: "a.pdf", to: "b.pdf" }],
+    });
     expect(String(w.logs[0]?.[1])).toBe("destination already exists");
     expect(w.renames).toHaveLength(1);
   });
@@ -420,7 +506,11 @@ describe("change batches and the refresh", () => {
   it("does nothing for a root that left the registry or moved", async () => {
     const w = openWindow({ "b.md": "" });
     w.roots.splice(0, 1, { ...root, path: "/moved" });
-    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "b.md", to: "c.md" }] });
+    await w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [{ from: "b.md", to: "c.md" }],
+    });
     expect(w.renames).toEqual([]);
     expect(w.world.disk.calls.filter((call) => call.command === "vault_list")).toEqual([]);
   });
@@ -431,10 +521,16 @@ describe("change batches and the refresh", () => {
     await w.session.open(idOf("trips/Lisbon.md"));
     const born = (await w.world.times.timesOf(kFolderA)).get(idOf("trips/Lisbon.md"));
     w.world.disk.renameOutside(kFolderA, "trips/Lisbon.md", "trips/Porto.md");
-    await w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: [], renames: [{ from: "trips/Lisbon.md", to: "trips/Porto.md" }] });
+    await w.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: [],
+      renames: [{ from: "trips/Lisbon.md", to: "trips/Porto.md" }],
+    });
     await settle();
     expect(w.session.view().open).toMatchObject({ id: idOf("trips/Porto.md"), title: "Porto" });
-    expect(w.session.view().notes.map((note) => [note.id, note.createdAt])).toEqual([[idOf("trips/Porto.md"), born]]);
+    expect(w.session.view().notes.map((note) => [note.id, note.createdAt])).toEqual([
+      [idOf("trips/Porto.md"), born],
+    ]);
     w.type("Lisbon, now Porto");
     expect(await w.session.save()).toBe(true);
     expect(w.world.disk.text(kFolderA, "trips/Porto.md")).toBe("Lisbon, now Porto");
@@ -443,7 +539,9 @@ describe("change batches and the refresh", () => {
   it("coalesces refreshes: one running, one waiting, however many batches arrive", async () => {
     const w = openWindow({ "a.md": "" });
     const held = w.world.disk.hold("vault_list");
-    const batches = Array.from({ length: 6 }, () => w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: ["a.md"], renames: [] }));
+    const batches = Array.from({ length: 6 }, () =>
+      w.session.handleBatch(kRootA, kFolderA, { vault: kFolderA, paths: ["a.md"], renames: [] }),
+    );
     await Promise.all(batches);
     await held.arrived;
     held.release();
@@ -477,11 +575,19 @@ describe("change batches and the refresh", () => {
 
 describe("the user's own rename and delete", () => {
   it("renames a PDF with its ink file, and deletes a note with its creation time", async () => {
-    const w = openWindow({ "paper.pdf": "%PDF", ".orvane4/ink/paper.pdf.json": "{\"s\":1}", "old.md": "x" });
+    const w = openWindow({
+      "paper.pdf": "%PDF",
+      ".orvane4/ink/paper.pdf.json": '{"s":1}',
+      "old.md": "x",
+    });
     await w.session.refresh();
     expect(await w.session.renameNote(idOf("paper.pdf"), "Thesis")).toBe(true);
-    expect(w.world.disk.paths(kFolderA)).toEqual([".orvane4/ink/Thesis.pdf.json", "Thesis.pdf", "old.md"]);
-    expect(w.world.disk.text(kFolderA, ".orvane4/ink/Thesis.pdf.json")).toBe("{\"s\":1}");
+    expect(w.world.disk.paths(kFolderA)).toEqual([
+      ".orvane4/ink/Thesis.pdf.json",
+      "Thesis.pdf",
+      "old.md",
+    ]);
+    expect(w.world.disk.text(kFolderA, ".orvane4/ink/Thesis.pdf.json")).toBe('{"s":1}');
     expect(w.session.view().notes.some((note) => note.id === idOf("Thesis.pdf"))).toBe(true);
 
     await w.session.open(idOf("old.md"));
@@ -489,7 +595,9 @@ describe("the user's own rename and delete", () => {
     expect(w.session.view().open).toBeNull();
     expect((await w.world.times.timesOf(kFolderA)).has(idOf("old.md"))).toBe(false);
     expect(await w.session.deleteNote(idOf("old.md"))).toBe(false);
-    expect(w.session.view().status).toBe("Couldn't delete the note — the file isn't in its folder any more.");
+    expect(w.session.view().status).toBe(
+      "Couldn't delete the note — the file isn't in its folder any more.",
+    );
     expect(await w.session.renameNote(idOf("gone.md"), "x")).toBe(false);
     expect(w.session.view().status).toMatch(/^Couldn't rename the note — /);
   });
@@ -504,7 +612,9 @@ describe("a disconnected folder's open note", () => {
     const writes = w.world.disk.calls.filter((call) => call.command === "vault_write").length;
     w.session.closeIfOpen(idOf("a.md"));
     expect([w.session.view().open, w.editor.value]).toEqual([null, ""]);
-    expect(w.world.disk.calls.filter((call) => call.command === "vault_write")).toHaveLength(writes);
+    expect(w.world.disk.calls.filter((call) => call.command === "vault_write")).toHaveLength(
+      writes,
+    );
   });
 });
 
@@ -524,7 +634,11 @@ describe("opening", () => {
   it("opens outside files with the system and shows a failure as Could not open file", async () => {
     const w = openWindow({ "photo.png": "" });
     expect(await w.session.open(idOf("photo.png"))).toBe(true);
-    expect(w.world.disk.calls.filter((call) => call.command === "vault_open").map((call) => call.args.path)).toEqual(["photo.png"]);
+    expect(
+      w.world.disk.calls
+        .filter((call) => call.command === "vault_open")
+        .map((call) => call.args.path),
+    ).toEqual(["photo.png"]);
     expect(w.session.view().open).toBeNull();
     w.world.disk.fail("vault_open", kFolderA, "photo.png", "open failed: no handler");
     await w.session.open(idOf("photo.png"));
@@ -538,14 +652,20 @@ describe("opening", () => {
     expect([w.session.view().open?.kind, w.editor.value]).toEqual(["data", "{}"]);
     await w.session.open(idOf("paper.pdf"));
     expect(w.session.view().open?.kind).toBe("pdf");
-    expect(w.world.disk.calls.filter((call) => call.command === "vault_read").map((call) => call.args.path)).toEqual(["c.json"]);
+    expect(
+      w.world.disk.calls
+        .filter((call) => call.command === "vault_read")
+        .map((call) => call.args.path),
+    ).toEqual(["c.json"]);
   });
 
   it("a note that is gone says so in the words of a local folder, and one outside any folder is not here", async () => {
     const w = openWindow({ "a.md": "A" });
     await w.session.open(idOf("a.md"));
     expect(await w.session.open(idOf("sub/gone.md"))).toBe(false);
-    expect(w.session.view().status).toBe("That note isn't in its folder any more — it may have been moved or deleted.");
+    expect(w.session.view().status).toBe(
+      "That note isn't in its folder any more — it may have been moved or deleted.",
+    );
     expect(missingNoteText("browser-note-1")).toBe("That note isn't here.");
     expect(w.session.view().open?.id).toBe(idOf("a.md"));
   });

@@ -29,7 +29,13 @@ import { inkPathFor } from "../../pdf/ink-path";
 import { fileStemOf, isUntitledStem, titleToFileStem } from "../title-stem";
 import { remapVaultCreatedAt } from "../vault-store";
 import { coalesce, serialQueue } from "./coalesce";
-import { noMirror, type EditorPort, type FolderMirrorHooks, type FolderRenameDetail, type WindowEventsPort } from "./ports";
+import {
+  noMirror,
+  type EditorPort,
+  type FolderMirrorHooks,
+  type FolderRenameDetail,
+  type WindowEventsPort,
+} from "./ports";
 
 export const kAutosaveMs = 400;
 export const kFollowMs = 1200;
@@ -191,7 +197,9 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   };
   const notify = deps.notify ?? ((text: string) => publish({ status: text }));
   const showError = (action: string, error: unknown, id: string) =>
-    publish({ status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log) });
+    publish({
+      status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log),
+    });
   const stopAutosave = () => {
     cancelAutosave?.();
     cancelAutosave = null;
@@ -317,7 +325,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       publish({ conflict: true });
       return;
     }
-    const record = await deps.store().get(note.id).catch(() => null);
+    const record = await deps
+      .store()
+      .get(note.id)
+      .catch(() => null);
     if (!record || current !== note || pending !== null || editor.text() !== note.lastText) return;
     editor.setText(record.markdown);
     note.lastSeen = record.updatedAt;
@@ -356,7 +367,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     mark(kRefreshMarks.listed);
     if (!view.loaded) publish({ loaded: true });
     // The very records of the last refresh, in order, have its signature: no need to form it.
-    const same = lastListed !== null && notes.length === lastListed.length && notes.every((note, k) => note === lastListed![k]);
+    const same =
+      lastListed !== null &&
+      notes.length === lastListed.length &&
+      notes.every((note, k) => note === lastListed![k]);
     lastListed = notes;
     if (!same) notes = withTypedTitle(notes);
     const next = same ? signature : listSignature(notes);
@@ -441,7 +455,11 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       pending = null;
       typedTitle = null;
       if (kind !== "pdf") editor.setText(text);
-      publish({ open: { id, kind, title: record?.title ?? stemOf(pathOf(id) ?? id) }, conflict: false, status: null });
+      publish({
+        open: { id, kind, title: record?.title ?? stemOf(pathOf(id) ?? id) },
+        conflict: false,
+        status: null,
+      });
       return true;
     },
 
@@ -480,7 +498,10 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       stopAutosave();
       const note = current;
       if (!note) return;
-      const record = await deps.store().get(note.id).catch(() => null);
+      const record = await deps
+        .store()
+        .get(note.id)
+        .catch(() => null);
       if (!record || current !== note) return;
       editor.setText(record.markdown);
       note.lastSeen = record.updatedAt;
@@ -536,7 +557,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       const to = pathOf(newId);
       moveId(id, newId);
       mirror.renamed(root?.id ?? null, id, newId);
-      if (root && from !== null && to !== null && isPdfFile(from)) await moveInk(root.path, from, to);
+      if (root && from !== null && to !== null && isPdfFile(from))
+        await moveInk(root.path, from, to);
       return true;
     },
 
@@ -563,14 +585,16 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     handleBatch: (rootId, watchedPath, change) =>
       batches(async () => {
         mark(kRefreshMarks.batch);
-        const registered = () => deps.roots().some((root) => root.id === rootId && root.path === watchedPath);
+        const registered = () =>
+          deps.roots().some((root) => root.id === rootId && root.path === watchedPath);
         if (disposed || !registered()) return;
         for (const pair of change.renames) {
           if (isPdfFile(pair.from)) {
             try {
               await deps.vault.vaultMove(watchedPath, inkPathFor(pair.from), inkPathFor(pair.to));
             } catch (error) {
-              if (!kNothingToMove.test(errorText(error))) log("[notes] the ink file did not move:", error);
+              if (!kNothingToMove.test(errorText(error)))
+                log("[notes] the ink file did not move:", error);
             }
             if (!registered()) return;
           }
@@ -600,7 +624,8 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     async loadIntoNoteList(id) {
       const record = await deps.store().get(id);
       if (!record) throw new Error(kNoteNotFoundText);
-      if (!view.notes.some((note) => note.id === id)) publish({ notes: [{ ...record, markdown: "" }, ...view.notes] });
+      if (!view.notes.some((note) => note.id === id))
+        publish({ notes: [{ ...record, markdown: "" }, ...view.notes] });
       if (!view.loaded) publish({ loaded: true });
       openWaitingIfListed();
     },

@@ -4,8 +4,20 @@ import type { FolderRoot } from "../../roots/registry";
 import { kFolderA, kFolderB, kRootA, kRootB, noteWorld } from "../testing/world";
 import { createNotesController } from "./notes-controller";
 
-const rootA: FolderRoot = { id: kRootA, path: kFolderA, name: "Notes", sync: false, state: "local" };
-const rootB: FolderRoot = { id: kRootB, path: kFolderB, name: "Work", sync: false, state: "unavailable" };
+const rootA: FolderRoot = {
+  id: kRootA,
+  path: kFolderA,
+  name: "Notes",
+  sync: false,
+  state: "local",
+};
+const rootB: FolderRoot = {
+  id: kRootB,
+  path: kFolderB,
+  name: "Work",
+  sync: false,
+  state: "unavailable",
+};
 
 function rootsSource(initial: FolderRoot[]) {
   let view = { roots: initial, selectedId: null as string | null };
@@ -23,7 +35,12 @@ function rootsSource(initial: FolderRoot[]) {
   };
 }
 
-const editor = { text: () => "", setText: () => {}, composing: () => false, renameFieldOpen: () => false };
+const editor = {
+  text: () => "",
+  setText: () => {},
+  composing: () => false,
+  renameFieldOpen: () => false,
+};
 
 const until = async (probe: () => boolean) => {
   for (let k = 0; k < 200 && !probe(); k++) await new Promise((done) => setTimeout(done, 5));
@@ -47,7 +64,10 @@ describe("the window's notes, wired", () => {
       clock: systemClock,
     });
     notes.start();
-    const watching = () => world.disk.calls.filter((call) => call.command.startsWith("vault_watch_")).map((call) => `${call.command} ${call.args.vault}`);
+    const watching = () =>
+      world.disk.calls
+        .filter((call) => call.command.startsWith("vault_watch_"))
+        .map((call) => `${call.command} ${call.args.vault}`);
     await until(() => notes.session.view().notes.length === 1);
     expect(watching()).toEqual([`vault_watch_start ${kFolderA}`]);
 
@@ -58,7 +78,10 @@ describe("the window's notes, wired", () => {
     roots.set([{ ...rootA, path: "/home/u/Moved" }]);
     world.disk.addFolder("/home/u/Moved", {});
     await until(() => watching().length === 3);
-    expect(watching().slice(1).sort()).toEqual(["vault_watch_start /home/u/Moved", `vault_watch_stop ${kFolderA}`]);
+    expect(watching().slice(1).sort()).toEqual([
+      "vault_watch_start /home/u/Moved",
+      `vault_watch_stop ${kFolderA}`,
+    ]);
     notes.dispose();
     await until(() => watching().length === 4);
     expect(watching()[3]).toBe("vault_watch_stop /home/u/Moved");
@@ -68,14 +91,26 @@ describe("the window's notes, wired", () => {
     const world = noteWorld({}, { memoryTimes: true });
     world.disk.addFolder(kFolderA, { "a.md": "" });
     const roots = rootsSource([rootA]);
-    const notes = createNotesController({ editor, roots, storeDeps: world.deps, vault: world.disk.vault, times: world.times, account: null, platform: "web", clock: systemClock });
+    const notes = createNotesController({
+      editor,
+      roots,
+      storeDeps: world.deps,
+      vault: world.disk.vault,
+      times: world.times,
+      account: null,
+      platform: "web",
+      clock: systemClock,
+    });
     notes.start();
     await until(() => notes.session.view().notes.length === 1);
     const born = notes.session.view().notes[0]!.createdAt;
     world.disk.addFolder("/home/u/Moved", { "a.md": "" });
     world.disk.writeOutside("/home/u/Moved", "a.md", "later");
     roots.set([{ ...rootA, path: "/home/u/Moved" }]);
-    await until(() => notes.session.view().notes[0]?.updatedAt === world.disk.modified("/home/u/Moved", "a.md"));
+    await until(
+      () =>
+        notes.session.view().notes[0]?.updatedAt === world.disk.modified("/home/u/Moved", "a.md"),
+    );
     expect(notes.session.view().notes[0]!.createdAt).toBe(born);
     notes.dispose();
   });

@@ -9,7 +9,11 @@ import type { Platform } from "../../native/platform";
 import type { StopWatching, VaultClient } from "../../native/vault-client";
 import type { CreationTimeBook } from "../../roots/created-at-db";
 import type { FolderRoot } from "../../roots/registry";
-import { combineNoteStores, type CombinedNoteStore, type FolderStoreEntry } from "../combined-store";
+import {
+  combineNoteStores,
+  type CombinedNoteStore,
+  type FolderStoreEntry,
+} from "../combined-store";
 import type { NoteStore } from "../stores";
 import { createVaultStore, type VaultStoreDeps } from "../vault-store";
 import { createNoteSession, type NoteSession } from "./note-session";
@@ -29,7 +33,10 @@ export interface NotesControllerDeps<E extends EditorPort = EditorPort> {
   /** False when the window's roots manager runs the watchers and hands the batches on. */
   watch?: boolean;
   storeDeps: VaultStoreDeps;
-  vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault">;
+  vault: Pick<
+    VaultClient,
+    "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault"
+  >;
   times: CreationTimeBook;
   /** The notes of no folder: the browser-local store until an account is signed in. */
   account: NoteStore | null;
@@ -50,9 +57,12 @@ export interface NotesController<E extends EditorPort = EditorPort> {
   dispose(): void;
 }
 
-const rootsKey = (roots: readonly FolderRoot[]) => roots.map((root) => `${root.id}\n${root.path}\n${root.state}`).join("\n");
+const rootsKey = (roots: readonly FolderRoot[]) =>
+  roots.map((root) => `${root.id}\n${root.path}\n${root.state}`).join("\n");
 
-export function createNotesController<E extends EditorPort>(deps: NotesControllerDeps<E>): NotesController<E> {
+export function createNotesController<E extends EditorPort>(
+  deps: NotesControllerDeps<E>,
+): NotesController<E> {
   const { editor } = deps;
   let combined = combineNoteStores({ account: deps.account, folders: [] });
   let shapeOfRoots: string | null = null;
@@ -77,13 +87,17 @@ export function createNotesController<E extends EditorPort>(deps: NotesControlle
     ...(deps.autosaveMs !== undefined ? { autosaveMs: deps.autosaveMs } : {}),
     events: {
       emitFolderRename(detail) {
-        if (deps.target) deps.target.dispatchEvent(new CustomEvent<FolderRenameDetail>(kFolderRenameEvent, { detail }));
+        if (deps.target)
+          deps.target.dispatchEvent(
+            new CustomEvent<FolderRenameDetail>(kFolderRenameEvent, { detail }),
+          );
         else session.onFolderRename(detail);
       },
     },
   });
 
-  const onFolderRename = (event: Event) => session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
+  const onFolderRename = (event: Event) =>
+    session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
 
   const syncWatchers = (roots: readonly FolderRoot[]) => {
     if (deps.platform !== "desktop" || deps.watch === false) return;
@@ -114,9 +128,14 @@ export function createNotesController<E extends EditorPort>(deps: NotesControlle
     // A root whose folder moved keeps its id and takes a new path: its notes keep their
     // creation times, which are kept per folder path. They are in place before it is listed.
     const moved = roots.filter((root) => (pathsById.get(root.id) ?? root.path) !== root.path);
-    const copied = Promise.all(moved.map((root) => deps.times.copyFolder(pathsById.get(root.id)!, root.path)));
+    const copied = Promise.all(
+      moved.map((root) => deps.times.copyFolder(pathsById.get(root.id)!, root.path)),
+    );
     pathsById = new Map([...pathsById, ...roots.map((root) => [root.id, root.path] as const)]);
-    const folders: FolderStoreEntry[] = roots.map((root) => ({ root, store: createVaultStore(deps.storeDeps, root.path, root.id) }));
+    const folders: FolderStoreEntry[] = roots.map((root) => ({
+      root,
+      store: createVaultStore(deps.storeDeps, root.path, root.id),
+    }));
     const all = deps.roots.view().roots;
     combined = combineNoteStores({
       account: deps.account,

@@ -71,7 +71,13 @@ export function memoryVault(): MemoryVault {
       case "vault_list": {
         const files = [...folderOf(vault).keys()]
           .filter((path) => !path.startsWith("."))
-          .map((path) => ({ path, title: path.slice(path.lastIndexOf("/") + 1), modified: clock, size: 0, ignored: false }));
+          .map((path) => ({
+            path,
+            title: path.slice(path.lastIndexOf("/") + 1),
+            modified: clock,
+            size: 0,
+            ignored: false,
+          }));
         return { files, unreadable: [], caseSensitive: true, rootReadable: true };
       }
       default:
@@ -93,7 +99,11 @@ export function memoryVault(): MemoryVault {
   }) as OrvaneBridge;
 
   const invoke = createInvokeNative(() => bridge);
-  const vault = createVaultClient({ invoke, listen: createListenNative(() => bridge), platform: () => "desktop" });
+  const vault = createVaultClient({
+    invoke,
+    listen: createListenNative(() => bridge),
+    platform: () => "desktop",
+  });
 
   return {
     bridge,

@@ -15,7 +15,10 @@ export function memoryLocks(): LockManagerLike & { requests: string[] } {
     request<T>(name: string, callback: () => Promise<T>): Promise<T> {
       requests.push(name);
       const turn = (tails.get(name) ?? Promise.resolve()).then(callback);
-      tails.set(name, turn.catch(() => undefined));
+      tails.set(
+        name,
+        turn.catch(() => undefined),
+      );
       return turn;
     },
   };

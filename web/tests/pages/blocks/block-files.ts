@@ -10,6 +10,8 @@ const kMarkers = ["bn-block-outer", "ProseMirror-focused", "mantine-", "tiptap"]
 
 export function blockEditorFiles(): string[] {
   return readdirSync(kChunks)
-    .filter((name) => kMarkers.some((marker) => readFileSync(join(kChunks, name), "utf8").includes(marker)))
+    .filter((name) =>
+      kMarkers.some((marker) => readFileSync(join(kChunks, name), "utf8").includes(marker)),
+    )
     .map((name) => `/_next/static/chunks/${name}`);
 }

@@ -9,7 +9,13 @@ import { remote, type Browser as WdBrowser } from "webdriverio";
 
 export type Key = "End" | "Enter" | "ArrowDown" | "ArrowUp" | "Escape";
 /** The WebDriver code of each key. */
-const kKeyCodes: Record<Key, string> = { End: "\uE010", Enter: "\uE007", ArrowDown: "\uE015", ArrowUp: "\uE013", Escape: "\uE00C" };
+const kKeyCodes: Record<Key, string> = {
+  End: "\uE010",
+  Enter: "\uE007",
+  ArrowDown: "\uE015",
+  ArrowUp: "\uE013",
+  Escape: "\uE00C",
+};
 
 export interface EngineDriver {
   name: string;
@@ -41,7 +47,11 @@ export function playwrightDriver(browser: PwBrowser): () => Promise<EngineDriver
     const page: Page = await context.newPage();
     const errors: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    const located = (selector: string, text?: string) => (text === undefined ? page.locator(selector) : page.locator(selector, { hasText: text })).first();
+    const located = (selector: string, text?: string) =>
+      (text === undefined
+        ? page.locator(selector)
+        : page.locator(selector, { hasText: text })
+      ).first();
     return {
       name: "chromium",
       goto: async (url) => void (await page.goto(url)),
@@ -61,7 +71,8 @@ export function playwrightDriver(browser: PwBrowser): () => Promise<EngineDriver
   };
 }
 
-export const kMiniBrowser = process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+export const kMiniBrowser =
+  process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const kWebDriver = process.env.ORVANE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 
 async function freePort(): Promise<number> {
@@ -81,9 +92,18 @@ const kErrorHook = `window.__blockErrors = []; window.addEventListener("error", 
 export function miniBrowserDriver(): () => Promise<EngineDriver> {
   return async () => {
     const port = await freePort();
-    const driver: ChildProcess = spawn(kWebDriver, ["--host=local", `--port=${port}`], { stdio: "ignore" });
+    const driver: ChildProcess = spawn(kWebDriver, ["--host=local", `--port=${port}`], {
+      stdio: "ignore",
+    });
     const deadline = Date.now() + 10_000;
-    while (Date.now() < deadline && !(await fetch(`http://127.0.0.1:${port}/status`).then((r) => r.ok, () => false))) await sleep(100);
+    while (
+      Date.now() < deadline &&
+      !(await fetch(`http://127.0.0.1:${port}/status`).then(
+        (r) => r.ok,
+        () => false,
+      ))
+    )
+      await sleep(100);
     let browser: WdBrowser;
     try {
       browser = await remote({
@@ -109,14 +129,17 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
     // The point is inside the element's last line of text, so a click puts the cursor in it.
     const centre = async (selector: string, text: string | null) => {
       const find = (s: string, t: string | null) => {
-        const hit = Array.from(document.querySelectorAll(s)).find((element) => t === null || (element.textContent ?? "").includes(t));
+        const hit = Array.from(document.querySelectorAll(s)).find(
+          (element) => t === null || (element.textContent ?? "").includes(t),
+        );
         if (!hit) return null;
         hit.scrollIntoView({ block: "center" });
         const range = document.createRange();
         range.selectNodeContents(hit);
         const lines = Array.from(range.getClientRects()).filter((rect) => rect.width > 0);
         const box = lines.length > 0 ? lines[lines.length - 1]! : hit.getBoundingClientRect();
-        const x = lines.length > 0 ? box.right - Math.min(4, box.width / 2) : box.left + box.width / 2;
+        const x =
+          lines.length > 0 ? box.right - Math.min(4, box.width / 2) : box.left + box.width / 2;
         return { x: Math.round(x), y: Math.round(box.top + box.height / 2) };
       };
       const first = await browser.execute(find, selector, text);
@@ -147,10 +170,20 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
       evaluate: (fn, arg) => browser.execute(fn as never, arg as never) as never,
       click: async (selector, text) => {
         const at = await waitFor(selector, text);
-        await browser.action("pointer").move({ x: at.x, y: at.y, origin: "viewport" }).down().up().perform();
+        await browser
+          .action("pointer")
+          .move({ x: at.x, y: at.y, origin: "viewport" })
+          .down()
+          .up()
+          .perform();
       },
       waitFor: async (selector, text, timeoutMs) => void (await waitFor(selector, text, timeoutMs)),
-      texts: (selector) => browser.execute((s: string) => Array.from(document.querySelectorAll(s), (element) => element.textContent ?? ""), selector),
+      texts: (selector) =>
+        browser.execute(
+          (s: string) =>
+            Array.from(document.querySelectorAll(s), (element) => element.textContent ?? ""),
+          selector,
+        ),
       press: (key) => browser.keys([kKeyCodes[key]]),
       control: (key) => browser.keys(["\uE009", key]),
       // Control and Shift, then the digit; the modifiers are released at the end.
@@ -160,7 +193,10 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
         for (const character of text) await browser.keys([character]);
       },
       screenshot: async (path) => void (await browser.saveScreenshot(path)),
-      errors: () => browser.execute(() => (window as unknown as { __blockErrors?: string[] }).__blockErrors ?? []),
+      errors: () =>
+        browser.execute(
+          () => (window as unknown as { __blockErrors?: string[] }).__blockErrors ?? [],
+        ),
       close: async () => {
         await Promise.race([browser.deleteSession().catch(() => undefined), sleep(5000)]);
         driver.kill("SIGTERM");

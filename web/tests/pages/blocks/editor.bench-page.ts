@@ -73,7 +73,14 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
         "orvane4:docs",
         JSON.stringify([
           { id: "big", title: "Big note", markdown: text, createdAt: 1, updatedAt: 2, rev: 1 },
-          { id: "small", title: "Small note", markdown: "Small.\n", createdAt: 1, updatedAt: 3, rev: 1 },
+          {
+            id: "small",
+            title: "Small note",
+            markdown: "Small.\n",
+            createdAt: 1,
+            updatedAt: 3,
+            rev: 1,
+          },
         ]),
       );
       localStorage.setItem("orvane4:source-view", source ? "1" : "0");
@@ -91,16 +98,21 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
     await d.waitFor(editorShown, undefined, 300_000);
     const end = Date.now() + 300_000;
     while (Date.now() < end) {
-      const marks = await d.evaluate(
-        (name) => {
-          // The open request is the last one; what it showed comes after it.
-          const start = performance.getEntriesByName("orvane:note-open").at(-1)?.startTime ?? null;
-          const after = (mark: string) => (start === null ? null : (performance.getEntriesByName(mark).find((entry) => entry.startTime >= start)?.startTime ?? null));
-          return { start, shown: after(name), read: after("orvane:blocks-read") };
-        },
-        shownMark,
-      );
-      if (marks.start !== null && marks.shown !== null) return { open: marks.shown - marks.start, read: marks.read !== null ? marks.read - marks.start : NaN };
+      const marks = await d.evaluate((name) => {
+        // The open request is the last one; what it showed comes after it.
+        const start = performance.getEntriesByName("orvane:note-open").at(-1)?.startTime ?? null;
+        const after = (mark: string) =>
+          start === null
+            ? null
+            : (performance.getEntriesByName(mark).find((entry) => entry.startTime >= start)
+                ?.startTime ?? null);
+        return { start, shown: after(name), read: after("orvane:blocks-read") };
+      }, shownMark);
+      if (marks.start !== null && marks.shown !== null)
+        return {
+          open: marks.shown - marks.start,
+          read: marks.read !== null ? marks.read - marks.start : NaN,
+        };
       await new Promise((done) => setTimeout(done, 100));
     }
     return { open: NaN, read: NaN };
@@ -142,21 +154,38 @@ async function measure(d: EngineDriver, markdown: string, sourceView: boolean) {
   await d.press("End");
   await d.type("x".repeat(kKeys));
   await new Promise((done) => setTimeout(done, 1500));
-  const keys = await d.evaluate(() => (window as unknown as { __keyPaint: number[] }).__keyPaint, null);
-  const writes = await d.evaluate(() => performance.getEntriesByName("orvane:blocks-write").map((entry) => entry.duration), null);
-  return { open, read, key: median(keys), write: median(writes), writeMax: writes.length ? Math.max(...writes) : NaN, writes: writes.length };
+  const keys = await d.evaluate(
+    () => (window as unknown as { __keyPaint: number[] }).__keyPaint,
+    null,
+  );
+  const writes = await d.evaluate(
+    () => performance.getEntriesByName("orvane:blocks-write").map((entry) => entry.duration),
+    null,
+  );
+  return {
+    open,
+    read,
+    key: median(keys),
+    write: median(writes),
+    writeMax: writes.length ? Math.max(...writes) : NaN,
+    writes: writes.length,
+  };
 }
 
 describe("block editor benchmark", () => {
   const markdown = bigNote();
   // ORVANE_BENCH_ENGINES=chromium (or webkit) runs one engine only.
-  const engines = (process.env.ORVANE_BENCH_ENGINES ?? "chromium,webkit").split(",").filter((name): name is "chromium" | "webkit" => name === "chromium" || name === "webkit");
+  const engines = (process.env.ORVANE_BENCH_ENGINES ?? "chromium,webkit")
+    .split(",")
+    .filter((name): name is "chromium" | "webkit" => name === "chromium" || name === "webkit");
   for (const engine of engines) {
     it(`${engine}: a ${(markdown.length / 1048576).toFixed(2)} MB note`, async () => {
       const start = engine === "chromium" ? playwrightDriver(chromium!) : miniBrowserDriver();
       const cm = await start();
       const markdownEditor = await measure(cm, markdown, true).finally(() => cm.close());
-      console.log(`[${engine}] Markdown editor: open ${ms(markdownEditor.open)}, keystroke to paint median ${ms(markdownEditor.key)}`);
+      console.log(
+        `[${engine}] Markdown editor: open ${ms(markdownEditor.open)}, keystroke to paint median ${ms(markdownEditor.key)}`,
+      );
       const bn = await start();
       const blocks = await measure(bn, markdown, false).finally(() => bn.close());
       console.log(

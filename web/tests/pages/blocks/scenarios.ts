@@ -38,13 +38,23 @@ interface StoredNote {
   rev: number;
 }
 
-const note = (id: string, title: string, markdown: string, updatedAt: number): StoredNote => ({ id, title, markdown, createdAt: 1_700_000_000_000, updatedAt, rev: 3 });
+const note = (id: string, title: string, markdown: string, updatedAt: number): StoredNote => ({
+  id,
+  title,
+  markdown,
+  createdAt: 1_700_000_000_000,
+  updatedAt,
+  rev: 3,
+});
 
 const kLastLine = /^Last paragraph.*$/m;
 
 /** A note long enough to be shown in segments, its first part before the rest is read: 2000
  * parts of a heading and a paragraph. */
-export const kLongNote = Array.from({ length: 2000 }, (_, i) => `## Part ${i}\n\nText of part ${i}.\n`).join("\n");
+export const kLongNote = Array.from(
+  { length: 2000 },
+  (_, i) => `## Part ${i}\n\nText of part ${i}.\n`,
+).join("\n");
 /** The id the reader gives part `i`'s paragraph (ids count blocks from 0). */
 const longParagraphId = (i: number) => "b" + String(2 * i + 1).padStart(6, "0");
 
@@ -77,8 +87,13 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
     else await d.reload();
     return d;
   }
-  const stored = (d: EngineDriver) => d.evaluate(() => JSON.parse(localStorage.getItem("orvane4:docs") ?? "[]") as StoredNote[], null);
-  const markdownOf = async (d: EngineDriver, id: string) => (await stored(d)).find((entry) => entry.id === id)?.markdown;
+  const stored = (d: EngineDriver) =>
+    d.evaluate(
+      () => JSON.parse(localStorage.getItem("orvane4:docs") ?? "[]") as StoredNote[],
+      null,
+    );
+  const markdownOf = async (d: EngineDriver, id: string) =>
+    (await stored(d)).find((entry) => entry.id === id)?.markdown;
   async function openNote(d: EngineDriver, title: string) {
     await d.click(".note-row button", title);
     await d.waitFor(".block-surface .bn-editor");
@@ -91,7 +106,10 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
 
   describe(`the block editor in ${engine}`, () => {
     it("opens a note as blocks; opened and closed without edits, its record is untouched, rev included", async () => {
-      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      const d = await withNotes([
+        note("n1", "Weekly plan", kNoteText, 2000),
+        note("n2", "Other", "Other text\n", 1000),
+      ]);
       await openNote(d, "Weekly plan");
       expect((await d.texts('.bn-editor [data-content-type="heading"]'))[0]).toBe("Weekly plan");
       const before = await stored(d);
@@ -100,8 +118,14 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         () =>
           [
             ...performance.getEntriesByType("resource").map((entry) => entry.name),
-            ...Array.from(document.querySelectorAll<HTMLScriptElement>("script[src]"), (script) => script.src),
-            ...Array.from(document.querySelectorAll<HTMLLinkElement>("link[href]"), (link) => link.href),
+            ...Array.from(
+              document.querySelectorAll<HTMLScriptElement>("script[src]"),
+              (script) => script.src,
+            ),
+            ...Array.from(
+              document.querySelectorAll<HTMLLinkElement>("link[href]"),
+              (link) => link.href,
+            ),
           ].map((address) => new URL(address).pathname),
         null,
       );
@@ -126,8 +150,12 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       expect(items).toHaveLength(1);
       await d.press("Enter");
       await d.type("Next steps");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText + "\n## Next steps\n");
-      expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe('["heading-2"]');
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(kNoteText + "\n## Next steps\n");
+      expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe(
+        '["heading-2"]',
+      );
     });
 
     it("Ctrl+Shift+2 turns the cursor's block into a level-2 heading", async () => {
@@ -135,7 +163,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await openNote(d, "Weekly plan");
       await endOf(d, "Last paragraph here.");
       await d.controlShiftDigit("2");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "## Last paragraph here."));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(kNoteText.replace("Last paragraph here.", "## Last paragraph here."));
     });
 
     it("a block link scrolls to its block and flashes it", async () => {
@@ -146,17 +176,30 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         (window as unknown as { __flashes: string[] }).__flashes = seen;
         new MutationObserver((records) => {
           for (const record of records)
-            for (const node of Array.from(record.addedNodes)) if (node instanceof HTMLElement && node.classList.contains("block-flash")) seen.push(node.dataset.for ?? "");
+            for (const node of Array.from(record.addedNodes))
+              if (node instanceof HTMLElement && node.classList.contains("block-flash"))
+                seen.push(node.dataset.for ?? "");
         }).observe(document.body, { subtree: true, childList: true });
       }, null);
       await openNote(d, "Weekly plan");
-      const flashes = () => d.evaluate(() => (window as unknown as { __flashes: string[] }).__flashes, null);
-      await expect.poll(flashes, { timeout: 5000 }).toEqual(["b000006"]).catch(async (error: unknown) => {
-        const state = await d.evaluate(() => `${location.hash} ${document.querySelectorAll('[data-id="b000006"]').length}`, null);
-        throw new Error(`${String(error)}; hash and block: ${state}`);
-      });
+      const flashes = () =>
+        d.evaluate(() => (window as unknown as { __flashes: string[] }).__flashes, null);
+      await expect
+        .poll(flashes, { timeout: 5000 })
+        .toEqual(["b000006"])
+        .catch(async (error: unknown) => {
+          const state = await d.evaluate(
+            () => `${location.hash} ${document.querySelectorAll('[data-id="b000006"]').length}`,
+            null,
+          );
+          throw new Error(`${String(error)}; hash and block: ${state}`);
+        });
       // The flash lasts 1700 ms.
-      await expect.poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null), { timeout: 5000 }).toBe(0);
+      await expect
+        .poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null), {
+          timeout: 5000,
+        })
+        .toBe(0);
     });
 
     it("a paste of 2000 characters or more offers the structured preview with its count", async () => {
@@ -167,13 +210,24 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.evaluate((text) => {
         const data = new DataTransfer();
         data.setData("text/plain", text);
-        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+        document.activeElement!.dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
       }, pasted);
-      await d.waitFor(".large-paste-bar", "Pasted 2,500 characters. Preview a structured version of this paste.");
+      await d.waitFor(
+        ".large-paste-bar",
+        "Pasted 2,500 characters. Preview a structured version of this paste.",
+      );
       await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("word word word");
       // Where the words land depends on the cursor; everything above the last paragraph stays.
-      const others = (text: string) => text.split("\n").filter((line) => !line.includes("Last paragraph") && !line.includes("word word") && line !== "");
+      const others = (text: string) =>
+        text
+          .split("\n")
+          .filter(
+            (line) =>
+              !line.includes("Last paragraph") && !line.includes("word word") && line !== "",
+          );
       expect(others((await markdownOf(d, "n1"))!)).toEqual(others(kNoteText));
     });
 
@@ -183,26 +237,41 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "Last paragraph here.");
       await d.evaluate(() => {
         const data = new DataTransfer();
-        data.setData("text/html", `<img src="missing.png" onerror="window.__pasteRan='img'"><script>window.__pasteRan='script'</script><h2 style="font-weight:700" onmouseover="window.__pasteRan='h2'">Pasted head</h2><a href="javascript:window.__pasteRan='link'">bad link</a>`);
+        data.setData(
+          "text/html",
+          `<img src="missing.png" onerror="window.__pasteRan='img'"><script>window.__pasteRan='script'</script><h2 style="font-weight:700" onmouseover="window.__pasteRan='h2'">Pasted head</h2><a href="javascript:window.__pasteRan='link'">bad link</a>`,
+        );
         data.setData("text/plain", "Pasted head bad link");
-        document.activeElement!.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+        document.activeElement!.dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
       }, null);
       await d.waitFor('.bn-editor [data-content-type="heading"]', "Pasted head");
       await new Promise((done) => setTimeout(done, 1000));
-      expect(await d.evaluate(() => (window as unknown as { __pasteRan?: string }).__pasteRan ?? null, null)).toBeNull();
+      expect(
+        await d.evaluate(
+          () => (window as unknown as { __pasteRan?: string }).__pasteRan ?? null,
+          null,
+        ),
+      ).toBeNull();
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("## Pasted head");
       expect(await markdownOf(d, "n1")).not.toContain("javascript:");
     });
 
     it("typing and at once opening another note keeps the typing in the first note only", async () => {
-      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      const d = await withNotes([
+        note("n1", "Weekly plan", kNoteText, 2000),
+        note("n2", "Other", "Other text\n", 1000),
+      ]);
       await openNote(d, "Weekly plan");
       await endOf(d, "Last paragraph here.");
       await d.type(" Fast");
       // Well inside the editor's 180 ms wait.
       await d.click(".note-row button", "Other");
       await d.waitFor(".bn-editor p", "Other text");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Last paragraph here.", "Last paragraph here. Fast"));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(kNoteText.replace("Last paragraph here.", "Last paragraph here. Fast"));
       await new Promise((done) => setTimeout(done, 800));
       expect(await markdownOf(d, "n2")).toBe("Other text\n");
     });
@@ -213,15 +282,31 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "italic");
       await d.type(" More");
       // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
     });
 
     it("a long note is drawn a segment at a time; opened and closed it stays untouched, and an edit at its end changes only its line", async () => {
-      const d = await withNotes([note("n1", "Long", kLongNote, 2000), note("n2", "Other", "Other text\n", 1000)]);
+      const d = await withNotes([
+        note("n1", "Long", kLongNote, 2000),
+        note("n2", "Other", "Other text\n", 1000),
+      ]);
       await openNote(d, "Long");
-      const counts = () => d.evaluate(() => ({ segments: Number(document.querySelector(".block-surface")?.getAttribute("data-segments")), drawn: document.querySelectorAll(".block-segment .bn-editor").length }), null);
+      const counts = () =>
+        d.evaluate(
+          () => ({
+            segments: Number(
+              document.querySelector(".block-surface")?.getAttribute("data-segments"),
+            ),
+            drawn: document.querySelectorAll(".block-segment .bn-editor").length,
+          }),
+          null,
+        );
       // The first part is drawn first; the rest is read right after.
-      await expect.poll(async () => (await counts()).segments, { timeout: 5000 }).toBeGreaterThan(3);
+      await expect
+        .poll(async () => (await counts()).segments, { timeout: 5000 })
+        .toBeGreaterThan(3);
       const opened = await counts();
       expect(opened.drawn).toBeLessThan(opened.segments);
       const before = await stored(d);
@@ -254,30 +339,54 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       }, null);
       await endOf(d, "Text of part 1999.");
       await d.type(" Edited");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
       // A second edit, in the first segment: both stand, nothing else moves.
       await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
       await endOf(d, "Text of part 0.");
       await d.type(" Top");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited").replace("Text of part 0.", "Text of part 0. Top"));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe(
+          kLongNote
+            .replace("Text of part 1999.", "Text of part 1999. Edited")
+            .replace("Text of part 0.", "Text of part 0. Top"),
+        );
     });
 
     it("in a long note the arrow key crosses into the next segment, find reaches a part not yet drawn, and a block link opens its segment", async () => {
-      const d = await withNotes([note("n1", "Long", kLongNote, 2000)], `#b=${longParagraphId(180)}`);
+      const d = await withNotes(
+        [note("n1", "Long", kLongNote, 2000)],
+        `#b=${longParagraphId(180)}`,
+      );
       await openNote(d, "Long");
       // The linked block's segment is drawn and its block flashed.
       await d.waitFor(".block-flash");
-      expect(await d.evaluate((id) => document.querySelector(".block-flash")?.getAttribute("data-for") === id, longParagraphId(180))).toBe(true);
+      expect(
+        await d.evaluate(
+          (id) => document.querySelector(".block-flash")?.getAttribute("data-for") === id,
+          longParagraphId(180),
+        ),
+      ).toBe(true);
       await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
       await d.waitFor('.block-segment[data-segment="0"] .bn-editor p');
       // The last line of the first segment, then the arrow down: the cursor is in the second.
-      const lastOfFirst = await d.evaluate(() => Array.from(document.querySelectorAll('.block-segment[data-segment="0"] .bn-editor p')).at(-1)?.textContent ?? "", null);
+      const lastOfFirst = await d.evaluate(
+        () =>
+          Array.from(document.querySelectorAll('.block-segment[data-segment="0"] .bn-editor p')).at(
+            -1,
+          )?.textContent ?? "",
+        null,
+      );
       expect(lastOfFirst).toMatch(/^Text of part \d+\.$/);
       await endOf(d, lastOfFirst);
       await d.press("ArrowDown");
       await d.type("Z");
       await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).not.toBe(kLongNote);
-      const changed = (await markdownOf(d, "n1"))!.split("\n").filter((line, index) => line !== kLongNote.split("\n")[index]);
+      const changed = (await markdownOf(d, "n1"))!
+        .split("\n")
+        .filter((line, index) => line !== kLongNote.split("\n")[index]);
       expect(changed).toHaveLength(1);
       expect(changed[0]).toMatch(/^## ZPart \d+$/);
       expect(Number(/\d+/.exec(changed[0]!)![0])).toBe(Number(/\d+/.exec(lastOfFirst)![0]) + 1);
@@ -290,29 +399,63 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       // The match found is the current one; the focus stays in the find bar.
       const current = () =>
         d.evaluate(() => {
-          const range = [...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find-current") ?? [])][0];
+          const range = [
+            ...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get(
+              "orvane-find-current",
+            ) ?? []),
+          ][0];
           const block = range?.startContainer.parentElement?.closest("[data-id]");
-          return { text: range?.toString() ?? "", block: block?.getAttribute("data-id") ?? "", segment: Number(range?.startContainer.parentElement?.closest(".block-segment")?.getAttribute("data-segment")) };
+          return {
+            text: range?.toString() ?? "",
+            block: block?.getAttribute("data-id") ?? "",
+            segment: Number(
+              range?.startContainer.parentElement
+                ?.closest(".block-segment")
+                ?.getAttribute("data-segment"),
+            ),
+          };
         }, null);
-      await expect.poll(async () => (await current()).text, { timeout: 5000 }).toBe("Text of part 150.");
+      await expect
+        .poll(async () => (await current()).text, { timeout: 5000 })
+        .toBe("Text of part 150.");
       expect((await current()).segment).toBeGreaterThan(1);
-      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
+      expect(
+        await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
+      ).toBe(true);
       // Every drawn match is marked, and the marks go with the find bar.
-      const marks = () => d.evaluate(() => (CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find")?.size ?? 0, null);
+      const marks = () =>
+        d.evaluate(
+          () =>
+            (CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get(
+              "orvane-find",
+            )?.size ?? 0,
+          null,
+        );
       await expect.poll(marks, { timeout: 5000 }).toBe(1);
       await d.control("a");
       await d.type("part 15");
       await d.press("Enter");
-      const drawn = await d.evaluate(() => Array.from(document.querySelectorAll(".block-surface .bn-editor"), (editor) => (editor.textContent ?? "").toLowerCase().split("part 15").length - 1).reduce((sum, count) => sum + count, 0), null);
+      const drawn = await d.evaluate(
+        () =>
+          Array.from(
+            document.querySelectorAll(".block-surface .bn-editor"),
+            (editor) => (editor.textContent ?? "").toLowerCase().split("part 15").length - 1,
+          ).reduce((sum, count) => sum + count, 0),
+        null,
+      );
       await expect.poll(marks, { timeout: 5000 }).toBe(drawn);
       expect(drawn).toBeGreaterThan(1);
       // Enter again: the next match, the focus still in the bar, the note unchanged.
       const first = await current();
       const noteBefore = await markdownOf(d, "n1");
       await d.press("Enter");
-      await expect.poll(async () => (await current()).block, { timeout: 5000 }).not.toBe(first.block);
+      await expect
+        .poll(async () => (await current()).block, { timeout: 5000 })
+        .not.toBe(first.block);
       expect((await current()).text.toLowerCase()).toBe("part 15");
-      expect(await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null)).toBe(true);
+      expect(
+        await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
+      ).toBe(true);
       await new Promise((done) => setTimeout(done, 400));
       expect(await markdownOf(d, "n1")).toBe(noteBefore);
       await d.click('.find-bar button[aria-label="Close find"]');
@@ -325,7 +468,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "italic");
       // From the start of the italic paragraph to the end of the first list item.
       await d.evaluate(() => {
-        const blocks = Array.from(document.querySelectorAll<HTMLElement>(".bn-editor .bn-inline-content"));
+        const blocks = Array.from(
+          document.querySelectorAll<HTMLElement>(".bn-editor .bn-inline-content"),
+        );
         const from = blocks.find((element) => element.textContent?.startsWith("Some italic"))!;
         const to = blocks.find((element) => element.textContent === "third")!;
         const range = document.createRange();
@@ -338,7 +483,9 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await new Promise((done) => setTimeout(done, 200));
       const copied = await d.evaluate(() => {
         const data = new DataTransfer();
-        document.activeElement!.dispatchEvent(new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }));
+        document.activeElement!.dispatchEvent(
+          new ClipboardEvent("copy", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
         return { plain: data.getData("text/plain"), html: data.getData("text/html") };
       }, null);
       // The model's writer: "_" italics, where the library's own Markdown has "*italic*".
@@ -347,7 +494,10 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
     });
 
     it("an empty note shows the browser's own placeholder, before and after it takes the focus", async () => {
-      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Untitled", "", 3000)]);
+      const d = await withNotes([
+        note("n1", "Weekly plan", kNoteText, 2000),
+        note("n2", "Untitled", "", 3000),
+      ]);
       await openNote(d, "Untitled");
       // What the page draws in the empty block (the library draws its hints the same way).
       const shown = () =>
@@ -358,7 +508,12 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       const expected = JSON.stringify(kPlaceholders.browser);
       await expect.poll(shown, { timeout: 5000 }).toBe(expected);
       await d.click(".block-surface .bn-editor .bn-block-content");
-      await expect.poll(() => d.evaluate(() => document.activeElement?.closest(".bn-editor") !== null, null), { timeout: 5000 }).toBe(true);
+      await expect
+        .poll(
+          () => d.evaluate(() => document.activeElement?.closest(".bn-editor") !== null, null),
+          { timeout: 5000 },
+        )
+        .toBe(true);
       expect(await shown()).toBe(expected);
       await d.screenshot(`${shots}blocks-${engine}-placeholder.png`);
     }, 60_000);
@@ -369,27 +524,55 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await openNote(d, "alpha one");
       await endOf(d, "alpha two");
       await d.control("f");
-      await expect.poll(() => d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null), { timeout: 5000 }).toBe(true);
+      await expect
+        .poll(
+          () => d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
+          { timeout: 5000 },
+        )
+        .toBe(true);
       await d.type("alpha");
       await d.press("Enter");
       const current = () =>
         d.evaluate(() => {
-          const range = [...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get("orvane-find-current") ?? [])][0];
-          return range ? `${range.toString()} in ${range.startContainer.parentElement?.closest(".bn-inline-content")?.textContent ?? ""}` : "";
+          const range = [
+            ...((CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get(
+              "orvane-find-current",
+            ) ?? []),
+          ][0];
+          return range
+            ? `${range.toString()} in ${range.startContainer.parentElement?.closest(".bn-inline-content")?.textContent ?? ""}`
+            : "";
         }, null);
       // The cursor stood after the second match: the next one is the third.
       await expect.poll(current, { timeout: 5000 }).toBe("alpha in alpha three");
       await d.press("Escape");
       await d.waitFor(".block-surface .bn-editor");
-      await expect.poll(() => d.evaluate(() => (document.activeElement?.closest(".bn-editor") ? window.getSelection()?.toString() : null) ?? null, null), { timeout: 5000 }).toBe("alpha");
+      await expect
+        .poll(
+          () =>
+            d.evaluate(
+              () =>
+                (document.activeElement?.closest(".bn-editor")
+                  ? window.getSelection()?.toString()
+                  : null) ?? null,
+              null,
+            ),
+          { timeout: 5000 },
+        )
+        .toBe("alpha");
       expect(await d.evaluate(() => document.querySelector(".find-bar") === null, null)).toBe(true);
       // Keys now reach the note: the match is typed over.
       await d.type("Z");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toBe("alpha one\n\nalpha two\n\nZ three\n");
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toBe("alpha one\n\nalpha two\n\nZ three\n");
     }, 60_000);
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
-      const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000), note("n2", "Budget 2027", "Money\n", 1000)]);
+      const d = await withNotes([
+        note("n1", "Weekly plan", kNoteText, 2000),
+        note("n2", "Budget 2027", "Money\n", 1000),
+      ]);
       await openNote(d, "Weekly plan");
       await endOf(d, "Last paragraph here.");
       await d.type(" see [[bud");
@@ -397,8 +580,12 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.press("Enter");
       await d.waitFor(".mention-chip", "Budget 2027");
       await d.screenshot(`${shots}blocks-${engine}-mention.png`);
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("Last paragraph here. see [[note:n2|Budget 2027]]");
-      expect((await markdownOf(d, "n1"))!.replace(kLastLine, "")).toBe(kNoteText.replace(kLastLine, ""));
+      await expect
+        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .toContain("Last paragraph here. see [[note:n2|Budget 2027]]");
+      expect((await markdownOf(d, "n1"))!.replace(kLastLine, "")).toBe(
+        kNoteText.replace(kLastLine, ""),
+      );
     });
   });
 }

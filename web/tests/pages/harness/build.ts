@@ -21,7 +21,13 @@ export async function buildHarness(): Promise<string> {
       outDir: join(kHarnessOut, "harness"),
       emptyOutDir: true,
       minify: true,
-      rollupOptions: { input: { viewer: join(here, "viewer.html"), peer: join(here, "peer.html"), boundary: join(here, "boundary.html") } },
+      rollupOptions: {
+        input: {
+          viewer: join(here, "viewer.html"),
+          peer: join(here, "peer.html"),
+          boundary: join(here, "boundary.html"),
+        },
+      },
     },
   });
   return kHarnessOut;

@@ -32,8 +32,14 @@ function show(bytes: ArrayBuffer) {
     marks.firstPage = String(performance.now());
     drawn.disconnect();
   });
-  drawn.observe(document.body, { subtree: true, attributes: true, attributeFilter: ["data-rendered"] });
-  root.render(<PdfViewer bytes={bytes} fileName="bench.pdf" strokes={[]} onSave={() => {}} onClose={close} />);
+  drawn.observe(document.body, {
+    subtree: true,
+    attributes: true,
+    attributeFilter: ["data-rendered"],
+  });
+  root.render(
+    <PdfViewer bytes={bytes} fileName="bench.pdf" strokes={[]} onSave={() => {}} onClose={close} />,
+  );
 }
 
 Object.assign(window, { pdfHarness: { open, close, show } });
