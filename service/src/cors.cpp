@@ -1,13 +1,15 @@
 #include "cors.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "text.hpp"
 
 namespace orvane::service {
 
 namespace {
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// An origin as compared: lower case, without trailing slashes.
+std::string origin_key(std::string text) {
+  text = lower(std::move(text));
   while (!text.empty() && text.back() == '/') text.pop_back();
   return text;
 }
@@ -15,13 +17,14 @@ std::string lower(std::string text) {
 
 CorsPolicy::CorsPolicy(std::vector<std::string> origins) {
   for (auto& origin : origins) {
-    if (!origin.empty() && origin != "*" && origin != "null") origins_.push_back(lower(origin));
+    if (!origin.empty() && origin != "*" && origin != "null")
+      origins_.push_back(origin_key(origin));
   }
 }
 
 bool CorsPolicy::allows(const std::string& origin) const {
   if (origin.empty()) return false;
-  return std::find(origins_.begin(), origins_.end(), lower(origin)) != origins_.end();
+  return std::find(origins_.begin(), origins_.end(), origin_key(origin)) != origins_.end();
 }
 
 HttpResponse CorsPolicy::preflight(const HttpRequest& request) const {

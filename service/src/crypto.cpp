@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text.hpp"
+
 namespace orvane::service {
 namespace {
 
@@ -20,14 +22,7 @@ constexpr size_t kScryptLength = 32;
 constexpr uint64_t kScryptMaxMemory = 64ull * 1024 * 1024;
 
 std::string hex(const unsigned char* data, size_t size) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 15];
-  }
-  return out;
+  return hex_lower(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 bool unhex(std::string_view text, std::vector<unsigned char>& out) {

@@ -1,7 +1,8 @@
 #include "http_session.hpp"
 
 #include <boost/url/parse.hpp>
-#include <cctype>
+
+#include "text.hpp"
 
 namespace orvane::service {
 
@@ -16,11 +17,6 @@ namespace {
 // answer is read before the socket goes (closing with unread input would reset it).
 constexpr std::chrono::milliseconds kCloseGrace{2000};
 constexpr size_t kFirstRead = 4096;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The request as the handlers see it, or nothing when its address cannot be read.
 std::optional<HttpRequest> request_of(http::request<http::string_body>& raw,

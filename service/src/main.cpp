@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "routes.hpp"
 #include "service_main.hpp"
 
 using namespace orvane::service;
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
   if (!(*running)->web_origin.empty()) {
     std::printf("website listening on %s\n", (*running)->web_origin.c_str());
   }
-  if (options.config.test_hooks) std::printf("test hooks are on under /__test/\n");
+  if (options.config.test_hooks) {
+    std::printf("test hooks are on under %.*s\n", static_cast<int>(kTestHookPrefix.size()),
+                kTestHookPrefix.data());
+  }
   std::fflush(stdout);
 
   int received = 0;

@@ -3,15 +3,12 @@
 #include <cctype>
 #include <vector>
 
+#include "text.hpp"
+
 namespace orvane::service {
 namespace {
 
 constexpr int kDecodeRounds = 8;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // %00-%1F, %7F and %5C (backslash), in either case.
 bool has_encoded_forbidden(const std::string& text) {

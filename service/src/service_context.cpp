@@ -55,4 +55,9 @@ Outcome<json::object> body_object(const HttpRequest& request) {
   return std::move(parsed.as_object());
 }
 
+std::string string_field(const json::object& body, const char* key) {
+  const auto* value = body.if_contains(key);
+  return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
 }  // namespace orvane::service

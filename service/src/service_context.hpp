@@ -40,5 +40,7 @@ HttpResponse outcome_response(const Outcome<boost::json::value>& outcome, int ok
 
 // The request body as a JSON object (an empty body reads as {}).
 Outcome<boost::json::object> body_object(const HttpRequest& request);
+// A text field of a request body, or "" when it is missing or not text.
+std::string string_field(const boost::json::object& body, const char* key);
 
 }  // namespace orvane::service

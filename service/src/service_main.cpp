@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "migrations.hpp"
+#include "routes.hpp"
 #include "service_router.hpp"
 
 namespace orvane::service {
@@ -74,7 +75,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   // Every worker may be waiting at once on the password hashes' bound (a burst of sign-ins)
   // or on the connection pool; the health check waits on neither, so it skips the workers'
   // queue and still answers while they are all taken.
-  api_options.at_once = [](const HttpRequest& r) { return r.path == "/health"; };
+  api_options.at_once = [](const HttpRequest& r) { return r.path == kHealthPath; };
   auto* context = running->context.get();
   auto* cors = running->cors.get();
   auto listener = HttpListener::start(

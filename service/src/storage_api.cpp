@@ -7,15 +7,15 @@
 
 #include "crypto.hpp"
 #include "data_api.hpp"
+#include "routes.hpp"
 #include "stored_file_response.hpp"
+#include "text.hpp"
 
 namespace orvane::service {
 
 namespace json = boost::json;
 
 namespace {
-
-constexpr const char* kSignPrefix = "sign/";
 
 struct ObjectName {
   std::string bucket, path;
@@ -50,16 +50,8 @@ std::optional<ObjectName> object_name(const std::string& rest) {
   return name;
 }
 
-std::string hex_of(const std::string& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out = "\\x";
-  out.reserve(bytes.size() * 2 + 2);
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+// The bytea literal form a bound parameter takes.
+std::string hex_of(const std::string& bytes) { return "\\x" + hex_lower(bytes); }
 
 std::string bytes_of_hex(std::string_view hex) {
   if (hex.starts_with("\\x")) hex.remove_prefix(2);
@@ -116,14 +108,14 @@ Outcome<json::value> read_object(RequestTx& tx, const ObjectName& name) {
 }  // namespace
 
 bool is_signed_read(const HttpRequest& request) {
-  return request.method == "GET" && request.path.starts_with("/storage/v1/object/sign/") &&
+  return request.method == "GET" && request.path.starts_with(kSignedReadPrefix) &&
          request.query_value("token").has_value();
 }
 
 HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& request,
                                     const std::string& rest) {
-  bool sign = rest.starts_with(kSignPrefix);
-  auto name = object_name(sign ? rest.substr(5) : rest);
+  bool sign = rest.starts_with(kStorageSignPart);
+  auto name = object_name(sign ? rest.substr(kStorageSignPart.size()) : rest);
   if (!name) return error_response(api_error(400, "invalid_path", kBadObjectPath));
 
   if (sign && request.method == "GET") {
@@ -163,7 +155,7 @@ HttpResponse handle_storage_request(ServiceContext& context, const HttpRequest& 
               {token_digest_param(token), uid, name->bucket, name->path,
                std::to_string(tx.now_ms() + seconds * 1000)});
           if (!stored) return stored.error();
-          return json::value({{"signedURL", "/storage/v1/object/sign/" +
+          return json::value({{"signedURL", std::string(kSignedReadPrefix) +
                                                 encoded_object_path(*name) + "?token=" + token}});
         });
     return outcome_response(made);

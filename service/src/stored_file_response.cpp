@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "text.hpp"
+
 namespace orvane::service {
 
 namespace {
@@ -20,9 +22,7 @@ std::string essence_of(const std::string& content_type) {
   while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) {
     type.remove_prefix(1);
   }
-  std::string out(type);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return lower(std::string(type));
 }
 
 bool token_chars_only(const std::string& type) {

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "next_path.hpp"
+#include "routes.hpp"
+#include "text.hpp"
 
 namespace orvane::service {
 
@@ -18,21 +20,6 @@ namespace {
 constexpr const char* kNotFound =
     "{\"status\":404,\"code\":\"not_found\",\"message\":\"Not found\",\"details\":\"\"}";
 constexpr const char* kSignupPath = "/auth";
-
-std::string percent_encode(const std::string& text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string content_type_for(const fs::path& file) {
   static const std::map<std::string, std::string> types = {
@@ -89,7 +76,8 @@ std::string referral_destination(const std::optional<std::string>& next) {
   std::string query;
   for (auto param : parsed->params()) {
     if (param.key == "mode" && param.value == "signup") query += "&mode=signup";
-    if (param.key == "next") query += "&next=" + percent_encode(sanitize_next_path(param.value));
+    if (param.key == "next")
+      query += "&next=" + percent_encode(sanitize_next_path(param.value), "/");
   }
   if (!query.empty()) out += "?" + query.substr(1);
   return out;
@@ -134,7 +122,7 @@ std::optional<std::string> static_file_for(const std::string& root, const std::s
 HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& request) {
   if (request.method == "OPTIONS") return config.cors.preflight(request);
   HttpResponse response;
-  if (request.path == "/api/gtm/referral/capture" &&
+  if (request.path == kReferralCapturePath &&
       (request.method == "GET" || request.method == "HEAD")) {
     response = HttpResponse{302, "", {{"Cache-Control", "no-store"}}, ""};
     response.headers.emplace_back("Location", referral_destination(request.query_value("next")));
@@ -143,7 +131,7 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
                                     std::string(kReferralCookie) + "=" + *ref +
                                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
     }
-  } else if (request.path.starts_with("/api/")) {
+  } else if (request.path.starts_with(kWebApiPrefix)) {
     response = not_found();
   } else if (request.method == "GET" || request.method == "HEAD") {
     auto file = static_file_for(config.web_root, request.path);

@@ -1,0 +1,113 @@
+// The session tokens, the user record and the transactions every sign-in flow runs in.
+#include <boost/json.hpp>
+
+#include "auth_flows.hpp"
+#include "crypto.hpp"
+
+namespace orvane::service {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kUserJson =
+    "SELECT jsonb_build_object("
+    " 'id', u.id, 'aud', 'authenticated', 'role', 'authenticated', 'email', u.email,"
+    " 'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at,"
+    " 'created_at', u.created_at, 'updated_at', u.updated_at, 'user_metadata', u.user_metadata,"
+    " 'app_metadata', jsonb_build_object('provider', 'email', 'providers', "
+    "jsonb_build_array('email')),"
+    " 'identities', jsonb_build_array(jsonb_build_object('provider', 'email', 'id', u.id,"
+    "   'user_id', u.id, 'identity_data', jsonb_build_object('email', u.email, 'sub', "
+    "u.id))))::text"
+    " FROM auth.users u WHERE u.id = $1::uuid";
+
+}  // namespace
+
+// Ends the user's sessions, all of them or all but `keep`.
+Outcome<Done> end_sessions(RequestTx& tx, const std::string& user_id,
+                           const std::optional<std::string>& keep) {
+  auto ended = tx.db().exec(
+      "UPDATE auth.sessions SET revoked_at_ms = $2::bigint WHERE user_id = $1::uuid"
+      " AND revoked_at_ms IS NULL AND id IS DISTINCT FROM $3::uuid",
+      {user_id, std::to_string(tx.now_ms()), keep});
+  if (!ended) return ended.error();
+  return Done{};
+}
+
+Outcome<json::value> user_json(RequestTx& tx, const std::string& user_id) {
+  auto rows = tx.db().exec(kUserJson, {user_id});
+  if (!rows) return rows.error();
+  if (rows->rows() != 1) return api_error(404, "user_not_found", kUserNotFound);
+  return json::parse(rows->at(0, 0));
+}
+
+// A new access token and refresh token for a session, answered in the session form.
+Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
+                                const std::string& session_id, const std::string& user_id) {
+  std::string access = random_token();
+  std::string refresh = random_token();
+  int64_t expires = tx.now_ms() + context.config.access_token_seconds * 1000;
+  if (auto stored = tx.db().exec(
+          "INSERT INTO auth.access_tokens (token_hash, session_id, user_id, expires_at_ms)"
+          " VALUES ($1::bytea, $2::uuid, $3::uuid, $4::bigint)",
+          {token_digest_param(access), session_id, user_id, std::to_string(expires)});
+      !stored) {
+    return stored.error();
+  }
+  if (auto stored =
+          tx.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
+                       " VALUES ($1::bytea, $2::uuid, $3::bigint)",
+                       {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())});
+      !stored) {
+    return stored.error();
+  }
+  auto user = user_json(tx, user_id);
+  if (!user) return user;
+  json::object session;
+  session["access_token"] = access;
+  session["token_type"] = "bearer";
+  session["expires_in"] = context.config.access_token_seconds;
+  session["expires_at"] = expires / 1000;
+  session["refresh_token"] = refresh;
+  session["user"] = std::move(*user);
+  return json::value(std::move(session));
+}
+
+Outcome<json::value> open_session(ServiceContext& context, RequestTx& tx,
+                                  const std::string& user_id) {
+  auto session = tx.db().exec(
+      "INSERT INTO auth.sessions (user_id, created_at_ms) VALUES ($1::uuid, $2::bigint) RETURNING "
+      "id",
+      {user_id, std::to_string(tx.now_ms())});
+  if (!session) return session.error();
+  return new_tokens(context, tx, session->text(0, 0), user_id);
+}
+
+Outcome<json::value> commit_with(RequestTx& tx, Outcome<json::value> answer) {
+  if (!answer) return answer;
+  if (auto done = tx.commit(); !done) return done.error();
+  return answer;
+}
+
+Outcome<json::value> in_auth(ServiceContext& context,
+                             const std::function<Outcome<json::value>(RequestTx&)>& work) {
+  return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    return commit_with(tx, work(tx));  // a request transaction starts as orvane_auth
+  });
+}
+
+// Runs `work` with the user of the request's access token, as orvane_auth.
+Outcome<json::value> with_user(
+    ServiceContext& context, const HttpRequest& request,
+    const std::function<Outcome<json::value>(RequestTx&, const std::string&)>& work) {
+  auto bearer = bearer_token(request.header("authorization"));
+  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
+  return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
+    auto uid = tx.authenticate(*bearer);
+    if (!uid) return uid.error();
+    return commit_with(tx, work(tx, *uid));
+  });
+}
+
+}  // namespace orvane::service
