@@ -1,10 +1,13 @@
 // Load on the online service's stand-in, loopback only: N clients each push and pull a batch
 // of notes per cycle against one server for a bounded time. Half-way through, the server is
 // killed with SIGKILL and started again; afterwards every acknowledged push must be present
-// and no client may see another's rows. Prints throughput and p50/p99 latencies; asserts
-// nothing about speed.
+// and no client may see another's rows. Then pgbench runs the same statements as the same
+// users on the same cluster for as long, once a round trip per statement and once pipelined,
+// and its figures are printed beside the service's with the load average. Prints throughput
+// and p50/p99 latencies; asserts nothing about speed. A fair ratio wants --no-kill.
 //
 //   service_bench [--clients 50] [--notes 20] [--seconds 30] [--pool 48] [--no-kill]
+//                 [--server PATH]   (another build of orvane-service, to compare two)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +25,8 @@
 #include <vector>
 
 #include "crypto.hpp"
+#include "pg.hpp"
+#include "service_pgbench.hpp"
 #include "testing/http_client.hpp"
 #include "testing/pg_cluster.hpp"
 
@@ -44,7 +49,8 @@ struct Server {
 };
 
 // Starts the server and reads its port from the first line it prints.
-Server start_server(const std::string& conninfo, const std::string& key, int pool) {
+Server start_server(const std::string& binary, const std::string& conninfo, const std::string& key,
+                    int pool) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -53,7 +59,7 @@ Server start_server(const std::string& conninfo, const std::string& key, int poo
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   // Every client comes from one loopback address, signs up from it, and may have a request
   // running.
-  std::vector<std::string> argv = {ORVANE_SERVICE_BINARY,
+  std::vector<std::string> argv = {binary,
                                    "--db",
                                    conninfo,
                                    "--publishable-key",
@@ -84,6 +90,44 @@ Server start_server(const std::string& conninfo, const std::string& key, int poo
   if (out.find("service listening on") != 0 || colon == std::string::npos) return {};
   server.port = static_cast<unsigned short>(std::stoi(out.substr(colon + 1)));
   return server;
+}
+
+// The 1, 5 and 15 minute load averages, as the kernel gives them.
+std::string load_average() {
+  char text[128] = {};
+  FILE* file = std::fopen("/proc/loadavg", "r");
+  if (!file) return "unknown";
+  std::string out;
+  if (std::fgets(text, sizeof text, file)) {
+    std::string line = text;
+    size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field) {
+      end = line.find(' ', end + 1);
+    }
+    out = line.substr(0, end);
+  }
+  std::fclose(file);
+  return out;
+}
+
+// Each client's access token for pgbench's clients, by client number.
+bool store_callers(const std::string& conninfo, const std::vector<std::string>& tokens) {
+  auto db = PgConnection::open(conninfo);
+  if (!db) return false;
+  std::string table = orvane::service::bench::kBenchCallers;
+  if (!(*db)->exec_script("CREATE TABLE " + table +
+                          " (client integer PRIMARY KEY, token_hash bytea NOT NULL);"
+                          " GRANT SELECT ON " +
+                          table + " TO orvane_auth")) {
+    return false;
+  }
+  for (size_t c = 0; c < tokens.size(); ++c) {
+    if (!(*db)->exec("INSERT INTO " + table + " VALUES ($1::integer, $2::bytea)",
+                     {std::to_string(c), token_digest_param(tokens[c])})) {
+      return false;
+    }
+  }
+  return true;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -122,6 +166,7 @@ struct ClientState {
 int main(int argc, char** argv) {
   int clients = 50, notes = 20, seconds = 30, pool = 48;
   bool kill_midway = true;
+  std::string binary = ORVANE_SERVICE_BINARY;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&](int max) {
@@ -137,10 +182,13 @@ int main(int argc, char** argv) {
       pool = next(100);
     else if (arg == "--no-kill")
       kill_midway = false;
+    else if (arg == "--server" && i + 1 < argc)
+      binary = argv[++i];
     else {
       std::fprintf(
           stderr,
-          "usage: service_bench [--clients N] [--notes N] [--seconds N] [--pool N] [--no-kill]\n");
+          "usage: service_bench [--clients N] [--notes N] [--seconds N] [--pool N] [--no-kill]"
+          " [--server PATH]\n");
       return 2;
     }
   }
@@ -154,7 +202,7 @@ int main(int argc, char** argv) {
   auto db = (*cluster)->create_database("orvane_bench");
   if (!db) return 1;
   std::string key = "bench-" + random_hex(16);
-  Server server = start_server(*db, key, pool);
+  Server server = start_server(binary, *db, key, pool);
   if (server.port == 0) {
     std::fprintf(stderr, "the server did not start\n");
     return 1;
@@ -162,8 +210,9 @@ int main(int argc, char** argv) {
   std::atomic<unsigned short> port{server.port};
   std::printf(
       "service_bench: %d clients x %d notes per cycle, %d s, %d database connections,"
-      " PostgreSQL with fsync, %u cores\n",
-      clients, notes, seconds, pool, std::thread::hardware_concurrency());
+      " PostgreSQL with fsync, %u cores\n  server: %s\n  load average before: %s\n",
+      clients, notes, seconds, pool, std::thread::hardware_concurrency(), binary.c_str(),
+      load_average().c_str());
 
   std::vector<ClientState> states(clients);
   {
@@ -268,7 +317,7 @@ int main(int argc, char** argv) {
     auto killed_at = Clock::now();
     kill(server.pid, SIGKILL);
     waitpid(server.pid, nullptr, 0);
-    server = start_server(*db, key, pool);
+    server = start_server(binary, *db, key, pool);
     if (server.port == 0) {
       std::fprintf(stderr, "the server did not start again\n");
       return 1;
@@ -330,5 +379,43 @@ int main(int argc, char** argv) {
       checked, missing, foreign);
   kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
+  std::printf("  load average after the service: %s\n", load_average().c_str());
+
+  // The peer: the same statements through pgbench, as the same users, for as long.
+  std::vector<std::string> tokens;
+  for (const auto& s : states) tokens.push_back(s.token);
+  double ours = all.size() / elapsed;
+  double ours_p99 = percentile(all, 0.99);
+  if (!store_callers(*db, tokens)) {
+    std::fprintf(stderr, "the pgbench callers could not be stored\n");
+    return 1;
+  }
+  std::printf("  %-44s %9s %9s %9s %13s %12s\n", "", "req/s", "p50 ms", "p99 ms", "rate ours/it",
+              "p99 ours/it");
+  std::printf("  %-44s %9.0f %9.1f %9.1f\n", "service (push and pull over HTTP)", ours,
+              percentile(all, 0.5), ours_p99);
+  for (bool pipelined : {false, true}) {
+    orvane::service::bench::PeerLoad load;
+    load.socket_folder = (*cluster)->folder();
+    load.database = "orvane_bench";
+    load.work_folder = (*cluster)->folder();
+    load.clients = clients;
+    load.notes = notes;
+    load.seconds = seconds;
+    load.pipelined = pipelined;
+    auto peer = orvane::service::bench::run_pgbench(load);
+    const char* name = pipelined ? "pgbench, the same statements, pipelined"
+                                 : "pgbench, the same statements, one per trip";
+    if (!peer.failure.empty()) {
+      std::fprintf(stderr, "%s: %s\n", name, peer.failure.c_str());
+      return 1;
+    }
+    std::printf("  %-44s %9.0f %9.1f %9.1f %13.2f %12.2f\n", name, peer.requests_per_second,
+                peer.all_p50, peer.all_p99, ours / peer.requests_per_second,
+                peer.all_p99 > 0 ? ours_p99 / peer.all_p99 : 0.0);
+    std::printf("  %-44s push p50 %.1f p99 %.1f ms, pull p50 %.1f p99 %.1f ms\n", "", peer.push_p50,
+                peer.push_p99, peer.pull_p50, peer.pull_p99);
+    std::printf("  load average after it: %s\n", load_average().c_str());
+  }
   return missing == 0 && foreign == 0 ? 0 : 1;
 }

@@ -24,6 +24,8 @@ constexpr const char* kNoPostgres = "PostgreSQL's initdb was not found";
 constexpr const char* kInitFailed = "initdb failed";
 constexpr const char* kStartFailed = "the PostgreSQL server did not start";
 
+}  // namespace
+
 std::string pg_bin(const std::string& program) {
   if (const char* dir = std::getenv("ORVANE_PG_BIN")) return std::string(dir) + "/" + program;
   for (const char* dir :
@@ -33,6 +35,8 @@ std::string pg_bin(const std::string& program) {
   }
   return program;
 }
+
+namespace {
 
 // As root the engine's programs run as the postgres user.
 std::vector<std::string> as_owner(std::vector<std::string> argv) {

@@ -30,6 +30,10 @@ class PgCluster {
   bool running_ = false;
 };
 
+// The path of one of PostgreSQL's programs (initdb, pg_ctl, pgbench): ORVANE_PG_BIN, else the
+// usual install folders.
+std::string pg_bin(const std::string& program);
+
 // Runs a program with arguments (no shell) and answers its exit status, or -1.
 int run_program(const std::vector<std::string>& argv, const std::string& log_file = "");
 
