@@ -70,6 +70,21 @@ export interface ServiceAuth {
   recover(email: string, redirectTo: string): Promise<ServiceResult<null>>;
   verify(type: LinkType, tokenHash: string): Promise<ServiceResult<ServiceSession>>;
   exchangeCode(code: string): Promise<ServiceResult<ServiceSession>>;
+  /** Sign-in with a provider's ID token (Google's own flow), checked by the service. */
+  signInWithIdToken(
+    provider: string,
+    idToken: string,
+    nonce: string,
+  ): Promise<ServiceResult<ServiceSession>>;
+  /**
+   * The address that starts the service's sign-in with a provider (PKCE code flow), after asking
+   * the service whether that provider is on: a provider that is off fails with its message.
+   */
+  providerSignInUrl(
+    provider: string,
+    redirectTo: string,
+    extra?: Record<string, string>,
+  ): Promise<ServiceResult<string>>;
   getUser(): Promise<ServiceResult<ServiceUser>>;
   updateUser(change: {
     password?: string;
@@ -259,6 +274,28 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       if (!answer.ok) return answer;
       deps.pkce.clear();
       return adopt(answer.value.body, "SIGNED_IN");
+    },
+    async signInWithIdToken(provider, idToken, nonce) {
+      const answer = await http.send({
+        method: "POST",
+        path: "/auth/v1/token?grant_type=id_token",
+        body: { provider, id_token: idToken, nonce },
+      });
+      return answer.ok ? adopt(answer.value.body, "SIGNED_IN") : answer;
+    },
+    async providerSignInUrl(provider, redirectTo, extra = {}) {
+      const query = new URLSearchParams({
+        provider,
+        redirect_to: redirectTo,
+        ...extra,
+        code_challenge: await deps.pkce.challenge(),
+        code_challenge_method: "s256",
+      });
+      const path = `/auth/v1/authorize?${query.toString()}`;
+      // Only the answer's status matters: an error object for a provider that is off, a
+      // redirect (not followed) for one that is on.
+      const probe = await http.send({ method: "GET", path, redirect: "manual" });
+      return probe.ok ? succeed(http.settings.serviceUrl + path) : probe;
     },
     getUser: () =>
       withToken(async (token) => {

@@ -33,6 +33,8 @@ export interface ServiceRequest {
   /** How the answer's body is read: JSON (the default) or as a Blob (stored files). */
   answer?: "json" | "blob";
   signal?: AbortSignal;
+  /** "manual": a redirect is answered as a success with no body, never followed. */
+  redirect?: "manual";
 }
 
 export interface ServiceHttp {
@@ -66,9 +68,17 @@ export function createServiceHttp(settings: ServiceSettings, fetchFn: typeof fet
           cache: "no-store",
           credentials: "omit",
           signal: request.signal,
+          ...(request.redirect ? { redirect: request.redirect } : {}),
         });
       } catch (error) {
         return failWith(0, kNetworkErrorCode, thrownText(error));
+      }
+      // A browser hides a redirect not followed as an opaque answer; Node shows its status.
+      if (
+        request.redirect === "manual" &&
+        (response.type === "opaqueredirect" || (response.status >= 300 && response.status < 400))
+      ) {
+        return succeed({ status: response.status, headers: response.headers, body: null as T });
       }
       return readAnswer<T>(response, request.answer ?? "json");
     },
