@@ -1,0 +1,122 @@
+import { describe, expect, it } from "vitest";
+import type { Clock } from "../native/clock";
+import { kRefreshAheadMs, kRefreshLockName } from "./auth";
+import { kSessionKey } from "./session-store";
+import { fakeAuthService } from "./testing/fake-auth-service";
+import { sharedBrowser } from "./testing/windows";
+
+const kNow = 1_765_843_200_000;
+
+function seeded(seconds: number) {
+  const service = fakeAuthService();
+  const browser = sharedBrowser();
+  browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", seconds, kNow)));
+  const open = () => browser.openWindow({ fetch: service.fetch, now: () => kNow });
+  return { service, browser, open };
+}
+
+describe("the shared session", () => {
+  it.each([
+    [
+      "both find it about to expire",
+      (w: ReturnType<ReturnType<typeof seeded>["open"]>) => w.auth.session(),
+    ],
+    [
+      "both ask for a refresh",
+      (w: ReturnType<ReturnType<typeof seeded>["open"]>) => w.auth.refresh(),
+    ],
+  ])("two windows refreshing at once rotate once (%s)", async (_, ask) => {
+    // 30 s left: inside the refresh margin, so each window's next use refreshes.
+    const { service, browser, open } = seeded(30);
+    const first = open();
+    const second = open();
+    const events: string[] = [];
+    second.auth.onChange((event) => events.push(event));
+    service.hold();
+    const answers = Promise.all([ask(first), ask(second)]);
+    // Let both reach the lock before the service answers.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    service.release();
+    const [a, b] = await answers;
+    expect(service.refreshes).toBe(1);
+    expect(a.ok && b.ok).toBe(true);
+    const tokenA = a.ok ? a.value?.access_token : null;
+    const tokenB = b.ok ? b.value?.access_token : null;
+    expect(tokenA).toBe(tokenB);
+    expect(tokenA).not.toBe("access-1");
+    expect(JSON.parse(browser.storage.getItem(kSessionKey)!).access_token).toBe(tokenA);
+    expect(browser.locks.requests.every((name) => name === kRefreshLockName)).toBe(true);
+    // The second window heard of the new token once, whichever window rotated.
+    expect(events).toEqual(["TOKEN_REFRESHED"]);
+  });
+
+  it("a session with time left is used as stored, without a request", async () => {
+    const { service, open } = seeded(kRefreshAheadMs / 1000 + 5);
+    const answer = await open().auth.session();
+    expect(answer.ok && answer.value?.access_token).toBe("access-1");
+    expect(service.seen).toEqual([]);
+  });
+
+  it("signing out in one window signs the other out through the storage event", async () => {
+    const { browser, open } = seeded(3600);
+    const first = open();
+    const second = open();
+    const heard: Array<[string, unknown]> = [];
+    second.auth.onChange((event, session) => heard.push([event, session]));
+    const done = await first.auth.signOut();
+    expect(done.ok).toBe(true);
+    expect(browser.storage.getItem(kSessionKey)).toBeNull();
+    expect(heard).toEqual([["SIGNED_OUT", null]]);
+    expect(second.auth.storedSession()).toBeNull();
+  });
+
+  it("a refresh token the service will not take again ends the session in every window", async () => {
+    const { service, browser, open } = seeded(30);
+    const first = open();
+    const second = open();
+    const heard: string[] = [];
+    second.auth.onChange((event) => heard.push(event));
+    // Another device used the token already: the service answers refresh_token_already_used.
+    await service.fetch("http://service.test/auth/v1/token?grant_type=refresh_token", {
+      method: "POST",
+      body: JSON.stringify({ refresh_token: "refresh-1" }),
+    });
+    const answer = await first.auth.session();
+    expect(answer.ok).toBe(false);
+    expect(!answer.ok && answer.error.code).toBe("refresh_token_already_used");
+    expect(browser.storage.getItem(kSessionKey)).toBeNull();
+    expect(heard).toEqual(["SIGNED_OUT"]);
+  });
+
+  it("refreshes ahead of expiry on a timer", async () => {
+    let now = kNow;
+    const service = fakeAuthService(() => now);
+    const browser = sharedBrowser();
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 600)));
+    const timers: Array<{ ms: number; action: () => void }> = [];
+    const clock: Clock = {
+      sleep: () => new Promise(() => undefined),
+      after: (ms, action) => {
+        const timer = { ms, action };
+        timers.push(timer);
+        return () => void timers.splice(timers.indexOf(timer), 1);
+      },
+    };
+    const page = browser.openWindow({
+      fetch: service.fetch,
+      clock,
+      now: () => now,
+      autoRefresh: true,
+    });
+    expect(timers.map((t) => t.ms)).toEqual([600_000 - kRefreshAheadMs]);
+    const refreshed = new Promise((resolve) => page.auth.onChange(resolve));
+    now += 600_000 - kRefreshAheadMs;
+    timers[0]!.action();
+    expect(await refreshed).toBe("TOKEN_REFRESHED");
+    expect(service.refreshes).toBe(1);
+    // The new session's timer replaces the old one.
+    expect(timers.map((t) => t.ms)).toEqual([3_600_000 - kRefreshAheadMs]);
+    page.stop();
+    expect(timers).toEqual([]);
+  });
+});
