@@ -303,6 +303,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       resize.disconnect();
       cancelAnimationFrame(frame);
     };
+    // `place`, `letGo` and `scrollToSegment` read refs only: a new render's copies act the same.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [segments, openSegment]);
 
   const onWrite = (index: number, doc: BlockDocument, markdown: string, started: number) => {
@@ -366,6 +368,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
     return () => {
       if (timer !== null) clearTimeout(timer);
     };
+    // `place`, `letGo` and `scrollToSegment` read refs only: a new render's copies act the same.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [segments, part]);
 
   // A text handed over by search: its segment is opened first.
@@ -383,6 +387,8 @@ export default function BlockSurface(props: BlockSurfaceProps) {
       openSegment(index);
     }
     return locateText(host.current, props.locate, () => latest.current.onLocateDone?.());
+    // `place`, `letGo` and `scrollToSegment` read refs only: a new render's copies act the same.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.locate, segments, part, openSegment]);
 
   // A selection the user makes in the note is where the next find starts.

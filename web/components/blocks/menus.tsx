@@ -233,9 +233,12 @@ function targetBlocks(editor: OrvaneEditor, block: { id: string }) {
     : [editor.getBlock(block.id)!].filter(Boolean);
 }
 
-function withoutIds(block: any): any {
+type EditorBlock = OrvaneEditor["document"][number];
+type NewEditorBlock = Parameters<OrvaneEditor["insertBlocks"]>[0][number];
+
+function withoutIds(block: EditorBlock): NewEditorBlock {
   const { id: _id, children, ...rest } = block;
-  return { ...rest, children: (children ?? []).map(withoutIds) };
+  return { ...rest, children: (children ?? []).map(withoutIds) } as NewEditorBlock;
 }
 
 function DeleteItem() {
@@ -269,7 +272,7 @@ function DuplicateItem() {
   );
 }
 
-const currentTypeId = (block: any) =>
+const currentTypeId = (block: { type: string; props?: { level?: unknown } }) =>
   kBlockTypes.find(
     (entry) =>
       entry.type === block.type &&

@@ -3,12 +3,7 @@
 // The block editor's schema: the library's own blocks, styles and inline content, plus the
 // callout, toggle, embed, math, table of contents and breadcrumb blocks and the mention chip.
 
-import {
-  BlockNoteSchema,
-  defaultBlockSpecs,
-  defaultInlineContentSpecs,
-  type BlockNoteEditor,
-} from "@blocknote/core";
+import { BlockNoteSchema, defaultBlockSpecs, defaultInlineContentSpecs } from "@blocknote/core";
 import { createReactBlockSpec, createReactInlineContentSpec } from "@blocknote/react";
 import { useEffect, useState, type KeyboardEvent } from "react";
 import type { MentionKind } from "@/src/docmodel/types";
@@ -149,24 +144,42 @@ const MathBlock = createReactBlockSpec(
   },
 );
 
-type AnyEditor = BlockNoteEditor<any, any, any>;
+/** What the table of contents reads of a block, whatever the editor's schema. */
+interface LooseBlock {
+  id: string;
+  type: string;
+  props?: Record<string, unknown>;
+  content?: unknown;
+  children?: readonly LooseBlock[];
+}
+interface LooseInline {
+  type: string;
+  text?: string;
+  content?: readonly { text: string }[];
+  props?: { label?: string };
+}
+/** The part of an editor the table of contents uses. */
+interface HeadingSource {
+  readonly document: readonly LooseBlock[];
+  onChange(callback: () => void): () => void;
+}
 interface HeadingEntry {
   id: string;
   level: number;
   text: string;
 }
 
-function headingsOf(editor: AnyEditor): HeadingEntry[] {
+function headingsOf(editor: HeadingSource): HeadingEntry[] {
   const out: HeadingEntry[] = [];
-  const walk = (blocks: any[]) => {
+  const walk = (blocks: readonly LooseBlock[]) => {
     for (const block of blocks) {
       if (block.type === "heading") {
-        const text = (Array.isArray(block.content) ? block.content : [])
-          .map((node: any) =>
+        const text = (Array.isArray(block.content) ? (block.content as LooseInline[]) : [])
+          .map((node) =>
             node.type === "text"
-              ? node.text
+              ? (node.text ?? "")
               : node.type === "link"
-                ? node.content.map((t: any) => t.text).join("")
+                ? (node.content ?? []).map((t) => t.text).join("")
                 : (node.props?.label ?? ""),
           )
           .join("");
@@ -179,7 +192,7 @@ function headingsOf(editor: AnyEditor): HeadingEntry[] {
   return out;
 }
 
-function TableOfContents({ editor }: { editor: AnyEditor }) {
+function TableOfContents({ editor }: { editor: HeadingSource }) {
   const [headings, setHeadings] = useState<HeadingEntry[]>(() => headingsOf(editor));
   useEffect(() => editor.onChange(() => setHeadings(headingsOf(editor))), [editor]);
   return (

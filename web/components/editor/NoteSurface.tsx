@@ -347,7 +347,6 @@ export function NoteSurface(props: NoteSurfaceProps) {
       live = false;
     };
     // A note is loaded once per key: its later text comes from the editor, not from the owner.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [view, note.key]);
 
   useEffect(() => {

@@ -51,6 +51,7 @@ export function MenuButton({ label, children, items, className }: MenuButtonProp
     document.addEventListener("pointerdown", onPointer, true);
     return () => document.removeEventListener("pointerdown", onPointer, true);
     // Only the opening focuses; items changing while open keep the focus where it is.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const close = () => {

@@ -18,7 +18,7 @@ import { TabBar } from "@/components/layout/TabBar";
 import { TopBar } from "@/components/layout/TopBar";
 import { UpdateDialog } from "@/components/layout/UpdateDialog";
 import { ViewBoundary } from "@/components/layout/ViewBoundary";
-import { actionForKey, chordOf, runMenuId } from "@/src/layout/actions";
+import { actionForKey, chordOf } from "@/src/layout/actions";
 import { createAppState } from "@/src/layout/app-state";
 import {
   isCaptureRoute,
@@ -34,9 +34,7 @@ import {
   kSidebarKey,
   kSidebarQuietMs,
   kSidebarWidthKey,
-  kThemeKey,
   parseSidebarWidth,
-  parseTheme,
   readStored,
   writeStored,
 } from "@/src/layout/prefs";

@@ -17,11 +17,11 @@ describe("invokeNative", () => {
   });
 
   it("looks the bridge up at call time and fails with a text without one", async () => {
-    let bridge: ReturnType<typeof harness>["fake"]["bridge"] | undefined;
-    const invoke = createInvokeNative(() => bridge);
+    const page: { bridge?: ReturnType<typeof harness>["fake"]["bridge"] } = {};
+    const invoke = createInvokeNative(() => page.bridge);
     await expect(invoke("print_note")).rejects.toBe(kNoBridgeText);
     const h = harness({ answers: { print_note: { value: null } } });
-    bridge = h.fake.bridge;
+    page.bridge = h.fake.bridge;
     await expect(invoke("print_note")).resolves.toBeNull();
   });
 });

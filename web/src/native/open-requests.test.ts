@@ -5,7 +5,7 @@ import { createInvokeNative, createInvokePlugin } from "./invoke";
 import { createOpenRequestCoordinator, openFileRequest } from "./open-requests";
 import type { Platform } from "./platform";
 import { buildFakeWindows, type FakeBridge } from "./testing/fake-bridge";
-import { fakeHost, type FakeHost } from "./testing/fake-host";
+import { fakeHost } from "./testing/fake-host";
 import { harness } from "./testing/harness";
 
 beforeEach(() => {

@@ -38,7 +38,7 @@ export async function readPdfForViewer(
     return { ok: false, message: userErrorMessage(kOpenPdfAction, error) };
   }
   const inkPath = inkPathFor(relativePath);
-  let strokes: Stroke[] = [];
+  let strokes: Stroke[];
   try {
     strokes = parseInkFile((await deps.vaultRead(vault, inkPath)).markdown);
   } catch {

@@ -101,7 +101,7 @@ export function loadPdf<Doc extends PdfDocumentLike>(
 
   const result = (async (): Promise<{ doc: Doc } | { error: string }> => {
     lib.GlobalWorkerOptions.workerSrc = urls.workerSrc;
-    let worker: Worker | null = null;
+    let worker: Worker | null;
     try {
       worker = await startWorker();
     } catch {

@@ -8,7 +8,6 @@ import { errorText } from "../native/errors";
 import { isNoteFile } from "../notes/file-kinds";
 import { userErrorMessage } from "../layout/user-error";
 import type { FolderRootsManager, RootsSnapshot } from "./folder-roots-manager";
-import { kNoRootsSnapshot } from "./folder-roots-manager";
 import type { FolderRoot } from "./registry";
 
 export const kFoldersUnavailableText = "Folders unavailable";

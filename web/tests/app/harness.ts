@@ -360,6 +360,7 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
     await stop().catch(() => {});
     throw new Error(
       `${error instanceof Error ? error.message : String(error)}\n-- driver output:\n${output.join("")}`,
+      { cause: error },
     );
   }
 }
@@ -404,11 +405,10 @@ export async function whenUsable(
   timeoutMs = kUserWaitMs,
 ): Promise<WebdriverIO.Element> {
   const deadline = Date.now() + timeoutMs;
-  let last = "";
   for (;;) {
     // Looked up afresh each time: the page may replace the element while it gets ready.
     const current = (await browser.$(selector)) as unknown as WebdriverIO.Element;
-    last = (await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "";
+    const last = (await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "";
     if (last === "") return current;
     if (Date.now() > deadline)
       throw new Error(`timed out waiting for ${what} to be usable: ${last}`);

@@ -84,7 +84,10 @@ const inlinePlugin = ViewPlugin.fromClass(
       let mouse = false;
       for (const tr of update.transactions)
         for (const effect of tr.effects)
-          if (effect.is(mouseButton)) ((this.mouseDown = effect.value), (mouse = true));
+          if (effect.is(mouseButton)) {
+            this.mouseDown = effect.value;
+            mouse = true;
+          }
       // A window resize shows as a geometry change; only crossing the card width matters.
       const narrowed = update.geometryChanged && isNarrow() !== this.narrow;
       if (narrowed) this.narrow = !this.narrow;

@@ -4,7 +4,7 @@ import type { PageScope } from "../page-scope";
 import { createDialogs, type BrowserPrompts } from "../dialogs";
 import { createEmitToAll, createListenNative } from "../events";
 import { createInvokeNative, createInvokePlugin } from "../invoke";
-import { createPlatformProbe, type Platform } from "../platform";
+import { type Platform } from "../platform";
 import { createQuickNoteShortcuts } from "../shortcut";
 import { createVaultClient } from "../vault-client";
 import { buildFakeBridge, type FakeBridge, type FakeBridgeConfig } from "./fake-bridge";

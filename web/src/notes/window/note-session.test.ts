@@ -45,8 +45,7 @@ function openWindow(
     account: null,
     folders: [{ root, store: wrap(storeOf(world)) }],
   });
-  let session!: NoteSession;
-  session = createNoteSession({
+  const session: NoteSession = createNoteSession({
     store: () => store,
     editor: {
       text: () => editor.value,

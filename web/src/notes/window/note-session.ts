@@ -425,7 +425,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       }
       stopFollow();
       stopAutosave();
-      let record: NoteRecord | null = null;
+      let record: NoteRecord | null;
       if (kind === "pdf") {
         record = view.notes.find((note) => note.id === id) ?? null;
       } else {
