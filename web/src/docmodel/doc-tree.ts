@@ -17,9 +17,18 @@ function lastSegment(path: string): string {
   return path.slice(path.lastIndexOf("/") + 1);
 }
 
-export function stemOf(path: string): string {
-  const stem = lastSegment(String(path ?? "")).replace(kNoteSuffix, "");
+/**
+ * A note's title from its file name (the native listing's `title`): the name without a Markdown
+ * extension, or "Untitled" when that leaves nothing. The one title rule of the pages.
+ */
+export function titleOfName(name: string): string {
+  const stem = String(name ?? "").replace(kNoteSuffix, "");
   return stem === "" ? "Untitled" : stem;
+}
+
+/** The title of the file at a path: `titleOfName` of its last segment. */
+export function stemOf(path: string): string {
+  return titleOfName(lastSegment(String(path ?? "")));
 }
 
 export function buildDocTree(records: readonly NoteRecord[], sort = false): DocTreeNode {

@@ -15,7 +15,7 @@ export { KEEP_TYPES, isKeepType, keepMarker } from "./keep-markers";
 export { PROFILES, analyze, kAnalyzeTexts, type ProfileName } from "./analyze";
 export { deriveTitle } from "./title";
 export { newDoc, touchDoc, mergeDocs, genId } from "./records";
-export { buildDocTree, stemOf, type DocTreeNode } from "./doc-tree";
+export { buildDocTree, stemOf, titleOfName, type DocTreeNode } from "./doc-tree";
 export {
   extractRefs,
   buildVaultRefIndex,

@@ -3,7 +3,7 @@
 // itself holds no state beyond its folder and root id; creation times live in the book.
 
 import { deriveTitle } from "../docmodel/title";
-import { stemOf } from "../docmodel/doc-tree";
+import { stemOf, titleOfName } from "../docmodel/doc-tree";
 import type { NoteRecord } from "../docmodel/types";
 import { isMissingFileError } from "../native/errors";
 import type { Platform } from "../native/platform";
@@ -146,7 +146,8 @@ export function createVaultStore(
         }
         records.push({
           id,
-          title: stemOf(file.path),
+          // The listing names every file already: its title is read, not made from the path.
+          title: titleOfName(file.title),
           markdown: "",
           createdAt,
           updatedAt: file.modified,
