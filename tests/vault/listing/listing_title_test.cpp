@@ -2,8 +2,8 @@
 // title they take from this one, so the two rules are checked on the same names.
 #include <gtest/gtest.h>
 
-#include <boost/json.hpp>
 #include <algorithm>
+#include <boost/json.hpp>
 #include <fstream>
 #include <iterator>
 #include <string>
