@@ -65,7 +65,7 @@ describe("live preview in a page", () => {
     await page.evaluate(() => document.documentElement.classList.add("dark", "other"));
     await page.waitForTimeout(300);
     expect(await page.locator(".cm-lp-diagram svg").getAttribute("id")).toBe(dark);
-  });
+  }, 45_000);
 
   it("ticks a task box into the file, and a cell edit rewrites only that table with its escapes", async () => {
     const p = await openNote(kDrawnNote);

@@ -1,5 +1,6 @@
 // Mermaid diagrams. The library is loaded once for the page, on the first diagram drawn, and
-// initialised for every render with the page's theme and the strict security level. Renders are
+// initialised for every render with the page's theme; each drawing is laid out off screen in a
+// document that loads nothing (`diagram-render.ts`). Renders are
 // kept per source and theme, so a diagram redrawn by scrolling or by an edit elsewhere is not
 // laid out again. One observer of the root's class redraws the live diagrams when dark mode
 // changes.
@@ -11,16 +12,8 @@ import {
   kDiagramTexts,
   withoutOutsideImages,
 } from "@/src/editor/live-preview/diagram-source";
+import { renderDiagram } from "./diagram-render";
 import { pressPlacesCursor } from "./widget-press";
-
-type Mermaid = typeof import("mermaid").default;
-
-let library: Promise<Mermaid> | null = null;
-const loadMermaid = () =>
-  (library ??= import("mermaid").then(
-    (m) => m.default,
-    (error) => ((library = null), Promise.reject(error)),
-  ));
 
 let renders = 0;
 /** How many renders ran, for tests and the benchmark. */
@@ -51,12 +44,9 @@ function renderSvg(source: string, dark: boolean): Promise<string> {
   const key = `${dark ? "dark" : "default"}\n${source}`;
   let found = cache.get(key);
   if (!found) {
-    const run = queue.then(async () => {
-      const mermaid = await loadMermaid();
-      mermaid.initialize(diagramConfig(dark));
+    const run = queue.then(() => {
       renders += 1;
-      const { svg } = await mermaid.render(`cm-mmd-${renders}`, withoutOutsideImages(source));
-      return svg;
+      return renderDiagram(`cm-mmd-${renders}`, withoutOutsideImages(source), diagramConfig(dark));
     });
     queue = run.catch(() => undefined);
     found = run;

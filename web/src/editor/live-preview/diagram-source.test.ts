@@ -3,12 +3,26 @@ import { describe, expect, it } from "vitest";
 import {
   cleanDiagramSvg,
   diagramConfig,
+  drawingFromFrame,
   kDiagramSecureKeys,
+  kLayoutPolicy,
   localCss,
   withoutOutsideImages,
 } from "./diagram-source";
 
 describe("what a diagram may ask of the page", () => {
+  it("lays out under a policy that fetches nothing, and reads the drawing back out of its frame", () => {
+    expect(kLayoutPolicy).toMatch(/default-src 'none'/);
+    expect(kLayoutPolicy).not.toMatch(/https?:|\*|'self'/);
+    const drawing = '<svg id="d"><text>Plan → «week» ünï</text></svg>';
+    const bytes = new TextEncoder().encode(`<body style="margin:0">${drawing}</body>`);
+    const frame = `<iframe style="width:100%" src="data:text/html;charset=UTF-8;base64,${btoa(String.fromCharCode(...bytes))}" sandbox="allow-popups">
+  The "iframe" tag is not supported by your browser.
+</iframe>`;
+    expect(drawingFromFrame(frame)).toBe(drawing);
+    expect(drawingFromFrame('<svg id="d"></svg>')).toBeNull();
+  });
+
   it("takes out node images other than data: addresses", () => {
     expect(withoutOutsideImages('A@{ img: "https://x.test/a.png", label: "a" }')).toBe(
       'A@{  label: "a" }',
@@ -22,11 +36,11 @@ describe("what a diagram may ask of the page", () => {
     );
   });
 
-  it("runs strict with the style keys locked, in the page's theme", () => {
+  it("runs at the framed level with the style keys locked, in the page's theme", () => {
     expect(diagramConfig(true)).toMatchObject({
       startOnLoad: false,
       theme: "dark",
-      securityLevel: "strict",
+      securityLevel: "sandbox",
     });
     expect(diagramConfig(false).theme).toBe("default");
     expect(kDiagramSecureKeys).toEqual(

@@ -1,10 +1,12 @@
 // What a diagram may ask of the page, decided before and after mermaid sees it. A note's diagram
-// fetches nothing and runs nothing. mermaid lays a drawing out in the live page (it measures its
-// text there), so whatever could load is taken out before: node images other than data:
+// fetches nothing and runs nothing. mermaid lays a drawing out in a live document (it measures
+// its text there), so whatever could load is taken out before: node images other than data:
 // addresses leave the source, and every label is cleaned by mermaid's own sanitizer down to text
-// formatting (no image, no embedded SVG, no style attribute) as the diagram is read. mermaid runs
-// strict with these choices locked against a diagram's own configuration, and the drawing enters
-// the page only once it holds no script, no event attribute and no address outside itself.
+// formatting (no image, no embedded SVG, no style attribute) as the diagram is read. That layout
+// document is a frame of its own whose content policy loads nothing from outside, should a label
+// ever slip through. mermaid runs at its framed ("sandbox") level, strict in all else, with these
+// choices locked against a diagram's own configuration, and the drawing enters the page only once
+// it holds no script, no event attribute and no address outside itself.
 
 /**
  * mermaid's own locked keys, the style keys a diagram's configuration could smuggle CSS through,
@@ -54,7 +56,7 @@ export const kDiagramTexts = { rendering: "Rendering diagram…" } as const;
 export function diagramConfig(dark: boolean): {
   startOnLoad: boolean;
   theme: "dark" | "default";
-  securityLevel: "strict";
+  securityLevel: "sandbox";
   suppressErrorRendering: boolean;
   dompurifyConfig: { ALLOWED_TAGS: string[]; ALLOWED_ATTR: string[] };
   secure: string[];
@@ -62,7 +64,7 @@ export function diagramConfig(dark: boolean): {
   return {
     startOnLoad: false,
     theme: dark ? "dark" : "default",
-    securityLevel: "strict",
+    securityLevel: "sandbox",
     // A failed render shows the source in our own error block, not mermaid's in the page body.
     suppressErrorRendering: true,
     dompurifyConfig: {
@@ -71,6 +73,25 @@ export function diagramConfig(dark: boolean): {
     },
     secure: [...kDiagramSecureKeys],
   };
+}
+
+/** The layout document's content policy: inline styles and inline images, nothing fetched. */
+export const kLayoutPolicy =
+  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; font-src data:";
+
+const kFrameAddress = /\bsrc="data:text\/html;charset=UTF-8;base64,([A-Za-z0-9+/=]+)"/;
+const kFrameBody = /^\s*<body[^>]*>([\s\S]*)<\/body>\s*$/;
+
+/**
+ * The drawing inside the frame mermaid answers at its framed level (the drawing is the frame's
+ * address, base64 of UTF-8), or null when the answer holds none.
+ */
+export function drawingFromFrame(markup: string): string | null {
+  const encoded = kFrameAddress.exec(markup)?.[1];
+  if (!encoded) return null;
+  const bytes = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+  const page = new TextDecoder().decode(bytes);
+  return kFrameBody.exec(page)?.[1] ?? page;
 }
 
 const kNodeImage = /(\bimg\s*:\s*)("[^"]*"|'[^']*'|[^,}\s]+)\s*,?/g;

@@ -30,6 +30,16 @@ export const kDrawnNote = [
   "The **end**.",
 ].join("\n");
 
+/** A diagram whose labels load `origin`'s addresses as soon as they are laid out. */
+export function loadingLabels(origin: string): string[] {
+  return [
+    "graph TD",
+    `  L["<img src='${origin}/label.png'> label"] --> S["<svg><image href='${origin}/label-image.png' width='9' height='9'></image></svg> picture"]`,
+    `  S --> T["<span style='background-image:url(${origin}/label-style.png)'>styled</span>"]`,
+    `  T --> U["#lt;img src='${origin}/label-entity.png'#gt; entity"]`,
+  ];
+}
+
 /**
  * Everything a note could try to run or fetch, aimed at `origin` (a loopback server that counts
  * requests). Its third diagram draws: its labels are what would load while it is laid out.
@@ -68,10 +78,7 @@ export function hostileNote(origin: string): string {
     // Labels and styles that load while the drawing is laid out, before any cleaning of the result.
     "```mermaid",
     `%%{init: {"dompurifyConfig": {"ALLOWED_TAGS": ["img", "image", "svg", "span"], "ALLOWED_ATTR": ["src", "href", "style"]}}}%%`,
-    "graph TD",
-    `  L["<img src='${origin}/label.png'> label"] --> S["<svg><image href='${origin}/label-image.png' width='9' height='9'></image></svg> picture"]`,
-    `  S --> T["<span style='background-image:url(${origin}/label-style.png)'>styled</span>"]`,
-    `  T --> U["#lt;img src='${origin}/label-entity.png'#gt; entity"]`,
+    ...loadingLabels(origin),
     "```",
     "",
     "end",
