@@ -22,7 +22,7 @@ import {
   type Ref,
 } from "react";
 import { flushSync } from "react-dom";
-import type { Block, BlockDocument, MentionKind } from "@/src/docmodel/types";
+import type { Block, BlockDocument, MentionKind } from "@/src/docmodel";
 import { readNote, type ReadNote } from "@/src/blocks/raw-writer";
 import {
   completeFirstPart,

@@ -7,7 +7,7 @@
 import { useEffect, useRef, useState, type Ref } from "react";
 import { pastedRange, kLargePasteTexts } from "@/src/blocks/paste-transforms";
 import { localDate, type NoteHit } from "@/src/blocks/small-parts";
-import type { MentionKind } from "@/src/docmodel/types";
+import type { MentionKind } from "@/src/docmodel";
 import type { BlockSurfaceHandle } from "./BlockSurface";
 import { LazyBlockSurface } from "./LazyBlockSurface";
 import {

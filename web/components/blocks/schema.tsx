@@ -6,7 +6,7 @@
 import { BlockNoteSchema, defaultBlockSpecs, defaultInlineContentSpecs } from "@blocknote/core";
 import { createReactBlockSpec, createReactInlineContentSpec } from "@blocknote/react";
 import { useEffect, useState, type KeyboardEvent } from "react";
-import type { MentionKind } from "@/src/docmodel/types";
+import type { MentionKind } from "@/src/docmodel";
 import { useSurface } from "./surface-context";
 
 export const CALLOUT_KINDS = ["note", "tip", "warning", "danger"] as const;

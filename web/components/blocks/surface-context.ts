@@ -3,7 +3,7 @@
 // What the note surface tells the block editor's menus and chips: the note, and its handlers.
 
 import { createContext, useContext } from "react";
-import type { MentionKind } from "@/src/docmodel/types";
+import type { MentionKind } from "@/src/docmodel";
 
 export interface SurfaceCtx {
   /** Null outside a note. */

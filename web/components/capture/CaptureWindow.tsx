@@ -10,9 +10,15 @@ import {
 } from "@/src/capture/capture-page";
 import { pageCaptureRegistry } from "@/src/capture/capture-registry";
 import { createCompositionTracker } from "@/src/capture/composition";
-import { destroyWindow, installCaptureCloseHook } from "@/src/native/capture-close";
-import { detectPlatform, invokeNative, invokePlugin, listenNative } from "@/src/native";
-import type { KeyValueStorage } from "@/src/native/legacy-vault";
+import {
+  destroyWindow,
+  installCaptureCloseHook,
+  detectPlatform,
+  invokeNative,
+  invokePlugin,
+  listenNative,
+  type KeyValueStorage,
+} from "@/src/native";
 import "./capture.css";
 
 const noPage = { subscribe: () => () => {}, view: () => null };

@@ -6,7 +6,7 @@ import { createCaptureOperation } from "@/src/capture/capture-operation";
 import { pageCaptureRegistry } from "@/src/capture/capture-registry";
 import { createVaultDoc, pageStoreDeps } from "@/src/notes";
 import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { RootsController } from "@/src/roots/window-roots";
+import type { RootsController } from "@/src/roots";
 
 /** Registers the operation; the answer takes it back. */
 export function registerShellCapture(

@@ -40,7 +40,7 @@ import {
 import { insertTable } from "@/src/editor/table";
 import { outlineOf } from "@/src/editor/outline";
 import { deriveTitle } from "@/src/docmodel/title";
-import { fileKind, fileName } from "@/src/notes/file-kinds";
+import { fileKind, fileName } from "@/src/base/file-kinds";
 import { detectPlatform } from "@/src/native";
 import type { BlockSurfaceHandle } from "../blocks/BlockSurface";
 import { NoteBlocks, type NoteBlocksProps } from "../blocks/NoteBlocks";

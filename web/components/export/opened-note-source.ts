@@ -4,7 +4,7 @@
 
 import { deriveTitle } from "@/src/docmodel/title";
 import type { OpenNoteSource } from "@/src/export/sources";
-import { parseFolderDocId } from "@/src/roots/doc-id";
+import { parseFolderDocId } from "@/src/base/doc-id";
 import type { NotesController } from "@/src/notes/window/notes-controller";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 

@@ -2,7 +2,7 @@
 
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useRef } from "react";
-import type { NoteRecord } from "@/src/docmodel/types";
+import type { NoteRecord } from "@/src/docmodel";
 import { kNotesListTexts } from "../layout/notes-list-texts";
 
 /** User Timing mark: the first rows of the list are on screen. */

@@ -13,7 +13,7 @@ import type { NotesView } from "@/src/notes/window/note-session";
 import type { NotesController } from "@/src/notes/window/notes-controller";
 import { openLinkTarget } from "@/src/editor/link-opener";
 import type { OpenedPdf } from "@/src/pdf";
-import { makeFolderDocId, parseFolderDocId } from "@/src/roots/doc-id";
+import { makeFolderDocId, parseFolderDocId } from "@/src/base/doc-id";
 import { NoteSurface } from "../editor/NoteSurface";
 import { ConflictBar } from "./ConflictBar";
 import { searchNotes } from "@/src/blocks/small-parts";

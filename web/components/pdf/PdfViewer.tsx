@@ -7,10 +7,17 @@
 
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useReducer, useRef, useState } from "react";
-import { isTap, kChromeHideMs, type PointerMark } from "@/src/pdf/chrome";
-import { currentPage, fitScale, pagePill, type Size } from "@/src/pdf/geometry";
-import { kOpenFailedLead, loadPdf, type PdfLib } from "@/src/pdf/pdf-loader";
 import {
+  isTap,
+  kChromeHideMs,
+  type PointerMark,
+  currentPage,
+  fitScale,
+  pagePill,
+  type Size,
+  kOpenFailedLead,
+  loadPdf,
+  type PdfLib,
   eraseAt,
   kInkColours,
   newStroke,
@@ -18,14 +25,13 @@ import {
   type InkPoint,
   type InkTool,
   type Stroke,
-} from "@/src/pdf/stroke";
-import { isEditableTarget, viewerKeyAction } from "@/src/pdf/viewer-keys";
-import {
+  isEditableTarget,
+  viewerKeyAction,
   initialViewerState,
   kImmersiveKey,
   viewerReducer,
   type ViewerAction,
-} from "@/src/pdf/viewer-state";
+} from "@/src/pdf";
 import * as Icons from "./icons";
 import { createPageColumn, type PageColumn } from "./page-column";
 import styles from "./pdf-viewer.module.css";

@@ -8,9 +8,14 @@
 // at once makes each of them, the visible one included, wait for the others.
 
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
-import { redrawPageInk, type InkContext } from "@/src/pdf/draw-stroke";
-import { boxSize, canvasBacking, type Size } from "@/src/pdf/geometry";
-import type { Stroke } from "@/src/pdf/stroke";
+import {
+  redrawPageInk,
+  type InkContext,
+  boxSize,
+  canvasBacking,
+  type Size,
+  type Stroke,
+} from "@/src/pdf";
 
 interface Slot {
   page: number;

@@ -1,7 +1,7 @@
 // The page's one starter of pdf.js workers: the worker file is fetched once from the app's own
 // scheme, and every document gets a fresh module worker from its object URL.
 
-import { createWorkerStarter, pdfAssetUrls, type StartWorker } from "@/src/pdf/pdf-loader";
+import { createWorkerStarter, pdfAssetUrls, type StartWorker } from "@/src/pdf";
 
 let starter: StartWorker | null = null;
 

@@ -1,7 +1,7 @@
 "use client";
 
 import { useEffect, useRef } from "react";
-import { noteCountText, type ConnectSheet as SheetState } from "@/src/roots/window-roots";
+import { noteCountText, type ConnectSheet as SheetState } from "@/src/roots";
 
 interface ConnectSheetProps {
   sheet: SheetState;

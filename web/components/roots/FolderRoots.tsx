@@ -1,7 +1,6 @@
 "use client";
 
-import type { RootsView } from "@/src/roots/window-roots";
-import { rootStateLabel, rootTooltip } from "@/src/roots/window-roots";
+import { type RootsView, rootStateLabel, rootTooltip } from "@/src/roots";
 import { ConnectSheet } from "./ConnectSheet";
 import { MenuButton } from "./MenuButton";
 import "./folder-roots.css";

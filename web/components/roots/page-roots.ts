@@ -14,11 +14,14 @@ import {
 } from "@/src/native";
 import type { NotesController } from "@/src/notes/window/notes-controller";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
-import { folderRoots } from "@/src/roots";
-import { parseFolderDocId } from "@/src/roots/doc-id";
-import { createFolderRootsManager } from "@/src/roots/folder-roots-manager";
-import { signedOutFolderSync } from "@/src/roots/folder-sync";
-import { createRootsController, type RootsController } from "@/src/roots/window-roots";
+import {
+  folderRoots,
+  createFolderRootsManager,
+  signedOutFolderSync,
+  createRootsController,
+  type RootsController,
+} from "@/src/roots";
+import { parseFolderDocId } from "@/src/base/doc-id";
 
 export function createPageRoots(
   platform: Platform,

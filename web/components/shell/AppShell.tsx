@@ -28,37 +28,12 @@ import {
   startRedirect,
   viewOfPath,
 } from "@/src/layout/routes";
-import { globalPageScope } from "@/src/native/page-scope";
-import { isPhoneUserAgent } from "@/src/native/platform";
 import {
-  kSidebarKey,
-  kSidebarQuietMs,
-  kSidebarWidthKey,
-  parseSidebarWidth,
-  readStored,
-  writeStored,
-} from "@/src/layout/prefs";
-import { notePreview } from "@/src/layout/text-cuts";
-import {
-  checkForUpdate,
-  installUpdate,
-  kSilentCheckDelayMs,
-  kUpdateTexts,
-  relaunchApp,
-  type UpdateDialogState,
-} from "@/src/layout/update-check";
-import { keepsTabs, restoreTabs, serializeTabs, tabsKey } from "@/src/tabs/restore";
-import { createTabController, type TabController } from "@/src/tabs/tab-controller";
-import { showsTabBar } from "@/src/tabs/tabs";
-import { kAppLinks, openExternal } from "@/src/layout/app-links";
-import { applyTheme, cycleTheme, followSystemTheme } from "./theme";
-import { createWindowActions } from "@/src/layout/window-actions";
-import { isMainWindowLabel } from "@/src/native/shell-session";
-import { exposeDocModel } from "@/src/docmodel/page-hook";
-import { guardWindowClose } from "@/src/editor/close-guard";
-import { systemClock } from "@/src/native/clock";
-import { createClipboardWriter } from "@/src/native/clipboard";
-import {
+  globalPageScope,
+  isPhoneUserAgent,
+  isMainWindowLabel,
+  systemClock,
+  createClipboardWriter,
   detectPlatform,
   confirmPrompt,
   invokeNative,
@@ -76,17 +51,46 @@ import {
   type Platform,
   type StartOutcome,
 } from "@/src/native";
+import {
+  kSidebarKey,
+  kSidebarQuietMs,
+  kSidebarWidthKey,
+  parseSidebarWidth,
+  readStored,
+  writeStored,
+} from "@/src/layout/prefs";
+import { notePreview } from "@/src/base/text-cuts";
+import {
+  checkForUpdate,
+  installUpdate,
+  kSilentCheckDelayMs,
+  kUpdateTexts,
+  relaunchApp,
+  type UpdateDialogState,
+} from "@/src/layout/update-check";
+import { keepsTabs, restoreTabs, serializeTabs, tabsKey } from "@/src/tabs/restore";
+import { createTabController, type TabController } from "@/src/tabs/tab-controller";
+import { showsTabBar } from "@/src/tabs/tabs";
+import { kAppLinks, openExternal } from "@/src/layout/app-links";
+import { applyTheme, cycleTheme, followSystemTheme } from "./theme";
+import { createWindowActions } from "@/src/layout/window-actions";
+import { exposeDocModel } from "@/src/docmodel/page-hook";
+import { guardWindowClose } from "@/src/editor/close-guard";
 import { creationTimes, pageLocalStore, pageStoreDeps } from "@/src/notes";
-import { exportNoteStore } from "@/src/notes/export-store";
+import { exportNoteStore } from "@/src/export/notes-from-stores";
 import type { NotesView } from "@/src/notes/window/note-session";
 import { createNotesController, type NotesController } from "@/src/notes/window/notes-controller";
 import { kFolderRenameEvent, type FolderRenameDetail } from "@/src/notes/window/ports";
-import { flushInkSaves, openPdfForViewer, type OpenedPdf } from "@/src/pdf";
-import { createPdfOpening, type PdfOpening } from "@/src/pdf/pdf-opening";
-import { folderRoots } from "@/src/roots";
-import { parseFolderDocId } from "@/src/roots/doc-id";
+import {
+  flushInkSaves,
+  openPdfForViewer,
+  type OpenedPdf,
+  createPdfOpening,
+  type PdfOpening,
+} from "@/src/pdf";
+import { folderRoots, type RootsController, type RootsView } from "@/src/roots";
+import { parseFolderDocId } from "@/src/base/doc-id";
 import { placeholderFor } from "@/src/editor/surface-prefs";
-import type { RootsController, RootsView } from "@/src/roots/window-roots";
 import { registerShellCapture } from "../capture/shell-capture";
 import {
   createExportSurface,
@@ -100,7 +104,7 @@ import { createSurfaceEditor, type SurfaceEditor } from "@/src/notes/window/surf
 import { FolderRoots } from "../roots/FolderRoots";
 import { createPageRoots, kNoRootsView } from "../roots/page-roots";
 import { delegateMenuCommand, openInWindow, windowHost, type WindowParts } from "./window-host";
-import { userErrorMessage } from "@/src/layout/user-error";
+import { userErrorMessage } from "@/src/base/user-error";
 import type { StatusLineStore } from "@/src/ui/status-line";
 
 interface ShellState {

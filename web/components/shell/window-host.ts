@@ -4,11 +4,11 @@
 // layout's tabs take notes handed over (from other windows, the capture road) in tabs of their own.
 
 import type { ShellHost } from "@/src/native";
-import { parseFolderDocId, makeFolderDocId } from "@/src/roots/doc-id";
-import type { RootsController } from "@/src/roots/window-roots";
+import { parseFolderDocId, makeFolderDocId } from "@/src/base/doc-id";
+import type { RootsController } from "@/src/roots";
 import type { NotesController } from "@/src/notes/window/notes-controller";
-import { fileKind } from "@/src/notes/file-kinds";
-import type { PdfOpening } from "@/src/pdf/pdf-opening";
+import { fileKind } from "@/src/base/file-kinds";
+import type { PdfOpening } from "@/src/pdf";
 import { kNoteOpenMark } from "../editor/NoteSurface";
 import type { ExportSurface } from "../export/export-surface";
 import type { SurfaceEditor } from "@/src/notes/window/surface-editor";

@@ -8,7 +8,7 @@ import type {
   MentionKind,
   TextNode,
   TextStyles,
-} from "../docmodel/types";
+} from "../docmodel";
 import type {
   EditorBlock,
   EditorInline,

@@ -6,7 +6,7 @@
 
 import { fromMarkdownWithSpans, type LineSpan } from "../docmodel/block-reader";
 import { toMarkdown } from "../docmodel/block-writer";
-import type { Block, BlockDocument } from "../docmodel/types";
+import type { Block, BlockDocument } from "../docmodel";
 import type { EditorBlock } from "./editor-types";
 import { fromEditorBlock, fromEditorBlocks, uniqueTopIds } from "./from-editor";
 import { stripMarkers } from "./markers";

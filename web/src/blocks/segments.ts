@@ -13,7 +13,7 @@ import {
   kHeading,
   kMathLine,
 } from "../docmodel/line-shapes";
-import type { Block, BlockDocument, InlineNode } from "../docmodel/types";
+import type { Block, BlockDocument, InlineNode } from "../docmodel";
 import { readNote, type LoadedNote, type ReadNote } from "./raw-writer";
 import { toEditorBlocks } from "./to-editor";
 

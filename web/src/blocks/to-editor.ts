@@ -1,6 +1,6 @@
 // Model to editor: a note's block document as the editor library's blocks.
 
-import type { Block, InlineNode, TextStyles } from "../docmodel/types";
+import type { Block, InlineNode, TextStyles } from "../docmodel";
 import type { EditorBlock, EditorInline, EditorStyles, EditorTableContent } from "./editor-types";
 import { isSafeLinkTarget, kAttachmentPrefix } from "./link-schemes";
 

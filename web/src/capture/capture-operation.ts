@@ -7,10 +7,10 @@
 // answers "not-ready" until the roots are loaded and the selected root is settled; the page
 // asks again.
 
-import type { NoteRecord } from "../docmodel/types";
-import { errorText } from "../native/errors";
-import { userErrorMessage } from "../layout/user-error";
-import type { FolderRoot } from "../roots/registry";
+import type { NoteRecord } from "../docmodel";
+import { errorText } from "../base/errors";
+import { userErrorMessage } from "../base/user-error";
+import type { FolderRoot } from "../roots";
 
 export type CaptureFailure = "empty" | "editor-not-ready" | "not-ready" | "store-failed";
 

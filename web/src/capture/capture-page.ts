@@ -3,7 +3,7 @@
 // window, and closing, which never drops typed text that could not be kept as a draft. The
 // component renders `view()` and forwards the user's input.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import type { CaptureAnswer, CaptureOptions } from "./capture-operation";
 
 export const kDraftKey = "orvane4:tray-capture-draft";

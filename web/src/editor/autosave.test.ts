@@ -9,7 +9,7 @@ import {
 } from "./autosave";
 import { createRecordSaver, kRecordSaveTexts } from "./record-save";
 import { touchDoc } from "../docmodel/records";
-import type { NoteRecord } from "../docmodel/types";
+import type { NoteRecord } from "../docmodel";
 
 /** A clock whose time moves only when the test says. */
 function fakeClock() {

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createInvokePlugin } from "../native/invoke";
-import { createListenNative } from "../native/events";
+import { createInvokePlugin, createListenNative } from "../native";
 import { buildFakeBridge } from "../native/testing/fake-bridge";
 import { guardWindowClose } from "./close-guard";
 

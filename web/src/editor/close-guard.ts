@@ -3,8 +3,7 @@
 // (the pending save, or the user's consent to drop it), then gives up the registration and closes
 // the window itself. Main windows have no `destroy` grant, so the second close is a plain one.
 
-import type { ListenNative } from "../native/events";
-import type { InvokePlugin } from "../native/invoke";
+import type { ListenNative, InvokePlugin } from "../native";
 
 export const kCloseRequested = "window:close-requested";
 

@@ -2,7 +2,7 @@
 // its parsed documents with comments and number spellings kept, TOML, CSV and XML checked only.
 // The YAML, TOML and XML libraries are loaded on first use.
 
-import { fileExtension, fileKind } from "../notes/file-kinds";
+import { fileExtension, fileKind } from "../base/file-kinds";
 import type { ScalarTag, Tags } from "yaml";
 import { csvQuoteError } from "./csv-check";
 import { formatJson } from "./json-format";

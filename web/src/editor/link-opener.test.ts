@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createInvokePlugin } from "../native/invoke";
+import { createInvokePlugin } from "../native";
 import { buildFakeBridge, type FakeAnswer } from "../native/testing/fake-bridge";
 import { openLinkTarget } from "./link-opener";
 

@@ -2,7 +2,7 @@
 // browser's own notes): the record is read first, a locked one is saved only when it already
 // holds the text, and the stored record is the one `touchDoc` makes.
 
-import type { NoteRecord } from "../docmodel/types";
+import type { NoteRecord } from "../docmodel";
 import type { SaveOutcome, SaveTarget } from "./autosave";
 
 export const kRecordSaveTexts = {

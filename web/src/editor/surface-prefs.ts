@@ -2,7 +2,7 @@
 // note, the find query taken from a selection, which surface shows a file, and the title follow
 // of a file the app named.
 
-import { fileKind, type FileKind } from "../notes/file-kinds";
+import { fileKind, type FileKind } from "../base/file-kinds";
 
 export const kSourceViewKey = "orvane4:source-view";
 

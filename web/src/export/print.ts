@@ -3,7 +3,7 @@
 // after 3 s). In the desktop shell the native side starts the print, so the element stays until
 // the next print replaces it; in a browser `print()` returns after the dialog and it goes.
 
-import { userErrorMessage } from "../layout/user-error";
+import { userErrorMessage } from "../base/user-error";
 import type { OpenNoteSource, StatusLine, ToHtml } from "./sources";
 
 export const kPrintElementId = "orvane4-print";

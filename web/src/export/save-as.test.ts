@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createDialogs } from "../native/dialogs";
-import { createInvokeNative, createInvokePlugin } from "../native/invoke";
+import { createDialogs, createInvokeNative, createInvokePlugin } from "../native";
 import { buildFakeBridge, type FakeAnswer } from "../native/testing/fake-bridge";
 import { createSaveAs } from "./save-as";
 import { openNoteSource, recordingDownloads, recordingStatus } from "./testing";

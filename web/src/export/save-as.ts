@@ -13,11 +13,9 @@
 // the note had been removed on another device.
 
 import { deriveTitle } from "../docmodel/title";
-import type { InvokeNative } from "../native/invoke";
-import { errorText, isMissingFileError } from "../native/errors";
-import { byteArray } from "../native/bytes";
-import type { SaveDialogOptions } from "../native/plugin-commands";
-import { kUserErrorTag, userErrorMessage } from "../layout/user-error";
+import { type InvokeNative, byteArray, type SaveDialogOptions } from "../native";
+import { errorText, isMissingFileError } from "../base/errors";
+import { kUserErrorTag, userErrorMessage } from "../base/user-error";
 import {
   QUICK_EXPORT_FORMATS,
   SAVE_AS_FORMATS,

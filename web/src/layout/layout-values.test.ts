@@ -12,7 +12,7 @@ import {
 } from "./prefs";
 import { analyticsScopeOf } from "./scope";
 import { syncProblem, syncStatusLabel } from "./sync-status";
-import { copyTitle, cutWithEllipsis, notePreview } from "./text-cuts";
+import { copyTitle, cutWithEllipsis, notePreview } from "../base/text-cuts";
 
 describe("AppState", () => {
   it("replaces the record and calls only subscribers of a changed field", () => {

@@ -1,8 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it, vi } from "vitest";
-import type { ListenNative } from "../native/events";
-import type { InvokePlugin } from "../native/invoke";
-import type { UpdateProgressEvent } from "../native/plugin-commands";
+import type { ListenNative, InvokePlugin, UpdateProgressEvent } from "../native";
 import {
   checkForUpdate,
   installUpdate,

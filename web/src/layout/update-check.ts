@@ -4,9 +4,7 @@
 // plugin, whose progress events arrive under one event name; the percentage never reads 100
 // before the finished event, even when the bytes received reach the announced length.
 
-import type { InvokePlugin } from "../native/invoke";
-import type { ListenNative } from "../native/events";
-import type { UpdateProgressEvent } from "../native/plugin-commands";
+import type { InvokePlugin, ListenNative, UpdateProgressEvent } from "../native";
 
 export const kUpdateProgressEvent = "orvane4:update-progress";
 export const kSilentCheckDelayMs = 4_000;

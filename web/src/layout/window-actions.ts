@@ -3,14 +3,14 @@
 
 import type { WindowActions } from "./actions";
 import { kAppLinks, openExternal } from "./app-links";
-import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "./text-cuts";
-import { userErrorMessage } from "./user-error";
+import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "../base/text-cuts";
+import { userErrorMessage } from "../base/user-error";
 import type { TabController } from "../tabs/tab-controller";
 import type { StatusLineStore } from "../ui/status-line";
 import type { NotesController } from "../notes/window/notes-controller";
 import type { SurfaceEditor } from "../notes/window/surface-editor";
-import type { RootsController } from "../roots/window-roots";
-import { parseFolderDocId } from "../roots/doc-id";
+import type { RootsController } from "../roots";
+import { parseFolderDocId } from "../base/doc-id";
 
 const kSupportLead = "Email us anytime — we read everything.";
 

@@ -22,11 +22,27 @@ export type { FolderRootRef, OpenRequestHost, OutsideFileHost, ShellHost } from 
 export type { ShellSession } from "./shell-session";
 export type { StartOutcome } from "./window-start";
 export type { VaultFiles, StopWatching } from "./vault-client";
-export { errorText, isMissingFileError, parseVaultConflict } from "./errors";
 export { byteArray } from "./bytes";
 export { kFoldersDesktopOnlyText } from "./vault-client";
 export { kShortcutsDesktopOnlyText } from "./shortcut";
 export { kNotOpenableAsTextText } from "./outside-file";
+export { destroyWindow, installCaptureCloseHook } from "./capture-close";
+export { createClipboardWriter } from "./clipboard";
+export { systemClock } from "./clock";
+export type { Clock } from "./clock";
+export { createDialogs } from "./dialogs";
+export { createListenNative } from "./events";
+export type { ListenNative } from "./events";
+export { createInvokeNative, createInvokePlugin } from "./invoke";
+export type { InvokeNative, InvokePlugin } from "./invoke";
+export { kLegacyVaultKey } from "./legacy-vault";
+export type { KeyValueStorage } from "./legacy-vault";
+export { globalPageScope } from "./page-scope";
+export { isPhoneUserAgent } from "./platform";
+export type { SaveDialogOptions, UpdateProgressEvent } from "./plugin-commands";
+export { isMainWindowLabel } from "./shell-session";
+export { createVaultClient } from "./vault-client";
+export type { VaultClient } from "./vault-client";
 
 const scope = globalPageScope();
 const getBridge = () => scope.bridge();

@@ -1,7 +1,7 @@
 // Opening a file that was handed to this window from outside (a new window's start, or a
 // request from another window): find or connect its folder root, then open it there.
 
-import { isPdfFile, isTextFile } from "../notes/file-kinds";
+import { isPdfFile, isTextFile } from "../base/file-kinds";
 import type { OutsideFileHost } from "./shell-host";
 import type { VaultClient } from "./vault-client";
 

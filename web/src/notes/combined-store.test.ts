@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { NoteRecord } from "../docmodel/types";
-import type { FolderRoot } from "../roots/registry";
+import type { NoteRecord } from "../docmodel";
+import type { FolderRoot } from "../roots";
 import { memoryStorage } from "../roots/testing/memory-storage";
 import { combineNoteStores } from "./combined-store";
 import { localNoteStore } from "./local-store";

@@ -3,9 +3,9 @@
 // reached read-only through the account's copies.
 
 import { newDoc, touchDoc } from "../docmodel/records";
-import type { NoteRecord } from "../docmodel/types";
-import { kFolderDocIdPrefix, parseFolderDocId } from "../roots/doc-id";
-import type { FolderRoot } from "../roots/registry";
+import type { NoteRecord } from "../docmodel";
+import { kFolderDocIdPrefix, parseFolderDocId } from "../base/doc-id";
+import type { FolderRoot } from "../roots";
 import type { ListedRecords, NoteStore, SearchResult } from "./stores";
 
 export const kInvalidFolderDocumentText = "Invalid folder document";

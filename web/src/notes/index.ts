@@ -1,8 +1,8 @@
 // The notes of this page: the creation-time book, the folder-store effects and the browser-local
 // store, bound to the page's IndexedDB, storage, vault client and clock.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
 import {
+  type KeyValueStorage,
   detectPlatform,
   vaultDelete,
   vaultList,
@@ -14,8 +14,7 @@ import {
   vaultSearch,
   vaultWrite,
 } from "../native";
-import { createCreationTimeBook } from "../roots/created-at-db";
-import { kNoStorageText } from "../roots";
+import { createCreationTimeBook, kNoStorageText } from "../roots";
 import { localNoteStore } from "./local-store";
 import type { VaultStoreDeps } from "./vault-store";
 
@@ -23,15 +22,6 @@ export type { NoteStore, VaultStore, SearchResult, ListedRecords } from "./store
 export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";
 export { combineNoteStores } from "./combined-store";
 export { createVaultStore, createVaultDoc, remapVaultCreatedAt } from "./vault-store";
-export {
-  fileKind,
-  fileExtension,
-  isNoteFile,
-  isDataFile,
-  isPdfFile,
-  isTextFile,
-  isTextNotNote,
-} from "./file-kinds";
 export {
   conflictSuffix,
   conflictCopyTitle,

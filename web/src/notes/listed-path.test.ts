@@ -1,6 +1,6 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import { isFolderRelativePath } from "../roots/doc-id";
+import { isFolderRelativePath } from "../base/doc-id";
 import { isListedFolderPath } from "./listed-path";
 
 describe("the listing's fast path rule", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { NoteRecord } from "../docmodel/types";
+import type { NoteRecord } from "../docmodel";
 import { memoryStorage } from "../roots/testing/memory-storage";
 import { kLocalDocsKey, localNoteStore } from "./local-store";
 

@@ -1,8 +1,8 @@
 // Notes kept in the browser's storage when neither a folder nor an account is at hand: one JSON
 // array under `orvane4:docs`, deleted notes kept as tombstones.
 
-import type { NoteRecord } from "../docmodel/types";
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { NoteRecord } from "../docmodel";
+import type { KeyValueStorage } from "../native";
 import type { NoteStore } from "./stores";
 
 export const kLocalDocsKey = "orvane4:docs";

@@ -1,7 +1,7 @@
 // The operations every page note store offers. Folder stores add writing text with an expected
 // modification time, renaming, creating and searching; the combined store reaches all of them.
 
-import type { NoteRecord } from "../docmodel/types";
+import type { NoteRecord } from "../docmodel";
 
 export interface SearchResult {
   id: string;

@@ -1,7 +1,7 @@
 // File stems and titles: the page's own form of a safe file stem, and the tests the title follow
 // makes on a note's current stem.
 
-import { fileName } from "./file-kinds";
+import { fileName } from "../base/file-kinds";
 
 const kStemLimit = 80;
 const kUnsafe = /[/\\:*?"<>|\u0000-\u001f\u007f]/g;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { kCreatedAtKey } from "../roots/keys";
+import { kCreatedAtKey } from "../roots";
 import { createVaultDoc } from "./vault-store";
 import { kFolderA, kFolderB, kRootA, kRootB, noteWorld, storeOf } from "./testing/world";
 

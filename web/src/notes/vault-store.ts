@@ -4,23 +4,21 @@
 
 import { deriveTitle } from "../docmodel/title";
 import { stemOf, titleOfName } from "../docmodel/doc-tree";
-import type { NoteRecord } from "../docmodel/types";
-import { isMissingFileError } from "../native/errors";
-import type { Platform } from "../native/platform";
-import type { VaultFileEntry } from "../native/commands";
-import type { VaultClient, VaultFiles } from "../native/vault-client";
-import type { CreationTimeBook } from "../roots/created-at-db";
+import type { NoteRecord } from "../docmodel";
+import { isMissingFileError } from "../base/errors";
+import type { Platform, VaultFileEntry, VaultClient, VaultFiles } from "../native";
+import type { CreationTimeBook } from "../roots";
 import {
   folderDocPath,
   isFolderRelativePath,
   makeFolderDocId,
   parseFolderDocId,
-} from "../roots/doc-id";
-import { isPdfFile } from "./file-kinds";
+} from "../base/doc-id";
+import { isPdfFile } from "../base/file-kinds";
 import { isListedFolderPath } from "./listed-path";
 import type { ListedRecords, VaultStore } from "./stores";
 
-export { kOutsideFolderRootText } from "../roots/doc-id";
+export { kOutsideFolderRootText } from "../base/doc-id";
 
 const kTitleInput = 2000;
 

@@ -7,7 +7,21 @@ import { readPdfForViewer } from "./open-pdf";
 
 export type { OpenedPdf, OpenPdfResult } from "./open-pdf";
 export type { Stroke } from "./stroke";
-export { inkPathFor } from "./ink-path";
+export { isTap, kChromeHideMs } from "./chrome";
+export type { PointerMark } from "./chrome";
+export { redrawPageInk } from "./draw-stroke";
+export type { InkContext } from "./draw-stroke";
+export { boxSize, canvasBacking, currentPage, fitScale, pagePill } from "./geometry";
+export type { Size } from "./geometry";
+export { createWorkerStarter, kOpenFailedLead, loadPdf, pdfAssetUrls } from "./pdf-loader";
+export type { PdfLib, StartWorker } from "./pdf-loader";
+export { createPdfOpening } from "./pdf-opening";
+export type { PdfOpening } from "./pdf-opening";
+export { eraseAt, kInkColours, newStroke, pressureFactor } from "./stroke";
+export type { InkPoint, InkTool } from "./stroke";
+export { isEditableTarget, viewerKeyAction } from "./viewer-keys";
+export { initialViewerState, kImmersiveKey, viewerReducer } from "./viewer-state";
+export type { ViewerAction } from "./viewer-state";
 
 /** The page's ink saver: one timer for the page, whatever viewer is showing. */
 export const inkSaver = createInkSaver({

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { parseInkFile } from "./ink-file";
-import { inkPathFor } from "./ink-path";
+import { inkPathFor } from "../base/ink-path";
 import { createInkSaver, kInkSaveDelayMs, kInkWriteFailedText } from "./ink-saver";
 import { readPdfForViewer } from "./open-pdf";
 import { eraseAt, isStroke, newStroke, pressureFactor, type Stroke } from "./stroke";

@@ -1,10 +1,10 @@
 // Opening a PDF of a folder root for the viewer: its bytes, then its ink. Only the bytes can fail
 // the opening; ink that is missing, unreadable or not a list opens as no strokes.
 
-import type { NoteContent } from "../native/commands";
-import { userErrorMessage } from "../layout/user-error";
+import type { NoteContent } from "../native";
+import { userErrorMessage } from "../base/user-error";
 import { parseInkFile } from "./ink-file";
-import { inkPathFor } from "./ink-path";
+import { inkPathFor } from "../base/ink-path";
 import type { Stroke } from "./stroke";
 
 export const kOpenPdfAction = "open the PDF";

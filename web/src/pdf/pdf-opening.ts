@@ -5,7 +5,7 @@
 // Closing the viewer closes the PDF's tab as well: a viewer hidden while its PDF stayed the open
 // note left nothing to open it again, since choosing the open note again does nothing.
 
-import type { FolderRootRef } from "../native/shell-host";
+import type { FolderRootRef } from "../native";
 import type { OpenedPdf, OpenPdfResult } from "./open-pdf";
 
 export interface PdfOpeningDeps {

@@ -4,7 +4,7 @@
 // places carry the same identity) gets a fresh identity of its own. Folders inside one another
 // are refused. The registry is written once, at the end, so every failure leaves it unchanged.
 
-import type { CanonicalVaultPath } from "../native/commands";
+import type { CanonicalVaultPath } from "../native";
 import type { RootsContext } from "./context";
 import { copyCreationTimes, rewriteCreationTimeIds } from "./created-at";
 import { readFolderIdentity, writeFolderIdentity, type FolderIdentity } from "./identity";

@@ -2,9 +2,7 @@
 // the platform, the clock, UUIDs and Web Locks. `index.ts` binds them to the page; tests pass
 // in-memory ones.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
-import type { Platform } from "../native/platform";
-import type { VaultClient } from "../native/vault-client";
+import type { KeyValueStorage, Platform, VaultClient } from "../native";
 import { createConversions, type RunConversion } from "./conversion";
 import { createRootsLock, type LockManagerLike, type RootsLock } from "./lock";
 

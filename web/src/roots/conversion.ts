@@ -2,7 +2,7 @@
 // tried again (in this page at once, in storage when storage takes the mark); one that succeeds
 // leaves no mark and runs again next time, so each must be idempotent.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import { skipMarkKey } from "./keys";
 
 export const kMetadataIncompleteText = "Folder metadata migration incomplete";

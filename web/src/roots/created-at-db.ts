@@ -10,7 +10,7 @@
 // are then taken again from the listed modification times.
 
 import { openDB, unwrap, type IDBPDatabase } from "idb";
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import { creationTimesOf } from "./created-at";
 import { kCreatedAtKey } from "./keys";
 

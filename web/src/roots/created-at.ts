@@ -3,7 +3,7 @@
 // reads or writes that key; the note store and the folder-root conversions go through it.
 // Stored text that cannot be read or parsed counts as no times at all.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import { kCreatedAtKey } from "./keys";
 
 export type CreationTimes = Record<string, number>;

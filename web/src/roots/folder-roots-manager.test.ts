@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { GitStatus, VaultChangedEvent } from "../native/commands";
-import type { StopWatching } from "../native/vault-client";
+import type { GitStatus, VaultChangedEvent, StopWatching } from "../native";
 import {
   createFolderRootsManager,
   kFolderUnavailableText,

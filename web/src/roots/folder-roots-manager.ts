@@ -12,8 +12,7 @@
 // - Each save makes a change batch, and each batch asks for the root's git status: at most one
 //   `vaultGitStatus` runs per root with one more queued, and the last answer wins.
 
-import type { GitStatus, VaultChangedEvent } from "../native/commands";
-import type { StopWatching, VaultClient } from "../native/vault-client";
+import type { GitStatus, VaultChangedEvent, StopWatching, VaultClient } from "../native";
 import type { FolderRoots } from "./folder-roots";
 import type { FolderMirror, FolderSync } from "./folder-sync";
 import type { FolderRoot } from "./registry";

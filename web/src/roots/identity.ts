@@ -2,11 +2,9 @@
 // Only a missing file counts as no identity; any other failure is raised, so a file that cannot
 // be read is never replaced by a new identity.
 
-import { isMissingFileError } from "../native/errors";
-import type { Platform } from "../native/platform";
-import type { VaultClient } from "../native/vault-client";
-import { kFoldersDesktopOnlyText } from "../native/vault-client";
-import { isUuid } from "./doc-id";
+import { isMissingFileError } from "../base/errors";
+import { type Platform, type VaultClient, kFoldersDesktopOnlyText } from "../native";
+import { isUuid } from "../base/doc-id";
 
 export const kInvalidIdentityText = "Invalid folder identity";
 export const kIdentityPath = ".orvane4/root.json";

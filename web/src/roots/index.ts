@@ -1,8 +1,13 @@
 // The folder roots of this page: every function bound to the page's storage, its vault client,
 // Web Locks, random UUIDs and clock.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
-import { detectPlatform, vaultCanonicalPath, vaultRead, vaultWrite } from "../native";
+import {
+  type KeyValueStorage,
+  detectPlatform,
+  vaultCanonicalPath,
+  vaultRead,
+  vaultWrite,
+} from "../native";
 import { createFolderRoots } from "./folder-roots";
 import type { LockManagerLike } from "./lock";
 
@@ -11,7 +16,6 @@ export type { FolderIdentity } from "./identity";
 export type { RootWriter } from "./writer";
 export type { FolderRoots } from "./folder-roots";
 export type { RootService, ServiceAnswer, ServiceError, ConnectedRoot } from "./online";
-export { makeFolderDocId, parseFolderDocId, folderDocPath, isFolderRelativePath } from "./doc-id";
 export { kFolderAlreadyConnectedText } from "./connect";
 export { kFolderNotConnectedText, kInvalidRegistryText, rootNameOf } from "./registry";
 export {
@@ -21,6 +25,13 @@ export {
   deactivateRootOnline,
   RootServiceError,
 } from "./online";
+export { createCreationTimeBook } from "./created-at-db";
+export type { CreationTimeBook } from "./created-at-db";
+export { createFolderRootsManager } from "./folder-roots-manager";
+export { signedOutFolderSync } from "./folder-sync";
+export { kCreatedAtKey } from "./keys";
+export { createRootsController, noteCountText, rootStateLabel, rootTooltip } from "./window-roots";
+export type { ConnectSheet, RootsController, RootsView } from "./window-roots";
 
 export const kNoStorageText = "This page has no storage";
 

@@ -2,7 +2,7 @@
 // (or once for no account): tab sets, creation times and, with an account, the folder mirror's
 // keys. Old ids become the root's folder document ids; ids that cannot become one are dropped.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import type { RootsContext } from "./context";
 import { gatherCreationTimes } from "./created-at";
 import {

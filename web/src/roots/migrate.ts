@@ -2,7 +2,7 @@
 // migrated?" test runs under the registry lock, so two windows that start together migrate once;
 // calls of one page while a run is under way share that run.
 
-import { kLegacyVaultKey } from "../native/legacy-vault";
+import { kLegacyVaultKey } from "../native";
 import { connectFolderUnlocked } from "./connect";
 import type { RootsContext } from "./context";
 import { adoptionPendingKey, kLegacyMigratedKey, legacyPathKey } from "./keys";

@@ -3,7 +3,7 @@
 // rely only on the parameters and answer fields named here. Credentials go to the service and
 // to storage, never into an error text or a log.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import type { FolderRoot } from "./registry";
 import { readRootWriter, writeRootWriter, type RootWriter } from "./writer";
 

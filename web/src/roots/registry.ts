@@ -2,8 +2,8 @@
 // A registry that breaks the rules is refused whole and never repaired here; fields this code
 // does not know stay on their element when it is read and written back.
 
-import type { KeyValueStorage } from "../native/legacy-vault";
-import { isUuid } from "./doc-id";
+import type { KeyValueStorage } from "../native";
+import { isUuid } from "../base/doc-id";
 import { kRootsKey } from "./keys";
 
 export const kInvalidRegistryText = "Invalid folder registry";

@@ -2,8 +2,8 @@
 // migrated root's folder document id once the note list holds that note and the old id is no
 // longer the note's own (or the account's mirror already knows the note under either id).
 
-import type { KeyValueStorage } from "../native/legacy-vault";
-import { kFolderDocIdPrefix, makeFolderDocId } from "./doc-id";
+import type { KeyValueStorage } from "../native";
+import { kFolderDocIdPrefix, makeFolderDocId } from "../base/doc-id";
 import { kLegacyMigratedKey, mirrorKey } from "./keys";
 import { formerPathsOf, mirrorPrefixesOf } from "./legacy";
 import type { FolderRoot } from "./registry";

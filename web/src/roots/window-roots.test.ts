@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { VaultFileEntry } from "../native/commands";
-import type { VaultFiles } from "../native/vault-client";
+import type { VaultFileEntry, VaultFiles } from "../native";
 import { createFolderRootsManager } from "./folder-roots-manager";
 import { signedOutFolderSync, type FolderSync } from "./folder-sync";
 import { kRootsKey } from "./keys";

@@ -3,10 +3,10 @@
 // messages. The folder list component renders `view()` and calls the actions; the notes of the
 // roots are the note list's (src/notes/window).
 
-import type { VaultClient } from "../native/vault-client";
-import { errorText } from "../native/errors";
-import { isNoteFile } from "../notes/file-kinds";
-import { userErrorMessage } from "../layout/user-error";
+import type { VaultClient } from "../native";
+import { errorText } from "../base/errors";
+import { isNoteFile } from "../base/file-kinds";
+import { userErrorMessage } from "../base/user-error";
 import type { FolderRootsManager, RootsSnapshot } from "./folder-roots-manager";
 import type { FolderRoot } from "./registry";
 

@@ -1,7 +1,7 @@
 // The tab list kept across starts. Only the window `main` (or a browser page, which has no
 // label) reads and writes it: a second window starts with no tabs and leaves main's alone.
 
-import { parseFolderDocId } from "../roots/doc-id";
+import { parseFolderDocId } from "../base/doc-id";
 
 export const kTabsRootsKey = "orvane4:tabs:roots";
 export const kTabsWebKey = "orvane4:tabs:web";

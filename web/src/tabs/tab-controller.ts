@@ -4,8 +4,8 @@
 // note is saved; when that fails the user is asked whether to leave anyway, and a refusal keeps
 // everything as it was); only the latest open request may finish.
 
-import { fileKind } from "../notes/file-kinds";
-import { parseFolderDocId } from "../roots/doc-id";
+import { fileKind } from "../base/file-kinds";
+import { parseFolderDocId } from "../base/doc-id";
 import {
   closeTab,
   kEmptyTabs,

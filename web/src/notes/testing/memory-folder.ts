@@ -5,10 +5,13 @@
 // command's answer to interleave work, and send change batches.
 
 import type { OrvaneBridge } from "../../../bridge/src/bridge-api";
-import type { VaultChangedEvent } from "../../native/commands";
-import { createListenNative } from "../../native/events";
-import { createInvokeNative } from "../../native/invoke";
-import { createVaultClient, type VaultClient } from "../../native/vault-client";
+import {
+  type VaultChangedEvent,
+  createListenNative,
+  createInvokeNative,
+  createVaultClient,
+  type VaultClient,
+} from "../../native";
 import { titleToFileStem } from "../title-stem";
 
 interface DiskFile {

@@ -1,7 +1,7 @@
 // Creation times in memory, with the book's rules (first time wins, moves, forgets), for tests
 // that run on a fake clock, where the IndexedDB stand-in's own scheduling would stall.
 
-import type { CreationTimeBook } from "../../roots/created-at-db";
+import type { CreationTimeBook } from "../../roots";
 
 export function memoryTimeBook(): CreationTimeBook & { all: Map<string, Map<string, number>> } {
   const all = new Map<string, Map<string, number>>();

@@ -3,7 +3,7 @@
 
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
-import { createCreationTimeBook, type CreationTimeBook } from "../../roots/created-at-db";
+import { createCreationTimeBook, type CreationTimeBook } from "../../roots";
 import { memoryStorage, type MemoryStorage } from "../../roots/testing/memory-storage";
 import { createVaultStore, type VaultStoreDeps } from "../vault-store";
 import { memoryFolders, type MemoryFolders } from "./memory-folder";

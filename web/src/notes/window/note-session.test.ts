@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { systemClock } from "../../native/clock";
-import type { FolderRoot } from "../../roots/registry";
+import { systemClock } from "../../native";
+import type { FolderRoot } from "../../roots";
 import { combineNoteStores, type CombinedNoteStore } from "../combined-store";
 import type { NoteStore } from "../stores";
 import { kFolderA, kRootA, noteWorld, storeOf, type NoteWorld } from "../testing/world";

@@ -13,19 +13,15 @@
 
 import { stemOf } from "../../docmodel/doc-tree";
 import { deriveTitle } from "../../docmodel/title";
-import type { NoteRecord } from "../../docmodel/types";
-import type { Clock } from "../../native/clock";
-import type { VaultChangedEvent } from "../../native/commands";
-import { errorText, parseVaultConflict } from "../../native/errors";
-import type { Platform } from "../../native/platform";
-import type { VaultClient } from "../../native/vault-client";
-import type { CreationTimeBook } from "../../roots/created-at-db";
-import { makeFolderDocId, parseFolderDocId } from "../../roots/doc-id";
-import type { FolderRoot } from "../../roots/registry";
-import { folderErrorMessage, userErrorMessage } from "../../layout/user-error";
+import type { NoteRecord } from "../../docmodel";
+import type { Clock, VaultChangedEvent, Platform, VaultClient } from "../../native";
+import { errorText, parseVaultConflict } from "../../base/errors";
+import type { CreationTimeBook, FolderRoot } from "../../roots";
+import { makeFolderDocId, parseFolderDocId } from "../../base/doc-id";
+import { folderErrorMessage, userErrorMessage } from "../../base/user-error";
 import type { CombinedNoteStore } from "../combined-store";
-import { fileKind, isPdfFile, type FileKind } from "../file-kinds";
-import { inkPathFor } from "../../pdf/ink-path";
+import { fileKind, isPdfFile, type FileKind } from "../../base/file-kinds";
+import { inkPathFor } from "../../base/ink-path";
 import { fileStemOf, isUntitledStem, titleToFileStem } from "../title-stem";
 import { remapVaultCreatedAt } from "../vault-store";
 import { coalesce, serialQueue } from "./coalesce";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { systemClock } from "../../native/clock";
-import type { FolderRoot } from "../../roots/registry";
+import { systemClock } from "../../native";
+import type { FolderRoot } from "../../roots";
 import { kFolderA, kFolderB, kRootA, kRootB, noteWorld } from "../testing/world";
 import { createNotesController } from "./notes-controller";
 

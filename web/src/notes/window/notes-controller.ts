@@ -4,11 +4,8 @@
 // session's one queue. The components render `session.view()`; the editor is the page's note
 // surface behind the editor interface, whose own 400 ms wait calls the session's save.
 
-import type { Clock } from "../../native/clock";
-import type { Platform } from "../../native/platform";
-import type { StopWatching, VaultClient } from "../../native/vault-client";
-import type { CreationTimeBook } from "../../roots/created-at-db";
-import type { FolderRoot } from "../../roots/registry";
+import type { Clock, Platform, StopWatching, VaultClient } from "../../native";
+import type { CreationTimeBook, FolderRoot } from "../../roots";
 import {
   combineNoteStores,
   type CombinedNoteStore,

@@ -5,9 +5,12 @@
 // can be made to fail.
 
 import type { OrvaneBridge } from "../../../bridge/src/bridge-api";
-import { createInvokeNative } from "../../native/invoke";
-import { createListenNative } from "../../native/events";
-import { createVaultClient, type VaultClient } from "../../native/vault-client";
+import {
+  createInvokeNative,
+  createListenNative,
+  createVaultClient,
+  type VaultClient,
+} from "../../native";
 
 export interface MemoryVault {
   bridge: OrvaneBridge;

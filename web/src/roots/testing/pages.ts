@@ -1,6 +1,6 @@
 // Pages over one shared storage and one shared lock manager, the way windows share them.
 
-import type { Platform } from "../../native/platform";
+import type { Platform } from "../../native";
 import { createFolderRoots, type FolderRoots } from "../folder-roots";
 import type { LockManagerLike } from "../lock";
 import { memoryStorage, type MemoryStorage } from "./memory-storage";

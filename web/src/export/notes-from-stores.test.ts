@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { exportNoteStore } from "./export-store";
-import { kFolderA, noteWorld, storeOf } from "./testing/world";
+import { exportNoteStore } from "./notes-from-stores";
+import { kFolderA, noteWorld, storeOf } from "../notes/testing/world";
 
 describe("the export dialog's notes over a folder", () => {
   it("reads every note's text, leaves other files out, and names each note's folders", async () => {

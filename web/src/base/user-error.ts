@@ -2,7 +2,7 @@
 // chosen by what the failure's text says. The application layout owns this formatter; every
 // part that shows a failure words it here, and each call logs the failure under "[user-error]".
 
-import { errorText, isMissingFileError, isNotUtf8Error } from "../native/errors";
+import { errorText, isMissingFileError, isNotUtf8Error } from "./errors";
 
 export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "not-text" | "unknown";
 

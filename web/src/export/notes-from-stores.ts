@@ -3,11 +3,11 @@
 // PDFs, data and other files of a folder stay out. A note whose file is gone by the time it is
 // read is left out too.
 
-import type { NoteRecord } from "../docmodel/types";
-import type { ExportNoteStore } from "../export/sources";
-import { parseFolderDocId } from "../roots/doc-id";
-import { fileKind } from "./file-kinds";
-import type { NoteStore } from "./stores";
+import type { NoteRecord } from "../docmodel";
+import type { ExportNoteStore } from "./sources";
+import { parseFolderDocId } from "../base/doc-id";
+import { fileKind } from "../base/file-kinds";
+import type { NoteStore } from "../notes";
 
 /** Notes read at once while collecting: enough to hide the bridge's latency, few open files. */
 const kReadsAtOnce = 16;
