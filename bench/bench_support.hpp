@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -129,6 +130,43 @@ inline bool ensure_bench_vault(const std::string& vault, const std::string& sour
 inline void print_table_row(const std::string& job, const std::string& ours,
                             const std::string& peer, const std::string& ratio) {
   std::printf("| %s | %s | %s | %s |\n", job.c_str(), ours.c_str(), peer.c_str(), ratio.c_str());
+}
+
+// A program's wall times and peak resident sizes over several runs.
+struct Process {
+  Series time;
+  std::vector<long> peaks_kib;
+  long peak_median_kib() const {
+    auto sorted = peaks_kib;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  }
+};
+
+// Runs argv under GNU time, which starts it from a small process of its own: the peak memory
+// a child of this benchmark reports would include this process's own, which it starts with.
+// ok_statuses as for run_peer.
+inline bool time_process(const std::vector<std::string>& argv, Process& into,
+                         std::initializer_list<int> ok_statuses = {0}) {
+  static const std::string peak_file = [] {
+    std::string path = "/tmp/orvane-bench-peak-XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd >= 0) ::close(fd);
+    return path;
+  }();
+  std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", peak_file};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  const auto start = Clock::now();
+  const Spawned ran = run_peer(timed, false, ok_statuses);
+  into.time.times.push_back(ms_since(start));
+  // GNU time puts a line before the figure when the program exits with another status than 0.
+  std::ifstream peak(peak_file);
+  std::string line;
+  std::string last;
+  while (std::getline(peak, line))
+    if (!line.empty()) last = line;
+  into.peaks_kib.push_back(std::atol(last.c_str()));
+  return ran.ok;
 }
 
 // printf into a string, for the table's cells.

@@ -2,9 +2,11 @@
 """Generates a benchmark vault: NOTES Markdown notes in about NOTES/50 folders, inside a git
 repository, with .gitignore and .ignore files and a few ignored folders.
 
-usage: gen_vault.py DIR [--notes N] [--seed S] [--words ascii|unicode]
+usage: gen_vault.py DIR [--notes N] [--seed S] [--words ascii|unicode] [--large]
 With --words unicode the notes are written in Russian, Greek and accented Latin words (names
 and text), so most characters have a case and lower-casing is no longer ASCII's.
+With --large the notes are large: 30 to 160 KB each, and one in 200 (at least three) of 2 MB,
+just under the largest size search reads.
 The same arguments always give the same tree (contents and names), so runs compare."""
 import argparse
 import os
@@ -18,12 +20,31 @@ UNICODE_WORDS = ("заметка План идея Встреча чернови
                  "Σημείωση σχέδιο ιδέα Ταξίδι café Straße naïve Élan façade ÅNGSTRÖM").split()
 
 
+LINES = []
+
+
+def large_body(rng, size):
+    """About size bytes of text, made of lines drawn from a pool (drawing every word of
+    megabytes would take minutes)."""
+    if not LINES:
+        pool = random.Random(11)
+        LINES.extend(" ".join(pool.choice(WORDS) for _ in range(pool.randint(4, 14)))
+                     for _ in range(4000))
+    out, length = [], 0
+    while length < size:
+        line = rng.choice(LINES)
+        out.append(line)
+        length += len(line.encode("utf-8")) + 1
+    return "\n".join(out)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("dir")
     parser.add_argument("--notes", type=int, default=100_000)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--words", choices=("ascii", "unicode"), default="ascii")
+    parser.add_argument("--large", action="store_true")
     args = parser.parse_args()
     global WORDS
     if args.words == "unicode":
@@ -58,9 +79,12 @@ def main():
             with open(os.path.join(path, ".gitignore"), "w") as f:
                 f.write("*.log\nscratch.md\n")
         title = f"{rng.choice(WORDS).title()} {rng.choice(WORDS)} {i}"
-        body_lines = rng.randint(3, 40)
-        body = "\n".join(" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
-                         for _ in range(body_lines))
+        if args.large:
+            body = large_body(rng, 2_000_000 if i % 200 == 0 or i < 3 else rng.randint(30_000, 160_000))
+        else:
+            body_lines = rng.randint(3, 40)
+            body = "\n".join(" ".join(rng.choice(WORDS) for _ in range(rng.randint(4, 14)))
+                             for _ in range(body_lines))
         name = f"{title}.md" if i % 997 else f"{title}.tmp"
         with open(os.path.join(path, name), "w", encoding="utf-8") as f:
             f.write(f"# {title}\n\n{body}\n")

@@ -34,8 +34,10 @@ namespace {
 
 using orvane::bench::Clock;
 using orvane::bench::ms_since;
+using orvane::bench::Process;
 using orvane::bench::Series;
 using orvane::bench::Spawned;
+using orvane::bench::time_process;
 
 constexpr const char* kDefaultVault = "/tmp/orvane-bench-vault";
 constexpr int kDefaultRuns = 9;
@@ -65,37 +67,6 @@ bool drop_caches() {
   drop << "3\n";
   drop.flush();
   return static_cast<bool>(drop);
-}
-
-struct Process {
-  Series time;
-  std::vector<long> peaks_kib;
-  long peak_median_kib() const {
-    auto sorted = peaks_kib;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-  }
-};
-
-// Runs argv under GNU time, which starts it from a small process of its own: the peak memory
-// a child of this benchmark reports would include this process's own, which it starts with.
-bool time_process(const std::vector<std::string>& argv, Process& into) {
-  static const std::string peak_file = [] {
-    std::string path = "/tmp/listing-bench-peak-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd >= 0) ::close(fd);
-    return path;
-  }();
-  std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", peak_file};
-  timed.insert(timed.end(), argv.begin(), argv.end());
-  const auto start = Clock::now();
-  const Spawned ran = orvane::bench::run_peer(timed, false);
-  into.time.times.push_back(ms_since(start));
-  std::ifstream peak(peak_file);
-  long kib = 0;
-  peak >> kib;
-  into.peaks_kib.push_back(kib);
-  return ran.ok;
 }
 
 }  // namespace

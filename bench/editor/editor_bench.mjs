@@ -2,7 +2,8 @@
 // The note editor under load, in the real application and, as the yardstick, in a plain
 // CodeMirror page (basicSetup + markdown()) in WebKitGTK's MiniBrowser, both driven by
 // WebKitWebDriver under the same X server. A generated 10,000-line note (about 1 MB of headings,
-// lists, tables and code) is opened, then 200 keys are typed at line 5,000.
+// lists, tables and code) is opened, then 200 keys are typed at line 5,000. ORVANE_BENCH_LINES
+// and ORVANE_BENCH_KEYS make it smaller (the test suite's smoke run uses a tiny note).
 //
 //   open: User Timing, from the open request to the first frame painted with the text
 //   keystroke: key event timeStamp to a message posted from the next animation frame
@@ -11,6 +12,7 @@
 // bench/editor/run (which provides Xvfb and a D-Bus session).
 
 import { execFile, spawn } from "node:child_process";
+import { randomUUID } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { createRequire } from "node:module";
@@ -30,11 +32,15 @@ const { remote } = await import(pathToFileURL(requireWeb.resolve("webdriverio"))
 const kApp = process.env.ORVANE_APP_BINARY ?? join(repo, "build/orvane");
 const kDriver = process.env.ORVANE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 const kMiniBrowser = process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-const kLines = 10_000;
+const kLines = Math.max(2, Number(process.env.ORVANE_BENCH_LINES ?? 10_000));
+const kNoteName = "Long.md";
+// The line the keys go into, in the middle of the note.
+const kAnchorLine = Math.ceil(kLines / 2);
 const kKeys = Number(process.env.ORVANE_BENCH_KEYS ?? 200);
 // Keys far enough apart that each is measured on its own, not behind the one before.
 const kKeyDelayMs = Number(process.env.ORVANE_BENCH_KEY_DELAY_MS ?? 100);
-const kAnchor = "anchor-5000";
+const kAnchor = `anchor-${kAnchorLine}`;
+const kAnchorText = `${kAnchor} is the line the keys are typed into, in the middle of the note`;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const xdotool = async (...args) => (await run("xdotool", args, { timeout: xdotoolTimeoutMs })).stdout.trim();
 
@@ -43,8 +49,8 @@ function generateNote() {
   let section = 0;
   while (lines.length < kLines) {
     const n = lines.length;
-    if (n + 1 === 5000) {
-      lines.push(`${kAnchor} is the line the keys are typed into, in the middle of the note`);
+    if (n + 1 === kAnchorLine) {
+      lines.push(kAnchorText);
       continue;
     }
     switch (n % 40) {
@@ -165,31 +171,31 @@ async function typeKeys(browser) {
   return browser.execute(() => window.__keyLatencies.slice());
 }
 
-async function chooseFolder(path) {
-  const title = "^Choose your Orvane vault folder$";
-  await focusWindow(title);
-  await xdotool("key", "--clearmodifiers", "alt+Home");
-  await sleep(300);
-  await xdotool("key", "--clearmodifiers", "ctrl+l");
-  await sleep(200);
-  await xdotool("type", "--delay", "5", `${path}/`);
-  await sleep(300);
-  await xdotool("key", "Delete");
-  for (let press = 0; press < 10 && (await xdotool("search", "--onlyvisible", "--name", title).catch(() => "")) !== ""; press++) {
-    await xdotool("key", "Return");
-    await sleep(500);
-  }
+/**
+ * Connects the folder as the window's one root the way a page that connected it before finds it:
+ * its identity file and the root registry in storage, then a reload. The folder dialog and the
+ * connect sheet are the real-application suite's to test; here they would only add time.
+ */
+async function connectFolder(browser, folder) {
+  const rootId = randomUUID();
+  mkdirSync(join(folder, ".orvane4"), { recursive: true });
+  writeFileSync(join(folder, ".orvane4/root.json"), JSON.stringify({ rootId, createdAt: Date.now() }));
+  const roots = JSON.stringify([{ id: rootId, path: folder, name: "Bench", sync: false, state: "local" }]);
+  await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
+  await browser.refresh();
 }
+
+const shellStarted = (browser) =>
+  until("the shell", 30_000, () => browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") !== "starting" && !!document.querySelector("nav[aria-label='Note roots']")));
 
 async function measureApp(folder) {
   const { browser, stop } = await session(kApp, ["--automation"]);
   try {
-    await until("the shell", 30_000, () => browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") !== "starting" && !!document.querySelector("nav[aria-label='Note roots']")));
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
-    await (await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
-    await chooseFolder(folder);
-    const entry = await browser.$("//button[contains(@class,'root-file-path') and normalize-space()='Long.md']");
-    await entry.waitForExist({ timeout: 30_000 });
+    await shellStarted(browser);
+    await connectFolder(browser, folder);
+    await shellStarted(browser);
+    const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${kNoteName}"]`);
+    await entry.waitForExist({ timeout: 60_000 });
     await entry.click();
     const open = await until("the note's first frame", 30_000, () =>
       browser.execute(() => {
@@ -198,23 +204,22 @@ async function measureApp(folder) {
         return shown && asked ? shown.startTime - asked.startTime : null;
       }),
     );
-    const read = await browser.execute(() => performance.getEntriesByName("orvane:note-read")[0].startTime - performance.getEntriesByName("orvane:note-open")[0].startTime);
     await (await browser.$(".note-surface .cm-content")).click();
     await focusWindow("^Orvane$");
-    // To line 5,000 through find in note (the menu's Ctrl+F), then to the end of that line.
-    await xdotool("key", "--clearmodifiers", "ctrl+f");
-    await sleep(300);
-    await xdotool("type", kAnchor);
-    await xdotool("key", "Return");
-    await sleep(200);
-    await xdotool("key", "Escape");
-    await sleep(200);
-    await xdotool("key", "End");
+    // The cursor to the end of the anchor line, as the yardstick puts it there: through the
+    // editor's own view (CodeMirror keeps it on its content element), so no key is needed.
+    await browser.execute((at) => {
+      const view = document.querySelector(".note-surface .cm-content").cmTile.root.view;
+      const line = view.state.doc.line(at);
+      view.focus();
+      view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
+    }, kAnchorLine);
+    await until("the editor focused", 30_000, () => browser.execute(() => document.activeElement?.classList.contains("cm-content") ?? false));
     await installProbe(browser);
     await sleep(300);
     const keys = await typeKeys(browser);
-    const line = await browser.execute(() => Array.from(document.querySelectorAll(".cm-line")).find((l) => l.textContent.startsWith("anchor-5000"))?.textContent.length ?? 0);
-    return { open, read, keys, typedIntoAnchor: line > 70 };
+    const line = await browser.execute((anchor) => Array.from(document.querySelectorAll(".cm-line")).find((l) => l.textContent.startsWith(anchor))?.textContent.length ?? 0, kAnchor);
+    return { open, keys, typedIntoAnchor: line >= kAnchorText.length + kKeys };
   } finally {
     await stop();
   }
@@ -246,11 +251,11 @@ async function measureYardstick(page) {
       }),
     );
     await focusWindow("yardstick");
-    await browser.execute(() => {
-      const line = window.view.state.doc.line(5000);
+    await browser.execute((at) => {
+      const line = window.view.state.doc.line(at);
       window.view.focus();
       window.view.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
-    });
+    }, kAnchorLine);
     await installProbe(browser);
     await sleep(300);
     return { open, keys: await typeKeys(browser) };
@@ -267,8 +272,8 @@ const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 const note = generateNote();
 const folder = mkdtempSync(join(tmpdir(), "orvane-bench-notes-"));
-writeFileSync(join(folder, "Long.md"), note);
-console.log(`note: ${kLines} lines, ${(note.length / 1e6).toFixed(2)} MB; ${kKeys} keys at line 5,000`);
+writeFileSync(join(folder, kNoteName), note);
+console.log(`note: ${kLines} lines, ${(note.length / 1e6).toFixed(2)} MB; ${kKeys} keys at line ${kAnchorLine}`);
 
 const app = await measureApp(folder);
 const yardstick = await measureYardstick(await buildYardstick(note));
@@ -283,8 +288,7 @@ const rows = [
   ["key handler median", quantile(fromHandler(app.keys), 0.5), quantile(fromHandler(yardstick.keys), 0.5)],
   ["key handler p95", quantile(fromHandler(app.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
 ];
-console.log(`keys landed in line 5,000 of the app: ${app.typedIntoAnchor}`);
-console.log(`of the app's open, reading the note through the native side took ${fmt(app.read)}`);
+console.log(`keys landed in line ${kAnchorLine} of the app: ${app.typedIntoAnchor}`);
 const slowest = (keys) =>
   fromStamp(keys)
     .map((ms, index) => [index, ms])
@@ -297,4 +301,9 @@ console.log(`slowest keys (index, ms) yardstick: ${slowest(yardstick.keys)}`);
 console.log("figure                 orvane     yardstick  ratio");
 for (const [name, ours, theirs] of rows) console.log(`${name.padEnd(22)} ${fmt(ours).padStart(10)} ${fmt(theirs).padStart(10)}  ${(ours / theirs).toFixed(2)}x`);
 console.log("targets: open under 300 ms; keystroke median under 16 ms, p95 under 33 ms, at most 1.5x the yardstick");
+// Keys that went anywhere but the anchor line measured something else: the bench is broken.
+if (!app.typedIntoAnchor) {
+  console.error("editor bench: the keys did not land in the anchor line");
+  process.exit(1);
+}
 process.exit(0);

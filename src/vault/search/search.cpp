@@ -1,6 +1,7 @@
 #include "vault/search/search.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,42 +42,75 @@ bool is_candidate(bool ignored, std::uint64_t size) {
 // No link is followed: the listing never lists one, so a link met now is not the listed file.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 
-// Reads whole files into storage that is kept from one file to the next.
+// Reads whole files, one reader per thread, into storage it keeps from one file to the next:
+// room for the largest file searched, mapped once and never zero-filled by us, so a page of it
+// costs memory only once a file's bytes land on it. After a file larger than most notes, the
+// pages past the first kKeptBytes go back to the system, so a few large files do not leave
+// every reading thread holding 2 MiB; and the readers of one search hold one such file at a
+// time (large_files), so reading threads never hold 2 MiB each at once.
 class FileReader {
  public:
+  static constexpr std::size_t kKeptBytes = 256 * 1024;  // page-aligned
+  static constexpr std::size_t kBytes = kMaxSearchedFileBytes + 1;
+
+  explicit FileReader(std::mutex& large_files) : large_files_(large_files) {}
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  ~FileReader() {
+    if (storage_ != nullptr) ::munmap(storage_, kBytes);
+  }
+
   // The file's bytes, or nothing when it cannot be opened or read, or has grown past the
   // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
   // file's place never blocks the search; the size cap bounds whatever else took its place.
   std::optional<std::string_view> read(os::UniqueFd fd, std::uint64_t listed_size) {
+    done();
     if (!fd.valid()) return std::nullopt;
-    // One byte more than the size, so a file read whole ends with a read that answers nothing.
-    const std::size_t expected = static_cast<std::size_t>(listed_size) + 1;
-    if (storage_.size() < expected) storage_.resize(std::max(expected, storage_.size() * 2));
+    if (listed_size > kKeptBytes) holding_ = std::unique_lock(large_files_);
+    if (storage_ == nullptr) {
+      void* mapped =
+          ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped == MAP_FAILED) return std::nullopt;
+      storage_ = static_cast<char*>(mapped);
+    }
+    // Room for one byte more than the largest size, so a file read whole ends with a read
+    // that answers nothing, and one that has grown past it fills the room.
     std::size_t filled = 0;
-    for (;;) {
-      if (filled == storage_.size()) {
-        if (filled > kMaxSearchedFileBytes) return std::nullopt;
-        storage_.resize(std::min<std::size_t>(storage_.size() * 2, kMaxSearchedFileBytes + 1));
-      }
-      const ssize_t got = ::read(fd.get(), storage_.data() + filled, storage_.size() - filled);
+    while (filled < kBytes) {
+      const ssize_t got = ::read(fd.get(), storage_ + filled, kBytes - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
+        touched_ = std::max(touched_, filled);
         return std::nullopt;
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
+    touched_ = std::max(touched_, filled);
     if (filled > kMaxSearchedFileBytes) return std::nullopt;
-    return std::string_view(storage_.data(), filled);
+    return std::string_view(storage_, filled);
+  }
+
+  // The last file's bytes are no longer looked at: its pages past kKeptBytes go back now.
+  void done() {
+    if (touched_ > kKeptBytes) {
+      ::madvise(storage_ + kKeptBytes, touched_ - kKeptBytes, MADV_DONTNEED);
+      touched_ = kKeptBytes;
+    }
+    if (holding_.owns_lock()) holding_.unlock();
   }
 
  private:
-  std::vector<char> storage_ = std::vector<char>(4096);
+  std::mutex& large_files_;
+  std::unique_lock<std::mutex> holding_;
+  char* storage_ = nullptr;
+  std::size_t touched_ = 0;  // how far reads have written since the last release
 };
 
 // What one thread needs to test files: kept between files and handed from thread to thread.
 struct Tester {
-  explicit Tester(const std::string& needle) : matcher(needle) {}
+  Tester(const std::string& needle, std::mutex& large_files)
+      : matcher(needle), reader(large_files) {}
   TextMatcher matcher;
   FileReader reader;
 };
@@ -100,6 +135,7 @@ class EarlyReading {
           os::UniqueFd(::openat(folder_fd, file.name.data(), kFileFlags)), file.size);
       if (!text) continue;
       auto hit = tester->matcher.match(file.name, *text);
+      tester->reader.done();
       if (!hit) continue;
       std::lock_guard lock(mutex_);
       hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
@@ -149,7 +185,7 @@ class EarlyReading {
         return tester;
       }
     }
-    return std::make_unique<Tester>(needle_);
+    return std::make_unique<Tester>(needle_, large_files_);
   }
 
   void give_back(std::unique_ptr<Tester> tester) {
@@ -162,6 +198,7 @@ class EarlyReading {
   std::atomic<std::size_t> tested_{0};
   std::mutex mutex_;
   std::vector<Found> hits_;
+  std::mutex large_files_;  // before the testers that hold it
   std::vector<std::unique_ptr<Tester>> idle_;
 };
 
@@ -209,7 +246,7 @@ class OrderedSearch {
   };
 
   void work() {
-    Tester tester(needle_);
+    Tester tester(needle_, large_files_);
     for (;;) {
       const std::size_t run_index = next_run_.fetch_add(1);
       if (run_index >= runs_.size() || enough_.load(std::memory_order_relaxed)) return;
@@ -223,6 +260,7 @@ class OrderedSearch {
             tester.reader.read(std::move(root_.open_no_links(file.path, kFileFlags).fd), file.size);
         if (!text) continue;
         auto hit = tester.matcher.match(file_name_of(file.path), *text);
+        tester.reader.done();
         if (hit) hits.emplace_back(i, std::move(*hit));
       }
       finish(run_index, std::move(hits));
@@ -247,6 +285,7 @@ class OrderedSearch {
   std::atomic<std::size_t> next_run_{0};
   std::atomic<bool> enough_{false};
   std::mutex mutex_;
+  std::mutex large_files_;
   std::size_t finished_runs_ = 0;  // runs done from the start of the list, without a gap
   std::size_t hits_in_finished_ = 0;
 };

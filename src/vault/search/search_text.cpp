@@ -126,7 +126,10 @@ std::string make_snippet(std::string_view text, std::size_t match, std::size_t l
 }
 
 TextMatcher::TextMatcher(std::string needle)
-    : needle_(std::move(needle)), needle_ascii_(is_ascii(needle_)), filter_(needle_) {}
+    : needle_(std::move(needle)),
+      needle_ascii_(is_ascii(needle_)),
+      ascii_finder_(needle_ascii_ ? needle_ : std::string()),
+      filter_(needle_) {}
 
 std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::string_view text) {
   const std::size_t ascii_bytes = ascii_prefix_length(text);
@@ -149,10 +152,11 @@ std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::strin
   // The lower-cased form of ASCII text is ASCII: a needle with other bytes cannot be in it.
   if (ascii && !needle_ascii_) return std::nullopt;
   if (ascii) {
-    ascii_lowercase_into(text, lowered_);
-  } else {
-    lowercase_into(text, lowered_);
+    const std::size_t at = ascii_finder_.find(text);
+    if (at == std::string_view::npos) return std::nullopt;
+    return TextHit{std::move(title), make_snippet(text, at, needle_.size())};
   }
+  lowercase_into(text, lowered_);
   const void* found = ::memmem(lowered_.data(), lowered_.size(), needle_.data(), needle_.size());
   if (found == nullptr) return std::nullopt;
   const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - lowered_.data());

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "vault/search/ascii_fold_find.hpp"
 #include "vault/search/case_variant_filter.hpp"
 
 namespace orvane::vault {
@@ -59,6 +60,8 @@ class TextMatcher {
  private:
   std::string needle_;
   bool needle_ascii_ = true;
+  // An ASCII text is searched as it was read, without a lowered copy.
+  AsciiFoldFinder ascii_finder_;
   // Spares the lower-casing of a non-ASCII text that cannot hold the needle.
   CaseVariantFilter filter_;
   std::string lowered_;

@@ -20,6 +20,12 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 std::size_t ascii_prefix(const char* p, std::size_t n) {
   std::size_t i = 0;
+  // Whole texts are tested here before they are searched: 32 bytes a step while all are ASCII.
+  for (; i + 32 <= n; i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, p + i, 32);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+  }
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, p + i, 8);

@@ -184,16 +184,8 @@ TEST(SearchProperty, PrefilterNeverRulesOutWhatTheReferenceFinds) {
   EXPECT_GT(ruled_out, 1000);
 }
 
-void set_mtime(const std::string& path, std::time_t seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-std::string describe(const std::vector<SearchHit>& hits) {
-  std::string text;
-  for (const auto& hit : hits) text += hit.path + " | " + hit.title + " | " + hit.snippet + "\n";
-  return text;
-}
+using reference::describe;
+using reference::set_mtime;
 
 TEST(SearchProperty, EveryWayOfSearchingGivesTheReferenceAnswer) {
   const auto budget = std::chrono::seconds(3);

@@ -4,6 +4,8 @@
 // property tests hold the real search to it.
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -194,6 +196,18 @@ inline Result<std::vector<vault::SearchHit>> search(const std::string& vault,
     if (hits.size() == 50) break;
   }
   return hits;
+}
+
+// The answer as lines to compare in a test: path, title and snippet of each hit.
+inline std::string describe(const std::vector<vault::SearchHit>& hits) {
+  std::string text;
+  for (const auto& hit : hits) text += hit.path + " | " + hit.title + " | " + hit.snippet + "\n";
+  return text;
+}
+
+inline void set_mtime(const std::string& path, std::time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 }  // namespace orvane::testing::reference

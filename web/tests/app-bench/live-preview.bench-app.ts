@@ -11,10 +11,13 @@ import { join } from "node:path";
 import { it } from "vitest";
 import { startApp, until, xdotool, type Browser } from "../app/harness";
 
-const kLines = 10_000;
+// ORVANE_BENCH_LINES makes the note shorter (the test suite's smoke run uses a small one).
+const kLines = Math.max(40, Number(process.env.ORVANE_BENCH_LINES ?? 10_000));
 const kKeys = Number(process.env.ORVANE_BENCH_KEYS ?? 100);
 const kKeyDelayMs = 100;
-const kAnchor = "anchor-5000";
+// The paragraph line the keys go into, in the middle of the note.
+const kAnchorLine = Math.floor(kLines / 2) + 7;
+const kAnchor = `anchor-${kAnchorLine}`;
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 /**
@@ -25,11 +28,13 @@ function generateNote(): string {
   const lines: string[] = [];
   const push = (...more: string[]) => {
     for (const line of more)
-      lines.push(lines.length === 5006 ? `${kAnchor} is the line the keys are typed into` : line);
+      lines.push(
+        lines.length === kAnchorLine - 1 ? `${kAnchor} is the line the keys are typed into` : line,
+      );
   };
   for (let section = 0; lines.length < kLines; section++) {
     const start = lines.length;
-    if (section < 650) {
+    if (section < Math.round((650 * kLines) / 10_000)) {
       const kind = section % 13 < 6 ? "table" : section % 13 < 12 ? "code" : "diagram";
       push(`## Section ${section + 1}: the **plan** and its *progress*`, "");
       if (kind === "table")
@@ -96,15 +101,26 @@ async function typeKeys(browser: Browser): Promise<number[]> {
   return browser.execute(() => (window as unknown as { __keys: number[] }).__keys.slice());
 }
 
-async function goToAnchor() {
-  await xdotool("key", "--clearmodifiers", "ctrl+f");
-  await sleep(300);
-  await xdotool("type", kAnchor);
-  await xdotool("key", "Return");
-  await sleep(200);
-  await xdotool("key", "Escape");
-  await sleep(200);
-  await xdotool("key", "End");
+/** The cursor to the end of the anchor line, through the editor's own view (no keys). */
+async function goToAnchor(browser: Browser) {
+  await browser.execute((at: number) => {
+    type View = {
+      state: { doc: { line(n: number): { to: number } } };
+      focus(): void;
+      dispatch(spec: unknown): void;
+    };
+    const content = document.querySelector(".note-surface .cm-content") as unknown as {
+      cmTile: { root: { view: View } };
+    };
+    const view = content.cmTile.root.view;
+    view.focus();
+    view.dispatch({ selection: { anchor: view.state.doc.line(at).to }, scrollIntoView: true });
+  }, kAnchorLine);
+  await until("the editor focused", 30_000, async () =>
+    (await browser.execute(() => document.activeElement?.classList.contains("cm-content") ?? false))
+      ? true
+      : undefined,
+  );
 }
 
 const quantile = (values: number[], q: number) =>
@@ -208,7 +224,7 @@ it("live preview under load", async () => {
     const renders = Math.max(0, ...scroll.ids.map((id) => Number(id.replace("cm-mmd-", "")) || 0));
     const reached = await browser.execute(() => document.querySelectorAll(".cm-lp-diagram").length);
 
-    await goToAnchor();
+    await goToAnchor(browser);
     const preview = await typeKeys(browser);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+m");
     await until("Markdown source", 10_000, async () =>
