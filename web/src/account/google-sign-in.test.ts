@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sharedBrowser, jsonAnswer, kTestSettings } from "../service/testing/windows";
+import { jsonAnswer, kTestSettings, sharedBrowser, testSession } from "../service/testing/windows";
 import {
   completeGoogleSignIn,
   kGoogleAuthorizeUrl,
@@ -26,11 +26,7 @@ function googleWorld(options: { googleClientId?: string | null; pageOrigin?: str
       if (url.searchParams.get("grant_type") === "id_token") {
         idTokenRequests.push(JSON.parse(String(init?.body)));
         return jsonAnswer(200, {
-          access_token: "a",
-          token_type: "bearer",
-          expires_in: 3600,
-          expires_at: 2_000_000_000,
-          refresh_token: "r",
+          ...testSession(),
           user: { id: "u1", email: "ada@example.test", user_metadata: {} },
         });
       }

@@ -17,6 +17,8 @@ export * from "./return-path";
 export * from "./sign-in-wording";
 export * from "./google-sign-in";
 export * from "./invitation";
+export * from "./callback";
+export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";

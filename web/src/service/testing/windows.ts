@@ -92,3 +92,15 @@ export function jsonAnswer(status: number, body: unknown, headers: Record<string
     headers: { "content-type": "application/json", ...headers },
   });
 }
+
+/** A session as the service answers one, valid until 2033, for the user `userId`. */
+export function testSession(userId = "u1", accessToken = "a") {
+  return {
+    access_token: accessToken,
+    token_type: "bearer",
+    expires_in: 3600,
+    expires_at: 2_000_000_000,
+    refresh_token: "r",
+    user: { id: userId, email: `${userId}@example.test`, user_metadata: {} },
+  };
+}
