@@ -15,6 +15,8 @@ const kLayers = [
   ["notes"],
   ["tabs", "editor", "capture", "export", "pdf"],
   ["layout"],
+  ["service"],
+  ["account"],
   ["window"],
 ];
 

@@ -1,7 +1,7 @@
 // The account's public surface, and its context bound to the page's own globals.
 
 import { isMobile, isNativeShell } from "../native/index";
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import { kAppLinks } from "../layout/app-links";
 import { pageServiceClient } from "../service/index";
 import { hex, type AccountContext } from "./context";

@@ -12,3 +12,4 @@ export type * from "./types";
 export { kLoadFailedText } from "./loader";
 
 export const loadDocModel = createModuleLoader<DocModel>(() => import("./model"));
+export { stemOf, titleOfName } from "./doc-tree";

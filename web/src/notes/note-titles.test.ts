@@ -3,8 +3,8 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { stemOf, titleOfName } from "../docmodel/doc-tree";
-import type { VaultFiles } from "../native/vault-client";
+import { stemOf, titleOfName } from "../docmodel";
+import type { VaultFiles } from "../native";
 import { createVaultStore } from "./vault-store";
 import { kFolderA, kRootA, noteWorld } from "./testing/world";
 

@@ -3,7 +3,7 @@
 // itself holds no state beyond its folder and root id; creation times live in the book.
 
 import { deriveTitle } from "../docmodel/title";
-import { stemOf, titleOfName } from "../docmodel/doc-tree";
+import { stemOf, titleOfName } from "../docmodel";
 import type { NoteRecord } from "../docmodel";
 import { isMissingFileError } from "../base/errors";
 import type { Platform, VaultFileEntry, VaultClient, VaultFiles } from "../native";

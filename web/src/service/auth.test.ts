@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Clock } from "../native/clock";
+import type { Clock } from "../native";
 import { kRefreshAheadMs, kRefreshLockName } from "./auth";
 import { kSessionKey } from "./session-store";
 import { fakeAuthService } from "./testing/fake-auth-service";

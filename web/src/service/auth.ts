@@ -4,7 +4,7 @@
 // stored session inside it, so windows whose tokens expire together rotate the refresh token
 // once and the others take the new pair from the storage.
 
-import type { Clock } from "../native/clock";
+import type { Clock } from "../native";
 import { failWith, kNoSessionCode, kNoSessionText, succeed, type ServiceResult } from "./errors";
 import type { ServiceHttp } from "./http";
 import { kNoVerifierText, type PkceStore } from "./pkce";

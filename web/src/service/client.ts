@@ -1,8 +1,8 @@
 // The one client of the online service for a page: sign-in and the shared session, tables,
 // procedures, stored files, the website's web API and device requests, over one set of settings.
 
-import type { Clock } from "../native/clock";
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { Clock } from "../native";
+import type { KeyValueStorage } from "../native";
 import { createServiceAuth, type ServiceAuth, type WebLocks } from "./auth";
 import { createDataApi, type Row, type Table, type TokenSource } from "./data";
 import { deviceRequest } from "./device-request";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Clock } from "../native/clock";
+import type { Clock } from "../native";
 import {
   deviceRequest,
   kDeviceRefusedText,

@@ -3,7 +3,7 @@
 // as signed out when the signed-in user changed while it ran, so an answer meant for one account
 // never lands in another's.
 
-import type { Clock } from "../native/clock";
+import type { Clock } from "../native";
 import { failWith, kNetworkErrorCode, succeed, thrownText, type ServiceResult } from "./errors";
 import type { ServiceSession } from "./session-store";
 import { webApiUrl, type WebApiWhere } from "./web-api";

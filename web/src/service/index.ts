@@ -2,9 +2,9 @@
 // event, Web Locks, the page's crypto and fetch, the native boot record. The settings are decided
 // once per page; without any the page is "cloud-off".
 
-import { systemClock } from "../native/clock";
+import { systemClock } from "../native";
 import { isNativeShell } from "../native/index";
-import type { KeyValueStorage } from "../native/legacy-vault";
+import type { KeyValueStorage } from "../native";
 import { kAppLinks } from "../layout/app-links";
 import type { WebLocks } from "./auth";
 import { createServiceClient, type ServiceClient } from "./client";

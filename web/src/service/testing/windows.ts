@@ -2,7 +2,7 @@
 // a write by one window reaches every other one as a storage event, never the writer itself.
 
 import { webcrypto } from "node:crypto";
-import type { Clock } from "../../native/clock";
+import type { Clock } from "../../native";
 import { memoryStorage, type MemoryStorage } from "../../roots/testing/memory-storage";
 import { memoryLocks } from "../../roots/testing/pages";
 import { createServiceClient, type ServiceClient } from "../client";
