@@ -26,6 +26,7 @@ import {
 import { createRawWriter, type LoadedNote, type RawWriter } from "@/src/blocks/raw-writer";
 import { occurrencesBefore, type NoteHit } from "@/src/blocks/small-parts";
 import { toEditorBlocks } from "@/src/blocks/to-editor";
+import { isMac } from "@/src/base/platform";
 import { AppFormattingToolbar, kMenuFloating, slashMenuItems, type SlashDeps } from "./menus";
 import { orvane4Schema, type OrvaneEditor } from "./schema";
 
@@ -65,8 +66,6 @@ export interface SegmentEditorProps {
   slash: SlashDeps;
   SideMenu: Parameters<typeof SideMenuController>[0]["sideMenu"];
 }
-
-const isMac = () => /Mac|iPhone|iPad/.test(navigator.platform);
 
 /** Whether the cursor sits in the document's first (or last) text block, on its edge line. */
 function atDocumentEdge(editor: OrvaneEditor, direction: -1 | 1, key: string): boolean {

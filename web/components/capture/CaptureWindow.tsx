@@ -17,9 +17,9 @@ import {
   invokeNative,
   invokePlugin,
   listenNative,
-  type KeyValueStorage,
 } from "@/src/native";
 import "./capture.css";
+import type { KeyValueStorage } from "@/src/base/storage";
 
 const noPage = { subscribe: () => () => {}, view: () => null };
 

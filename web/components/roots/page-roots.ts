@@ -71,15 +71,3 @@ export function createPageRoots(
     },
   });
 }
-
-export const kNoRootsView = {
-  ready: false,
-  roots: [],
-  gitByRoot: {},
-  selectedId: null,
-  settled: false,
-  busyRootId: null,
-  adding: false,
-  sheet: null,
-  registryError: null,
-} as const;

@@ -56,8 +56,6 @@ import {
   kSidebarQuietMs,
   kSidebarWidthKey,
   parseSidebarWidth,
-  readStored,
-  writeStored,
 } from "@/src/layout/prefs";
 import { notePreview } from "@/src/base/text-cuts";
 import {
@@ -88,7 +86,7 @@ import {
   createPdfOpening,
   type PdfOpening,
 } from "@/src/pdf";
-import { folderRoots, type RootsController, type RootsView } from "@/src/roots";
+import { folderRoots, kNoRootsView, type RootsController, type RootsView } from "@/src/roots";
 import { parseFolderDocId } from "@/src/base/doc-id";
 import { placeholderFor } from "@/src/editor/surface-prefs";
 import { registerShellCapture } from "../capture/shell-capture";
@@ -102,10 +100,12 @@ import { NoteList } from "../notes/NoteList";
 import { NotePane } from "../notes/NotePane";
 import { createSurfaceEditor, type SurfaceEditor } from "@/src/notes/window/surface-editor";
 import { FolderRoots } from "../roots/FolderRoots";
-import { createPageRoots, kNoRootsView } from "../roots/page-roots";
+import { createPageRoots } from "../roots/page-roots";
 import { delegateMenuCommand, openInWindow, windowHost, type WindowParts } from "./window-host";
 import { userErrorMessage } from "@/src/base/user-error";
 import type { StatusLineStore } from "@/src/ui/status-line";
+import { readStored, writeStored } from "@/src/base/storage";
+import { isMac } from "@/src/base/platform";
 
 interface ShellState {
   platform: Platform;
@@ -127,7 +127,6 @@ const kNarrowQuery = "(max-width: 899px)";
 /** Performance marks around handing the note list to the views (read by the layout benchmark). */
 const kNotesSummariesMark = "orvane:layout-summaries";
 const kNotesListedMark = "orvane:layout-notes-state";
-const isMac = () => typeof navigator !== "undefined" && /Mac/.test(navigator.platform);
 const pageStorage = () => {
   try {
     return window.localStorage;

@@ -6,12 +6,10 @@ import {
   kThemeKey,
   nextTheme,
   parseTheme,
-  readStored,
   storedTheme,
-  writeStored,
-  type KeyValueStorage,
   type Theme,
 } from "@/src/layout/prefs";
+import { readStored, writeStored, type KeyValueStorage } from "@/src/base/storage";
 
 /** Announced to the settings page on every change. */
 export const kThemeEvent = "orvane:theme";

@@ -1,6 +1,8 @@
 // The slash menu's catalogue, its filter and the recent picks. Pure: the editor view decides
 // how an item's template becomes a block, and storage is handed in.
 
+import type { KeyValueStorage } from "../base/storage";
+
 export type SlashGroup = "Basic" | "Inline" | "Media" | "Advanced" | "AI";
 
 /** The block an item inserts; items without one go to the surface's slash-action handler. */
@@ -260,10 +262,7 @@ export function filterSlashItems(
 export const kRecentKey = "orvane4:slash-recent";
 export const kRecentLimit = 5;
 
-interface RecentStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-}
+type RecentStorage = Pick<KeyValueStorage, "getItem" | "setItem">;
 
 /** The stored recent ids: strings only, at most five; anything unreadable is none. */
 export function readRecent(storage: () => RecentStorage): string[] {

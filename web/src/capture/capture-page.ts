@@ -3,8 +3,8 @@
 // window, and closing, which never drops typed text that could not be kept as a draft. The
 // component renders `view()` and forwards the user's input.
 
-import type { KeyValueStorage } from "../native";
 import type { CaptureAnswer, CaptureOptions } from "./capture-operation";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kDraftKey = "orvane4:tray-capture-draft";
 export const kCaptureRetries = 25;

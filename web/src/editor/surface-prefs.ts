@@ -3,13 +3,11 @@
 // of a file the app named.
 
 import { fileKind, type FileKind } from "../base/file-kinds";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kSourceViewKey = "orvane4:source-view";
 
-export interface KeyValue {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-}
+export type KeyValue = Pick<KeyValueStorage, "getItem" | "setItem">;
 
 /** "1" is Markdown source; anything else, or storage that fails, is live preview. */
 export function readSourceView(storage: KeyValue | undefined): boolean {

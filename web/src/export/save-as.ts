@@ -25,6 +25,7 @@ import {
 import { baseName, defaultSavePath, withExtension } from "./names";
 import { escapeHtml } from "./html-escape";
 import type { Download, OpenNoteSource, StatusLine, ToHtml } from "./sources";
+import { kActionHoldMs, kStatusHoldMs } from "../base/status-hold";
 
 export const kSaveAsTexts = {
   dialogTitle: "Save As",
@@ -49,9 +50,6 @@ class ConversionFailure extends Error {
     super(errorText(failure));
   }
 }
-
-export const kStatusHoldMs = 5_000;
-export const kHintHoldMs = 12_000;
 
 export interface SaveAsDeps {
   desktop: () => boolean;
@@ -90,7 +88,7 @@ export function createSaveAs(deps: SaveAsDeps): SaveAs {
 
   const showHint = () =>
     status.show(kSaveAsTexts.notAvailableHere, {
-      holdMs: kHintHoldMs,
+      holdMs: kActionHoldMs,
       action: { label: kSaveAsTexts.exportMarkdown, run: () => void api.quickExport("md") },
       after: kSaveAsTexts.notAvailableAfter,
     });

@@ -1,15 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createAppState } from "./app-state";
-import {
-  isDark,
-  nextTheme,
-  parseSidebarWidth,
-  parseTheme,
-  readStored,
-  storedTheme,
-  writeStored,
-  type Theme,
-} from "./prefs";
+import { isDark, nextTheme, parseSidebarWidth, parseTheme, storedTheme, type Theme } from "./prefs";
 import { analyticsScopeOf } from "./scope";
 import { syncProblem, syncStatusLabel } from "./sync-status";
 import { copyTitle, cutWithEllipsis, notePreview } from "../base/text-cuts";
@@ -109,23 +100,6 @@ describe("stored layout settings", () => {
       false,
       false,
     ]);
-  });
-
-  it("storage that throws gives the default and reports nothing", () => {
-    const broken = {
-      getItem: () => {
-        throw new Error("denied");
-      },
-      setItem: () => {
-        throw new Error("quota");
-      },
-      removeItem: () => {
-        throw new Error("denied");
-      },
-    };
-    expect(readStored(broken, "k")).toBeNull();
-    expect(() => writeStored(broken, "k", "v")).not.toThrow();
-    expect(() => writeStored(broken, "k", null)).not.toThrow();
   });
 });
 

@@ -11,33 +11,6 @@ export const kSidebarWidthStep = 8;
 /** The sidebar's open state is not written while the page starts, when it is only being laid out. */
 export const kSidebarQuietMs = 300;
 
-export interface KeyValueStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-  removeItem(key: string): void;
-}
-
-export function readStored(storage: KeyValueStorage | null, key: string): string | null {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-export function writeStored(
-  storage: KeyValueStorage | null,
-  key: string,
-  value: string | null,
-): void {
-  try {
-    if (value === null) storage?.removeItem(key);
-    else storage?.setItem(key, value);
-  } catch {
-    // A storage that refuses keeps the default next time.
-  }
-}
-
 /** The stored width when it is decimal text within 200..360, else the default. */
 export function parseSidebarWidth(text: string | null): number {
   if (text === null || !/^\d+$/.test(text.trim())) return kSidebarWidthDefault;

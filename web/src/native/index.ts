@@ -6,7 +6,7 @@ import { systemClock } from "./clock";
 import { createDialogs, type BrowserPrompts } from "./dialogs";
 import { createEmitToAll, createListenNative } from "./events";
 import { createInvokeNative, createInvokePlugin } from "./invoke";
-import { createLegacyVaultPath, type KeyValueStorage } from "./legacy-vault";
+import { createLegacyVaultPath } from "./legacy-vault";
 import { openFileRequest as openFileRequestWith } from "./open-requests";
 import { openOutsideFile as openOutsideFileWith } from "./outside-file";
 import { globalPageScope } from "./page-scope";
@@ -15,6 +15,7 @@ import { mountShellSession as mountShellSessionWith, type ShellSession } from ".
 import type { OpenRequestHost, OutsideFileHost, ShellHost } from "./shell-host";
 import { createQuickNoteShortcuts } from "./shortcut";
 import { createVaultClient } from "./vault-client";
+import type { KeyValueStorage } from "../base/storage";
 
 export type * from "./commands";
 export type { Platform } from "./platform";
@@ -36,7 +37,6 @@ export type { ListenNative } from "./events";
 export { createInvokeNative, createInvokePlugin } from "./invoke";
 export type { InvokeNative, InvokePlugin } from "./invoke";
 export { kLegacyVaultKey } from "./legacy-vault";
-export type { KeyValueStorage } from "./legacy-vault";
 export { globalPageScope } from "./page-scope";
 export { isPhoneUserAgent } from "./platform";
 export type { SaveDialogOptions, UpdateProgressEvent } from "./plugin-commands";

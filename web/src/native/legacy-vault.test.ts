@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { createLegacyVaultPath, type KeyValueStorage } from "./legacy-vault";
+import { createLegacyVaultPath } from "./legacy-vault";
+import type { KeyValueStorage } from "../base/storage";
 
 function memoryStorage(
   seed: Record<string, string> = {},

@@ -1,12 +1,7 @@
 // The single folder of the former single-folder design, kept under one storage key. Nothing
 // writes it any more; the folder-root migration and the capture page read it.
 
-/** The part of the page's storage these modules use. */
-export interface KeyValueStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-  removeItem(key: string): void;
-}
+import type { KeyValueStorage } from "../base/storage";
 
 export const kLegacyVaultKey = "orvane4:vault";
 

@@ -2,7 +2,6 @@
 // store, bound to the page's IndexedDB, storage, vault client and clock.
 
 import {
-  type KeyValueStorage,
   detectPlatform,
   vaultDelete,
   vaultList,
@@ -17,6 +16,7 @@ import {
 import { createCreationTimeBook, kNoStorageText } from "../roots";
 import { localNoteStore } from "./local-store";
 import type { VaultStoreDeps } from "./vault-store";
+import type { KeyValueStorage } from "../base/storage";
 
 export type { NoteStore, VaultStore, SearchResult, ListedRecords } from "./stores";
 export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";

@@ -2,8 +2,8 @@
 // array under `orvane4:docs`, deleted notes kept as tombstones.
 
 import type { NoteRecord } from "../docmodel";
-import type { KeyValueStorage } from "../native";
 import type { NoteStore } from "./stores";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kLocalDocsKey = "orvane4:docs";
 

@@ -2,9 +2,10 @@
 // the platform, the clock, UUIDs and Web Locks. `index.ts` binds them to the page; tests pass
 // in-memory ones.
 
-import type { KeyValueStorage, Platform, VaultClient } from "../native";
+import type { Platform, VaultClient } from "../native";
 import { createConversions, type RunConversion } from "./conversion";
 import { createRootsLock, type LockManagerLike, type RootsLock } from "./lock";
+import type { KeyValueStorage } from "../base/storage";
 
 export interface RootsDeps {
   /** Asked for on every use: reaching the page's storage can itself fail. */

@@ -2,8 +2,8 @@
 // tried again (in this page at once, in storage when storage takes the mark); one that succeeds
 // leaves no mark and runs again next time, so each must be idempotent.
 
-import type { KeyValueStorage } from "../native";
 import { skipMarkKey } from "./keys";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kMetadataIncompleteText = "Folder metadata migration incomplete";
 

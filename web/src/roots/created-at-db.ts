@@ -10,9 +10,9 @@
 // are then taken again from the listed modification times.
 
 import { openDB, unwrap, type IDBPDatabase } from "idb";
-import type { KeyValueStorage } from "../native";
 import { creationTimesOf } from "./created-at";
 import { kCreatedAtKey } from "./keys";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kCreatedAtDatabase = "orvane4:created-at";
 const kTimes = "times";

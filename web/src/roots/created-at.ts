@@ -3,8 +3,8 @@
 // reads or writes that key; the note store and the folder-root conversions go through it.
 // Stored text that cannot be read or parsed counts as no times at all.
 
-import type { KeyValueStorage } from "../native";
 import { kCreatedAtKey } from "./keys";
+import type { KeyValueStorage } from "../base/storage";
 
 export type CreationTimes = Record<string, number>;
 type AllCreationTimes = Record<string, CreationTimes>;

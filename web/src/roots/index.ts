@@ -1,15 +1,10 @@
 // The folder roots of this page: every function bound to the page's storage, its vault client,
 // Web Locks, random UUIDs and clock.
 
-import {
-  type KeyValueStorage,
-  detectPlatform,
-  vaultCanonicalPath,
-  vaultRead,
-  vaultWrite,
-} from "../native";
+import { detectPlatform, vaultCanonicalPath, vaultRead, vaultWrite } from "../native";
 import { createFolderRoots } from "./folder-roots";
 import type { LockManagerLike } from "./lock";
+import type { KeyValueStorage } from "../base/storage";
 
 export type { FolderRoot, RootState } from "./registry";
 export type { FolderIdentity } from "./identity";
@@ -29,8 +24,14 @@ export { createCreationTimeBook } from "./created-at-db";
 export type { CreationTimeBook } from "./created-at-db";
 export { createFolderRootsManager } from "./folder-roots-manager";
 export { signedOutFolderSync } from "./folder-sync";
-export { kCreatedAtKey } from "./keys";
-export { createRootsController, noteCountText, rootStateLabel, rootTooltip } from "./window-roots";
+export { kCreatedAtKey, kTabsRootsKey } from "./keys";
+export {
+  createRootsController,
+  kNoRootsView,
+  noteCountText,
+  rootStateLabel,
+  rootTooltip,
+} from "./window-roots";
 export type { ConnectSheet, RootsController, RootsView } from "./window-roots";
 
 export const kNoStorageText = "This page has no storage";

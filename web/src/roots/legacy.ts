@@ -1,10 +1,11 @@
 // The former single-folder design, as the folder roots still meet it: the unreachable former
 // folder's record, each root's former paths, and old note ids mapped into a root.
 
-import { type KeyValueStorage, kLegacyVaultKey } from "../native";
+import { kLegacyVaultKey } from "../native";
 import { isUuid, kFolderDocIdPrefix, makeFolderDocId } from "../base/doc-id";
 import { kLegacyMigratedKey, kLegacyUnavailableKey, legacyPathKey } from "./keys";
 import type { FolderRoot } from "./registry";
+import type { KeyValueStorage } from "../base/storage";
 
 export interface LegacyUnavailable {
   path: string;

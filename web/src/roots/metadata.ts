@@ -2,7 +2,6 @@
 // (or once for no account): tab sets, creation times and, with an account, the folder mirror's
 // keys. Old ids become the root's folder document ids; ids that cannot become one are dropped.
 
-import type { KeyValueStorage } from "../native";
 import type { RootsContext } from "./context";
 import { gatherCreationTimes } from "./created-at";
 import {
@@ -15,6 +14,7 @@ import {
 import { formerPathsOf, legacyIdMapper, mirrorPrefixesOf } from "./legacy";
 import type { FolderRoot } from "./registry";
 import { rewriteTabSet } from "./tab-sets";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kInvalidLegacyBaselineText = "Invalid legacy mirror baseline";
 export const kInvalidLegacyCursorText = "Invalid legacy mirror cursor";

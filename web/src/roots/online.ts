@@ -3,9 +3,9 @@
 // rely only on the parameters and answer fields named here. Credentials go to the service and
 // to storage, never into an error text or a log.
 
-import type { KeyValueStorage } from "../native";
 import type { FolderRoot } from "./registry";
 import { readRootWriter, writeRootWriter, type RootWriter } from "./writer";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kFolderConnectionFailedText = "Folder connection failed";
 export const kConnectedElsewhereCode = "root_connected_elsewhere";

@@ -2,9 +2,9 @@
 // A registry that breaks the rules is refused whole and never repaired here; fields this code
 // does not know stay on their element when it is read and written back.
 
-import type { KeyValueStorage } from "../native";
 import { isUuid } from "../base/doc-id";
 import { kRootsKey } from "./keys";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kInvalidRegistryText = "Invalid folder registry";
 export const kFolderNotConnectedText = "Folder not connected";

@@ -2,11 +2,11 @@
 // migrated root's folder document id once the note list holds that note and the old id is no
 // longer the note's own (or the account's mirror already knows the note under either id).
 
-import type { KeyValueStorage } from "../native";
 import { kFolderDocIdPrefix, makeFolderDocId } from "../base/doc-id";
 import { kLegacyMigratedKey, mirrorKey } from "./keys";
 import { formerPathsOf, mirrorPrefixesOf } from "./legacy";
 import type { FolderRoot } from "./registry";
+import type { KeyValueStorage } from "../base/storage";
 
 export interface ListedNote {
   id: string;

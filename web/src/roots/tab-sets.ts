@@ -1,7 +1,7 @@
 // Stored tab sets ({tabs, active}) as the folder-root conversions rewrite them.
 
-import type { KeyValueStorage } from "../native";
 import { makeFolderDocId, parseFolderDocId } from "../base/doc-id";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kInvalidTabSetText = "Invalid tab set";
 

@@ -162,19 +162,22 @@ export function initialSelectedRoot(
 const codeOf = (error: unknown) =>
   typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined;
 
+/** The view of a window whose roots have not started: nothing listed, nothing settled. */
+export const kNoRootsView: RootsView = {
+  ready: false,
+  roots: [],
+  gitByRoot: {},
+  selectedId: null,
+  settled: false,
+  busyRootId: null,
+  adding: false,
+  sheet: null,
+  registryError: null,
+};
+
 export function createRootsController(deps: RootsControllerDeps): RootsController {
   const log = deps.log ?? console.warn;
-  let view: RootsView = {
-    ready: false,
-    roots: [],
-    gitByRoot: {},
-    selectedId: null,
-    settled: false,
-    busyRootId: null,
-    adding: false,
-    sheet: null,
-    registryError: null,
-  };
+  let view: RootsView = kNoRootsView;
   const listeners = new Set<() => void>();
   let manager: FolderRootsManager | null = null;
   let desktop = deps.desktop;

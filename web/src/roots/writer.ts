@@ -1,11 +1,11 @@
 // Per-device marks of a root: the writer credential the online account issued for it, and the
 // adoption-pending mark of a migrated root. The credential is a secret: nothing here logs it.
 
-import type { KeyValueStorage } from "../native";
 import { isUuid } from "../base/doc-id";
 import { adoptionPendingKey, mirrorKey, rootWriterKey } from "./keys";
 import { formerPathsOf, mirrorPrefixesOf } from "./legacy";
 import type { FolderRoot } from "./registry";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kInvalidCredentialOwnerText = "Invalid folder credential owner";
 

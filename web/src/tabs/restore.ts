@@ -2,8 +2,8 @@
 // label) reads and writes it: a second window starts with no tabs and leaves main's alone.
 
 import { parseFolderDocId } from "../base/doc-id";
+import { kTabsRootsKey } from "../roots";
 
-export const kTabsRootsKey = "orvane4:tabs:roots";
 export const kTabsWebKey = "orvane4:tabs:web";
 
 export interface StoredTabs {

@@ -2,6 +2,8 @@
 // previous one; each clears itself after its hold time (5 s, or 12 s for a message with an
 // action button).
 
+import { kActionHoldMs, kStatusHoldMs } from "../base/status-hold";
+
 export interface StatusView {
   text: string;
   action?: { label: string; run(): void };
@@ -13,9 +15,6 @@ export interface StatusOptions {
   action?: { label: string; run(): void };
   after?: string;
 }
-
-export const kStatusHoldMs = 5_000;
-export const kActionHoldMs = 12_000;
 
 export interface StatusLineStore {
   show(text: string, options?: StatusOptions): void;

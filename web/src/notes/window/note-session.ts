@@ -19,7 +19,7 @@ import { errorText, parseVaultConflict } from "../../base/errors";
 import type { CreationTimeBook, FolderRoot } from "../../roots";
 import { makeFolderDocId, parseFolderDocId } from "../../base/doc-id";
 import { folderErrorMessage, userErrorMessage } from "../../base/user-error";
-import type { CombinedNoteStore } from "../combined-store";
+import { kNoteNotFoundText, type CombinedNoteStore } from "../combined-store";
 import { fileKind, isPdfFile, type FileKind } from "../../base/file-kinds";
 import { inkPathFor } from "../../base/ink-path";
 import { fileStemOf, isUntitledStem, titleToFileStem } from "../title-stem";
@@ -36,7 +36,6 @@ import {
 export const kAutosaveMs = 400;
 export const kFollowMs = 1200;
 export const kCouldNotOpenFileText = "Could not open file";
-export const kNoteNotFoundText = "Note not found";
 /** What opening a note that no store of this window holds says (there is no online service to wait for). */
 export const kMissingNoteTexts = {
   note: "That note isn't here.",

@@ -1,7 +1,6 @@
+import type { KeyValueStorage } from "../../base/storage";
 // Storage in memory, shared by every "page" a test makes over it, the way windows share the
 // webview's storage.
-
-import type { KeyValueStorage } from "../../native";
 
 export interface MemoryStorage extends KeyValueStorage {
   data: Map<string, string>;
