@@ -1,47 +1,34 @@
 #include "budgeted_rows.hpp"
 
-#include <algorithm>
-
 namespace orvane::service {
 
-namespace {
-constexpr const char* kCursor = "answer_rows";
+Statement within_budget(const Statement& statement, size_t budget) {
+  // Row n (from 1) fits when "[" + n rows + n - 1 commas + "]" stays within the budget: the
+  // running length + n + 1. The window keeps the rows in the order the select gives them.
+  Statement wrapped = statement;
+  wrapped.params.push_back(std::to_string(budget));
+  wrapped.sql =
+      "SELECT b.row_json, b.more FROM (SELECT s.row_json, row_number() OVER w AS n,"
+      " sum(octet_length(s.row_json)) OVER w AS length,"
+      " lead(true) OVER w IS NOT NULL AS more"
+      " FROM (" +
+      statement.sql +
+      ") s(row_json) WINDOW w AS (ROWS UNBOUNDED PRECEDING)) b"
+      " WHERE b.n = 1 OR b.length + b.n + 1 <= $" +
+      std::to_string(wrapped.params.size()) + "::bigint";
+  return wrapped;
 }
 
-Outcome<BudgetedRows> read_within_budget(PgConnection& db, const Statement& statement,
-                                         size_t budget) {
-  auto declared =
-      db.exec(std::string("DECLARE ") + kCursor + " NO SCROLL CURSOR FOR " + statement.sql,
-              statement.params);
-  if (!declared) return declared.error();
+BudgetedRows budgeted_rows(const PgRows& rows) {
   BudgetedRows answer;
   answer.text = "[";
-  // Fetch as many rows as the rest of the budget holds at the largest size seen so far, so
-  // that the rows read past a cut (and dropped) stay few.
-  size_t batch = 1;
-  size_t largest = 1;
-  bool more = true;
-  while (more && !answer.cut) {
-    size_t got = 0;
-    auto fetched = db.each_row(
-        "FETCH " + std::to_string(batch) + " FROM " + kCursor, {}, [&](std::string_view row) {
-          ++got;
-          if (answer.rows > 0 && answer.text.size() + row.size() + 2 > budget) {
-            answer.cut = true;
-            return false;
-          }
-          if (answer.rows > 0) answer.text += ',';
-          answer.text += row;
-          ++answer.rows;
-          largest = std::max(largest, row.size());
-          return true;
-        });
-    if (!fetched) return fetched.error();
-    more = got == batch;
-    size_t left = budget > answer.text.size() ? budget - answer.text.size() : 0;
-    batch = std::clamp<size_t>(left / largest, 1, kMaxRowsPerRead);
+  for (int row = 0; row < rows.rows(); ++row) {
+    if (row) answer.text += ',';
+    answer.text += rows.at(row, 0);
   }
   answer.text += ']';
+  answer.rows = static_cast<size_t>(rows.rows());
+  answer.cut = answer.rows > 0 && rows.at(rows.rows() - 1, 1) == "t";
   return answer;
 }
 

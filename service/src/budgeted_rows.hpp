@@ -1,8 +1,8 @@
-// A table read under a byte budget. The rows come through a cursor, one at a time, and their
-// JSON text is kept as the engine wrote it (never parsed and written again); the answer stops
-// between rows before it would pass the budget, so a read of many large notes never holds
-// more than one budget at once. A cut answer is 206 with `Content-Range: <first>-<last>/*`
-// (offsets of its rows); the same read with `offset` last + 1 goes on.
+// A table read under a byte budget. The engine itself stops the answer between rows before
+// it would pass the budget, so only the rows answered cross the wire, and their JSON text is
+// kept as the engine wrote it (never parsed and written again). A cut answer is 206 with
+// `Content-Range: <first>-<last>/*` (offsets of its rows); the same read with `offset`
+// last + 1 goes on.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,13 @@ struct BudgetedRows {
   bool cut = false;  // more rows follow
 };
 
-// Runs the select `statement` in the open transaction. At least one row is answered whatever
-// its size, so every row can be read.
-Outcome<BudgetedRows> read_within_budget(PgConnection& db, const Statement& statement,
-                                         size_t budget);
+// The select `statement` answering only the rows that fit in `budget` as a JSON array, each
+// row's JSON text with whether another row follows it. At least one row is answered
+// whatever its size, so every row can be read.
+Statement within_budget(const Statement& statement, size_t budget);
+
+// The answer of a statement made by within_budget.
+BudgetedRows budgeted_rows(const PgRows& rows);
 
 HttpResponse budgeted_response(const BudgetedRows& answer, int64_t offset);
 

@@ -30,7 +30,7 @@ ApiError procedure_missing(const std::string& name, const json::object& args) {
 }
 
 // The rows' JSON text joined as the engine wrote it, never parsed and written again.
-std::string rows_as_array(PgRows& rows) {
+std::string rows_as_array(const PgRows& rows) {
   std::string text = "[";
   for (int row = 0; row < rows.rows(); ++row) {
     if (row) text += ",";
@@ -47,29 +47,47 @@ HttpResponse raw_json_response(int status, std::string text) {
   return response;
 }
 
+// Starts the request as its caller, with `statements` in the same round trip.
+Outcome<CallerTx> start_as_caller(ServiceContext& context, PgConnection& db,
+                                  const HttpRequest& request, const std::string& kind,
+                                  const std::string& name, const std::vector<Query>& statements,
+                                  bool commit) {
+  auto bearer = bearer_token(request.header("authorization"));
+  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
+  auto started =
+      RequestTx::as_caller(db, context.config, {kind, name, *bearer}, statements, commit);
+  if (!started) return started.error();
+  // Test hooks may switch the table or procedure off: it then answers as a missing one.
+  if (started->switched_off) {
+    return kind == "table" ? table_missing(name) : procedure_missing(name, json::object());
+  }
+  return started;
+}
+
 }  // namespace
 
 Outcome<json::value> as_caller(
     ServiceContext& context, const HttpRequest& request, const std::string& kind,
     const std::string& name,
     const std::function<Outcome<json::value>(RequestTx&, const std::string&)>& work) {
-  auto bearer = bearer_token(request.header("authorization"));
-  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
-  return context.in_transaction([&](RequestTx& tx) -> Outcome<json::value> {
-    // Test hooks may switch the table or procedure off: it then answers as a missing one.
-    auto off = tx.switched_off(kind, name);
-    if (!off) return off.error();
-    if (*off) {
-      return kind == "table" ? table_missing(name) : procedure_missing(name, json::object());
-    }
-    auto uid = tx.authenticate(*bearer);
-    if (!uid) return uid.error();
-    if (auto become = tx.become_caller(*uid); !become) return become.error();
-    auto answer = work(tx, *uid);
-    if (!answer) return answer;
-    if (auto done = tx.commit(); !done) return done.error();
-    return answer;
-  });
+  auto lease = context.pool.borrow(kPoolWait);
+  if (!lease) return lease.error();
+  auto started = start_as_caller(context, **lease, request, kind, name, {}, false);
+  if (!started) return started.error();
+  auto answer = work(started->tx, started->user_id);
+  if (!answer) return answer;
+  if (auto done = started->tx.commit(); !done) return done.error();
+  return answer;
+}
+
+Outcome<PgRows> run_as_caller(ServiceContext& context, const HttpRequest& request,
+                              const std::string& kind, const std::string& name,
+                              const Query& statement) {
+  auto lease = context.pool.borrow(kPoolWait);
+  if (!lease) return lease.error();
+  auto started = start_as_caller(context, **lease, request, kind, name, {statement}, true);
+  if (!started) return started.error();
+  return std::move(started->rows.front());
 }
 
 HttpResponse handle_table_request(ServiceContext& context, const HttpRequest& request,
@@ -95,30 +113,17 @@ HttpResponse handle_table_request(ServiceContext& context, const HttpRequest& re
   auto statement = build_table_statement(*table, action->second, *body);
   if (!statement) return error_response(statement.error());
 
-  // The work's JSON value is unused: the answer is the rows' text, kept aside as it is.
+  // The answer is the rows' text, kept as the engine wrote it.
   if (action->second == TableAction::select) {
-    std::optional<BudgetedRows> read;
-    auto result = as_caller(context, request, "table", table_name,
-                            [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
-                              auto rows = read_within_budget(tx.db(), *statement,
-                                                             context.config.answer_bytes);
-                              if (!rows) return rows.error();
-                              read = std::move(*rows);
-                              return json::value(nullptr);
-                            });
-    if (!result) return error_response(result.error());
-    return budgeted_response(*read, statement->offset);
+    Statement read = within_budget(*statement, context.config.answer_bytes);
+    auto rows = run_as_caller(context, request, "table", table_name, {read.sql, read.params});
+    if (!rows) return error_response(rows.error());
+    return budgeted_response(budgeted_rows(*rows), statement->offset);
   }
-  std::string written;
-  auto result = as_caller(context, request, "table", table_name,
-                          [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
-                            auto rows = tx.db().exec(statement->sql, statement->params);
-                            if (!rows) return rows.error();
-                            written = rows_as_array(*rows);
-                            return json::value(nullptr);
-                          });
-  if (!result) return error_response(result.error());
-  return raw_json_response(action->second == TableAction::insert ? 201 : 200, written);
+  auto rows =
+      run_as_caller(context, request, "table", table_name, {statement->sql, statement->params});
+  if (!rows) return error_response(rows.error());
+  return raw_json_response(action->second == TableAction::insert ? 201 : 200, rows_as_array(*rows));
 }
 
 HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& request,
@@ -148,16 +153,10 @@ HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& r
   std::string sql =
       "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
 
+  auto rows = run_as_caller(context, request, "procedure", name, {sql, params});
+  if (!rows) return error_response(rows.error());
   std::string answer = "null";
-  auto result = as_caller(context, request, "procedure", name,
-                          [&](RequestTx& tx, const std::string&) -> Outcome<json::value> {
-                            auto rows = tx.db().exec(sql, params);
-                            if (!rows) return rows.error();
-                            if (rows->rows() == 1 && !rows->is_null(0, 0))
-                              answer = rows->text(0, 0);
-                            return json::value(nullptr);
-                          });
-  if (!result) return error_response(result.error());
+  if (rows->rows() == 1 && !rows->is_null(0, 0)) answer = rows->text(0, 0);
   return raw_json_response(200, std::move(answer));
 }
 

@@ -11,12 +11,12 @@ constexpr const char* kVersionsTable =
     " version text PRIMARY KEY, applied_at timestamptz NOT NULL DEFAULT now())";
 
 Outcome<Done> rollback_with(PgConnection& connection, ApiError error) {
-  (void)connection.exec_script("ROLLBACK");
+  (void)connection.exec_script(kRollback);
   return error;
 }
 
 Outcome<bool> apply_one(PgConnection& connection, const Migration& migration) {
-  if (auto began = connection.exec_script("BEGIN"); !began) return began.error();
+  if (auto began = connection.exec_script(kBegin); !began) return began.error();
   if (auto locked = connection.exec(kLock); !locked) {
     (void)rollback_with(connection, locked.error());
     return locked.error();
@@ -28,7 +28,7 @@ Outcome<bool> apply_one(PgConnection& connection, const Migration& migration) {
     return seen.error();
   }
   if (seen->rows() > 0) {
-    (void)connection.exec_script("ROLLBACK");
+    (void)connection.exec_script(kRollback);
     return false;
   }
   if (auto ran = connection.exec_script(migration.sql); !ran) {
@@ -44,7 +44,7 @@ Outcome<bool> apply_one(PgConnection& connection, const Migration& migration) {
     (void)rollback_with(connection, recorded.error());
     return recorded.error();
   }
-  if (auto committed = connection.exec_script("COMMIT"); !committed) return committed.error();
+  if (auto committed = connection.exec_script(kCommit); !committed) return committed.error();
   return true;
 }
 
@@ -53,16 +53,16 @@ Outcome<bool> apply_one(PgConnection& connection, const Migration& migration) {
 Outcome<std::vector<std::string>> apply_migrations(PgConnection& connection,
                                                    const std::vector<Migration>& migrations) {
   // The versions table itself is created under the same lock.
-  if (auto began = connection.exec_script("BEGIN"); !began) return began.error();
+  if (auto began = connection.exec_script(kBegin); !began) return began.error();
   if (auto locked = connection.exec(kLock); !locked) {
-    (void)connection.exec_script("ROLLBACK");
+    (void)connection.exec_script(kRollback);
     return locked.error();
   }
   if (auto made = connection.exec_script(kVersionsTable); !made) {
-    (void)connection.exec_script("ROLLBACK");
+    (void)connection.exec_script(kRollback);
     return made.error();
   }
-  if (auto committed = connection.exec_script("COMMIT"); !committed) return committed.error();
+  if (auto committed = connection.exec_script(kCommit); !committed) return committed.error();
 
   std::vector<std::string> applied;
   for (const auto& migration : migrations) {

@@ -1,5 +1,6 @@
 #include "pg.hpp"
 
+#include <atomic>
 #include <utility>
 
 namespace orvane::service {
@@ -9,6 +10,17 @@ constexpr const char* kConnectionLost = "The database connection was lost";
 constexpr const char* kPoolBusy = "The service is busy; try again";
 constexpr const char* kConnectFailed = "Could not connect to the database";
 
+constexpr const char* kPipelineBroken = "The database did not answer every statement";
+
+std::atomic<uint64_t> round_trips{0};
+
+std::vector<const char*> values_of(const std::vector<Param>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  return values;
+}
+
 std::string trimmed(const char* text) {
   std::string out = text ? text : "";
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
@@ -16,6 +28,8 @@ std::string trimmed(const char* text) {
 }
 
 }  // namespace
+
+uint64_t pg_round_trips() { return round_trips.load(); }
 
 int status_for_sqlstate(std::string_view code) {
   if (code == "42501") return 403;
@@ -55,9 +69,8 @@ Outcome<std::unique_ptr<PgConnection>> PgConnection::open(const std::string& con
 PgConnection::~PgConnection() { PQfinish(connection_); }
 
 Outcome<PgRows> PgConnection::exec(const std::string& sql, const std::vector<Param>& params) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  ++round_trips;
+  auto values = values_of(params);
   PGresult* result = PQexecParams(connection_, sql.c_str(), static_cast<int>(values.size()),
                                   nullptr, values.data(), nullptr, nullptr, 0);
   ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
@@ -67,34 +80,80 @@ Outcome<PgRows> PgConnection::exec(const std::string& sql, const std::vector<Par
   return error;
 }
 
-Outcome<Done> PgConnection::each_row(const std::string& sql, const std::vector<Param>& params,
-                                     const std::function<bool(std::string_view)>& row) {
-  std::vector<const char*> values;
-  values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  if (!PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                         values.data(), nullptr, nullptr, 0)) {
-    return error_from_engine(nullptr, connection_);
+Outcome<std::vector<PgRows>> PgConnection::pipeline(const std::vector<Query>& queries,
+                                                    size_t* failed_at) {
+  ++round_trips;
+  if (!PQenterPipelineMode(connection_)) return error_from_engine(nullptr, connection_);
+  bool sent = true;
+  for (const auto& query : queries) {
+    auto values = values_of(query.params);
+    if (!PQsendQueryParams(connection_, query.sql.c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+      sent = false;
+      break;
+    }
   }
-  PQsetSingleRowMode(connection_);
-  bool wanted = true;
+  if (!sent || !PQpipelineSync(connection_) || PQflush(connection_) != 0) {
+    ApiError error = error_from_engine(nullptr, connection_);
+    // Whatever was queued is of no use now; a fresh connection is in a known state.
+    PQreset(connection_);
+    return error;
+  }
+  std::vector<PgRows> answers;
   std::optional<ApiError> failure;
-  while (PGresult* result = PQgetResult(connection_)) {
+  bool broken = false;
+  for (size_t i = 0; i < queries.size() && !broken; ++i) {
+    PGresult* result = PQgetResult(connection_);
+    if (!result) {
+      broken = true;
+      break;
+    }
     ExecStatusType status = PQresultStatus(result);
-    if (status == PGRES_SINGLE_TUPLE) {
-      if (wanted) {
-        wanted = row({PQgetvalue(result, 0, 0), static_cast<size_t>(PQgetlength(result, 0, 0))});
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      answers.emplace_back(result);
+    } else {
+      // A skipped query (after the failed one) answers PGRES_PIPELINE_ABORTED.
+      if (!failure && status != PGRES_PIPELINE_ABORTED) {
+        failure = error_from_engine(result, connection_);
+        if (failed_at) *failed_at = i;
       }
-    } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !failure) {
+      PQclear(result);
+    }
+    // Each query's results end with a null.
+    if (PGresult* extra = PQgetResult(connection_)) {
+      PQclear(extra);
+      broken = true;
+    }
+  }
+  // Then the sync point, where an implicit transaction commits; a failure there (a deferred
+  // check) comes first.
+  while (!broken) {
+    PGresult* result = PQgetResult(connection_);
+    if (!result) {
+      broken = true;
+      break;
+    }
+    ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_PIPELINE_SYNC) {
+      PQclear(result);
+      break;
+    }
+    if (!failure) {
       failure = error_from_engine(result, connection_);
+      if (failed_at) *failed_at = queries.size();
     }
     PQclear(result);
   }
+  if (broken || !PQexitPipelineMode(connection_)) {
+    PQreset(connection_);
+    if (!failure) failure = api_error(503, "08006", kConnectionLost, kPipelineBroken);
+  }
   if (failure) return *failure;
-  return Done{};
+  return answers;
 }
 
 Outcome<Done> PgConnection::exec_script(const std::string& sql) {
+  ++round_trips;
   PGresult* result = PQexec(connection_, sql.c_str());
   ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
@@ -156,7 +215,7 @@ Outcome<PgPool::Lease> PgPool::borrow(std::chrono::milliseconds wait) {
 
 void PgPool::give_back(std::unique_ptr<PgConnection> connection) {
   // A connection left inside a transaction (a request that ended early) is rolled back first.
-  if (connection->in_transaction()) (void)connection->exec_script("ROLLBACK");
+  if (connection->in_transaction()) (void)connection->exec_script(kRollback);
   std::lock_guard lock(mutex_);
   if (connection->healthy()) {
     idle_.push_back(std::move(connection));

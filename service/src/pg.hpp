@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +19,21 @@
 namespace orvane::service {
 
 using Param = std::optional<std::string>;  // nullopt binds SQL NULL
+
+// The transaction statements.
+inline constexpr const char* kBegin = "BEGIN";
+inline constexpr const char* kCommit = "COMMIT";
+inline constexpr const char* kRollback = "ROLLBACK";
+
+// One statement and its bound parameters.
+struct Query {
+  std::string sql;
+  std::vector<Param> params;
+};
+
+// How many times this process has waited on the database: each exec, script and pipeline
+// is one round trip, however many statements it carries.
+uint64_t pg_round_trips();
 
 class PgRows {
  public:
@@ -49,11 +64,12 @@ class PgConnection {
   PgConnection& operator=(const PgConnection&) = delete;
 
   Outcome<PgRows> exec(const std::string& sql, const std::vector<Param>& params = {});
-  // Runs a query whose rows come one at a time (libpq's single-row mode), so at most one is
-  // held: `row` sees each row's first column and answers whether it wants more; the rows
-  // after that are read and dropped.
-  Outcome<Done> each_row(const std::string& sql, const std::vector<Param>& params,
-                         const std::function<bool(std::string_view)>& row);
+  // Sends every query at once and waits once (libpq's pipeline mode): one round trip. The
+  // queries form one transaction unless they hold their own BEGIN; it commits after the last
+  // unless one fails, and then the engine skips the rest and rolls back what ran before.
+  // Answers each query's rows, or the first failure with its query's index in `failed_at`.
+  Outcome<std::vector<PgRows>> pipeline(const std::vector<Query>& queries,
+                                        size_t* failed_at = nullptr);
   // Several statements without parameters (migrations); no values from outside ever go here.
   Outcome<Done> exec_script(const std::string& sql);
   bool healthy() const;

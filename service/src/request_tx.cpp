@@ -26,26 +26,89 @@ std::optional<std::string> bearer_token(const std::string& authorization) {
   return token;
 }
 
+namespace {
+
+// Read as the login role, which the hook tables belong to: the clock's offset, and whether
+// the table or procedure is switched off.
+constexpr const char* kHookClock = "SELECT offset_ms FROM app.test_clock WHERE id = 1";
+constexpr const char* kHookState =
+    "SELECT (SELECT offset_ms FROM app.test_clock WHERE id = 1),"
+    " EXISTS (SELECT 1 FROM app.test_switched_off WHERE kind = $1 AND name = $2)";
+// The clock and the first role: set_config('role') is SET LOCAL ROLE.
+constexpr const char* kClockAndSignInRole =
+    "SELECT set_config('orvane.now_ms', $1, true), set_config('role', 'orvane_auth', true)";
+constexpr const char* kCallerCheck = "SELECT auth.request_caller($1::bytea, $2::bigint)";
+constexpr const char* kCallerRole = "SELECT set_config('role', 'orvane_app', true)";
+// The SQLSTATE auth.request_caller raises for a token that is not valid.
+constexpr const char* kInvalidCaller = "28000";
+
+Query clock_and_sign_in_role(int64_t now) { return {kClockAndSignInRole, {std::to_string(now)}}; }
+
+}  // namespace
+
 Outcome<RequestTx> RequestTx::begin(PgConnection& connection, const ServiceConfig& config) {
-  if (auto began = connection.exec_script("BEGIN"); !began) return began.error();
   int64_t now = system_now_ms();
   if (config.test_hooks) {
-    auto offset = connection.exec("SELECT offset_ms FROM app.test_clock WHERE id = 1");
-    if (!offset) {
-      (void)connection.exec_script("ROLLBACK");
-      return offset.error();
+    auto began = connection.pipeline({{kBegin, {}}, {kHookClock, {}}});
+    if (!began) {
+      if (connection.in_transaction()) (void)connection.exec_script(kRollback);
+      return began.error();
     }
-    if (offset->rows() == 1) now += std::stoll(offset->text(0, 0));
+    if ((*began)[1].rows() == 1) now += std::stoll((*began)[1].text(0, 0));
+    auto set = connection.exec(kClockAndSignInRole, {std::to_string(now)});
+    if (!set) {
+      (void)connection.exec_script(kRollback);
+      return set.error();
+    }
+    return RequestTx(&connection, now, true, true);
   }
-  // The clock and the first role in one round trip: set_config('role') is SET LOCAL ROLE.
-  auto set = connection.exec(
-      "SELECT set_config('orvane.now_ms', $1, true), set_config('role', 'orvane_auth', true)",
-      {std::to_string(now)});
-  if (!set) {
-    (void)connection.exec_script("ROLLBACK");
-    return set.error();
+  auto began = connection.pipeline({{kBegin, {}}, clock_and_sign_in_role(now)});
+  if (!began) {
+    if (connection.in_transaction()) (void)connection.exec_script(kRollback);
+    return began.error();
   }
-  return RequestTx(&connection, now, config.test_hooks);
+  return RequestTx(&connection, now, false, true);
+}
+
+Outcome<CallerTx> RequestTx::as_caller(PgConnection& connection, const ServiceConfig& config,
+                                       const CallerRequest& request,
+                                       const std::vector<Query>& statements, bool commit) {
+  int64_t now = system_now_ms();
+  std::vector<Query> queries;
+  if (config.test_hooks) {
+    // Test hooks only: their state is read first, in a transaction of its own.
+    auto hooks = connection.pipeline({{kHookState, {request.kind, request.name}}});
+    if (!hooks) return hooks.error();
+    const PgRows& state = (*hooks)[0];
+    if (!state.is_null(0, 0)) now += std::stoll(state.text(0, 0));
+    if (state.at(0, 1) == "t") {
+      return CallerTx{RequestTx(&connection, now, true, false), {}, {}, true};
+    }
+  }
+  // Without its own BEGIN the whole pipeline is one implicit transaction: it commits at the
+  // end unless a statement fails, and then nothing of it stays.
+  if (!commit) queries.push_back({kBegin, {}});
+  queries.push_back(clock_and_sign_in_role(now));
+  size_t check = queries.size();
+  queries.push_back({kCallerCheck, {token_digest_param(request.bearer), std::to_string(now)}});
+  queries.push_back({kCallerRole, {}});
+  size_t own = queries.size();
+  queries.insert(queries.end(), statements.begin(), statements.end());
+  size_t failed_at = 0;
+  auto answers = connection.pipeline(queries, &failed_at);
+  if (!answers) {
+    if (connection.in_transaction()) (void)connection.exec_script(kRollback);
+    if (failed_at == check && answers.error().code == kInvalidCaller) {
+      return api_error(401, "bad_jwt", kSessionExpired);
+    }
+    return answers.error();
+  }
+  CallerTx started{RequestTx(&connection, now, config.test_hooks, !commit),
+                   (*answers)[check].text(0, 0),
+                   {},
+                   false};
+  for (size_t i = own; i < answers->size(); ++i) started.rows.push_back((*answers)[i]);
+  return started;
 }
 
 RequestTx::RequestTx(RequestTx&& other) noexcept
@@ -57,7 +120,7 @@ RequestTx::RequestTx(RequestTx&& other) noexcept
 }
 
 RequestTx::~RequestTx() {
-  if (open_) (void)connection_->exec_script("ROLLBACK");
+  if (open_) (void)connection_->exec_script(kRollback);
 }
 
 Outcome<Done> RequestTx::become_auth() {
@@ -84,17 +147,6 @@ Outcome<Done> RequestTx::become_caller(const std::string& user_id) {
   return Done{};
 }
 
-Outcome<bool> RequestTx::switched_off(const std::string& kind, const std::string& name) {
-  if (!hooks_) return false;
-  // Read as the service's own login role, which the hook tables belong to.
-  if (auto own = become_service(); !own) return own.error();
-  auto found = connection_->exec(
-      "SELECT 1 FROM app.test_switched_off WHERE kind = $1 AND name = $2", {kind, name});
-  if (!found) return found.error();
-  if (auto back = become_auth(); !back) return back.error();
-  return found->rows() > 0;
-}
-
 Outcome<Done> RequestTx::become_service() {
   if (auto set = connection_->exec_script("SET LOCAL ROLE NONE"); !set) return set.error();
   return Done{};
@@ -102,7 +154,7 @@ Outcome<Done> RequestTx::become_service() {
 
 Outcome<Done> RequestTx::commit() {
   open_ = false;
-  if (auto done = connection_->exec_script("COMMIT"); !done) return done.error();
+  if (auto done = connection_->exec_script(kCommit); !done) return done.error();
   return Done{};
 }
 
