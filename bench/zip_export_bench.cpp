@@ -182,7 +182,30 @@ int main(int argc, char** argv) {
       "same names, CRCs and sizes in both archives: %s\n",
       our_digest != "unreadable" && our_digest == entry_digest(info_zip_archive) ? "yes" : "NO");
 
-  // The summary table's row (scripts/bench).
+  // Peak memory, each as a process of its own: ours through orvane-invoke (a page's call on the
+  // fake backend, its cache folder in the scratch folder), Info-ZIP as above.
+  orvane::bench::Process ours_process, zip_process;
+  const std::string invoke_json = "{\"vault\":\"" + vault + "\"}";
+  for (int run = 0; run < std::min(runs, 3); ++run) {
+    if (!orvane::bench::time_process({"env", "ORVANE_FOLDER_ROOT=" + scratch + "/app",
+                                      ORVANE_INVOKE, "vault_export_zip", invoke_json},
+                                     ours_process)) {
+      std::fprintf(stderr, "orvane-invoke vault_export_zip failed\n");
+      return 1;
+    }
+    ::unlink(info_zip_archive.c_str());
+    if (!orvane::bench::time_process({"env", "-C", vault, "zip", "-r", "-6", "-X", "-D", "-q",
+                                      info_zip_archive, ".", "-x", ".*", "*/.*"},
+                                     zip_process)) {
+      std::fprintf(stderr, "zip failed to run\n");
+      return 1;
+    }
+  }
+  const double ours_mib = static_cast<double>(ours_process.peak_median_kib()) / 1024.0;
+  const double zip_mib = static_cast<double>(zip_process.peak_median_kib()) / 1024.0;
+  std::printf("peak memory as a process: export %.1f MiB, zip %.1f MiB\n", ours_mib, zip_mib);
+
+  // The summary table's rows (scripts/bench).
   std::printf("\n");
   orvane::bench::print_table_row(
       "zip export",
@@ -191,9 +214,17 @@ int main(int argc, char** argv) {
                           ours_one.median() / ours.median()),
       orvane::bench::cell("`zip -r -6 -X -D` %.2f s", info_zip.median()),
       orvane::bench::cell("%.2f", info_zip.median() / ours.median()));
+  orvane::bench::print_table_row("zip export, peak memory",
+                                 orvane::bench::cell("%.1f MiB", ours_mib),
+                                 orvane::bench::cell("`zip -r -6 -X -D` %.1f MiB", zip_mib),
+                                 orvane::bench::cell("%.2f", zip_mib / ours_mib));
 
   ::unlink(our_archive.c_str());
   ::unlink(info_zip_archive.c_str());
+  orvane::os::ProcessSpec remove;
+  remove.program = "rm";
+  remove.arguments = {"-rf", scratch + "/app"};
+  (void)orvane::os::run_process(remove);
   ::rmdir(scratch.c_str());
   return 0;
 }

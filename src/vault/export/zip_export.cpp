@@ -31,8 +31,12 @@ namespace {
 constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 32;
 constexpr unsigned kMaxThreads = 16;
 constexpr std::size_t kEntriesInFlightPerThread = 64;
-// Deflated bytes waiting for the writer, beyond which threads pause.
-constexpr std::size_t kBytesInFlight = std::size_t{64} << 20;
+// Bytes held for entries not yet written (files being read and deflated, deflated entries
+// waiting for the writer), beyond which threads pause before starting another file.
+constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
+// A thread keeps its reading storage between files up to this size; a larger file's storage
+// goes back once it is deflated, so a few large files do not leave every thread holding one.
+constexpr std::size_t kKeptReadBytes = std::size_t{1} << 20;
 
 struct FileId {
   dev_t device;
@@ -98,8 +102,9 @@ Prepared read_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
 
 // Reads and deflates the files on several threads while the archive is written in walk
 // order. Entry i is handed to the writer once it is ready; a thread runs at most a window of
-// entries, and a budget of bytes, ahead of the writer, which bounds the memory held. The
-// entry the writer waits for is always let through, so a large file cannot stall the rest.
+// entries, and a budget of bytes (read and deflated, not yet written), ahead of the writer,
+// which bounds the memory held. The entry the writer waits for is always let through, so a
+// large file cannot stall the rest.
 //
 // Design note: a vault is mostly small notes, so handing over one entry must cost next to
 // nothing. Entries are claimed with one atomic add and published through a per-slot flag;
@@ -199,8 +204,12 @@ class ParallelDeflate {
       if (stopping_.load()) return;
       PreparedEntry prepared;
       prepared.state = read_whole_file(root_, files_[index], own_files_, bytes);
+      // The file's bytes count against the budget while they are held.
+      bytes_in_flight_.fetch_add(bytes.size());
       if (prepared.state == Prepared::kReady) prepared.entry = deflater.deflate(bytes);
       bytes_in_flight_.fetch_add(prepared.entry.data.size());
+      bytes_in_flight_.fetch_sub(bytes.size());
+      if (bytes.capacity() > kKeptReadBytes) std::string().swap(bytes);
       Slot& slot = slots_[index % window_];
       slot.entry = std::move(prepared);
       slot.ready.store(true);
