@@ -1,5 +1,5 @@
 // Builds the harness pages (the PDF viewer, pdf.js's own viewer as the benchmark's peer, the
-// layout's view boundary) with Vite,
+// layout's view boundary, the account sheet) with Vite,
 // outside the static export, so nothing of them ships.
 
 import { dirname, join } from "node:path";
@@ -26,6 +26,7 @@ export async function buildHarness(): Promise<string> {
           viewer: join(here, "viewer.html"),
           peer: join(here, "peer.html"),
           boundary: join(here, "boundary.html"),
+          account: join(here, "account-sheet.html"),
         },
       },
     },
