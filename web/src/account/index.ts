@@ -3,7 +3,7 @@
 import { isMobile, isNativeShell } from "../native/index";
 import type { KeyValueStorage } from "../native/legacy-vault";
 import { kAppLinks } from "../layout/app-links";
-import { pageServiceClient } from "../service/index";
+import { pageServiceClient } from "./page-service";
 import { hex, type AccountContext } from "./context";
 import type { PrivacySignals } from "./first-touch";
 
@@ -22,6 +22,7 @@ export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";
+export { pageServiceClient, type PageService } from "./page-service";
 
 interface PageGlobals {
   localStorage?: KeyValueStorage;

@@ -36,8 +36,8 @@ const client = settings
       crypto: window.crypto,
       clock: systemClock,
       now: () => Date.now(),
-      nativeShell: true,
-      pageOrigin: window.location.origin,
+      // As in the desktop shell: the web API lives on the website.
+      resolveApiUrl: (path) => new URL(path, settings.websiteOrigin).toString(),
     })
   : null;
 
