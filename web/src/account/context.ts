@@ -1,7 +1,7 @@
 // What the account's operations need from the page: the service client (or none), where the
 // page runs, its storages, the clock, random bytes and digests, and the page's tag function.
 
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 import type { ServiceClient } from "../service/client";
 
 export interface AccountContext {

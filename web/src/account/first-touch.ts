@@ -4,7 +4,7 @@
 // Every value is checked against a narrow pattern both when kept and when sent, since the
 // address and the referrer are outside input.
 
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 import type { ServiceResult } from "../service/errors";
 import { safely } from "./context";
 

@@ -1,9 +1,9 @@
 // The account's public surface, and its context bound to the page's own globals.
 
-import { isMobile, isNativeShell } from "../native/index";
-import type { KeyValueStorage } from "../native";
+import { isMobile, isNativeShell } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 import { kAppLinks } from "../layout/app-links";
-import { pageServiceClient } from "../service/index";
+import { pageServiceClient } from "./page-service";
 import { hex, type AccountContext } from "./context";
 import type { PrivacySignals } from "./first-touch";
 
@@ -22,6 +22,7 @@ export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";
+export { pageServiceClient, type PageService } from "./page-service";
 
 interface PageGlobals {
   localStorage?: KeyValueStorage;

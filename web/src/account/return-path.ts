@@ -4,7 +4,7 @@
 // character, backslash or DEL closed, including behind repeated percent-encoding. Anything else
 // is `/app`. The path is kept for one hour across the sign-in round trip.
 
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 import { safely } from "./context";
 
 export const kReturnPathKey = "orvane4:auth-next:v1";

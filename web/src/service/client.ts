@@ -2,7 +2,7 @@
 // procedures, stored files, the website's web API and device requests, over one set of settings.
 
 import type { Clock } from "../native";
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 import { createServiceAuth, type ServiceAuth, type WebLocks } from "./auth";
 import { createDataApi, type Row, type Table, type TokenSource } from "./data";
 import { deviceRequest } from "./device-request";
@@ -12,7 +12,7 @@ import { createPkceStore, type PkceCrypto } from "./pkce";
 import { createSessionStore, type StorageWatch } from "./session-store";
 import type { ServiceSettings } from "./settings";
 import { createStorageApi, type Bucket } from "./storage";
-import { createWebApi, type WebApiRequest } from "./web-api";
+import { createWebApi, type ApiUrlResolver, type WebApiRequest } from "./web-api";
 
 export interface ServiceClientDeps {
   settings: ServiceSettings;
@@ -25,8 +25,8 @@ export interface ServiceClientDeps {
   crypto: PkceCrypto;
   clock: Clock;
   now: () => number;
-  nativeShell: boolean;
-  pageOrigin: string | null;
+  /** Where a web API path goes (the layout's rule for this page). */
+  resolveApiUrl: ApiUrlResolver;
   /** Refresh the session on a timer ahead of expiry (pages: yes; short-lived tools: no). */
   autoRefresh?: boolean;
 }
@@ -58,11 +58,6 @@ export function createServiceClient(deps: ServiceClientDeps): ServiceClient {
     const session = await auth.session();
     return session.ok ? succeed(session.value?.access_token ?? null) : session;
   };
-  const where = {
-    nativeShell: deps.nativeShell,
-    pageOrigin: deps.pageOrigin,
-    websiteOrigin: deps.settings.websiteOrigin,
-  };
   const { table, rpc } = createDataApi(http, token);
   return {
     settings: deps.settings,
@@ -70,10 +65,15 @@ export function createServiceClient(deps: ServiceClientDeps): ServiceClient {
     table,
     rpc,
     storage: createStorageApi(http, token),
-    webApi: createWebApi(where, deps.fetch, token),
+    webApi: createWebApi(deps.resolveApiUrl, deps.fetch, token),
     deviceRequest: (path, body) =>
       deviceRequest(
-        { where, fetch: deps.fetch, clock: deps.clock, session: auth.session },
+        {
+          resolveUrl: deps.resolveApiUrl,
+          fetch: deps.fetch,
+          clock: deps.clock,
+          session: auth.session,
+        },
         path,
         body,
       ),

@@ -8,7 +8,7 @@ import {
 } from "./device-request";
 import { succeed } from "./errors";
 import type { ServiceSession } from "./session-store";
-import { jsonAnswer } from "./testing/windows";
+import { jsonAnswer, testApiUrls } from "./testing/windows";
 
 const session = (userId: string): ServiceSession => ({
   access_token: `token-of-${userId}`,
@@ -32,7 +32,7 @@ function manualClock() {
   return { clock, timers };
 }
 
-const where = { nativeShell: true, pageOrigin: null, websiteOrigin: "http://website.test" };
+const resolveUrl = testApiUrls(true, null, "http://website.test");
 
 describe("deviceRequest", () => {
   it("posts JSON with the bearer to the website's path and answers the JSON", async () => {
@@ -40,7 +40,7 @@ describe("deviceRequest", () => {
     const seen: Array<[string, RequestInit | undefined]> = [];
     const answer = await deviceRequest(
       {
-        where,
+        resolveUrl,
         clock,
         session: async () => succeed(session("ada")),
         fetch: async (input, init) => {
@@ -75,7 +75,7 @@ describe("deviceRequest", () => {
     let asks = 0;
     const answer = await deviceRequest(
       {
-        where,
+        resolveUrl,
         clock,
         session: async () => {
           asks += 1;
@@ -94,7 +94,7 @@ describe("deviceRequest", () => {
     const { clock, timers } = manualClock();
     const pending = deviceRequest(
       {
-        where,
+        resolveUrl,
         clock,
         session: async () => succeed(session("ada")),
         fetch: (_, init) =>

@@ -6,14 +6,14 @@
 import type { Clock } from "../native";
 import { failWith, kNetworkErrorCode, succeed, thrownText, type ServiceResult } from "./errors";
 import type { ServiceSession } from "./session-store";
-import { webApiUrl, type WebApiWhere } from "./web-api";
+import type { ApiUrlResolver } from "./web-api";
 
 export const kDeviceRequestTimeoutMs = 5_000;
 export const kDeviceSignInText = "Sign in to continue";
 export const kDeviceRefusedText = "Could not complete this request";
 
 export interface DeviceRequestDeps {
-  where: WebApiWhere;
+  resolveUrl: ApiUrlResolver;
   fetch: typeof fetch;
   clock: Clock;
   /** The current session (refreshed when due), or null. */
@@ -30,7 +30,7 @@ export async function deviceRequest<T = unknown>(
   if (!before.ok || !before.value?.access_token) return signedOut();
   let url: string;
   try {
-    url = webApiUrl(path, deps.where);
+    url = deps.resolveUrl(path);
   } catch (error) {
     return failWith(0, "bad_path", thrownText(error));
   }

@@ -3,7 +3,7 @@
 // with the request, the verifier sent with the code. A code opened in another browser has no
 // verifier here and cannot be exchanged.
 
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kPkceKey = "orvane4:service-pkce";
 /** The exchange's own failure when no verifier is stored; the callback's wording knows it. */

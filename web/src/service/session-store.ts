@@ -2,7 +2,7 @@
 // window's sign-in, refresh or sign-out reaches the others through the storage event. A session
 // is only ever taken from the service's own answers, never from the page's address.
 
-import type { KeyValueStorage } from "../native";
+import type { KeyValueStorage } from "../base/storage";
 
 export const kSessionKey = "orvane4:service-session";
 

@@ -2,7 +2,6 @@
 // origin inside the desktop shell. JSON both ways, the session's token as the bearer when signed
 // in, nothing cached; a refusal is read into the same failure shape as the service's.
 
-import { resolveAppApiUrl } from "../layout/app-links";
 import {
   errorFromAnswer,
   failWith,
@@ -15,11 +14,12 @@ import {
 import type { TokenSource } from "./data";
 import { kBadAnswerText } from "./http";
 
-export interface WebApiWhere {
-  nativeShell: boolean;
-  pageOrigin: string | null;
-  websiteOrigin: string;
-}
+/**
+ * The full address of a web API path: the page's own origin in a browser, the website's in the
+ * desktop shell. It throws for what is not a path (a caller's fault), so a request never leaves
+ * that origin. The page's layout owns the rule and hands it in.
+ */
+export type ApiUrlResolver = (path: string) => string;
 
 export interface WebApiRequest {
   method?: "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
@@ -27,23 +27,18 @@ export interface WebApiRequest {
   signal?: AbortSignal;
 }
 
-/** The full address of a web API path; throws only for what is not a path (a caller's fault). */
-export function webApiUrl(path: string, where: WebApiWhere): string {
-  return resolveAppApiUrl(
-    path,
-    { nativeShell: where.nativeShell, pageOrigin: where.pageOrigin },
-    { websiteOrigin: where.websiteOrigin, supportAddress: "" },
-  );
-}
-
-export function createWebApi(where: WebApiWhere, fetchFn: typeof fetch, token: TokenSource) {
+export function createWebApi(
+  resolveUrl: ApiUrlResolver,
+  fetchFn: typeof fetch,
+  token: TokenSource,
+) {
   return async function webApi<T = unknown>(
     path: string,
     request: WebApiRequest = {},
   ): Promise<ServiceResult<T>> {
     let url: string;
     try {
-      url = webApiUrl(path, where);
+      url = resolveUrl(path);
     } catch (error) {
       return failWith(0, "bad_path", thrownText(error));
     }

@@ -33,6 +33,17 @@ export interface SharedBrowser {
   }): ServiceClient;
 }
 
+/**
+ * The web API's addresses as the layout's rule gives them (the website in the shell, the page's
+ * own origin in a browser), for tests below the layout.
+ */
+export function testApiUrls(nativeShell: boolean, pageOrigin: string | null, website: string) {
+  return (path: string) => {
+    if (!path.startsWith("/") || path.startsWith("//")) throw new Error("not a path");
+    return new URL(path, nativeShell || !pageOrigin ? website : pageOrigin).toString();
+  };
+}
+
 /** A clock whose timers never fire: for tests that drive refreshes themselves. */
 export const stillClock: Clock = {
   sleep: () => new Promise(() => undefined),
@@ -77,8 +88,11 @@ export function sharedBrowser(): SharedBrowser {
         crypto: nodeCrypto,
         clock: options.clock ?? stillClock,
         now: options.now ?? (() => Date.now()),
-        nativeShell: options.nativeShell ?? false,
-        pageOrigin: options.pageOrigin === undefined ? "http://website.test" : options.pageOrigin,
+        resolveApiUrl: testApiUrls(
+          options.nativeShell ?? false,
+          options.pageOrigin === undefined ? "http://website.test" : options.pageOrigin,
+          (options.settings ?? kTestSettings).websiteOrigin,
+        ),
         autoRefresh: options.autoRefresh ?? false,
       });
     },

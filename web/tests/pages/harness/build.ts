@@ -1,5 +1,5 @@
 // Builds the harness pages (the PDF viewer, pdf.js's own viewer as the benchmark's peer, the
-// layout's view boundary, the diagram renderer) with Vite,
+// layout's view boundary, the diagram renderer, the account sheet) with Vite,
 // outside the static export, so nothing of them ships.
 
 import { dirname, join } from "node:path";
@@ -27,6 +27,7 @@ export async function buildHarness(): Promise<string> {
           peer: join(here, "peer.html"),
           boundary: join(here, "boundary.html"),
           diagram: join(here, "diagram.html"),
+          account: join(here, "account-sheet.html"),
         },
       },
     },
