@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { kLargeNoteTexts } from "../../src/editor/large-note";
+import { kWrapMaxLineChars } from "../../src/editor/long-lines";
 import { connectFromSheet } from "./connect-sheet";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
@@ -127,6 +128,17 @@ describe("hostile notes in the real application", () => {
       await shows(browser, shown);
       const opened = Date.now() - began;
       const openStall = await readStall(browser);
+      // A line this long is drawn unwrapped and only around the view, so what the browser lays
+      // out again on each key is bounded, however long the line.
+      const drawn = await browser.execute(() => {
+        const content = document.querySelector(".note-surface .cm-content")!;
+        return {
+          wraps: content.classList.contains("cm-lineWrapping"),
+          chars: content.textContent?.length ?? 0,
+        };
+      });
+      expect(drawn).toEqual({ wraps: false, chars: expect.any(Number) });
+      expect(drawn.chars).toBeLessThan(kWrapMaxLineChars);
       // Keys at the start of the note: the paragraph they land in is the whole note.
       await (await browser.$(".note-surface .cm-content")).click();
       await focusAppWindow();
