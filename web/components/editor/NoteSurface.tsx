@@ -21,8 +21,8 @@ import {
 } from "@/src/editor/autosave";
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
-import { kLargeNoteTexts, largeNoteMode } from "@/src/editor/large-note";
-import { isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
+import { kLargeNoteTexts, largeNoteMode, loadPieces } from "@/src/editor/large-note";
+import { appendSpec, isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import {
   createPlainPasteArm,
@@ -139,6 +139,27 @@ const kNoPasteEventMs = 120;
 const kHeadingGoneText = "Couldn't find that heading — it may have changed.";
 const kTitleInput = 2000;
 
+/**
+ * Puts the rest of a read-only note into the editor, one piece per task; stops when `live`
+ * answers false (another note opened). `appending` is true until the last piece is in.
+ */
+function appendPieces(
+  view: EditorView,
+  pieces: string[],
+  live: () => boolean,
+  appending: (busy: boolean) => void,
+) {
+  appending(true);
+  let next = 0;
+  const step = () => {
+    if (!live()) return appending(false);
+    view.dispatch(appendSpec(view.state, pieces[next++]!));
+    if (next < pieces.length) setTimeout(step, 0);
+    else appending(false);
+  };
+  setTimeout(step, 0);
+}
+
 function useNarrowWindow(): boolean {
   const [narrow, setNarrow] = useState(false);
   useEffect(() => {
@@ -165,6 +186,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
   const [toolbar, setToolbar] = useState<{ top: number; left: number } | null>(null);
   const [formatUnavailable, setFormatUnavailable] = useState(false);
   const [sourceView, setSourceView] = useState(false);
+  const [appending, setAppending] = useState(false);
   const narrow = useNarrowWindow();
   const kind = note.path === null ? "note" : fileKind(note.path);
   // A note too large to edit opens read-only, or not at all; its file is never written from here.
@@ -326,15 +348,17 @@ export function NoteSurface(props: NoteSurfaceProps) {
       autosave.current = saver;
       view.dispatch({ effects: compartments.history.reconfigure([]) });
       const opened = latest.current.note.text;
-      const load = loadNoteSpec(
-        view.state,
-        largeNoteMode(opened.length) === "refused" ? "" : opened,
-      );
+      const mode = largeNoteMode(opened.length);
+      // A read-only note goes in a piece at a time, the window answering in between.
+      const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
+      const load = loadNoteSpec(view.state, mode === "refused" ? "" : first);
       view.dispatch({
         ...load,
         effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
       });
-      saver.load(noteText(view.state));
+      // Only an editable note is ever saved; the others hand back the text that was read.
+      saver.load(mode === "edit" ? noteText(view.state) : opened);
+      if (rest.length > 0) appendPieces(view, rest, () => live, setAppending);
       latest.current.onLoaded?.(latest.current.note.key);
       setLoadedKey(latest.current.note.key);
       afterNextPaint(() => performance.mark(kNoteShownMark));
@@ -476,8 +500,9 @@ export function NoteSurface(props: NoteSurfaceProps) {
     },
     text: () => {
       blockHandle.current?.flush();
-      // A note not put into the editor is still the text that was read, never an empty one.
-      if (!view || largeNoteMode(latest.current.note.text.length) === "refused")
+      // A note not edited here (too large, or not put into the editor at all) is the text that
+      // was read, never a part of it.
+      if (!view || largeNoteMode(latest.current.note.text.length) !== "edit")
         return latest.current.note.text;
       return noteText(view.state);
     },
@@ -518,6 +543,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       aria-label="Note"
       data-note-key={note.key}
       data-source-view={sourceView ? "1" : "0"}
+      data-appending={appending ? "1" : undefined}
     >
       {large !== "edit" && (
         <p className="note-notice" role="note">

@@ -24,6 +24,7 @@ import {
   type Command,
 } from "@/src/editor/commands";
 import { lineSeparatorSlot } from "@/src/editor/load";
+import { longLines } from "@/src/editor/long-lines";
 import { noteMarkdown } from "@/src/editor/markdown-language";
 import { kFormatCommands } from "@/src/editor/menu-commands";
 
@@ -124,6 +125,14 @@ function linkTargetAt(view: EditorView, pos: number): string | null {
   return null;
 }
 
+/** Lines wrap unless the note holds one too long to wrap (`long-lines.ts`). */
+const wrapUnlessLongLines: Extension = [
+  longLines,
+  EditorView.contentAttributes.compute([longLines], (state): Record<string, string> =>
+    state.field(longLines) ? {} : { class: "cm-lineWrapping" },
+  ),
+];
+
 /** An empty div: the editor's search runs, its panel stays out of sight behind our find bar. */
 const hiddenSearchPanel = () => {
   const dom = document.createElement("div");
@@ -153,7 +162,7 @@ export function noteExtensions(
     hiddenPanels,
     EditorState.allowMultipleSelections.of(true),
     drawSelection(),
-    EditorView.lineWrapping,
+    wrapUnlessLongLines,
     search({ createPanel: hiddenSearchPanel }),
     highlightSelectionMatches(),
     EditorView.inputHandler.of((view, from, to, text) => {

@@ -22,3 +22,26 @@ export const kLargeNoteTexts = {
     "This note is too large to edit here, so it is shown read-only, as plain text. Its file is left as it is.",
   refused: "This note is too large to open here. Its file is left as it is.",
 } as const;
+
+/** A read-only note is put into the editor this much at a time, the first piece at once. */
+export const kLoadPieceChars = 500_000;
+
+/**
+ * A read-only note's text in the pieces it is put into the editor in: handing CodeMirror 50 MB
+ * in one change held the window for seconds, while a piece at a time, each in a task of its
+ * own, leaves it answering in between. Each piece but the last ends after a line end (so a
+ * "\r\n" is never split); the pieces joined are the text.
+ */
+export function loadPieces(text: string, size = kLoadPieceChars): string[] {
+  const pieces: string[] = [];
+  for (let from = 0; from < text.length;) {
+    let to = Math.min(text.length, from + size);
+    if (to < text.length) {
+      const lineEnd = text.lastIndexOf("\n", to - 1);
+      if (lineEnd >= from) to = lineEnd + 1;
+    }
+    pieces.push(text.slice(from, to));
+    from = to;
+  }
+  return pieces.length > 0 ? pieces : [""];
+}

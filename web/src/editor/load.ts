@@ -37,6 +37,14 @@ export function loadNoteSpec(state: EditorState, text: string): TransactionSpec 
   };
 }
 
+/** More of the note being opened, put after what is in the editor; no edit either. */
+export function appendSpec(state: EditorState, text: string): TransactionSpec {
+  return {
+    changes: { from: state.doc.length, insert: text },
+    annotations: [kLoadingNote.of(true), Transaction.addToHistory.of(false)],
+  };
+}
+
 /** Whether a transaction was the user's edit rather than the page loading a note. */
 export const isUserEdit = (tr: Transaction): boolean =>
   tr.docChanged && tr.annotation(kLoadingNote) !== true;

@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { kLargeNoteTexts } from "../../src/editor/large-note";
+import { kWrapMaxLineChars } from "../../src/editor/long-lines";
 import { connectFromSheet } from "./connect-sheet";
 import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
 
@@ -127,6 +128,23 @@ describe("hostile notes in the real application", () => {
       await shows(browser, shown);
       const opened = Date.now() - began;
       const openStall = await readStall(browser);
+      // A line this long is drawn unwrapped and only around the view, so what the browser lays
+      // out again on each key is bounded, however long the line.
+      // (The editor settles what it draws of a long line once it has measured the view.)
+      const drawn = () =>
+        browser.execute(() => {
+          const content = document.querySelector(".note-surface .cm-content")!;
+          return {
+            wraps: content.classList.contains("cm-lineWrapping"),
+            chars: content.textContent?.length ?? 0,
+          };
+        });
+      await browser
+        .waitUntil(async () => (await drawn()).chars < kWrapMaxLineChars, { timeout: 30_000 })
+        .catch(() => undefined);
+      const settled = await drawn();
+      expect(settled.wraps).toBe(false);
+      expect(settled.chars).toBeLessThan(kWrapMaxLineChars);
       // Keys at the start of the note: the paragraph they land in is the whole note.
       await (await browser.$(".note-surface .cm-content")).click();
       await focusAppWindow();
@@ -155,7 +173,8 @@ describe("hostile notes in the real application", () => {
     const folder = mkdtempSync(join(tmpdir(), "orvane-large-"));
     const paragraph =
       "# Section\n\nSome *text* with a [link](https://example.com) and `code`, repeated to make a large note.\n\n";
-    const text = paragraph.repeat(Math.ceil(50_000_000 / paragraph.length));
+    const last = "The last line of the large note.";
+    const text = paragraph.repeat(Math.ceil(50_000_000 / paragraph.length)) + last;
     const file = join(folder, "large.md");
     writeFileSync(file, text);
     app = await startApp();
@@ -178,11 +197,28 @@ describe("hostile notes in the real application", () => {
     await startStall(browser);
     await xdotool("type", "--delay", "60", "abc");
     // The keys that move still work: to the end of the note and back to the top.
+    // The text goes into the editor a piece at a time; once the last is in, the end is there.
+    await browser.waitUntil(
+      async () =>
+        await browser.execute(
+          () => document.querySelector(".note-surface:not([data-appending])") !== null,
+        ),
+      { timeout: 120_000, timeoutMsg: "the note's text never finished going in" },
+    );
     await xdotool("key", "--clearmodifiers", "ctrl+End");
     await browser.waitUntil(async () => (await scrolled(browser)) > 10_000, {
       timeout: 60_000,
       timeoutMsg: "Ctrl+End did not move to the end",
     });
+    await browser.waitUntil(
+      async () =>
+        (
+          (await browser.execute(
+            () => document.querySelector(".note-surface .cm-content")?.textContent ?? "",
+          )) as string
+        ).endsWith(last),
+      { timeout: 60_000, timeoutMsg: "the note's last line is not at its end" },
+    );
     await xdotool("key", "--clearmodifiers", "ctrl+Home");
     // Back at the top, give or take the content's top padding.
     await browser.waitUntil(async () => (await scrolled(browser)) < 2_000, {

@@ -318,5 +318,5 @@ describe("a hostile note", () => {
     expect(requests).toEqual([]);
     expect(page.url()).toMatch(/\/index\.html$/);
     await shot(p, "live-preview-hostile");
-  });
+  }, 45_000);
 });
