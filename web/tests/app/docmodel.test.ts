@@ -3,7 +3,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { buildBenchNote } from "../../src/docmodel/testing/bench-note";
-import { kRepoRoot, startApp, type RunningApp } from "./harness";
+import {
+  kRepoRoot,
+  startApp,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenShown,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -38,17 +45,23 @@ describe("the document model in the real application", () => {
         ),
       );
     }, note);
-    await browser.waitUntil(
+    await waitFor(
+      "the document model loaded",
       async () =>
         (await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state())) ===
         "loaded",
-      {
-        timeout: 15_000,
-      },
     );
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+    await clickWhenUsable(
+      browser,
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+    );
     const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-    await item.waitForDisplayed({ timeout: 5_000 });
+    await whenShown(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+      () => item,
+    );
     const whileClicked = await browser.execute(
       () => (window as unknown as { __render: { done: boolean } }).__render.done,
     );
