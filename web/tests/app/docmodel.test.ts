@@ -67,15 +67,12 @@ describe("the document model in the real application", () => {
     );
     expect(whileClicked).toBe(false);
     await app.screenshot("docmodel-click-during-render");
-    await browser.waitUntil(
-      async () =>
-        await browser.execute(
-          () => (window as unknown as { __render: { done: boolean } }).__render.done,
-        ),
-      {
-        timeout: 40_000,
-        interval: 200,
-      },
+    // Longer than the pipeline's own bound of 30 s, so its answer (or its time-out) is read.
+    await waitFor(
+      "the large note's render off the page's thread",
+      () =>
+        browser.execute(() => (window as unknown as { __render: { done: boolean } }).__render.done),
+      60_000,
     );
     const render = await browser.execute(
       () => (window as unknown as { __render: { html?: number; error?: string } }).__render,
