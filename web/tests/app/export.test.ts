@@ -24,6 +24,7 @@ import {
   startApp,
   until,
   waitFor,
+  watchQuietly,
   whenShown,
   whenUsable,
   xdotool,
@@ -297,14 +298,15 @@ describe("saving and exporting a note in the real application", () => {
     await app.screenshot("export-replace-question");
     await xdotool("key", "Escape");
     await gone(asked, "the replace question to close");
+    // Nothing may be written: the file is watched a while after the No.
+    await watchQuietly();
+    expect(readFileSync(join(out, "notes.md"), "utf8")).toBe("keep me");
 
-    // Yes replaces it. The page takes the next Save As only once it has acted on the No, so
-    // with the third dialog open the No's outcome is on disk.
+    // Yes replaces it.
     await focusWindow(main);
     before = await visibleWindows(app.appPid);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+s");
     await newWindow(app, before, "the Save As dialog a third time");
-    expect(readFileSync(join(out, "notes.md"), "utf8")).toBe("keep me");
     before = await visibleWindows(app.appPid);
     await answerSaveDialog(join(out, "notes"));
     const yesNo = await question(app, before, "the replace question again");
