@@ -9,7 +9,11 @@ export default defineConfig({
     environment: "node",
     reporters: testReporters,
     fileParallelism: false,
-    testTimeout: 20_000,
-    hookTimeout: 30_000,
+    // Safety nets for a stuck page, never assertions: on a machine busy with other work one
+    // page test (a browser context, a PDF's first draw) takes tens of seconds.
+    testTimeout: 90_000,
+    // A condition polled for (a write, a width) has this long before the poll gives up.
+    expect: { poll: { timeout: 30_000 } },
+    hookTimeout: 120_000,
   },
 });

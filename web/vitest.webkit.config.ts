@@ -8,7 +8,10 @@ export default defineConfig({
     environment: "node",
     reporters: testReporters,
     fileParallelism: false,
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Safety nets, never assertions: WebKit under Xvfb on a busy machine is slow to start.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
+    // A condition polled for (a write, a flash gone) has this long before the poll gives up.
+    expect: { poll: { timeout: 30_000 } },
   },
 });

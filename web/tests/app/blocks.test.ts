@@ -7,7 +7,14 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { blockEditorFiles } from "../pages/blocks/block-files";
 import { connectFromSheet } from "./connect-sheet";
-import { startApp, type RunningApp } from "./harness";
+import {
+  startApp,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  watchQuietly,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -23,25 +30,35 @@ describe("the block editor in the desktop shell", () => {
     writeFileSync(join(folder, "Plan.md"), "# Plan\n\nfirst line\n");
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
-    await (await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")).click();
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
+    await clickWhenUsable(
+      browser,
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+    );
+    await clickWhenUsable(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+    );
     await app.chooseFolder(folder);
     await connectFromSheet(app);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`);
-    await entry.waitForExist({ timeout: 15_000 });
-    await entry.click();
-    await browser.waitUntil(
-      async () =>
-        browser.execute(() =>
-          (document.querySelector(".note-surface .cm-content")?.textContent ?? "").includes(
-            "first line",
-          ),
-        ),
-      { timeout: 15_000 },
+    await whenPresent(browser, `nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`, () => entry);
+    await clickWhenUsable(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id$="/Plan.md"]`,
+      () => entry,
     );
-    // Time for anything loaded on demand to arrive.
-    await new Promise((done) => setTimeout(done, 1500));
+    await waitFor("the note's text in the editor", async () =>
+      browser.execute(() =>
+        (document.querySelector(".note-surface .cm-content")?.textContent ?? "").includes(
+          "first line",
+        ),
+      ),
+    );
+    // Nothing more may be fetched: the page is watched a while for anything loaded on demand.
+    await watchQuietly(1_500);
     // Resource timing, and the script and style elements the chunk loader adds: WebKit reports no
     // timing for the app's own scheme, so the elements are what shows what was fetched.
     const loaded = await browser.execute(() =>

@@ -23,6 +23,8 @@ import {
   xdotool,
   type Browser,
   type RunningApp,
+  waitFor,
+  whenPresent,
 } from "./harness";
 
 let app: RunningApp | undefined;
@@ -56,9 +58,9 @@ async function startWith(folder: Folder): Promise<RunningApp> {
   ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   await browser.refresh();
-  await browser.waitUntil(
+  await waitFor(
+    "the notes in the list",
     async () => (await browser.$$("nav[aria-label='Notes'] [data-doc-id]").length) > 0,
-    { timeout: 30_000 },
   );
   return running;
 }
@@ -118,9 +120,11 @@ describe("quick capture in the real application", () => {
       "Groceries\nmilk and bread",
     );
     const id = `fr:${folder.rootId}/Groceries.md`;
-    await (
-      await browser.$(`.note-pane[data-open-id="${id}"]`)
-    ).waitForExist({ timeout: kUserWaitMs });
+    await whenPresent(
+      browser,
+      `.note-pane[data-open-id="${id}"]`,
+      `.note-pane[data-open-id="${id}"]`,
+    );
     await app.screenshot("capture-opened-in-main");
 
     // A draft outlives its window.
@@ -132,11 +136,11 @@ describe("quick capture in the real application", () => {
     );
     await browser.switchToWindow(main);
     await openCapture(app, main);
-    await browser.waitUntil(
+    await waitFor(
+      "the draft back in the capture area",
       async () =>
         (await (await browser.$("textarea[aria-label='Write a note']")).getValue()) ===
         "half a thought",
-      { timeout: kUserWaitMs },
     );
     await app.screenshot("capture-draft-back");
 

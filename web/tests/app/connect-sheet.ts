@@ -1,13 +1,14 @@
 // The connect sheet that follows a folder pick: what it shows, and connecting from it.
 
 import type { RunningApp } from "./harness";
+import { waitFor, whenPresent, clickWhenUsable } from "./harness";
 
 const kSheet = "nav[aria-label='Note roots'] [role='dialog']";
 
 /** Waits for the sheet and answers its title and note count. */
 export async function connectSheet(running: RunningApp): Promise<{ title: string; count: string }> {
   const sheet = await running.browser.$(kSheet);
-  await sheet.waitForExist({ timeout: 15_000 });
+  await whenPresent(running.browser, "kSheet", () => sheet);
   return running.browser.execute((selector) => {
     const dialog = document.querySelector(selector)!;
     return {
@@ -20,19 +21,23 @@ export async function connectSheet(running: RunningApp): Promise<{ title: string
 /** Presses "Connect" on the sheet; with `closes`, waits for it to close. */
 export async function connectFromSheet(running: RunningApp, closes = true): Promise<void> {
   await connectSheet(running);
-  await (await (await running.browser.$(kSheet)).$("button=Connect")).click();
+  await clickWhenUsable(running.browser, "the sheet's Connect button", () =>
+    running.browser.$(kSheet).$("button=Connect"),
+  );
   if (closes)
-    await running.browser.waitUntil(
+    await waitFor(
+      "the connect sheet to close",
       async () => !(await (await running.browser.$(kSheet)).isExisting()),
-      { timeout: 15_000 },
     );
 }
 
 /** Closes the sheet with "Cancel". */
 export async function cancelSheet(running: RunningApp): Promise<void> {
-  await (await (await running.browser.$(kSheet)).$("button=Cancel")).click();
-  await running.browser.waitUntil(
+  await clickWhenUsable(running.browser, "the sheet's Cancel button", () =>
+    running.browser.$(kSheet).$("button=Cancel"),
+  );
+  await waitFor(
+    "the connect sheet to close",
     async () => !(await (await running.browser.$(kSheet)).isExisting()),
-    { timeout: 15_000 },
   );
 }

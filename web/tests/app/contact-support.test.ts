@@ -5,7 +5,14 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { kDefaultSupportAddress } from "../../src/layout/app-links";
-import { until, xdotool, type RunningApp } from "./harness";
+import {
+  until,
+  xdotool,
+  type RunningApp,
+  clickWhenUsable,
+  whenShown,
+  kUserWaitMs,
+} from "./harness";
 import { clickNote, focusWindow, notesFolder, press, shot, startOn } from "./folder-window";
 
 let app: RunningApp | undefined;
@@ -28,28 +35,28 @@ describe("Contact Support in the real application", () => {
     app = await startOn(folder);
     const { browser } = app;
     await clickNote(browser, folder.id("Plan.md"));
-    await (await browser.$(".note-surface .cm-content")).waitForDisplayed({ timeout: 15_000 });
+    await whenShown(browser, ".note-surface .cm-content", ".note-surface .cm-content");
 
     // Help is the menu bar's last menu and Contact Support its last item: F10 opens the first
     // menu, Left wraps round to Help, Up wraps round to its last item.
     await press(app, "F10", "Left", "Up", "Return");
-    const dialog = await until("the Contact Support dialog", 15_000, dialogWindow);
+    const dialog = await until("the Contact Support dialog", kUserWaitMs, dialogWindow);
     await shot(app, "contact-support-dialog");
     await xdotool("windowactivate", "--sync", dialog).catch(() =>
       xdotool("windowfocus", "--sync", dialog),
     );
     await xdotool("key", "--clearmodifiers", "Return");
-    await until("the dialog to close", 15_000, async () =>
+    await until("the dialog to close", kUserWaitMs, async () =>
       (await dialogWindow()) === undefined ? true : undefined,
     );
 
     // A person's paste at the end of the note.
-    await (await browser.$(".note-surface .cm-content")).click();
+    await clickWhenUsable(browser, ".note-surface .cm-content", ".note-surface .cm-content");
     await focusWindow(app);
     await xdotool("key", "--clearmodifiers", "ctrl+End");
     await xdotool("key", "--clearmodifiers", "ctrl+v");
     const file = join(folder.path, "Plan.md");
-    await until("the pasted address on disk", 15_000, () =>
+    await until("the pasted address on disk", kUserWaitMs, () =>
       readFileSync(file, "utf8").includes(address) ? true : undefined,
     ).catch((error: unknown) => {
       throw new Error(

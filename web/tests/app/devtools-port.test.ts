@@ -4,7 +4,15 @@ import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { appEnvironment, freePort, freshHome, kAppBinary, until, xdotool } from "./harness";
+import {
+  appEnvironment,
+  freePort,
+  freshHome,
+  kAppBinary,
+  until,
+  xdotool,
+  kUserWaitMs,
+} from "./harness";
 
 /** Whether something accepts connections on the loopback port. */
 function listening(port: number): Promise<boolean> {
@@ -37,7 +45,7 @@ describe("inspector variables in the environment", () => {
         (await xdotool("search", "--onlyvisible", "--pid", String(app.pid))) ? true : undefined,
       );
       // An open port shows within moments of the window; a closed one must stay closed.
-      const open = await until("the inspector's port", 3_000, async () =>
+      const open = await until("the inspector's port", kUserWaitMs, async () =>
         (await listening(port)) ? true : undefined,
       ).catch(() => false);
       expect(open).toBe(opens);

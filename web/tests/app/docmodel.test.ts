@@ -3,7 +3,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { buildBenchNote } from "../../src/docmodel/testing/bench-note";
-import { kRepoRoot, startApp, type RunningApp } from "./harness";
+import {
+  kRepoRoot,
+  startApp,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenShown,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -38,31 +45,34 @@ describe("the document model in the real application", () => {
         ),
       );
     }, note);
-    await browser.waitUntil(
+    await waitFor(
+      "the document model loaded",
       async () =>
         (await browser.execute(() => (window as unknown as Hooked).__ORVANE_DOCMODEL__.state())) ===
         "loaded",
-      {
-        timeout: 15_000,
-      },
     );
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+    await clickWhenUsable(
+      browser,
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+      "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+    );
     const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-    await item.waitForDisplayed({ timeout: 5_000 });
+    await whenShown(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+      () => item,
+    );
     const whileClicked = await browser.execute(
       () => (window as unknown as { __render: { done: boolean } }).__render.done,
     );
     expect(whileClicked).toBe(false);
     await app.screenshot("docmodel-click-during-render");
-    await browser.waitUntil(
-      async () =>
-        await browser.execute(
-          () => (window as unknown as { __render: { done: boolean } }).__render.done,
-        ),
-      {
-        timeout: 40_000,
-        interval: 200,
-      },
+    // Longer than the pipeline's own bound of 30 s, so its answer (or its time-out) is read.
+    await waitFor(
+      "the large note's render off the page's thread",
+      () =>
+        browser.execute(() => (window as unknown as { __render: { done: boolean } }).__render.done),
+      60_000,
     );
     const render = await browser.execute(
       () => (window as unknown as { __render: { html?: number; error?: string } }).__render,

@@ -18,7 +18,19 @@ import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
 import { afterEach, describe, expect, it } from "vitest";
 import { connectFromSheet } from "./connect-sheet";
-import { kResultsDir, startApp, until, xdotool, type RunningApp } from "./harness";
+import {
+  clickWhenUsable,
+  kResultsDir,
+  startApp,
+  until,
+  waitFor,
+  watchQuietly,
+  whenShown,
+  whenUsable,
+  xdotool,
+  type RunningApp,
+  kUserWaitMs,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -27,6 +39,10 @@ afterEach(async () => {
 });
 
 const sleep = (ms: number) => new Promise((done) => setTimeout(done, ms));
+// The GTK dialogs show the harness nothing of their inner state (the tests run without an
+// accessibility bus): after a typed path or a chosen printer, this short pause stands where no
+// condition can be read. Every other step waits on the window list or the input focus.
+const kGtkSettleMs = 300;
 const kNoteText = "# Plan\n\nShip the export by Friday.\n\n- first step\n- second step\n";
 
 function notesFolder(): { folder: string; out: string } {
@@ -47,19 +63,16 @@ async function visibleWindows(pid: number): Promise<string[]> {
 
 /** The first visible window of the app that was not there before. */
 async function newWindow(running: RunningApp, before: string[], what: string): Promise<string> {
-  const window = await until(what, 20_000, async () =>
+  const window = await until(what, kUserWaitMs, async () =>
     (await visibleWindows(running.appPid)).find((id) => !before.includes(id)),
   );
-  await xdotool("windowactivate", "--sync", window).catch(() =>
-    xdotool("windowfocus", "--sync", window),
-  );
-  await sleep(400);
+  await focusWindow(window);
   return window;
 }
 
 /** A new window of the app that is not a file chooser: the app's own yes/no question. */
 async function question(running: RunningApp, before: string[], what: string): Promise<string> {
-  const window = await until(what, 20_000, async () => {
+  const window = await until(what, kUserWaitMs, async () => {
     for (const id of await visibleWindows(running.appPid)) {
       if (before.includes(id)) continue;
       if ((await xdotool("getwindowname", id).catch(() => "")) !== "Save As") return id;
@@ -83,7 +96,7 @@ async function printToFile(running: RunningApp, dialog: string, shot: string): P
   // The printer list's first row, "Print to File", just under the column titles.
   await xdotool("mousemove", String(Number(geometry.X) + 80), String(Number(geometry.Y) + 85));
   await xdotool("click", "1");
-  await sleep(500);
+  await sleep(kGtkSettleMs);
   await running.screenshot(shot);
   await xdotool("key", "--clearmodifiers", "alt+p");
   await until("the printed file", 30_000, () =>
@@ -99,7 +112,7 @@ async function printToFile(running: RunningApp, dialog: string, shot: string): P
 }
 
 async function gone(window: string, what: string) {
-  await until(what, 20_000, async () =>
+  await until(what, kUserWaitMs, async () =>
     (await xdotool("getwindowname", window).catch(() => "")) === "" || !(await isVisible(window))
       ? true
       : undefined,
@@ -117,29 +130,40 @@ async function isVisible(window: string): Promise<boolean> {
 async function answerSaveDialog(path: string, running?: RunningApp, shot?: string) {
   await xdotool("key", "--clearmodifiers", "ctrl+a");
   await xdotool("type", "--delay", "5", path);
-  await sleep(300);
+  await sleep(kGtkSettleMs);
   if (running && shot) await running.screenshot(shot);
   await xdotool("key", "Return");
 }
 
+/** Makes the window active and waits until it has the input focus, so keys go to it. */
 async function focusWindow(window: string) {
-  await xdotool("windowactivate", "--sync", window).catch(() =>
-    xdotool("windowfocus", "--sync", window),
-  );
-  await sleep(300);
+  await waitFor(`the window ${window} to have the input focus`, async () => {
+    await xdotool("windowactivate", "--sync", window).catch(() =>
+      xdotool("windowfocus", "--sync", window),
+    );
+    // No window manager runs under Xvfb: the input focus is read, not the active window.
+    return (await xdotool("getwindowfocus").catch(() => "")).trim() === window.trim();
+  });
 }
 
 async function connectFolder(running: RunningApp, folder: string) {
   const { browser } = running;
-  await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
-  const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-  await item.waitForDisplayed({ timeout: 5_000 });
-  await item.click();
+  await clickWhenUsable(
+    browser,
+    "the roots' add menu",
+    "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+  );
+  await clickWhenUsable(
+    browser,
+    "the menu item Add folder…",
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+  );
   await running.chooseFolder(folder);
   await connectFromSheet(running);
-  await browser.waitUntil(async () => (await browser.$$("[data-doc-id]").length) > 0, {
-    timeout: 15_000,
-  });
+  await waitFor(
+    "the folder's notes in the list",
+    async () => (await browser.$$("[data-doc-id]").length) > 0,
+  );
 }
 
 /** Opens the note in a new main window, switches the session to it and focuses it. */
@@ -153,7 +177,7 @@ async function openInNewWindow(running: RunningApp, path: string): Promise<strin
     ).__ORVANE__;
     void bridge.invoke("open_in_new_window", { path: file });
   }, path);
-  const handle = await until("the new window's handle", 20_000, async () =>
+  const handle = await until("the new window's handle", kUserWaitMs, async () =>
     (await browser.getWindowHandles()).find((h) => !handles.includes(h)),
   );
   await browser.switchToWindow(handle);
@@ -252,8 +276,10 @@ describe("saving and exporting a note in the real application", () => {
     // A name without extension: notes.md is written.
     await answerSaveDialog(join(out, "notes"), app, "export-save-as-typed");
     await gone(dialog, "the Save As dialog to close");
-    await until("notes.md", 20_000, () => (existsSync(join(out, "notes.md")) ? true : undefined));
-    await until("Saved.", 10_000, async () =>
+    await until("notes.md", kUserWaitMs, () =>
+      existsSync(join(out, "notes.md")) ? true : undefined,
+    );
+    await until("Saved.", kUserWaitMs, async () =>
       (await statusText(app!)) === "Saved." ? true : undefined,
     );
     expect(readFileSync(join(out, "notes.md"), "utf8")).toBe(kNoteText);
@@ -272,7 +298,8 @@ describe("saving and exporting a note in the real application", () => {
     await app.screenshot("export-replace-question");
     await xdotool("key", "Escape");
     await gone(asked, "the replace question to close");
-    await sleep(1_000);
+    // Nothing may be written: the file is watched a while after the No.
+    await watchQuietly();
     expect(readFileSync(join(out, "notes.md"), "utf8")).toBe("keep me");
 
     // Yes replaces it.
@@ -295,7 +322,7 @@ describe("saving and exporting a note in the real application", () => {
       String(Number(box.Y) + Number(box.HEIGHT) - 16),
     );
     await xdotool("click", "1");
-    await until("notes.md replaced", 20_000, () =>
+    await until("notes.md replaced", kUserWaitMs, () =>
       readFileSync(join(out, "notes.md"), "utf8") === kNoteText ? true : undefined,
     );
   });
@@ -421,8 +448,7 @@ describe("saving and exporting a note in the real application", () => {
     await connectFolder(app, folder);
     await openInNewWindow(app, join(folder, "Work/Plan.md"));
     await xdotool("key", "--clearmodifiers", "ctrl+shift+e");
-    const dialog = await app.browser.$("[role='dialog'][aria-label='Export notes']");
-    await dialog.waitForDisplayed({ timeout: 10_000 });
+    await whenShown(app.browser, "the export dialog", "[role='dialog'][aria-label='Export notes']");
     const formats = await app.browser.execute(() =>
       Array.from(document.querySelectorAll(".export-format")).map((label) => ({
         format: label.getAttribute("data-format"),
@@ -440,12 +466,12 @@ describe("saving and exporting a note in the real application", () => {
       { format: "json", enabled: false, checked: false, reason: blocked },
       { format: "obsidian", enabled: false, checked: false, reason: blocked },
     ]);
-    const start = await app.browser.$(".export-start");
+    const start = await whenUsable(app.browser, "the export's Print button", ".export-start");
     expect(await start.getText()).toBe("Print…");
     await app.screenshot("export-dialog");
 
     const before = await visibleWindows(app.appPid);
-    await start.click();
+    await clickWhenUsable(app.browser, "the export's Print button", ".export-start");
     const printDialog = await newWindow(app, before, "the print dialog of the export");
     const paper = await printToFile(app, printDialog, "export-dialog-print");
     expect(paper).toContain("Ship the export by Friday.");

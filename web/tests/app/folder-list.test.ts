@@ -7,7 +7,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { connectFromSheet, connectSheet } from "./connect-sheet";
-import { startApp, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  whenShown,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -54,10 +62,22 @@ const entries = (browser: Browser): Promise<Entry[]> =>
   );
 
 async function pickFolder(running: RunningApp, folder: string) {
-  await (await running.browser.$("nav[aria-label='Note roots'] button[aria-label='Add']")).click();
+  await clickWhenUsable(
+    running.browser,
+    "nav[aria-label='Note roots'] button[aria-label='Add']",
+    "nav[aria-label='Note roots'] button[aria-label='Add']",
+  );
   const item = await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-  await item.waitForDisplayed({ timeout: 5_000 });
-  await item.click();
+  await whenShown(
+    running.browser,
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+    () => item,
+  );
+  await clickWhenUsable(
+    running.browser,
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+    () => item,
+  );
   await running.chooseFolder(folder);
 }
 
@@ -66,7 +86,7 @@ describe("the folder list in the real application", () => {
     const folder = repository();
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
 
     await pickFolder(app, folder);
     // Two notes: the ignored note and the data file do not count.
@@ -74,13 +94,10 @@ describe("the folder list in the real application", () => {
     await app.screenshot("folder-list-sheet");
     await connectFromSheet(app);
 
-    const [connected] = await browser.waitUntil(
-      async () => {
-        const now = await entries(browser);
-        return now.length === 1 && now[0]!.branch === "main" ? now : false;
-      },
-      { timeout: 15_000 },
-    );
+    const [connected] = await waitFor("the folder listed on branch main", async () => {
+      const now = await entries(browser);
+      return now.length === 1 && now[0]!.branch === "main" ? now : false;
+    });
     expect(connected).toMatchObject({
       name: "Field notes",
       branch: "main",
@@ -91,31 +108,42 @@ describe("the folder list in the real application", () => {
 
     // An outside edit reaches the window as a change batch, which reads the git status again.
     writeFileSync(join(folder, "Ideas.md"), "# Ideas\n\nchanged outside\n");
-    await browser.waitUntil(async () => (await entries(browser))[0]?.changed === true, {
-      timeout: 15_000,
-    });
+    await waitFor(
+      "the folder marked changed",
+      async () => (await entries(browser))[0]?.changed === true,
+    );
     await app.screenshot("folder-list-changed");
 
     const identity = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
-    await (
-      await browser.$(`nav[aria-label='Note roots'] button[aria-label='Field notes options']`)
-    ).click();
+    await clickWhenUsable(
+      browser,
+      `nav[aria-label='Note roots'] button[aria-label='Field notes options']`,
+      `nav[aria-label='Note roots'] button[aria-label='Field notes options']`,
+    );
     const disconnect = await browser.$("//*[@role='menuitem' and normalize-space()='Disconnect']");
-    await disconnect.waitForDisplayed({ timeout: 5_000 });
+    await whenShown(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Disconnect']",
+      () => disconnect,
+    );
     await app.screenshot("folder-list-root-menu");
-    await disconnect.click();
-    await browser.waitUntil(async () => (await entries(browser)).length === 0, { timeout: 15_000 });
+    await clickWhenUsable(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Disconnect']",
+      () => disconnect,
+    );
+    await waitFor(
+      "the folder gone from the list",
+      async () => (await entries(browser)).length === 0,
+    );
     expect(readFileSync(join(folder, ".orvane4/root.json"), "utf8")).toBe(identity);
 
     await pickFolder(app, folder);
     await connectFromSheet(app);
-    const again = await browser.waitUntil(
-      async () => {
-        const now = await entries(browser);
-        return now.length === 1 ? now : false;
-      },
-      { timeout: 15_000 },
-    );
+    const again = await waitFor("the folder listed again", async () => {
+      const now = await entries(browser);
+      return now.length === 1 ? now : false;
+    });
     expect(again[0]!.id).toBe(connected!.id);
     expect(JSON.parse(identity)).toMatchObject({ rootId: connected!.id });
   });

@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { afterEach, describe, it } from "vitest";
 import type { RunningApp } from "./harness";
 import { noteRow, notesFolder, shot, startOn } from "./folder-window";
+import { waitFor } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -18,10 +19,9 @@ describe("a watched folder in the real application", () => {
     app = await startOn(folder);
     const { browser } = app;
     const listed = (name: string) =>
-      browser.waitUntil(async () => (await noteRow(browser, folder.id(name))).isExisting(), {
-        timeout: 30_000,
-        timeoutMsg: `${name} is not in the list`,
-      });
+      waitFor(`${name} is not in the list`, async () =>
+        (await noteRow(browser, folder.id(name))).isExisting(),
+      );
     await listed("Kept.md");
 
     // mv Alpha Alpha.off; (a note written there meanwhile); mv Alpha.off Alpha

@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness";
 import { notesFolder, registryOf, shot, startWithRegistry, type Folder } from "./window-fixture";
+import { waitFor } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -88,18 +89,15 @@ describe("the folder rows in the real application", () => {
       ),
     ).toBe(248);
     // Both git answers are in: the branches and the changed-files mark are shown.
-    const [first, second] = await browser.waitUntil(
-      async () => {
-        const now = await rows(app!);
-        return now.length === 2 &&
-          now[0]!.branch === "main" &&
-          now[0]!.changed &&
-          now[1]!.branch === "conf-branch"
-          ? now
-          : false;
-      },
-      { timeout: 20_000, timeoutMsg: "both folders' git status" },
-    );
+    const [first, second] = await waitFor("both folders' git status", async () => {
+      const now = await rows(app!);
+      return now.length === 2 &&
+        now[0]!.branch === "main" &&
+        now[0]!.changed &&
+        now[1]!.branch === "conf-branch"
+        ? now
+        : false;
+    });
     await shot(app, "folder-rows-default-width");
 
     for (const [row, name, branch] of [

@@ -9,7 +9,7 @@ import {
   started,
   type Folder,
 } from "./window-fixture";
-import { startApp, xdotool, type Browser, type RunningApp } from "./harness";
+import { startApp, xdotool, type Browser, type RunningApp, waitFor } from "./harness";
 
 export { press, shot, started };
 export type NotesFolder = Folder;
@@ -46,9 +46,9 @@ export const noteRow = (browser: Browser, id: string) =>
 
 /** Clicks a note of the list; with `newTab` as a Ctrl-click. */
 export async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(async () => (await noteRow(browser, id)).isExisting(), {
-    timeout: 15_000,
-  });
+  await waitFor(`the note ${id} in the list`, async () =>
+    (await noteRow(browser, id)).isExisting(),
+  );
   await browser.execute(
     (docId, ctrl) => {
       const row = document.querySelector(
@@ -61,7 +61,7 @@ export async function clickNote(browser: Browser, id: string, newTab = false) {
     id,
     newTab,
   );
-  await browser.waitUntil(async () => (await openId(browser)) === id, { timeout: 10_000 });
+  await waitFor(`the note ${id} open`, async () => (await openId(browser)) === id);
 }
 
 /** The app's main X window, activated, so keys go where a person's would. */

@@ -3,7 +3,18 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { cancelSheet, connectFromSheet } from "./connect-sheet";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  whenShown,
+  kUserWaitMs,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -24,11 +35,19 @@ function notesFolder(): { parent: string; folder: string; sub: string } {
 
 async function addFolder(running: RunningApp, path: string, shot?: string, closes = true) {
   const { browser } = running;
-  await (await browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")).click();
+  await clickWhenUsable(
+    browser,
+    "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+    "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+  );
   const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-  await item.waitForDisplayed({ timeout: 5_000 });
+  await whenShown(browser, "//*[@role='menuitem' and normalize-space()='Add folder…']", () => item);
   if (shot) await running.screenshot(shot);
-  await item.click();
+  await clickWhenUsable(
+    browser,
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+    () => item,
+  );
   await running.chooseFolder(path);
   await connectFromSheet(running, closes);
 }
@@ -53,14 +72,14 @@ async function listedIds(browser: Browser): Promise<string[]> {
         (item) => item.getAttribute("data-doc-id") ?? "",
       ),
     );
-  await browser.waitUntil(async () => (await ids()).length > 0, { timeout: 15_000 });
+  await waitFor("the folder's notes in the list", async () => (await ids()).length > 0);
   // The note list is newest first; which of two notes written in one moment is newer is not fixed.
   return (await ids()).sort();
 }
 
 async function alertText(browser: Browser): Promise<string> {
   const alert = await browser.$("nav[aria-label='Note roots'] [role='alert']");
-  await alert.waitForExist({ timeout: 15_000 });
+  await whenPresent(browser, "nav[aria-label='Note roots'] [role='alert']", () => alert);
   return alert.getText();
 }
 
@@ -69,13 +88,11 @@ describe("connecting a folder in the real application", () => {
     const { parent, folder, sub } = notesFolder();
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await app.screenshot("folders-empty");
 
     await addFolder(app, folder, "folders-add-menu");
-    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, {
-      timeout: 15_000,
-    });
+    await waitFor("one root in the list", async () => (await rootEntries(browser)).length === 1);
     const identityText = readFileSync(join(folder, ".orvane4/root.json"), "utf8");
     expect(identityText).toMatch(
       /^\{"rootId":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","createdAt":\d+\}$/,
@@ -106,10 +123,10 @@ describe("connecting a folder in the real application", () => {
     }
 
     await addFolder(app, folder);
-    await browser.waitUntil(
+    await waitFor(
+      "the roots' alert to go",
       async () =>
         !(await (await browser.$("nav[aria-label='Note roots'] [role='alert']")).isExisting()),
-      { timeout: 15_000 },
     );
     expect(await registry(browser)).toBe(before);
     expect(await rootEntries(browser)).toEqual([{ id: rootId, name: "Field notes" }]);
@@ -118,10 +135,17 @@ describe("connecting a folder in the real application", () => {
     await app.stop();
     app = await startApp({ home });
     const again = app.browser;
-    await again.waitUntil(async () => (await rootEntries(again)).length === 1, { timeout: 15_000 });
+    await waitFor(
+      "one root in the list after the restart",
+      async () => (await rootEntries(again)).length === 1,
+    );
     expect(await rootEntries(again)).toEqual([{ id: rootId, name: "Field notes" }]);
     expect(await registry(again)).toBe(before);
-    await (await again.$(`[data-root-id="${rootId}"] button`)).click();
+    await clickWhenUsable(
+      again,
+      `[data-root-id="${rootId}"] button`,
+      `[data-root-id="${rootId}"] button`,
+    );
     expect(await listedIds(again)).toEqual(expectedIds);
     expect(readFileSync(join(folder, ".orvane4/root.json"), "utf8")).toBe(identityText);
     await app.screenshot("folders-after-restart");
@@ -131,8 +155,8 @@ describe("connecting a folder in the real application", () => {
     const { folder } = notesFolder();
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
-    const window = await until("the main window", 15_000, async () =>
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
+    const window = await until("the main window", kUserWaitMs, async () =>
       (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)))
         .split("\n")
         .filter(Boolean)
@@ -142,9 +166,7 @@ describe("connecting a folder in the real application", () => {
     await xdotool("key", "--clearmodifiers", "ctrl+shift+o");
     await app.chooseFolder(folder);
     await connectFromSheet(app);
-    await browser.waitUntil(async () => (await rootEntries(browser)).length === 1, {
-      timeout: 15_000,
-    });
+    await waitFor("one root in the list", async () => (await rootEntries(browser)).length === 1);
     const { rootId } = JSON.parse(readFileSync(join(folder, ".orvane4/root.json"), "utf8")) as {
       rootId: string;
     };

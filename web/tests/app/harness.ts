@@ -16,7 +16,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { remote } from "webdriverio";
+import { remote, type ChainablePromiseElement } from "webdriverio";
 
 const run = promisify(execFile);
 
@@ -28,8 +28,9 @@ export const kResultsDir = join(kRepoRoot, "web/test-results");
 export const kFolderChooserTitle = "Choose your Orvane vault folder";
 
 const kDriverReadyMs = 10_000;
-const kStartMs = 30_000;
-const kStopMs = 10_000;
+// A webview starting under Xvfb on a machine busy with other work takes tens of seconds.
+const kStartMs = 90_000;
+const kStopMs = 30_000;
 
 export type Browser = WebdriverIO.Browser;
 
@@ -366,7 +367,15 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
 }
 
 /** How long a user-visible condition may take on a busy machine before a test gives up on it. */
-export const kUserWaitMs = 30_000;
+export const kUserWaitMs = 60_000;
+
+/**
+ * How long a test watches for something that must not happen (a navigation, a write, a change in
+ * another window): no condition can say that it never comes. The suites' one fixed wait, always
+ * after every condition the step shows has been awaited.
+ */
+export const kQuietMs = 1_000;
+export const watchQuietly = (ms = kQuietMs) => sleep(ms);
 
 /**
  * What stands in the way of a person using `element` now: null when it is displayed, enabled and
@@ -379,49 +388,136 @@ async function obstacle(browser: Browser, element: WebdriverIO.Element): Promise
   if (!(await element.isEnabled())) return "it is disabled";
   return browser.execute(
     (target: Element) => {
-      target.scrollIntoView({ block: "nearest", inline: "nearest" });
+      // Brought to the middle of its scroller, as a person scrolls to what they want to use,
+      // clear of the bars and buttons that float at a scroller's edges.
+      target.scrollIntoView({ block: "center", inline: "nearest" });
       const box = target.getBoundingClientRect();
       if (box.width === 0 || box.height === 0) return "it has no size";
-      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-      if (top === null) return "its centre is outside the window";
-      if (top === target || target.contains(top)) return null;
-      const name = (node: Element) =>
-        `<${node.tagName.toLowerCase()}${node.id ? ` id="${node.id}"` : ""}${node.className && typeof node.className === "string" ? ` class="${node.className}"` : ""}>`;
-      return `it is covered by ${name(top)}`;
+      // The centre of its part inside the window, where WebDriver's click lands: an element
+      // taller than the window is clicked in its visible part.
+      const left = Math.max(box.left, 0);
+      const right = Math.min(box.right, window.innerWidth);
+      const top = Math.max(box.top, 0);
+      const bottom = Math.min(box.bottom, window.innerHeight);
+      if (right <= left || bottom <= top) return "it is outside the window";
+      const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+      if (hit === null) return "its centre is outside the window";
+      if (hit === target || target.contains(hit)) return null;
+      const name = (node: Element) => {
+        const label = node.getAttribute("aria-label") ?? node.textContent?.trim().slice(0, 40);
+        return `<${node.tagName.toLowerCase()}${node.id ? ` id="${node.id}"` : ""}${node.className && typeof node.className === "string" ? ` class="${node.className}"` : ""}>${label ? ` ("${label}")` : ""}`;
+      };
+      return `it is covered by ${name(hit)}`;
     },
     element as unknown as Element,
   );
 }
 
+/** Where an element is: a selector for `browser.$`, or a function that finds it afresh. */
+export type Locator =
+  string | (() => ChainablePromiseElement | Promise<WebdriverIO.Element> | WebdriverIO.Element);
+
+/** What a condition answers once it holds: its value without the falsy ones. */
+export type Held<T> = Exclude<T, false | null | undefined | 0 | "">;
+
+const locate = async (browser: Browser, where: Locator): Promise<WebdriverIO.Element> =>
+  (typeof where === "string"
+    ? await browser.$(where)
+    : await where()) as unknown as WebdriverIO.Element;
+
 /**
- * Waits until a person could use the element `selector` finds (displayed, enabled, not covered)
- * and answers it. On
- * expiry the error names what was awaited and what stood in the way.
+ * The suites' one condition wait: polls `probe` until it answers a truthy value and answers it;
+ * on expiry the error names `what` was awaited (and the probe's last error, if any).
+ */
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T> | T,
+  timeoutMs = kUserWaitMs,
+): Promise<Held<T>> {
+  return until(what, timeoutMs, async () => {
+    const value = await probe();
+    return value ? (value as Held<T>) : undefined;
+  });
+}
+
+/** Waits until the element is in the page (displayed or not) and answers it. */
+export async function whenPresent(
+  browser: Browser,
+  what: string,
+  where: Locator,
+  timeoutMs = kUserWaitMs,
+): Promise<WebdriverIO.Element> {
+  return waitFor(
+    `${what} to be in the page`,
+    async () => {
+      const element = await locate(browser, where);
+      return (await element.isExisting()) ? element : undefined;
+    },
+    timeoutMs,
+  );
+}
+
+/** Waits until the element is displayed and answers it. */
+export async function whenShown(
+  browser: Browser,
+  what: string,
+  where: Locator,
+  timeoutMs = kUserWaitMs,
+): Promise<WebdriverIO.Element> {
+  return waitFor(
+    `${what} to be displayed`,
+    async () => {
+      const element = await locate(browser, where);
+      return (await element.isExisting()) && (await element.isDisplayed()) ? element : undefined;
+    },
+    timeoutMs,
+  );
+}
+
+/** Waits until the element has left the page. */
+export async function whenGone(
+  browser: Browser,
+  what: string,
+  where: Locator,
+  timeoutMs = kUserWaitMs,
+): Promise<void> {
+  await waitFor(
+    `${what} to leave the page`,
+    async () => !(await (await locate(browser, where)).isExisting()),
+    timeoutMs,
+  );
+}
+
+/**
+ * Waits until a person could use the element (displayed, enabled, not covered) and answers it.
+ * On expiry the error names what was awaited and what stood in the way.
  */
 export async function whenUsable(
   browser: Browser,
   what: string,
-  selector: string,
+  where: Locator,
   timeoutMs = kUserWaitMs,
 ): Promise<WebdriverIO.Element> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     // Looked up afresh each time: the page may replace the element while it gets ready.
-    const current = (await browser.$(selector)) as unknown as WebdriverIO.Element;
-    const last = (await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "";
-    if (last === "") return current;
+    const current = await locate(browser, where).catch(() => undefined);
+    const last = current
+      ? ((await obstacle(browser, current).catch((error: unknown) => String(error))) ?? "")
+      : "it is not in the page";
+    if (last === "" && current) return current;
     if (Date.now() > deadline)
       throw new Error(`timed out waiting for ${what} to be usable: ${last}`);
     await sleep(100);
   }
 }
 
-/** Clicks the element `selector` finds once a person could: never a covered or disabled one. */
+/** Clicks the element once a person could: never a covered or disabled one. */
 export async function clickWhenUsable(
   browser: Browser,
   what: string,
-  selector: string,
+  where: Locator,
   timeoutMs = kUserWaitMs,
 ): Promise<void> {
-  await (await whenUsable(browser, what, selector, timeoutMs)).click();
+  await (await whenUsable(browser, what, where, timeoutMs)).click();
 }

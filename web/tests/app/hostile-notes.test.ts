@@ -12,7 +12,17 @@ import { afterEach, describe, expect, it } from "vitest";
 import { kLargeNoteTexts } from "../../src/editor/large-note";
 import { kWrapMaxLineChars } from "../../src/editor/long-lines";
 import { connectFromSheet } from "./connect-sheet";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  kUserWaitMs,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -26,18 +36,22 @@ const kFrozenMs = 5_000;
 const kFrozenReadingMs = 8_000;
 
 async function addFolder(running: RunningApp, path: string) {
-  await (
-    await running.browser.$("nav[aria-label='Note roots'] button[aria-haspopup='menu']")
-  ).click();
-  await (
-    await running.browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']")
-  ).click();
+  await clickWhenUsable(
+    running.browser,
+    "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+    "nav[aria-label='Note roots'] button[aria-haspopup='menu']",
+  );
+  await clickWhenUsable(
+    running.browser,
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+    "//*[@role='menuitem' and normalize-space()='Add folder…']",
+  );
   await running.chooseFolder(path);
   await connectFromSheet(running);
 }
 
 async function focusAppWindow() {
-  const window = await until("the main window", 15_000, async () => {
+  const window = await until("the main window", kUserWaitMs, async () => {
     const found = await xdotool("search", "--onlyvisible", "--name", "^Orvane$").catch(() => "");
     return found.split("\n").filter(Boolean).pop();
   });
@@ -71,13 +85,18 @@ const readStall = (browser: Browser) =>
 
 const openNote = async (browser: Browser, name: string) => {
   const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${name}"]`);
-  await entry.waitForExist({ timeout: 30_000 });
-  await entry.click();
+  await whenPresent(browser, `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`, () => entry);
+  await clickWhenUsable(
+    browser,
+    `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`,
+    () => entry,
+  );
 };
 
 /** Waits for the editor to show the note's first characters. */
 const shows = (browser: Browser, start: string) =>
-  browser.waitUntil(
+  waitFor(
+    `the editor never showed ${JSON.stringify(start)}`,
     async () =>
       (
         (await browser.execute(
@@ -85,10 +104,7 @@ const shows = (browser: Browser, start: string) =>
             document.querySelector(".note-surface .cm-content")?.textContent?.slice(0, 200) ?? "",
         )) as string
       ).startsWith(start),
-    {
-      timeout: 120_000,
-      timeoutMsg: `the editor never showed ${JSON.stringify(start)}`,
-    },
+    120_000,
   );
 
 /** How far the note is scrolled: its editor's scroller or whatever holds it. */
@@ -118,7 +134,7 @@ describe("hostile notes in the real application", () => {
     for (const [name, { text }] of Object.entries(notes)) writeFileSync(join(folder, name), text);
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
     const figures: string[] = [];
     for (const [name, { text, shown }] of Object.entries(notes)) {
@@ -146,7 +162,7 @@ describe("hostile notes in the real application", () => {
       expect(settled.wraps).toBe(false);
       expect(settled.chars).toBeLessThan(kWrapMaxLineChars);
       // Keys at the start of the note: the paragraph they land in is the whole note.
-      await (await browser.$(".note-surface .cm-content")).click();
+      await clickWhenUsable(browser, ".note-surface .cm-content", ".note-surface .cm-content");
       await focusAppWindow();
       await xdotool("key", "--clearmodifiers", "ctrl+Home");
       await startStall(browser);
@@ -179,7 +195,7 @@ describe("hostile notes in the real application", () => {
     writeFileSync(file, text);
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
     await startStall(browser);
     const began = Date.now();
@@ -189,10 +205,10 @@ describe("hostile notes in the real application", () => {
     const openStall = await readStall(browser);
     console.log(`| 50 MB note | open ${opened} ms, longest stall ${openStall} ms |`);
     const notice = await browser.$(".note-surface p.note-notice[role='note']");
-    await notice.waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, ".note-surface p.note-notice[role='note']", () => notice);
     expect(await notice.getText()).toBe(kLargeNoteTexts["read-only"]);
 
-    await (await browser.$(".note-surface .cm-content")).click();
+    await clickWhenUsable(browser, ".note-surface .cm-content", ".note-surface .cm-content");
     await focusAppWindow();
     await startStall(browser);
     await xdotool("type", "--delay", "60", "abc");
@@ -206,25 +222,28 @@ describe("hostile notes in the real application", () => {
       { timeout: 120_000, timeoutMsg: "the note's text never finished going in" },
     );
     await xdotool("key", "--clearmodifiers", "ctrl+End");
-    await browser.waitUntil(async () => (await scrolled(browser)) > 10_000, {
-      timeout: 60_000,
-      timeoutMsg: "Ctrl+End did not move to the end",
-    });
-    await browser.waitUntil(
+    await waitFor(
+      "Ctrl+End did not move to the end",
+      async () => (await scrolled(browser)) > 10_000,
+      60_000,
+    );
+    await waitFor(
+      "the note's last line is not at its end",
       async () =>
         (
           (await browser.execute(
             () => document.querySelector(".note-surface .cm-content")?.textContent ?? "",
           )) as string
         ).endsWith(last),
-      { timeout: 60_000, timeoutMsg: "the note's last line is not at its end" },
+      60_000,
     );
     await xdotool("key", "--clearmodifiers", "ctrl+Home");
     // Back at the top, give or take the content's top padding.
-    await browser.waitUntil(async () => (await scrolled(browser)) < 2_000, {
-      timeout: 60_000,
-      timeoutMsg: "Ctrl+Home did not move to the top",
-    });
+    await waitFor(
+      "Ctrl+Home did not move to the top",
+      async () => (await scrolled(browser)) < 2_000,
+      60_000,
+    );
     const keyStall = await readStall(browser);
     await app.screenshot("hostile-large");
     console.log(`| 50 MB note | keys: longest stall ${keyStall} ms |`);
@@ -254,11 +273,11 @@ describe("hostile notes in the real application", () => {
     writeFileSync(file, "start\n");
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
     await openNote(browser, "Typing.md");
     await shows(browser, "start");
-    await (await browser.$(".note-surface .cm-content")).click();
+    await clickWhenUsable(browser, ".note-surface .cm-content", ".note-surface .cm-content");
     await focusAppWindow();
     await xdotool("key", "--clearmodifiers", "ctrl+End");
     // 80 letters, one every 60 ms: over 2 s, and never the 400 ms pause.
@@ -285,13 +304,17 @@ describe("hostile notes in the real application", () => {
     writeFileSync(file, bytes);
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots']")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`);
-    await entry.waitForExist({ timeout: 15_000 });
-    await entry.click();
+    await whenPresent(browser, `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`, () => entry);
+    await clickWhenUsable(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`,
+      () => entry,
+    );
     const status = await browser.$(".note-pane p.note-status[role='status']");
-    await status.waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, ".note-pane p.note-status[role='status']", () => status);
     expect(await status.getText()).toBe(
       "Couldn't open that file — it isn't UTF-8 text. The file was left as it is.",
     );

@@ -11,7 +11,15 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  watchQuietly,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -43,14 +51,12 @@ function notesFolder(files: Record<string, string>): Folder {
 }
 
 const started = (browser: Browser) =>
-  browser.waitUntil(
+  waitFor(
+    "the shell's start",
     async () =>
       (await browser.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-start"),
       )) === "normal",
-    {
-      timeout: 30_000,
-    },
   );
 
 async function startWith(folder: Folder, home?: string): Promise<RunningApp> {
@@ -78,9 +84,8 @@ const tabIds = (browser: Browser) =>
 
 /** Clicks a note of the list; with `newTab` as a Ctrl-click. */
 async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(
-    async () => (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).isExisting(),
-    { timeout: 15_000 },
+  await waitFor(`the note ${id} in the list`, async () =>
+    (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).isExisting(),
   );
   await browser.execute(
     (docId, ctrl) => {
@@ -94,7 +99,7 @@ async function clickNote(browser: Browser, id: string, newTab = false) {
     id,
     newTab,
   );
-  await browser.waitUntil(async () => (await openId(browser)) === id, { timeout: 10_000 });
+  await waitFor(`the note ${id} open`, async () => (await openId(browser)) === id);
 }
 
 /** Keys through X to the app's focused window, as a person presses them (the menu sees them first). */
@@ -113,7 +118,6 @@ async function shot(running: RunningApp, name: string) {
   await running.browser.executeAsync((done: () => void) =>
     requestAnimationFrame(() => requestAnimationFrame(() => done())),
   );
-  await new Promise((done) => setTimeout(done, 300));
   await running.screenshot(name);
 }
 
@@ -127,18 +131,16 @@ describe("the window's layout in the real application", () => {
     const { browser } = app;
     await clickNote(browser, folder.id("Alpha.md"));
     await clickNote(browser, folder.id("Beta.md"), true);
-    await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
+    await waitFor("two tabs", async () => (await tabIds(browser)).length === 2);
     expect(await tabIds(browser)).toEqual([folder.id("Alpha.md"), folder.id("Beta.md")]);
     await shot(app, "layout-two-tabs");
 
     await press(app, "ctrl+w");
-    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), {
-      timeout: 10_000,
-    });
+    await waitFor("Alpha.md open", async () => (await openId(browser)) === folder.id("Alpha.md"));
     expect(await tabIds(browser)).toEqual([]);
 
     await press(app, "ctrl+shift+t");
-    await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
+    await waitFor("two tabs", async () => (await tabIds(browser)).length === 2);
     expect(await openId(browser)).toBe(folder.id("Beta.md"));
     const stored = await browser.execute(() => localStorage.getItem("orvane4:tabs:roots"));
     expect(JSON.parse(stored!)).toEqual({
@@ -150,7 +152,7 @@ describe("the window's layout in the real application", () => {
     await app.stop();
     app = await startWith(folder, home);
     const again = app.browser;
-    await again.waitUntil(async () => (await tabIds(again)).length === 2, { timeout: 15_000 });
+    await waitFor("two tabs", async () => (await tabIds(again)).length === 2);
     expect(await openId(again)).toBe(folder.id("Beta.md"));
     await shot(app, "layout-restored-tabs");
 
@@ -158,14 +160,15 @@ describe("the window's layout in the real application", () => {
     const first = await again.getWindowHandle();
     await press(app, "ctrl+shift+n");
     let second: string | undefined;
-    await again.waitUntil(
+    await waitFor(
+      "a second window",
       async () =>
         (second = (await again.getWindowHandles()).find((h) => h !== first)) !== undefined,
-      { timeout: 15_000 },
     );
     await again.switchToWindow(second!);
     await started(again);
-    await new Promise((done) => setTimeout(done, 1_000));
+    // Nothing may be restored here: the window is watched a while after its start.
+    await watchQuietly();
     expect(
       await again.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-window"),
@@ -189,7 +192,7 @@ describe("the window's layout in the real application", () => {
     const { browser } = app;
     await clickNote(browser, folder.id("Alpha.md"));
     await clickNote(browser, folder.id("Beta.md"), true);
-    await browser.waitUntil(async () => (await tabIds(browser)).length === 2, { timeout: 10_000 });
+    await waitFor("two tabs", async () => (await tabIds(browser)).length === 2);
     const tab = (id: string) => browser.$(`[role=tab][data-tab-id="${id}"]`);
     const boxOf = async (id: string) =>
       browser.execute((tabId) => {
@@ -217,9 +220,10 @@ describe("the window's layout in the real application", () => {
     };
     // Beta's title, dragged over Alpha's left half: Beta goes first.
     await drag(at(beta, 10), [at(beta, 0), at(alpha, 20), at(alpha, 8)]);
-    await browser.waitUntil(async () => (await tabIds(browser))[0] === folder.id("Beta.md"), {
-      timeout: 5_000,
-    });
+    await waitFor(
+      "Beta.md in the first tab",
+      async () => (await tabIds(browser))[0] === folder.id("Beta.md"),
+    );
     expect(await tabIds(browser)).toEqual([folder.id("Beta.md"), folder.id("Alpha.md")]);
 
     // Alpha, dragged far below the tab bar: the hint shows, and on release a new window opens it.
@@ -232,12 +236,12 @@ describe("the window's layout in the real application", () => {
     for (const y of [alphaNow.y + 30, alphaNow.y + 200, 400])
       chain = chain.move({ x: alphaNow.x + 10, y, origin: "viewport", duration: 50 });
     await chain.perform();
-    await browser.waitUntil(
+    await waitFor(
+      "the tear-off hint",
       async () =>
         (await browser.execute(
           () => document.querySelector(".tear-off-hint")?.textContent ?? "",
         )) === "Release to open in a new window",
-      { timeout: 5_000 },
     );
     await shot(app, "layout-tear-off-hint");
     await browser
@@ -245,17 +249,15 @@ describe("the window's layout in the real application", () => {
       .up()
       .perform();
     let second: string | undefined;
-    await browser.waitUntil(
+    await waitFor(
+      "the torn-off window",
       async () =>
         (second = (await browser.getWindowHandles()).find((h) => h !== first)) !== undefined,
-      { timeout: 15_000 },
     );
     expect(await tabIds(browser)).toEqual([]);
     expect(await openId(browser)).toBe(folder.id("Beta.md"));
     await browser.switchToWindow(second!);
-    await browser.waitUntil(async () => (await openId(browser)) === folder.id("Alpha.md"), {
-      timeout: 15_000,
-    });
+    await waitFor("Alpha.md open", async () => (await openId(browser)) === folder.id("Alpha.md"));
     await shot(app, "layout-torn-off-window");
     await browser.switchToWindow(first);
   });
@@ -295,10 +297,10 @@ describe("the window's layout in the real application", () => {
     const light = await backgrounds();
     await shot(app, "layout-theme-light");
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(
+    await waitFor(
+      "the dark theme",
       async () =>
         (await browser.execute(() => document.documentElement.classList.contains("dark"))) === true,
-      { timeout: 10_000 },
     );
     const dark = await backgrounds();
     await shot(app, "layout-theme-dark");
@@ -317,14 +319,14 @@ describe("the window's layout in the real application", () => {
     ).toBeGreaterThan(180);
 
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(
+    await waitFor(
+      "no theme stored",
       async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === null,
-      { timeout: 10_000 },
     );
     await press(app, "ctrl+shift+l");
-    await browser.waitUntil(
+    await waitFor(
+      "the light theme stored",
       async () => (await browser.execute(() => localStorage.getItem("orvane4:theme"))) === "light",
-      { timeout: 10_000 },
     );
     expect(await browser.execute(() => document.documentElement.classList.contains("dark"))).toBe(
       false,
@@ -339,7 +341,7 @@ describe("the window's layout in the real application", () => {
     await press(app, "F10", "Down", "Down", "Return");
     const status = () =>
       browser.execute(() => document.querySelector(".status-line")?.textContent ?? "");
-    await browser.waitUntil(async () => (await status()) !== "", { timeout: 20_000 });
+    await waitFor("a message in the status line", async () => (await status()) !== "");
     expect(await status()).toBe("Couldn't check for updates — try again later.");
     await shot(app, "layout-update-check");
   });
@@ -350,9 +352,9 @@ describe("the window's layout in the real application", () => {
     const main = await browser.getWindowHandle();
     const handles = async (count: number) => {
       let all: string[] = [];
-      await browser.waitUntil(
+      await waitFor(
+        `${count} windows`,
         async () => (all = await browser.getWindowHandles()).length === count,
-        { timeout: 15_000 },
       );
       return all;
     };
@@ -365,19 +367,19 @@ describe("the window's layout in the real application", () => {
     const second = (await handles(2)).find((h) => h !== main)!;
     // Keep the new window's X window to come back to it.
     let secondX: string | undefined;
-    await browser.waitUntil(
+    await waitFor(
+      "the new X window",
       async () => (secondX = (await xWindows()).find((w) => !before.includes(w))) !== undefined,
-      { timeout: 10_000 },
     );
     await press(app, "ctrl+alt+n");
     const capture = (await handles(3)).find((h) => h !== main && h !== second)!;
     await browser.switchToWindow(capture);
-    await browser.waitUntil(
+    await waitFor(
+      "the shell's start",
       async () =>
         (await browser.execute(() =>
           document.querySelector("main.app-shell")?.getAttribute("data-start"),
         )) === "normal",
-      { timeout: 15_000 },
     );
     await xdotool("windowactivate", "--sync", secondX!).catch(() =>
       xdotool("windowfocus", "--sync", secondX!),
@@ -389,8 +391,12 @@ describe("the window's layout in the real application", () => {
       return browser.execute(() => document.documentElement.dataset.theme ?? null);
     };
     await browser.switchToWindow(second);
-    await browser.waitUntil(async () => (await theme(second)) === "light", { timeout: 10_000 });
-    await new Promise((done) => setTimeout(done, 500));
+    await waitFor(
+      "the light theme in the second window",
+      async () => (await theme(second)) === "light",
+    );
+    // The other windows keep their theme: watched a while after the focused one changed.
+    await watchQuietly();
     expect([await theme(main), await theme(second), await theme(capture)]).toEqual([
       "system",
       "light",
@@ -405,17 +411,19 @@ describe("the window's layout in the real application", () => {
     app = await startWith(folder);
     const { browser } = app;
     await clickNote(browser, folder.id("Alpha.md"));
-    await (await browser.$(".note-pane .note-surface .cm-content")).click();
+    await clickWhenUsable(
+      browser,
+      ".note-pane .note-surface .cm-content",
+      ".note-pane .note-surface .cm-content",
+    );
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "15", "typed at once");
     await press(app, "ctrl+shift+w");
     const file = join(folder.path, "Alpha.md");
-    const deadline = Date.now() + 10_000;
-    while (
-      Date.now() < deadline &&
-      !(existsSync(file) && readFileSync(file, "utf8").includes("typed at once"))
-    )
-      await new Promise((done) => setTimeout(done, 100));
+    await waitFor(
+      "the typing on disk after the window closed",
+      () => existsSync(file) && readFileSync(file, "utf8").includes("typed at once"),
+    );
     expect(readFileSync(file, "utf8")).toBe("# Alpha\ntyped at once");
   });
 });

@@ -6,7 +6,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { hostileNote, kDrawnNote } from "../pages/live-preview/fixtures";
-import { startApp, until, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  watchQuietly,
+  kUserWaitMs,
+} from "./harness";
 import { recordingBrowser } from "./recording-browser";
 
 let app: RunningApp | undefined;
@@ -35,23 +45,33 @@ async function startWith(
   ]);
   await browser.execute((text) => localStorage.setItem("orvane4:roots", text), roots);
   await browser.refresh();
-  await browser.waitUntil(
+  await waitFor(
+    "the shell's start",
     async () =>
       (await browser.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-start"),
       )) === "normal",
-    { timeout: 30_000 },
   );
   return { running, folder, rootId };
 }
 
 async function open(browser: Browser, rootId: string, name: string) {
   const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/${name}"]`);
-  await entry.waitForExist({ timeout: 15_000 });
-  await entry.click();
-  await (
-    await browser.$(".note-surface .cm-live-preview .cm-content")
-  ).waitForExist({ timeout: 15_000 });
+  await whenPresent(
+    browser,
+    `nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/${name}"]`,
+    () => entry,
+  );
+  await clickWhenUsable(
+    browser,
+    `nav[aria-label='Notes'] [data-doc-id="fr:${rootId}/${name}"]`,
+    () => entry,
+  );
+  await whenPresent(
+    browser,
+    ".note-surface .cm-live-preview .cm-content",
+    ".note-surface .cm-live-preview .cm-content",
+  );
 }
 
 /** The middle of the second character of the first text in `within` that holds `needle`. */
@@ -62,7 +82,7 @@ async function pointOn(
 ): Promise<{ x: number; y: number }> {
   return until(
     `the text "${needle}"`,
-    10_000,
+    kUserWaitMs,
     async () =>
       (await browser.execute(
         (selector, text) => {
@@ -118,7 +138,7 @@ describe("live preview in the real application", () => {
     const { browser } = app;
     const file = join(started.folder, "Plan.md");
     await open(browser, started.rootId, "Plan.md");
-    await until("the diagram", 20_000, async () =>
+    await until("the diagram", kUserWaitMs, async () =>
       (await count(browser, ".cm-lp-diagram svg")) > 0 ? true : undefined,
     );
     expect(await texts(browser, ".cm-hline-1")).toEqual(["Weekly plan"]);
@@ -128,15 +148,18 @@ describe("live preview in the real application", () => {
     expect(await count(browser, ".cm-lp-code pre .tok-kw")).toBeGreaterThan(0);
     await app.screenshot("live-preview-drawn");
 
-    await (await browser.$(".cm-lp-task")).click();
-    await until("the ticked task on disk", 5_000, () =>
+    await clickWhenUsable(browser, ".cm-lp-task", ".cm-lp-task");
+    await until("the ticked task on disk", kUserWaitMs, () =>
       readFileSync(file, "utf8").includes("- [x] write the report") ? true : undefined,
     );
     expect(readFileSync(file, "utf8")).toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
 
     // One cell edited: only the table's lines change, and its escapes stay as they were.
-    const cell = (await browser.$$(".cm-lp-table td"))[4]!;
-    await cell.click();
+    await clickWhenUsable(
+      browser,
+      "the table's fifth cell",
+      () => browser.$$(".cm-lp-table td")[4]!,
+    );
     await browser.keys(["1", "3", "Tab"]);
     const expected = kDrawnNote
       .replace("- [ ] write", "- [x] write")
@@ -144,19 +167,19 @@ describe("live preview in the real application", () => {
         "| Item | Cost \\| note | Done |\n|:-----|-----:|:---:|\n| paper \\* | 3 | no |\n| ink \\\\ | 12 | yes |",
         "| Item | Cost \\| note | Done |\n| :--- | ---: | :---: |\n| paper \\* | 3 | no |\n| ink \\\\ | 13 | yes |",
       );
-    await until("the cell edit on disk", 5_000, () =>
+    await until("the cell edit on disk", kUserWaitMs, () =>
       readFileSync(file, "utf8") === expected ? true : undefined,
     );
     // Tab moved the focus on to the next cell of the redrawn table.
-    await until("the focus on the next cell", 5_000, async () =>
+    await until("the focus on the next cell", kUserWaitMs, async () =>
       (await browser.execute(() => document.activeElement?.textContent)) === "yes"
         ? true
         : undefined,
     );
 
     // The cursor in the code block shows its text and the code bar.
-    await (await browser.$(".cm-lp-code pre")).click();
-    await until("the code as text", 5_000, async () =>
+    await clickWhenUsable(browser, ".cm-lp-code pre", ".cm-lp-code pre");
+    await until("the code as text", kUserWaitMs, async () =>
       (await count(browser, ".cm-code-bar")) === 1 ? true : undefined,
     );
     expect(await count(browser, ".cm-code-edit")).toBe(4);
@@ -171,7 +194,7 @@ describe("live preview in the real application", () => {
       () => document.querySelector(".cm-lp-diagram svg")?.id ?? "",
     );
     await browser.execute(() => document.documentElement.classList.add("dark"));
-    await until("the dark diagram", 15_000, async () => {
+    await until("the dark diagram", kUserWaitMs, async () => {
       const id = await browser.execute(
         () => document.querySelector(".cm-lp-diagram svg")?.id ?? "",
       );
@@ -191,7 +214,7 @@ describe("outside links in the real application", () => {
     const { browser } = app;
     await open(browser, started.rootId, "Links.md");
     const opened = (n: number) =>
-      until(`${n} addresses opened`, 15_000, () =>
+      until(`${n} addresses opened`, kUserWaitMs, () =>
         desktop.opened().length >= n ? desktop.opened() : undefined,
       );
 
@@ -224,7 +247,7 @@ describe("outside links in the real application", () => {
     const { browser } = app;
     const file = join(started.folder, "Sites.md");
     await open(browser, started.rootId, "Sites.md");
-    await (await browser.$(".cm-lp-table td a")).waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, ".cm-lp-table td a", ".cm-lp-table td a");
     // The link is one piece, its address whole.
     expect(await texts(browser, ".cm-lp-table td")).toEqual(["Wiki", "x"]);
     expect(
@@ -235,7 +258,7 @@ describe("outside links in the real application", () => {
     await app.screenshot("live-preview-cell-link");
 
     await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"));
-    await until("the link's cell selected", 5_000, async () =>
+    await until("the link's cell selected", kUserWaitMs, async () =>
       (await browser.execute(
         () =>
           document.activeElement?.matches("td.cm-lp-cell-selected") &&
@@ -246,23 +269,23 @@ describe("outside links in the real application", () => {
     );
     // Enter edits the cell, Tab commits it and moves on, Delete empties the next cell.
     await browser.keys(["Enter"]);
-    await until("the cell in editing", 5_000, async () =>
+    await until("the cell in editing", kUserWaitMs, async () =>
       (await count(browser, "td.cm-lp-cell-editing")) === 1 ? true : undefined,
     );
     await browser.keys([..." more", "Tab"]);
-    await until("the next cell selected", 5_000, async () =>
+    await until("the next cell selected", kUserWaitMs, async () =>
       (await browser.execute(() => document.activeElement?.textContent)) === "x" ? true : undefined,
     );
     await browser.keys(["Delete"]);
     const expected = `# Sites\n\n| Site | Note |\n| --- | --- |\n| [Wiki](${address}) more |  |\n`;
-    await until("the cell edits on disk", 10_000, () =>
+    await until("the cell edits on disk", kUserWaitMs, () =>
       readFileSync(file, "utf8") === expected ? true : undefined,
     );
 
     // Only a Ctrl-click opens the link; the plain click before opened nothing.
     await clickAt(browser, await pointOn(browser, ".cm-lp-table td a", "Wiki"), true);
     expect(
-      await until("the address opened", 15_000, () =>
+      await until("the address opened", kUserWaitMs, () =>
         desktop.opened().length > 0 ? desktop.opened() : undefined,
       ),
     ).toEqual([address]);
@@ -299,8 +322,8 @@ describe("a hostile note in the real application", () => {
           document.querySelectorAll(".cm-lp-diagram")[2]?.querySelector("svg")?.textContent ?? "",
       ),
     ).toMatch(/label.*picture.*styled|label.*styled.*picture/s);
-    await (await browser.$(".cm-lp-table a")).click();
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await clickWhenUsable(browser, ".cm-lp-table a", ".cm-lp-table a");
+    await watchQuietly();
     expect(
       await browser.execute(() => (window as { __pwned?: string }).__pwned ?? null),
     ).toBeNull();

@@ -17,7 +17,18 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenGone,
+  whenPresent,
+  whenShown,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -54,14 +65,12 @@ function notesFolder(files: Record<string, string>): Folder {
 const kWaitMs = 30_000;
 
 const started = (browser: Browser) =>
-  browser.waitUntil(
+  waitFor(
+    "the shell's start",
     async () =>
       (await browser.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-start"),
       )) === "normal",
-    {
-      timeout: kWaitMs,
-    },
   );
 
 /** A fresh start with the folder as its one root, in the Markdown source view. */
@@ -109,9 +118,9 @@ const message = (browser: Browser) =>
 
 /** Clicks a note of the list as a person does; with `newTab` as a Ctrl-click. */
 async function clickNote(browser: Browser, id: string, newTab = false) {
-  await browser.waitUntil(async () => (await browser.$(rowOf(id))).isExisting(), {
-    timeout: kWaitMs,
-  });
+  await waitFor(`the note ${id} in the list`, async () =>
+    (await browser.$(rowOf(id))).isExisting(),
+  );
   await browser.execute(
     (selector, ctrl) => {
       const row = document.querySelector(selector) as HTMLElement;
@@ -127,7 +136,7 @@ async function clickNote(browser: Browser, id: string, newTab = false) {
 /** Presses and releases on a tab's title, as a mouse does. */
 async function clickTab(browser: Browser, id: string) {
   const title = await browser.$(`[role=tab][data-tab-id="${id}"] .tab-title`);
-  await title.waitForDisplayed({ timeout: kWaitMs });
+  await whenShown(browser, `[role=tab][data-tab-id="${id}"] .tab-title`, () => title);
   await browser
     .action("pointer", { parameters: { pointerType: "mouse" } })
     .move({ origin: title })
@@ -137,7 +146,7 @@ async function clickTab(browser: Browser, id: string) {
 }
 
 async function opened(browser: Browser, id: string) {
-  await browser.waitUntil(async () => (await openId(browser)) === id, { timeout: kWaitMs });
+  await waitFor(`the note ${id} open`, async () => (await openId(browser)) === id);
 }
 
 const visibleWindows = async (running: RunningApp) =>
@@ -237,9 +246,7 @@ describe("tabs and the open note against outside changes", () => {
     // The moved tab opens the note under its new name.
     await clickTab(browser, folder.id("sub/c2.md"));
     await opened(browser, folder.id("sub/c2.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "C text\n", {
-      timeout: kWaitMs,
-    });
+    await waitFor("C's text in the editor", async () => (await editorText(browser)) === "C text\n");
     expect(await message(browser)).toBe("");
 
     await browser.switchToWindow(second);
@@ -262,11 +269,9 @@ describe("tabs and the open note against outside changes", () => {
     await clickNote(browser, folder.id("b.md"), true);
     await opened(browser, folder.id("b.md"));
     rmSync(join(folder.path, "a.md"));
-    await (
-      await browser.$(rowOf(folder.id("a.md")))
-    ).waitForExist({ timeout: kWaitMs, reverse: true });
+    await whenGone(browser, 'rowOf(folder.id("a.md"))', rowOf(folder.id("a.md")));
     await clickTab(browser, folder.id("a.md"));
-    await browser.waitUntil(async () => (await message(browser)) !== "", { timeout: kWaitMs });
+    await waitFor("a message in the status line", async () => (await message(browser)) !== "");
     expect(await message(browser)).toBe(
       "That note isn't in its folder any more — it may have been moved or deleted.",
     );
@@ -282,12 +287,16 @@ describe("tabs and the open note against outside changes", () => {
     await opened(browser, folder.id("Plan.md"));
     // A directory where the save's temporary file goes: every write fails.
     mkdirSync(join(folder.path, "Plan.md.ntmp"));
-    await (await browser.$(".note-pane .note-surface .cm-content")).click();
+    await clickWhenUsable(
+      browser,
+      ".note-pane .note-surface .cm-content",
+      ".note-pane .note-surface .cm-content",
+    );
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "20", " kept");
-    await browser.waitUntil(async () => (await message(browser)).startsWith("Couldn't save"), {
-      timeout: kWaitMs,
-    });
+    await waitFor("the save failure in the status line", async () =>
+      (await message(browser)).startsWith("Couldn't save"),
+    );
 
     let before = await visibleWindows(app);
     await clickNote(browser, folder.id("Other.md"));
@@ -305,9 +314,10 @@ describe("tabs and the open note against outside changes", () => {
     await xdotool("key", "--clearmodifiers", "alt+y");
     await closed(app, asked);
     await opened(browser, folder.id("Other.md"));
-    await browser.waitUntil(async () => (await editorText(browser)) === "Other\n", {
-      timeout: kWaitMs,
-    });
+    await waitFor(
+      "the other note's text in the editor",
+      async () => (await editorText(browser)) === "Other\n",
+    );
     expect(fileText(folder, "Plan.md")).toBe("Plan\n");
     await shot(app, "tabs-left-anyway");
   });
@@ -340,10 +350,14 @@ describe("tabs and the open note against outside changes", () => {
       folder.id("Untitled.md"),
       folder.id("Zebra.md"),
     );
-    await (await browser.$(".note-pane .note-surface .cm-content")).click();
+    await clickWhenUsable(
+      browser,
+      ".note-pane .note-surface .cm-content",
+      ".note-pane .note-surface .cm-content",
+    );
     await press(app);
     await xdotool("type", "--delay", "20", "Zebra");
-    await (await browser.$(rowOf(folder.id("Zebra.md")))).waitForExist({ timeout: kWaitMs });
+    await whenPresent(browser, 'rowOf(folder.id("Zebra.md"))', rowOf(folder.id("Zebra.md")));
     expect(fileText(folder, "Zebra.md")).toBe("Zebra");
     const titles = await browser.execute(
       () => (window as unknown as { __titles: string[] }).__titles,

@@ -7,7 +7,18 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { connectFromSheet } from "./connect-sheet";
-import { startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenPresent,
+  whenShown,
+  kUserWaitMs,
+} from "./harness";
 import {
   editorFocused,
   notesFolder,
@@ -38,19 +49,13 @@ const notesIn = (folder: Folder) =>
 
 /** Waits for the note's route with the editor showing that note and holding the focus. */
 async function shownAndFocused(browser: Browser, id: string) {
-  await browser.waitUntil(
-    async () => {
-      const route = await routeOf(browser);
-      return route.path === "/app/note" && route.id === id;
-    },
-    { timeout: 15_000, timeoutMsg: `the route of ${id}` },
-  );
-  const surface = await browser.$(`.note-pane[data-open-id="${id}"] .cm-content`);
-  await surface.waitForDisplayed({ timeout: 15_000 });
-  await browser.waitUntil(() => editorFocused(browser), {
-    timeout: 10_000,
-    timeoutMsg: "the focus in the note's editor",
+  await waitFor(`the route of ${id}`, async () => {
+    const route = await routeOf(browser);
+    return route.path === "/app/note" && route.id === id;
   });
+  const surface = await browser.$(`.note-pane[data-open-id="${id}"] .cm-content`);
+  await whenShown(browser, `.note-pane[data-open-id="${id}"] .cm-content`, () => surface);
+  await waitFor("the focus in the note's editor", () => editorFocused(browser));
 }
 
 describe("the Notes view in the real application", () => {
@@ -72,21 +77,19 @@ describe("the Notes view in the real application", () => {
     const { browser } = app;
 
     const failed = await browser.$(".view-area [role='alert']");
-    await failed.waitForExist({ timeout: 15_000 });
+    await whenPresent(browser, ".view-area [role='alert']", () => failed);
     expect(await failed.$("p").getText()).toBe(kFailedText);
     expect(
       await browser.execute(() => document.querySelector(".view-area")?.textContent ?? ""),
     ).not.toContain("No notes yet");
     // The sidebar's list says the same, beside the roots area's own reason.
-    await browser.waitUntil(
+    await waitFor(
+      "the list's failure message",
       async () =>
         (await browser.execute(
           () =>
             document.querySelector("nav[aria-label='Notes'] [role='alert'] p")?.textContent ?? "",
         )) === kFailedText,
-      {
-        timeout: 10_000,
-      },
     );
     expect(
       await browser.execute(
@@ -97,12 +100,12 @@ describe("the Notes view in the real application", () => {
     await shot(app, "notes-view-failed-load");
 
     // "New note" (the sidebar's button, then the menu's Ctrl+N) makes no note in any store.
-    await (await browser.$("button.new-note-button")).click();
-    await until("the refusal in the status line", 10_000, async () =>
+    await clickWhenUsable(browser, "button.new-note-button", "button.new-note-button");
+    await until("the refusal in the status line", kUserWaitMs, async () =>
       (await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined,
     );
     await press(app, "ctrl+n");
-    await until("the refusal again", 10_000, async () =>
+    await until("the refusal again", kUserWaitMs, async () =>
       (await statusLine(browser)).startsWith("Couldn't create the note — ") ? true : undefined,
     );
     expect(await browser.execute(() => localStorage.getItem("orvane4:docs"))).toBeNull();
@@ -113,16 +116,15 @@ describe("the Notes view in the real application", () => {
 
     // Once the registry reads again, "Reload notes" brings the folder's notes.
     await browser.execute((text) => localStorage.setItem("orvane4:roots", text), good);
-    await (await failed.$("button=Reload notes")).click();
+    await clickWhenUsable(browser, "the button Reload notes", () =>
+      failed.$("button=Reload notes"),
+    );
     const title = () =>
       browser.execute(
         () => document.querySelector(".notes-view-row .notes-view-title")?.textContent ?? "",
       );
-    await browser.waitUntil(async () => (await title()) === "Plan", {
-      timeout: 15_000,
-      timeoutMsg: "the folder's note in the Notes view",
-    });
-    await (await browser.$(".notes-view-row")).waitForDisplayed({ timeout: 10_000 });
+    await waitFor("the folder's note in the Notes view", async () => (await title()) === "Plan");
+    await whenShown(browser, ".notes-view-row", ".notes-view-row");
     await shot(app, "notes-view-reloaded");
     expect(
       await browser.execute(() => document.querySelector("nav[aria-label='Notes'] [role='alert']")),
@@ -139,14 +141,14 @@ describe("the Notes view in the real application", () => {
     const beta = await browser.$(
       "//*[contains(@class,'notes-view-row')]//a[.//*[normalize-space()='Beta']]",
     );
-    await beta.waitForDisplayed({ timeout: 15_000 });
-    await beta.click();
+    await whenShown(browser, "the row Beta", () => beta);
+    await clickWhenUsable(browser, "the row Beta", () => beta);
     await shownAndFocused(browser, folder.id("Beta.md"));
     await shot(app, "notes-view-row-opened");
     // The focus is the keyboard's: typing lands in the note.
     await press(app, "ctrl+End");
     await xdotool("type", "--delay", "20", "typed");
-    await until("the typing on disk", 10_000, async () =>
+    await until("the typing on disk", kUserWaitMs, async () =>
       notesIn(folder)["Beta.md"]?.endsWith("typed") ? true : undefined,
     );
   });
@@ -158,18 +160,18 @@ describe("the Notes view in the real application", () => {
     const create = await browser.$(
       "//*[contains(@class,'view-area')]//button[normalize-space()='New note']",
     );
-    await create.waitForDisplayed({ timeout: 15_000 });
+    await whenShown(browser, "the button New note", () => create);
     expect(
       await browser.execute(() => document.querySelector(".view-area")?.textContent ?? ""),
     ).toContain("No notes yet");
-    await create.click();
-    await until("Untitled.md in the folder", 10_000, async () =>
+    await clickWhenUsable(browser, "the button New note", () => create);
+    await until("Untitled.md in the folder", kUserWaitMs, async () =>
       existsSync(join(folder.path, "Untitled.md")) ? true : undefined,
     );
     await shownAndFocused(browser, folder.id("Untitled.md"));
     await shot(app, "notes-view-new-note");
     await xdotool("type", "--delay", "20", "Zebra");
-    await until("the typing on disk", 10_000, async () =>
+    await until("the typing on disk", kUserWaitMs, async () =>
       Object.values(notesIn(folder)).includes("Zebra") ? true : undefined,
     );
   });
@@ -180,13 +182,26 @@ describe("a new note in the real application", () => {
     const folder = notesFolder({}, "Journal");
     app = await startApp();
     const { browser } = app;
-    await (await browser.$("nav[aria-label='Note roots'] button[aria-label='Add']")).click();
+    await clickWhenUsable(
+      browser,
+      "nav[aria-label='Note roots'] button[aria-label='Add']",
+      "nav[aria-label='Note roots'] button[aria-label='Add']",
+    );
     const item = await browser.$("//*[@role='menuitem' and normalize-space()='Add folder…']");
-    await item.waitForDisplayed({ timeout: 5_000 });
-    await item.click();
+    await whenShown(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+      () => item,
+    );
+    await clickWhenUsable(
+      browser,
+      "//*[@role='menuitem' and normalize-space()='Add folder…']",
+      () => item,
+    );
     await app.chooseFolder(folder.path);
     await connectFromSheet(app);
-    await browser.waitUntil(
+    await waitFor(
+      "the connected folder selected",
       async () =>
         await browser.execute(
           () =>
@@ -194,26 +209,21 @@ describe("a new note in the real application", () => {
               "nav[aria-label='Note roots'] [data-root-id] [aria-current='true']",
             ) !== null,
         ),
-      {
-        timeout: 15_000,
-        timeoutMsg: "the connected folder selected",
-      },
     );
 
     await press(app, "ctrl+n");
-    await until("Untitled.md in the folder", 10_000, async () =>
+    await until("Untitled.md in the folder", kUserWaitMs, async () =>
       existsSync(join(folder.path, "Untitled.md")) ? true : undefined,
     );
-    await (
-      await browser.$(`.note-pane[data-open-id="${folder.id("Untitled.md")}"] .cm-content`)
-    ).waitForDisplayed({ timeout: 15_000 });
-    await browser.waitUntil(() => editorFocused(browser), {
-      timeout: 10_000,
-      timeoutMsg: "the focus in the new note",
-    });
+    await whenShown(
+      browser,
+      `.note-pane[data-open-id="${folder.id("Untitled.md")}"] .cm-content`,
+      `.note-pane[data-open-id="${folder.id("Untitled.md")}"] .cm-content`,
+    );
+    await waitFor("the focus in the new note", () => editorFocused(browser));
     await shot(app, "new-note-focused");
     await xdotool("type", "--delay", "20", "Hello");
-    await until("the typing on disk", 10_000, async () =>
+    await until("the typing on disk", kUserWaitMs, async () =>
       Object.values(notesIn(folder)).includes("Hello") ? true : undefined,
     );
     expect(Object.keys(notesIn(folder))).toHaveLength(1);

@@ -14,7 +14,19 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { manyPagesPdf } from "../pages/pdf/fixtures";
-import { kUserWaitMs, startApp, until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  kUserWaitMs,
+  startApp,
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  waitFor,
+  whenGone,
+  whenPresent,
+  whenUsable,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -58,14 +70,14 @@ async function startWith(folder: Folder): Promise<RunningApp> {
   // The tests read the note's text from the editor's lines: Markdown source shows it as it stands.
   await browser.execute(() => localStorage.setItem("orvane4:source-view", "1"));
   await browser.refresh();
-  await browser.waitUntil(
+  await waitFor(
+    "the shell's start",
     async () =>
       (await browser.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-start"),
       )) === "normal",
-    { timeout: 30_000 },
   );
-  await browser.waitUntil(async () => (await listed(browser)).length > 0, { timeout: 15_000 });
+  await waitFor("the notes in the list", async () => (await listed(browser)).length > 0);
   return running;
 }
 
@@ -90,15 +102,17 @@ const editorText = (browser: Browser) =>
   );
 
 async function openNote(browser: Browser, id: string) {
-  await (await browser.$(`nav[aria-label='Notes'] [data-doc-id="${id}"]`)).click();
-  const area = await surfaceOf(browser, id);
-  await area.waitForExist({ timeout: 10_000 });
-  return area;
+  await clickWhenUsable(
+    browser,
+    `nav[aria-label='Notes'] [data-doc-id="${id}"]`,
+    `nav[aria-label='Notes'] [data-doc-id="${id}"]`,
+  );
+  return whenPresent(browser, "the open note's editor", () => surfaceOf(browser, id));
 }
 
 /** Types at the end of the open note as a person does: keys through X to the focused window. */
-async function typeAtEnd(running: RunningApp, area: { click(): Promise<unknown> }, text: string) {
-  await area.click();
+async function typeAtEnd(running: RunningApp, area: WebdriverIO.Element, text: string) {
+  await clickWhenUsable(running.browser, "the open note's editor", () => area);
   const window = (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)))
     .split("\n")
     .filter(Boolean)
@@ -115,7 +129,6 @@ async function shot(running: RunningApp, name: string) {
   await running.browser.executeAsync((done: () => void) =>
     requestAnimationFrame(() => requestAnimationFrame(() => done())),
   );
-  await new Promise((done) => setTimeout(done, 300));
   await running.screenshot(name);
 }
 
@@ -139,8 +152,8 @@ describe("a folder's notes in the real application", () => {
     await shot(app, "notes-listed");
 
     // Creation times went to IndexedDB, one entry per note, none to the page's storage.
-    const stored = await browser.executeAsync((done: (value: unknown) => void) => {
-      const tryCount = (attempt: number) => {
+    const readStored = () =>
+      browser.executeAsync((done: (value: { keys: string[]; legacy: string | null }) => void) => {
         const open = indexedDB.open("orvane4:created-at");
         open.onsuccess = () => {
           const request = open.result.transaction("times").objectStore("times").getAllKeys();
@@ -149,14 +162,14 @@ describe("a folder's notes in the real application", () => {
             const keys = (request.result as string[]).map((key) =>
               key.slice(key.indexOf("\u0000") + 1),
             );
-            if (keys.length < 3 && attempt < 20) setTimeout(() => tryCount(attempt + 1), 100);
-            else
-              done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
+            done({ keys: keys.sort(), legacy: localStorage.getItem("orvane4:vault:createdAt") });
           };
         };
-        open.onerror = () => done(String(open.error));
-      };
-      tryCount(0);
+        open.onerror = () => done({ keys: [String(open.error)], legacy: null });
+      });
+    const stored = await waitFor("three creation times in IndexedDB", async () => {
+      const now = await readStored();
+      return now.keys.length >= 3 ? now : undefined;
     });
     expect(stored).toEqual({
       keys: [folder.id("Ideas.md"), folder.id("Plan.md"), folder.id("trips/Lisbon.md")],
@@ -166,7 +179,7 @@ describe("a folder's notes in the real application", () => {
     const area = await openNote(browser, folder.id("Plan.md"));
     await typeAtEnd(app, area, " typed");
     const typedAt = Date.now();
-    await until("the typed text in Plan.md", 3_000, () =>
+    await until("the typed text in Plan.md", kUserWaitMs, () =>
       fileText(folder, "Plan.md")?.includes("typed") ? true : undefined,
     );
     console.log(`[notes] typed text on disk ${Date.now() - typedAt} ms after the last key`);
@@ -206,19 +219,20 @@ describe("a folder's notes in the real application", () => {
 
     writeFileSync(join(folder.path, "Outside.md"), "from outside\n");
     const wroteAt = Date.now();
-    await until("Outside.md on top", 1_500, async () =>
+    await until("Outside.md on top", kUserWaitMs, async () =>
       (await listed(browser))[0]?.id === folder.id("Outside.md") ? true : undefined,
     );
     console.log(`[notes] outside file on top ${Date.now() - wroteAt} ms after the write`);
 
     await openNote(browser, folder.id("trips/Lisbon.md"));
     renameSync(join(folder.path, "trips/Lisbon.md"), join(folder.path, "trips/Porto.md"));
-    await (await surfaceOf(browser, folder.id("trips/Porto.md"))).waitForExist({ timeout: 5_000 });
+    const porto = await whenPresent(browser, "the editor of trips/Porto.md", () =>
+      surfaceOf(browser, folder.id("trips/Porto.md")),
+    );
     const ids = (await listed(browser)).map((row) => row.id);
     expect(ids.filter((id) => id.includes("/trips/"))).toEqual([folder.id("trips/Porto.md")]);
-    const porto = await surfaceOf(browser, folder.id("trips/Porto.md"));
     await typeAtEnd(app, porto, "now Porto");
-    await until("the typing in Porto.md", 3_000, () =>
+    await until("the typing in Porto.md", kUserWaitMs, () =>
       fileText(folder, "trips/Porto.md")?.includes("now Porto") ? true : undefined,
     );
     expect(fileText(folder, "trips/Lisbon.md")).toBeUndefined();
@@ -235,18 +249,24 @@ describe("a folder's notes in the real application", () => {
     // held back (a folder where its temporary file goes) until the outside write is on disk.
     mkdirSync(join(folder.path, "Plan.md.ntmp"));
     await typeAtEnd(app, area, " mine");
-    await (
-      await browser.$(".note-pane p.note-status[role='status']")
-    ).waitForExist({ timeout: kUserWaitMs });
+    await whenPresent(
+      browser,
+      ".note-pane p.note-status[role='status']",
+      ".note-pane p.note-status[role='status']",
+    );
     writeFileSync(join(folder.path, "Plan.md"), "Plan\nfrom another app\n");
     rmdirSync(join(folder.path, "Plan.md.ntmp"));
     await xdotool("key", "--clearmodifiers", "ctrl+s");
     const bar = await browser.$("[role='alert'].conflict-bar");
-    await bar.waitForExist({ timeout: kUserWaitMs });
+    await whenPresent(browser, "[role='alert'].conflict-bar", () => bar);
     expect(await bar.getText()).toContain("This note was changed on disk.");
     expect(fileText(folder, "Plan.md")).toBe("Plan\nfrom another app\n");
     await shot(app, "notes-conflict");
-    await (await browser.$("//button[normalize-space()='Keep my version']")).click();
+    await clickWhenUsable(
+      browser,
+      "//button[normalize-space()='Keep my version']",
+      "//button[normalize-space()='Keep my version']",
+    );
     await until("the page's text on disk", kUserWaitMs, () =>
       fileText(folder, "Plan.md") === "Plan\n mine" ? true : undefined,
     );
@@ -262,7 +282,7 @@ describe("a folder's notes in the real application", () => {
     await typeAtEnd(app, area, " kept");
     // The session's failure line (the surface's "Saved" toast is a status too).
     const status = await browser.$(".note-pane p.note-status[role='status']");
-    await status.waitForExist({ timeout: 5_000 });
+    await whenPresent(browser, ".note-pane p.note-status[role='status']", () => status);
     expect(await status.getText()).toMatch(/^Couldn't save — /);
     expect(await status.getText()).not.toMatch(/sign in/);
     expect(await editorText(browser)).toBe("Plan\n kept");
@@ -272,10 +292,10 @@ describe("a folder's notes in the real application", () => {
     rmdirSync(join(folder.path, "Plan.md.ntmp"));
     // The menu's Save, by its accelerator as a person presses it (the window has the focus).
     await xdotool("key", "--clearmodifiers", "ctrl+s");
-    await until("the kept text on disk", 5_000, () =>
+    await until("the kept text on disk", kUserWaitMs, () =>
       fileText(folder, "Plan.md") === "Plan\n kept" ? true : undefined,
     );
-    await status.waitForExist({ timeout: 5_000, reverse: true });
+    await whenGone(browser, ".note-pane p.note-status[role='status']", () => status);
   });
 
   it("renames Untitled.md after its title to a free name beside an untouched Plan.md", async () => {
@@ -284,18 +304,18 @@ describe("a folder's notes in the real application", () => {
     const { browser } = app;
     const area = await openNote(browser, folder.id("Untitled.md"));
     await typeAtEnd(app, area, "Plan");
-    await (await surfaceOf(browser, folder.id("Plan-2.md"))).waitForExist({ timeout: 6_000 });
+    await whenPresent(browser, `the editor of ${folder.id("Plan-2.md")}`, () =>
+      surfaceOf(browser, folder.id("Plan-2.md")),
+    );
     expect(fileText(folder, "Plan-2.md")).toBe("Plan");
     expect(fileText(folder, "Plan.md")).toBe("the first plan\n");
     expect(fileText(folder, "Untitled.md")).toBeUndefined();
     // The rename kept the note loaded: its text is still the typed one.
     expect(await editorText(browser)).toBe("Plan");
-    await browser.waitUntil(
-      async () =>
-        (await listed(browser)).some(
-          (row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2",
-        ),
-      { timeout: 5_000 },
+    await waitFor("Plan-2 in the list", async () =>
+      (await listed(browser)).some(
+        (row) => row.id === folder.id("Plan-2.md") && row.title === "Plan-2",
+      ),
     );
     expect((await listed(browser)).filter((row) => row.id === folder.id("Untitled.md"))).toEqual(
       [],
@@ -308,25 +328,36 @@ describe("a folder's notes in the real application", () => {
     writeFileSync(join(folder.path, "paper.pdf"), manyPagesPdf(2));
     app = await startWith(folder);
     const { browser } = app;
-    await browser.waitUntil(
-      async () => (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")),
-      { timeout: 10_000 },
+    await waitFor("paper.pdf in the list", async () =>
+      (await listed(browser)).some((row) => row.id === folder.id("paper.pdf")),
     );
-    await (
-      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`)
-    ).click();
+    await clickWhenUsable(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("paper.pdf")}"]`,
+    );
     const page = await browser.$(
       `.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`,
     );
-    await page.waitForExist({ timeout: 15_000 });
+    await whenPresent(
+      browser,
+      `.note-pane[data-open-id="${folder.id("paper.pdf")}"] section[aria-label="paper.pdf"] canvas`,
+      () => page,
+    );
     await shot(app, "notes-pdf-full-screen");
     // The viewer opens full screen inside the window, the sidebar stepped aside; Escape leaves
     // full screen and shows the PDF in the note's pane beside the list.
     await browser.keys(["Escape"]);
-    await (
-      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)
-    ).waitForClickable({ timeout: 5_000 });
-    await (await browser.$("button[aria-label='Full screen']")).waitForExist({ timeout: 5_000 });
+    await whenUsable(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`,
+    );
+    await whenPresent(
+      browser,
+      "button[aria-label='Full screen']",
+      "button[aria-label='Full screen']",
+    );
     await shot(app, "notes-pdf");
     const area = await openNote(browser, folder.id("Plan.md"));
     expect(await area.isExisting()).toBe(true);

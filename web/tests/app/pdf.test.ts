@@ -11,7 +11,15 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { cjkCMapPdf, jpxPdf, standardFontPdf } from "../pages/pdf/fixtures";
-import { startApp, until, type Browser, type RunningApp } from "./harness";
+import {
+  startApp,
+  until,
+  type Browser,
+  type RunningApp,
+  whenPresent,
+  clickWhenUsable,
+  kUserWaitMs,
+} from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -29,7 +37,7 @@ async function openInNewWindow(browser: Browser, path: string): Promise<string> 
       void (window as unknown as Bridge).__ORVANE__.invoke("open_in_new_window", { path: file }),
     path,
   );
-  const handle = await until("the new window", 15_000, async () =>
+  const handle = await until("the new window", kUserWaitMs, async () =>
     (await browser.getWindowHandles()).find((h) => !before.includes(h)),
   );
   await browser.switchToWindow(handle);
@@ -39,7 +47,7 @@ async function openInNewWindow(browser: Browser, path: string): Promise<string> 
 async function firstPageDrawn(browser: Browser): Promise<void> {
   await until(
     "page 1 drawn",
-    20_000,
+    kUserWaitMs,
     async () =>
       (await browser.execute(
         () => document.querySelector('[data-page="1"][data-rendered] canvas') !== null,
@@ -169,7 +177,7 @@ describe("PDFs in the real application", () => {
 
     await clickBarButton(browser, "Annotate with pencil");
     await drawOnFirstPage(browser, [0.2, 0.2], [0.6, 0.4]);
-    const first = await until("the stroke in the ink file", 5_000, async () =>
+    const first = await until("the stroke in the ink file", kUserWaitMs, async () =>
       storedStrokes(folder)?.length === 1 ? storedStrokes(folder) : undefined,
     );
     expect(first[0]).toMatchObject({ page: 1 });
@@ -181,7 +189,7 @@ describe("PDFs in the real application", () => {
     await browser.keys("Escape");
     await until(
       "drawing stopped",
-      5_000,
+      kUserWaitMs,
       async () =>
         (await (await browser.$('button[title="Annotate with pencil"]')).isExisting()) || undefined,
     );
@@ -189,12 +197,12 @@ describe("PDFs in the real application", () => {
     await browser.keys("Escape");
     await until(
       "the viewer closed",
-      5_000,
+      kUserWaitMs,
       async () =>
         (await browser.execute(() => document.querySelector('[data-page="1"]') === null)) ||
         undefined,
     );
-    await until("both strokes in the ink file", 5_000, async () =>
+    await until("both strokes in the ink file", kUserWaitMs, async () =>
       storedStrokes(folder)?.length === 2 ? true : undefined,
     );
 
@@ -202,7 +210,7 @@ describe("PDFs in the real application", () => {
     await browser.switchToWindow(main);
     await openInNewWindow(browser, join(folder, "doc.pdf"));
     await firstPageDrawn(browser);
-    await until("the strokes drawn again", 10_000, async () =>
+    await until("the strokes drawn again", kUserWaitMs, async () =>
       (await inkedPixels(browser, 1)).count > 50 ? true : undefined,
     );
     await app.screenshot("pdf-reopened");
@@ -249,7 +257,7 @@ describe("PDFs in the real application", () => {
               ) !== null,
           )) || undefined,
       );
-      await until(what, 20_000, async () =>
+      await until(what, kUserWaitMs, async () =>
         (await inkedPixels(browser, 1)).count > 50 ? true : undefined,
       );
       expect(
@@ -259,16 +267,15 @@ describe("PDFs in the real application", () => {
       ).toBe(true);
     };
 
-    await (await row()).waitForClickable({ timeout: 30_000 });
-    await (await row()).click();
+    await clickWhenUsable(browser, "the PDF in the list", row);
     await viewerWithInk("the stored stroke drawn");
 
     // Escape three times: stop drawing, leave full screen, close.
     await clickBarButton(browser, "Annotate with pencil");
-    await (await browser.$('button[title="Done annotating"]')).waitForExist({ timeout: 5_000 });
+    await whenPresent(browser, "the Done annotating button", 'button[title="Done annotating"]');
     for (const step of ["drawing stopped", "full screen left", "the viewer closed"]) {
       await browser.keys("Escape");
-      await until(step, 10_000, async () => {
+      await until(step, kUserWaitMs, async () => {
         const state = await browser.execute(() => ({
           drawing: document.querySelector('button[title="Done annotating"]') !== null,
           immersive: document.documentElement.classList.contains("pdf-full"),
@@ -282,8 +289,7 @@ describe("PDFs in the real application", () => {
     await app.screenshot("pdf-list-viewer-closed");
 
     // Chosen again in the list, the viewer shows the pages and the ink, not an empty pane.
-    await (await row()).waitForClickable({ timeout: 10_000 });
-    await (await row()).click();
+    await clickWhenUsable(browser, "the PDF in the list again", row);
     await viewerWithInk("the stroke drawn again");
     await app.screenshot("pdf-list-chosen-again");
   });

@@ -4,7 +4,16 @@
 
 import { randomBytes } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
-import { until, xdotool, type Browser, type RunningApp } from "./harness";
+import {
+  until,
+  xdotool,
+  type Browser,
+  type RunningApp,
+  clickWhenUsable,
+  whenPresent,
+  whenShown,
+  kUserWaitMs,
+} from "./harness";
 import { notesFolder, registryOf, shot, startWithRegistry, statusLine } from "./window-fixture";
 
 let app: RunningApp | undefined;
@@ -16,7 +25,7 @@ afterEach(async () => {
 /** The message comes, is the status line's alone, and goes by itself. */
 async function passes(running: RunningApp, matches: (text: string) => boolean, name: string) {
   const { browser } = running;
-  const said = await until(`the status line to say ${name}`, 20_000, async () => {
+  const said = await until(`the status line to say ${name}`, kUserWaitMs, async () => {
     const text = await statusLine(browser);
     return matches(text) ? text : undefined;
   });
@@ -45,18 +54,28 @@ describe("passing messages in the real application", () => {
     const blob = await browser.$(
       `nav[aria-label='Notes'] [data-doc-id="${folder.id("blob.xyz")}"]`,
     );
-    await blob.waitForDisplayed({ timeout: 15_000 });
-    await blob.click();
+    await whenShown(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("blob.xyz")}"]`,
+      () => blob,
+    );
+    await clickWhenUsable(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("blob.xyz")}"]`,
+      () => blob,
+    );
     await passes(app, (text) => text === "Could not open file", "could-not-open");
 
-    await (
-      await browser.$("nav[aria-label='Note roots'] button[aria-label='Notes options']")
-    ).click();
+    await clickWhenUsable(
+      browser,
+      "nav[aria-label='Note roots'] button[aria-label='Notes options']",
+      "nav[aria-label='Note roots'] button[aria-label='Notes options']",
+    );
     const reveal = await browser.$(
       "//*[@role='menuitem' and normalize-space()='Reveal in Finder']",
     );
-    await reveal.waitForDisplayed({ timeout: 5_000 });
-    await reveal.click();
+    await whenShown(browser, "the menu item Reveal in Finder", () => reveal);
+    await clickWhenUsable(browser, "the menu item Reveal in Finder", () => reveal);
     await passes(app, (text) => text.startsWith("Couldn't reveal — "), "could-not-reveal");
   });
 
@@ -64,11 +83,13 @@ describe("passing messages in the real application", () => {
     const folder = notesFolder({ "Plan.md": "# Plan\n" });
     app = await startWithRegistry(registryOf({ folder, name: "Notes" }));
     const { browser } = app;
-    await (
-      await browser.$(`nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`)
-    ).waitForDisplayed({ timeout: 15_000 });
+    await whenShown(
+      browser,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`,
+      `nav[aria-label='Notes'] [data-doc-id="${folder.id("Plan.md")}"]`,
+    );
     const main = await browser.getWindowHandle();
-    const window = await until("the main window", 15_000, async () =>
+    const window = await until("the main window", kUserWaitMs, async () =>
       (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)).catch(() => ""))
         .split("\n")
         .filter(Boolean)
@@ -78,13 +99,15 @@ describe("passing messages in the real application", () => {
       xdotool("windowfocus", "--sync", window),
     );
     await xdotool("key", "--clearmodifiers", "ctrl+alt+n");
-    const capture = await until("the capture window", 15_000, async () =>
+    const capture = await until("the capture window", kUserWaitMs, async () =>
       (await browser.getWindowHandles()).find((handle) => handle !== main),
     );
     await browser.switchToWindow(capture);
-    await (
-      await browser.$("textarea[aria-label='Write a note']")
-    ).waitForExist({ timeout: 15_000 });
+    await whenPresent(
+      browser,
+      "textarea[aria-label='Write a note']",
+      "textarea[aria-label='Write a note']",
+    );
     // The capture road's hand-off of a note that is not in the folder.
     await browser.executeAsync((id: string, done: (answer: unknown) => void) => {
       const bridge = (

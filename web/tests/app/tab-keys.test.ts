@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { RunningApp } from "./harness";
 import { clickNote, notesFolder, openId, press, shot, startOn, tabIds } from "./folder-window";
+import { waitFor } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -23,7 +24,7 @@ describe("switching tabs by keys in the real application", () => {
     await clickNote(browser, alpha!);
     await clickNote(browser, beta!, true);
     await clickNote(browser, gamma!, true);
-    await browser.waitUntil(async () => (await tabIds(browser)).length === 3, { timeout: 10_000 });
+    await waitFor("three tabs", async () => (await tabIds(browser)).length === 3);
     expect(await tabIds(browser)).toEqual([alpha, beta, gamma]);
 
     // The page records what the engine says of the chord, so a failure shows what arrived.
@@ -38,13 +39,14 @@ describe("switching tabs by keys in the real application", () => {
     });
     const activeAfter = async (keys: string, expected: string) => {
       await press(app!, keys);
-      await browser
-        .waitUntil(async () => (await openId(browser)) === expected, { timeout: 10_000 })
-        .catch(async () => {
-          throw new Error(
-            `${keys} left ${await openId(browser)} open; the page saw ${await browser.execute(() => (window as unknown as { seenKeys: string[] }).seenKeys.join(", "))}`,
-          );
-        });
+      await waitFor(
+        `the note ${expected} open`,
+        async () => (await openId(browser)) === expected,
+      ).catch(async () => {
+        throw new Error(
+          `${keys} left ${await openId(browser)} open; the page saw ${await browser.execute(() => (window as unknown as { seenKeys: string[] }).seenKeys.join(", "))}`,
+        );
+      });
     };
     await activeAfter("ctrl+shift+Tab", beta!);
     await shot(app, "tab-keys-previous");

@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { mkdirSync, mkdtempSync, realpathSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, xdotool, type Browser, type RunningApp } from "./harness";
+import { startApp, xdotool, type Browser, type RunningApp, waitFor } from "./harness";
 
 export interface Folder {
   path: string;
@@ -34,14 +34,12 @@ export function notesFolder(files: Record<string, string | Buffer>, name?: strin
 }
 
 export const started = (browser: Browser) =>
-  browser.waitUntil(
+  waitFor(
+    "the shell's start",
     async () =>
       (await browser.execute(() =>
         document.querySelector("main.app-shell")?.getAttribute("data-start"),
       )) === "normal",
-    {
-      timeout: 30_000,
-    },
   );
 
 /** Starts the app with `registry` as the stored folder registry, on the page at `at` (the start page by default). */

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { startApp, until, xdotool, type RunningApp } from "./harness";
+import { startApp, until, xdotool, type RunningApp, kUserWaitMs } from "./harness";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -12,7 +12,7 @@ describe("windows under automation", () => {
     app = await startApp();
     const { browser } = app;
     const first = await browser.getWindowHandle();
-    const window = await until("the main window", 15_000, async () =>
+    const window = await until("the main window", kUserWaitMs, async () =>
       (await xdotool("search", "--onlyvisible", "--pid", String(app!.appPid)))
         .split("\n")
         .filter(Boolean)
@@ -20,7 +20,7 @@ describe("windows under automation", () => {
     );
     await xdotool("windowfocus", "--sync", window);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+n");
-    const handles = await until("a second window handle", 15_000, async () => {
+    const handles = await until("a second window handle", kUserWaitMs, async () => {
       const all = await browser.getWindowHandles();
       return all.length === 2 ? all : undefined;
     });
@@ -28,7 +28,7 @@ describe("windows under automation", () => {
     await browser.switchToWindow(handles.find((handle) => handle !== first)!);
     const label = await until(
       "the new window's shell",
-      15_000,
+      kUserWaitMs,
       async () =>
         (await browser.execute(() =>
           document.querySelector("main.app-shell")?.getAttribute("data-window"),

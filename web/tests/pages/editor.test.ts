@@ -70,7 +70,7 @@ describe("the note surface in a browser page", () => {
       document.querySelector(".cm-content")?.textContent?.includes("and more"),
     );
     await expect
-      .poll(() => noteWrites(p), { timeout: 3000 })
+      .poll(() => noteWrites(p))
       .toEqual([
         {
           vault: kFolder,
@@ -288,9 +288,7 @@ describe("the note surface in a browser page", () => {
           new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
         );
     });
-    await expect
-      .poll(async () => (await p.commands()).includes("vault_delete"), { timeout: 5000 })
-      .toBe(true);
+    await expect.poll(async () => (await p.commands()).includes("vault_delete")).toBe(true);
     const calls = (await p.calls())
       .filter((c) => ["vault_new", "vault_write", "vault_delete"].includes(c.command))
       .slice(-3);

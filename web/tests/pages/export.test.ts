@@ -50,7 +50,7 @@ describe("exporting in a browser", () => {
 
   it("Save As Markdown downloads the note", async () => {
     const p = await load();
-    const downloading = p.page.waitForEvent("download", { timeout: 5_000 });
+    const downloading = p.page.waitForEvent("download");
     await p.page.locator("body").click({ position: { x: 5, y: 5 } });
     await p.page.keyboard.press("Control+Shift+S");
     const download = await downloading;

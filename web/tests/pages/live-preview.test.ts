@@ -38,7 +38,7 @@ describe("live preview in a page", () => {
   it("draws headings, tasks, nested numbers, a table, code and a diagram", async () => {
     const p = await openNote(kDrawnNote);
     const page = p.page;
-    await page.locator(".cm-lp-diagram svg").waitFor({ timeout: 15_000 });
+    await page.locator(".cm-lp-diagram svg").waitFor({ timeout: 60_000 });
     expect(await page.locator(".cm-hline-1").textContent()).toBe("Weekly plan");
     expect(await page.locator(".cm-lp-task").allTextContents()).toEqual(["☐", "☑"]);
     expect(await page.locator(".cm-lp-ordinal").allTextContents()).toEqual(["a.", "i."]);
@@ -58,9 +58,7 @@ describe("live preview in a page", () => {
     // Dark mode redraws the diagram once, with the dark theme.
     const before = await page.locator(".cm-lp-diagram svg").getAttribute("id");
     await page.evaluate(() => document.documentElement.classList.add("dark"));
-    await expect
-      .poll(() => page.locator(".cm-lp-diagram svg").getAttribute("id"), { timeout: 10_000 })
-      .not.toBe(before);
+    await expect.poll(() => page.locator(".cm-lp-diagram svg").getAttribute("id")).not.toBe(before);
     const dark = await page.locator(".cm-lp-diagram svg").getAttribute("id");
     await page.evaluate(() => document.documentElement.classList.add("dark", "other"));
     await page.waitForTimeout(300);
@@ -71,9 +69,7 @@ describe("live preview in a page", () => {
     const p = await openNote(kDrawnNote);
     const page = p.page;
     await page.locator(".cm-lp-task").first().click();
-    await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
-      .toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
+    await expect.poll(() => lastWrite(p)).toBe(kDrawnNote.replace("- [ ] write", "- [x] write"));
     await page.locator(".cm-lp-table td").nth(1).click();
     await page.keyboard.type("4");
     await page.keyboard.press("Enter");
@@ -83,7 +79,7 @@ describe("live preview in a page", () => {
         "| Item | Cost \\| note | Done |\n|:-----|-----:|:---:|\n| paper \\* | 3 | no |",
         "| Item | Cost \\| note | Done |\n| :--- | ---: | :---: |\n| paper \\* | 4 | no |",
       );
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe(expected);
+    await expect.poll(() => lastWrite(p)).toBe(expected);
     // The focus came back to the cell below the edited one.
     await expect.poll(() => page.evaluate(() => document.activeElement?.textContent)).toBe("12");
   });
@@ -94,7 +90,7 @@ describe("live preview in a page", () => {
     await page.locator(".cm-lp-table td").nth(1).click();
     await page.keyboard.press("Tab");
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n|  |  |\n\nafter");
     await expect
       .poll(() => page.evaluate(() => document.querySelectorAll(".cm-lp-table tbody tr").length))
@@ -117,7 +113,7 @@ describe("live preview in a page", () => {
     await page.keyboard.type("z");
     await page.locator(".cm-line", { hasText: "after" }).click();
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| z |  |\n\nafter");
     await page.waitForTimeout(100);
     expect(
@@ -144,9 +140,7 @@ describe("live preview in a page", () => {
     await page.waitForTimeout(600);
     expect(await lastWrite(p)).toBeUndefined();
     await button("Add column").click();
-    await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
-      .toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n\nafter");
+    await expect.poll(() => lastWrite(p)).toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n\nafter");
     await expect
       .poll(() =>
         page.evaluate(
@@ -158,13 +152,11 @@ describe("live preview in a page", () => {
       .toBe("TH1");
     await button("Add row below").click();
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toBe("| a |  |\n| :---: | --- |\n| 1 |  |\n|  |  |\n\nafter");
     await button("Delete last row").click();
     await button("Delete last column").click();
-    await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
-      .toBe("| a |\n| :---: |\n| 1 |\n\nafter");
+    await expect.poll(() => lastWrite(p)).toBe("| a |\n| :---: |\n| 1 |\n\nafter");
 
     const handle = page.locator(".cm-lp-table th .cm-lp-col-resize").first();
     const box = (await handle.boundingBox())!;
@@ -192,13 +184,13 @@ describe("live preview in a page", () => {
     await page.keyboard.press("Shift+ArrowRight");
     await page.keyboard.press("Delete");
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toBe("| a | b |\n| --- | --- |\n| 1 | 2 |\n| 5 | 6 |\n\nafter");
     await page.locator(".cm-lp-table th").first().click();
     await page.keyboard.press("Shift+ArrowDown");
     await page.keyboard.press("Backspace");
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toBe("|  | b |\n| --- | --- |\n|  | 2 |\n| 5 | 6 |\n\nafter");
   });
 
@@ -218,7 +210,7 @@ describe("live preview in a page", () => {
     // Typing replaces the selection: from the start of "let beta" into "below".
     await page.keyboard.type("Z");
     await expect
-      .poll(() => lastWrite(p), { timeout: 3000 })
+      .poll(() => lastWrite(p))
       .toMatch(/^above\n\n```js\nlet alpha = 1;\nZ(?:elow|low|ow|w)$/);
   });
 
@@ -248,7 +240,7 @@ describe("private-use markers", () => {
     // c, the lone marker, the space, b, then the whole run at once.
     for (let i = 0; i < 5; i++) await page.keyboard.press("ArrowLeft");
     await page.keyboard.type("X");
-    await expect.poll(() => lastWrite(p), { timeout: 3000 }).toBe("aX\uE200tag\uE201b \uE202c");
+    await expect.poll(() => lastWrite(p)).toBe("aX\uE200tag\uE201b \uE202c");
   });
 });
 
@@ -269,10 +261,10 @@ describe("a hostile note", () => {
   it("runs nothing and fetches nothing, in the text, the table or the diagram", async () => {
     const p = await openNote(hostileNote(origin));
     const page = p.page;
-    await page.locator(".cm-lp-diagram svg").first().waitFor({ timeout: 15_000 });
+    await page.locator(".cm-lp-diagram svg").first().waitFor({ timeout: 60_000 });
     await expect
       .poll(() => page.locator(".cm-lp-diagram svg, .cm-lp-diagram-error").count(), {
-        timeout: 15_000,
+        timeout: 60_000,
       })
       .toBe(3);
     // The diagram with the loading labels is drawn, its labels as text.

@@ -54,6 +54,11 @@ async function openPdf(
       : never
     : never = { error: "read failed: No such file or directory (os error 2)" },
   path = "Papers/doc.pdf",
+  /**
+   * With a stopped clock the page's time moves only as the test moves it: the viewer is opened
+   * with the clock stopped, moved on in small steps until the viewer is there, and left stopped.
+   */
+  clock: "real" | "stopped" = "real",
 ): Promise<Opened> {
   const p = await openPage(browser, `${server.origin}/harness/viewer.html`, {
     windowLabel: "main",
@@ -71,10 +76,26 @@ async function openPdf(
   );
   await p.page.setViewportSize({ width: 1100, height: 720 });
   await p.page.waitForSelector("body[data-ready]", { state: "attached" });
+  if (clock === "real") {
+    await p.page.evaluate(
+      ([vault, file]) => (window as unknown as Harness).pdfHarness.open(vault!, file!),
+      [kVault, path],
+    );
+    return Object.assign(p, { requests });
+  }
+  await p.page.clock.install();
+  await p.page.clock.pauseAt(Date.now() + 1_000);
   await p.page.evaluate(
-    ([vault, file]) => (window as unknown as Harness).pdfHarness.open(vault!, file!),
+    ([vault, file]) => void (window as unknown as Harness).pdfHarness.open(vault!, file!),
     [kVault, path],
   );
+  // The opening waits on the worker in real time and on the page's timers in its own: both
+  // move until the viewer's bar is there, which is where the viewer's own timers start.
+  const deadline = Date.now() + 15_000;
+  while ((await p.page.locator("header").count()) === 0) {
+    if (Date.now() > deadline) throw new Error("timed out waiting for the viewer to open");
+    await p.page.clock.runFor(10);
+  }
   return Object.assign(p, { requests });
 }
 
@@ -83,7 +104,7 @@ type Harness = { pdfHarness: { open(vault: string, path: string): Promise<void> 
 const firstPageDrawn = (page: Page) =>
   page.waitForSelector('[data-page="1"][data-rendered] canvas', {
     state: "attached",
-    timeout: 15_000,
+    timeout: 60_000,
   });
 
 /** Counts the pixels of a page's canvas (the page or its ink) that are not white or clear. */
@@ -166,7 +187,7 @@ describe("the fixtures render", () => {
     async (kind) => {
       const p = await openPdf(malformedTreePdf(kind));
       const alert = p.page.getByRole("alert");
-      await alert.waitFor({ timeout: 20_000 });
+      await alert.waitFor({ timeout: 60_000 });
       expect(await alert.textContent()).toMatch(/^Couldn\u2019t open this PDF \u2014 \S/);
       expect(await p.page.locator("[data-page]").count()).toBe(0);
       await p.page.screenshot({ path: join(shots, `malformed-tree-${kind}.png`) });
@@ -235,20 +256,24 @@ describe("pages and the bar", () => {
   });
 
   it("the bars hide 2.6 s after the last activity, not while drawing, and a key brings them back", async () => {
-    const p = await openPdf(standardFontPdf());
-    await firstPageDrawn(p.page);
+    // The page's clock stands still from before the viewer opens and moves only as the test
+    // moves it, so a slow machine neither hides the bars early nor lets them stay late.
+    const p = await openPdf(standardFontPdf(), undefined, undefined, "stopped");
     const bar = p.page.locator("header");
     expect(await bar.getAttribute("data-chrome")).toBe("true");
-    // The wait counts from the last activity, not from the slow first draw.
+    // The wait counts from the last activity, not from when the viewer opened.
+    await p.page.clock.runFor(1_000);
     await bar.hover();
-    await p.page.waitForTimeout(2000);
+    await expect.poll(() => bar.getAttribute("data-chrome")).toBe("true");
+    await p.page.clock.runFor(2_500);
     expect(await bar.getAttribute("data-chrome")).toBe("true");
-    await expect.poll(() => bar.getAttribute("data-chrome"), { timeout: 2000 }).toBe("false");
+    await p.page.clock.runFor(200);
+    await expect.poll(() => bar.getAttribute("data-chrome")).toBe("false");
     await p.page.keyboard.press("=");
-    expect(await bar.getAttribute("data-chrome")).toBe("true");
+    await expect.poll(() => bar.getAttribute("data-chrome")).toBe("true");
     expect(await p.page.getByTitle("Reset zoom (0)").textContent()).toBe("120%");
     await p.page.getByTitle("Annotate with pencil").click();
-    await p.page.waitForTimeout(3000);
+    await p.page.clock.runFor(3_000);
     expect(await bar.getAttribute("data-chrome")).toBe("true");
   });
 
@@ -280,10 +305,29 @@ describe("pages and the bar", () => {
     const width = () =>
       p.page.locator('[data-page="1"]').evaluate((box) => (box as HTMLElement).offsetWidth);
     const before = await width();
+    // The page's clock moves only as the test moves it: the relayout's wait is read exactly,
+    // however slow the machine.
+    await p.page.clock.install();
+    await p.page.clock.pauseAt(Date.now() + 1_000);
+    // A second observer on the pages' scroller, made after the viewer's, is told of the new
+    // width in the same step right after it: once it has, the viewer's wait has begun.
+    await p.page.evaluate(() => {
+      const scroller = document.querySelector<HTMLElement>("[data-testid=pdf-pages]")!;
+      const first = scroller.clientWidth;
+      new ResizeObserver(() => {
+        if (scroller.clientWidth !== first) scroller.dataset.seenResize = "1";
+      }).observe(scroller);
+    });
     await p.page.setViewportSize({ width: 800, height: 720 });
-    await p.page.waitForTimeout(60);
+    await p.page.waitForSelector("[data-testid=pdf-pages][data-seen-resize]", {
+      state: "attached",
+    });
+    // 170 ms after the resize the pages still have their old width; by 190 ms they have the new.
+    await p.page.clock.runFor(170);
     expect(await width()).toBe(before);
-    await expect.poll(width, { timeout: 2000 }).toBeLessThan(before - 200);
+    await p.page.clock.runFor(20);
+    await expect.poll(width).toBeLessThan(before - 200);
+    await p.page.clock.resume();
     await p.page.waitForSelector('[data-page="1"][data-rendered] canvas', { state: "attached" });
   });
 
@@ -307,7 +351,7 @@ describe("pages and the bar", () => {
     await p.page.getByTitle("Exit full screen (Esc)").click();
     await p.page.getByTitle("Close").click();
     await p.page.waitForSelector("body[data-closed]", { state: "attached" });
-    await expect.poll(() => p.page.workers().length, { timeout: 5000 }).toBe(0);
+    await expect.poll(() => p.page.workers().length).toBe(0);
     await expect(p.page.evaluate(() => document.documentElement.className)).resolves.toBe("");
   });
 });
@@ -348,7 +392,7 @@ describe("ink", () => {
     await drawOnFirstPage(p.page, [0.2, 0.2], [0.6, 0.4]);
     const drawn = Date.now();
     expect(await writes(p)).toEqual([]);
-    await expect.poll(() => writes(p), { timeout: 3000 }).toHaveLength(1);
+    await expect.poll(() => writes(p)).toHaveLength(1);
     expect(Date.now() - drawn).toBeGreaterThanOrEqual(550);
     const [write] = await writes(p);
     expect(write).toMatchObject({
@@ -370,7 +414,7 @@ describe("ink", () => {
     const box = (await p.page.locator('[data-page="1"]').boundingBox())!;
     await p.page.mouse.click(box.x + box.width * 0.2, box.y + box.height * 0.2);
     await expect
-      .poll(async () => (await writes(p)).map((w) => w.markdown), { timeout: 3000 })
+      .poll(async () => (await writes(p)).map((w) => w.markdown))
       .toEqual([write!.markdown, "[]"]);
     expect((await inkedPixels(p.page, 1, 1)).count).toBe(0);
   });
@@ -401,7 +445,7 @@ describe("ink", () => {
     await page.page.getByTitle("Done annotating").first().click();
     await page.page.keyboard.press("Escape");
     await page.page.keyboard.press("Escape");
-    await expect.poll(() => writes(page), { timeout: 3000 }).toHaveLength(1);
+    await expect.poll(() => writes(page)).toHaveLength(1);
     const [stroke] = JSON.parse((await writes(page))[0]!.markdown);
     expect(stroke.pts.length).toBeGreaterThanOrEqual(2);
     for (const pt of stroke.pts) expect(pt.p).toBeCloseTo(p, 5);
@@ -419,7 +463,7 @@ describe("ink", () => {
     const closing = Date.now();
     await p.page.keyboard.press("Escape");
     await p.page.waitForSelector("body[data-closed]", { state: "attached" });
-    await expect.poll(() => writes(p), { timeout: 3000 }).toHaveLength(1);
+    await expect.poll(() => writes(p)).toHaveLength(1);
     expect(Date.now() - closing).toBeLessThan(550);
     expect(JSON.parse((await writes(p))[0]!.markdown)).toHaveLength(1);
   });

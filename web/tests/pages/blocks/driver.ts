@@ -95,7 +95,7 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
     const driver: ChildProcess = spawn(kWebDriver, ["--host=local", `--port=${port}`], {
       stdio: "ignore",
     });
-    const deadline = Date.now() + 10_000;
+    const deadline = Date.now() + 60_000;
     while (
       Date.now() < deadline &&
       !(await fetch(`http://127.0.0.1:${port}/status`).then(
@@ -148,14 +148,14 @@ export function miniBrowserDriver(): () => Promise<EngineDriver> {
       await sleep(50);
       return (await browser.execute(find, selector, text)) ?? first;
     };
-    const waitFor = async (selector: string, text?: string, timeoutMs = 10_000) => {
+    const waitFor = async (selector: string, text?: string, timeoutMs = 60_000) => {
       const end = Date.now() + timeoutMs;
       while (Date.now() < end) {
         const at = await centre(selector, text ?? null);
         if (at) return at;
         await sleep(100);
       }
-      throw new Error(`waiting for ${selector}${text ? ` holding "${text}"` : ""}`);
+      throw new Error(`timed out waiting for ${selector}${text ? ` holding "${text}"` : ""}`);
     };
     return {
       name: "webkit",

@@ -150,9 +150,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       expect(items).toHaveLength(1);
       await d.press("Enter");
       await d.type("Next steps");
-      await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
-        .toBe(kNoteText + "\n## Next steps\n");
+      await expect.poll(() => markdownOf(d, "n1")).toBe(kNoteText + "\n## Next steps\n");
       expect(await d.evaluate(() => localStorage.getItem("orvane4:slash-recent"), null)).toBe(
         '["heading-2"]',
       );
@@ -164,7 +162,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "Last paragraph here.");
       await d.controlShiftDigit("2");
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toBe(kNoteText.replace("Last paragraph here.", "## Last paragraph here."));
     });
 
@@ -185,7 +183,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       const flashes = () =>
         d.evaluate(() => (window as unknown as { __flashes: string[] }).__flashes, null);
       await expect
-        .poll(flashes, { timeout: 5000 })
+        .poll(flashes)
         .toEqual(["b000006"])
         .catch(async (error: unknown) => {
           const state = await d.evaluate(
@@ -196,9 +194,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         });
       // The flash lasts 1700 ms.
       await expect
-        .poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null), {
-          timeout: 5000,
-        })
+        .poll(() => d.evaluate(() => document.querySelectorAll(".block-flash").length, null))
         .toBe(0);
     });
 
@@ -219,7 +215,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
         "Pasted 2,500 characters. Preview a structured version of this paste.",
       );
       await d.screenshot(`${shots}blocks-${engine}-large-paste.png`);
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("word word word");
+      await expect.poll(() => markdownOf(d, "n1")).toContain("word word word");
       // Where the words land depends on the cursor; everything above the last paragraph stays.
       const others = (text: string) =>
         text
@@ -254,7 +250,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
           null,
         ),
       ).toBeNull();
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).toContain("## Pasted head");
+      await expect.poll(() => markdownOf(d, "n1")).toContain("## Pasted head");
       expect(await markdownOf(d, "n1")).not.toContain("javascript:");
     });
 
@@ -270,7 +266,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.click(".note-row button", "Other");
       await d.waitFor(".bn-editor p", "Other text");
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toBe(kNoteText.replace("Last paragraph here.", "Last paragraph here. Fast"));
       await new Promise((done) => setTimeout(done, 800));
       expect(await markdownOf(d, "n2")).toBe("Other text\n");
@@ -283,7 +279,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.type(" More");
       // The edited block is written by the model's writer (its italics are "_"); nothing else moves.
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toBe(kNoteText.replace("Some *italic* words.", "Some _italic_ words. More"));
     });
 
@@ -304,9 +300,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
           null,
         );
       // The first part is drawn first; the rest is read right after.
-      await expect
-        .poll(async () => (await counts()).segments, { timeout: 5000 })
-        .toBeGreaterThan(3);
+      await expect.poll(async () => (await counts()).segments).toBeGreaterThan(3);
       const opened = await counts();
       expect(opened.drawn).toBeLessThan(opened.segments);
       const before = await stored(d);
@@ -340,14 +334,14 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "Text of part 1999.");
       await d.type(" Edited");
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toBe(kLongNote.replace("Text of part 1999.", "Text of part 1999. Edited"));
       // A second edit, in the first segment: both stand, nothing else moves.
       await d.evaluate(() => (document.querySelector(".block-surface")!.scrollTop = 0), null);
       await endOf(d, "Text of part 0.");
       await d.type(" Top");
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toBe(
           kLongNote
             .replace("Text of part 1999.", "Text of part 1999. Edited")
@@ -383,7 +377,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, lastOfFirst);
       await d.press("ArrowDown");
       await d.type("Z");
-      await expect.poll(() => markdownOf(d, "n1"), { timeout: 5000 }).not.toBe(kLongNote);
+      await expect.poll(() => markdownOf(d, "n1")).not.toBe(kLongNote);
       const changed = (await markdownOf(d, "n1"))!
         .split("\n")
         .filter((line, index) => line !== kLongNote.split("\n")[index]);
@@ -415,9 +409,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
             ),
           };
         }, null);
-      await expect
-        .poll(async () => (await current()).text, { timeout: 5000 })
-        .toBe("Text of part 150.");
+      await expect.poll(async () => (await current()).text).toBe("Text of part 150.");
       expect((await current()).segment).toBeGreaterThan(1);
       expect(
         await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
@@ -431,7 +423,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
             )?.size ?? 0,
           null,
         );
-      await expect.poll(marks, { timeout: 5000 }).toBe(1);
+      await expect.poll(marks).toBe(1);
       await d.control("a");
       await d.type("part 15");
       await d.press("Enter");
@@ -443,15 +435,13 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
           ).reduce((sum, count) => sum + count, 0),
         null,
       );
-      await expect.poll(marks, { timeout: 5000 }).toBe(drawn);
+      await expect.poll(marks).toBe(drawn);
       expect(drawn).toBeGreaterThan(1);
       // Enter again: the next match, the focus still in the bar, the note unchanged.
       const first = await current();
       const noteBefore = await markdownOf(d, "n1");
       await d.press("Enter");
-      await expect
-        .poll(async () => (await current()).block, { timeout: 5000 })
-        .not.toBe(first.block);
+      await expect.poll(async () => (await current()).block).not.toBe(first.block);
       expect((await current()).text.toLowerCase()).toBe("part 15");
       expect(
         await d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
@@ -459,7 +449,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await new Promise((done) => setTimeout(done, 400));
       expect(await markdownOf(d, "n1")).toBe(noteBefore);
       await d.click('.find-bar button[aria-label="Close find"]');
-      await expect.poll(marks, { timeout: 5000 }).toBe(0);
+      await expect.poll(marks).toBe(0);
     });
 
     it("a copy puts the program's own Markdown of the selection on the clipboard", async () => {
@@ -506,13 +496,10 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
           return content ? getComputedStyle(content, "::after").content : "";
         }, null);
       const expected = JSON.stringify(kPlaceholders.browser);
-      await expect.poll(shown, { timeout: 5000 }).toBe(expected);
+      await expect.poll(shown).toBe(expected);
       await d.click(".block-surface .bn-editor .bn-block-content");
       await expect
-        .poll(
-          () => d.evaluate(() => document.activeElement?.closest(".bn-editor") !== null, null),
-          { timeout: 5000 },
-        )
+        .poll(() => d.evaluate(() => document.activeElement?.closest(".bn-editor") !== null, null))
         .toBe(true);
       expect(await shown()).toBe(expected);
       await d.screenshot(`${shots}blocks-${engine}-placeholder.png`);
@@ -525,9 +512,8 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await endOf(d, "alpha two");
       await d.control("f");
       await expect
-        .poll(
-          () => d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
-          { timeout: 5000 },
+        .poll(() =>
+          d.evaluate(() => document.activeElement?.matches(".find-bar input") ?? false, null),
         )
         .toBe(true);
       await d.type("alpha");
@@ -544,28 +530,24 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
             : "";
         }, null);
       // The cursor stood after the second match: the next one is the third.
-      await expect.poll(current, { timeout: 5000 }).toBe("alpha in alpha three");
+      await expect.poll(current).toBe("alpha in alpha three");
       await d.press("Escape");
       await d.waitFor(".block-surface .bn-editor");
       await expect
-        .poll(
-          () =>
-            d.evaluate(
-              () =>
-                (document.activeElement?.closest(".bn-editor")
-                  ? window.getSelection()?.toString()
-                  : null) ?? null,
-              null,
-            ),
-          { timeout: 5000 },
+        .poll(() =>
+          d.evaluate(
+            () =>
+              (document.activeElement?.closest(".bn-editor")
+                ? window.getSelection()?.toString()
+                : null) ?? null,
+            null,
+          ),
         )
         .toBe("alpha");
       expect(await d.evaluate(() => document.querySelector(".find-bar") === null, null)).toBe(true);
       // Keys now reach the note: the match is typed over.
       await d.type("Z");
-      await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
-        .toBe("alpha one\n\nalpha two\n\nZ three\n");
+      await expect.poll(() => markdownOf(d, "n1")).toBe("alpha one\n\nalpha two\n\nZ three\n");
     }, 60_000);
 
     it('"[[" inserts a note chip, stored as "[[note:<id>|<label>]]"', async () => {
@@ -581,7 +563,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await d.waitFor(".mention-chip", "Budget 2027");
       await d.screenshot(`${shots}blocks-${engine}-mention.png`);
       await expect
-        .poll(() => markdownOf(d, "n1"), { timeout: 5000 })
+        .poll(() => markdownOf(d, "n1"))
         .toContain("Last paragraph here. see [[note:n2|Budget 2027]]");
       expect((await markdownOf(d, "n1"))!.replace(kLastLine, "")).toBe(
         kNoteText.replace(kLastLine, ""),
