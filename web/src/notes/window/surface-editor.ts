@@ -9,6 +9,9 @@
 
 import type { EditorPort } from "./ports";
 
+/** User Timing marks of opening a note: the request, and the first frame that shows its text. */
+export const kNoteOpenMark = "orvane:note-open";
+
 /** What the session needs of the mounted note surface (its handle has these and more). */
 export interface SurfaceHandle {
   text(): string;

@@ -1,7 +1,6 @@
 // The window's folder roots bound to this page: the roots manager over the page's folder-root
 // functions and vault client, its batches handed to the window's note session, and the folder
-// list's dialogs. The note session is made after the roots (it lists their folders), so it is
-// reached through `notes()`.
+// list's dialogs. The notes are made first: the roots hand them their batches and saves.
 
 import {
   confirmPrompt,
@@ -11,26 +10,31 @@ import {
   vaultReveal,
   watchVault,
   type Platform,
-} from "@/src/native";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
-import { folderRoots } from "@/src/roots";
-import { parseFolderDocId } from "@/src/roots/doc-id";
-import { createFolderRootsManager } from "@/src/roots/folder-roots-manager";
-import { signedOutFolderSync } from "@/src/roots/folder-sync";
-import { createRootsController, type RootsController } from "@/src/roots/window-roots";
+} from "../native";
+import type { NotesController } from "../notes/window/notes-controller";
+import type { SurfaceEditor } from "../notes/window/surface-editor";
+import { folderRoots } from "../roots";
+import { parseFolderDocId } from "../roots/doc-id";
+import { createFolderRootsManager } from "../roots/folder-roots-manager";
+import { signedOutFolderSync } from "../roots/folder-sync";
+import { createRootsController, type RootsController } from "../roots/window-roots";
 
-export function createPageRoots(
-  platform: Platform,
-  notes: () => NotesController<SurfaceEditor> | null,
-  confirmLeave: () => Promise<boolean>,
+export interface PageRootsDeps {
+  platform: Platform;
+  notes: NotesController<SurfaceEditor>;
+  confirmLeave(): Promise<boolean>;
   /** The window's status line: the list's failures are messages that clear themselves. */
-  notify: (text: string) => void,
+  notify(text: string): void;
+  /** Where the manager's window events go (the page's window). */
+  target: EventTarget;
   /** After a disconnect, once the editor let go of the root's open note (the window's tabs). */
-  onDisconnected?: (rootId: string) => void,
-): RootsController {
+  onDisconnected?(rootId: string): void;
+}
+
+export function createPageRoots(deps: PageRootsDeps): RootsController {
+  const { session } = deps.notes;
   return createRootsController({
-    desktop: platform === "desktop",
+    desktop: deps.platform === "desktop",
     makeManager: (desktop, callbacks) =>
       createFolderRootsManager({
         desktop,
@@ -40,15 +44,15 @@ export function createPageRoots(
           patchRoot: (id, changes) => folderRoots.patchRoot(id, changes),
         }),
         onSnapshot: callbacks.onSnapshot,
-        onBatch: (rootId, path, change) => void notes()?.session.handleBatch(rootId, path, change),
-        requestRefresh: () => void notes()?.session.refresh(),
-        emit: (event, detail) => void window.dispatchEvent(new CustomEvent(event, { detail })),
+        onBatch: (rootId, path, change) => void session.handleBatch(rootId, path, change),
+        requestRefresh: () => void session.refresh(),
+        emit: (event, detail) => void deps.target.dispatchEvent(new CustomEvent(event, { detail })),
       }),
     readRegistry: () => folderRoots.readRootRegistry(),
     pickVaultDialog,
     vault: { vaultList, vaultReveal },
-    confirmLeave,
-    saveNote: () => notes()?.session.save() ?? Promise.resolve(true),
+    confirmLeave: deps.confirmLeave,
+    saveNote: () => session.save(),
     confirm: (question) =>
       confirmPrompt(question.text, {
         title: question.title,
@@ -58,13 +62,12 @@ export function createPageRoots(
       }),
     rootIdOf: (noteId) => parseFolderDocId(noteId)?.rootId ?? null,
     signedIn: () => false,
-    notify,
+    notify: deps.notify,
     afterDisconnect: (root) => {
       // The note was saved before the disconnect; its folder is no longer this window's.
-      const open = notes()?.session.view().open;
-      if (open && parseFolderDocId(open.id)?.rootId === root.id)
-        notes()?.session.closeIfOpen(open.id);
-      onDisconnected?.(root.id);
+      const open = session.view().open;
+      if (open && parseFolderDocId(open.id)?.rootId === root.id) session.closeIfOpen(open.id);
+      deps.onDisconnected?.(root.id);
     },
   });
 }

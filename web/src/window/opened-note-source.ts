@@ -2,11 +2,11 @@
 // edits included, and the open note's pending save run before an export reads the files. The
 // open note is the notes session's; a PDF open in the viewer is no note to export.
 
-import { deriveTitle } from "@/src/docmodel/title";
-import type { OpenNoteSource } from "@/src/export/sources";
-import { parseFolderDocId } from "@/src/roots/doc-id";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
+import { deriveTitle } from "../docmodel/title";
+import type { OpenNoteSource } from "../export/sources";
+import { parseFolderDocId } from "../roots/doc-id";
+import type { NotesController } from "../notes/window/notes-controller";
+import type { SurfaceEditor } from "../notes/window/surface-editor";
 
 export function openedNoteSource(notes: NotesController<SurfaceEditor>): OpenNoteSource {
   const open = () => {

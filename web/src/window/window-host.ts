@@ -3,18 +3,17 @@
 // Parts that exist beside them (the PDF viewer, the export paths) hand in their own entries. The
 // layout's tabs take notes handed over (from other windows, the capture road) in tabs of their own.
 
-import type { ShellHost } from "@/src/native";
-import { parseFolderDocId, makeFolderDocId } from "@/src/roots/doc-id";
-import type { RootsController } from "@/src/roots/window-roots";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import { fileKind } from "@/src/notes/file-kinds";
-import type { PdfOpening } from "@/src/pdf/pdf-opening";
-import { kNoteOpenMark } from "../editor/NoteSurface";
-import type { ExportSurface } from "../export/export-surface";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
-import { runMenuId, type WindowActions } from "@/src/layout/actions";
-import type { TabController } from "@/src/tabs/tab-controller";
-import type { StatusLineStore } from "@/src/ui/status-line";
+import type { ShellHost } from "../native";
+import { parseFolderDocId, makeFolderDocId } from "../roots/doc-id";
+import type { RootsController } from "../roots/window-roots";
+import type { NotesController } from "../notes/window/notes-controller";
+import { fileKind } from "../notes/file-kinds";
+import type { PdfOpening } from "../pdf/pdf-opening";
+import { kNoteOpenMark, type SurfaceEditor } from "../notes/window/surface-editor";
+import type { ExportSurface } from "./export-surface";
+import { runMenuId, type WindowActions } from "./actions";
+import type { TabController } from "../tabs/tab-controller";
+import type { StatusLineStore } from "./status-line";
 
 export const kChooseFolderMenuId = "choose-folder";
 export const kSaveMenuId = "save";

@@ -2,11 +2,11 @@
 // note session, the roots, the status line and the native dialogs.
 
 import type { WindowActions } from "./actions";
-import { kAppLinks, openExternal } from "./app-links";
-import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "./text-cuts";
-import { userErrorMessage } from "./user-error";
+import { kAppLinks, openExternal } from "../layout/app-links";
+import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "../layout/text-cuts";
+import { userErrorMessage } from "../layout/user-error";
 import type { TabController } from "../tabs/tab-controller";
-import type { StatusLineStore } from "../ui/status-line";
+import type { StatusLineStore } from "./status-line";
 import type { NotesController } from "../notes/window/notes-controller";
 import type { SurfaceEditor } from "../notes/window/surface-editor";
 import type { RootsController } from "../roots/window-roots";

@@ -4,15 +4,15 @@
 // As offers an empty "Untitled" note, the quick exports say there is nothing to export, and the
 // dialog finds nothing in its scope.
 
-import type { ExportRequest } from "@/src/export/export-run";
-import type { OpenNoteSource } from "@/src/export/sources";
-import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";
+import type { ExportRequest } from "../export/export-run";
+import type { OpenNoteSource } from "../export/sources";
+import type { StatusLineStore } from "./status-line";
 import {
   createExportCommands,
   type ExportCommands,
   type ExportDialogPreset,
   type ExportWindow,
-} from "./export-commands";
+} from "../export/export-commands";
 
 const kNoOpenNote: OpenNoteSource = {
   openNote: () => null,
@@ -39,12 +39,10 @@ export interface ExportSurface {
 
 export function createExportSurface(
   desktop: () => boolean,
+  /** The window's status line, which the export paths report to. */
+  status: StatusLineStore,
   joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {},
 ): ExportSurface {
-  const status = createStatusLine({
-    setTimeout: (run, ms) => window.setTimeout(run, ms),
-    clearTimeout: (handle) => window.clearTimeout(handle as number),
-  });
   let dialog: DialogState = { open: false };
   let busy = false;
   const listeners = new Set<() => void>();
