@@ -42,7 +42,6 @@ import {
   vaultOpen,
   vaultRead,
   vaultWrite,
-  watchVault,
   windowLabel,
   type Platform,
   type ShellHost,
@@ -265,10 +264,6 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
   });
   const notes = createNotesController({
     editor: createSurfaceEditor(),
-    // The note surface's own 400 ms wait drives saving; the session saves when asked.
-    autosaveMs: null,
-    // The roots manager watches the roots.
-    watch: false,
     roots: {
       view: rootsFeed.get,
       subscribe: rootsFeed.subscribe,
@@ -281,7 +276,7 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
       },
     },
     storeDeps: pageStoreDeps,
-    vault: { vaultOpen, vaultMove, vaultRead, vaultWrite, vaultDelete, watchVault },
+    vault: { vaultOpen, vaultMove, vaultRead, vaultWrite, vaultDelete },
     times: creationTimes,
     account: pageLocalStore,
     platform,
@@ -486,7 +481,6 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
     delegate: (id) => delegateMenuCommand(parts, id),
     reveal: revealNote,
   });
-  parts.actions = () => actions;
   const frame: WindowFrame = {
     state,
     actions: {
@@ -502,7 +496,7 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
   };
 
   // 11. The shell host: the native session's hand-offs.
-  const host = windowHost(roots, parts);
+  const host = windowHost(roots, parts, actions);
 
   // 12. Closing a main window waits for the open note's save and the PDF's ink; the capture
   // window closes itself.

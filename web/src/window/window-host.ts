@@ -15,8 +15,6 @@ import { runMenuId, type WindowActions } from "./actions";
 import type { TabController } from "../tabs/tab-controller";
 import type { StatusLineStore } from "./status-line";
 
-export const kChooseFolderMenuId = "choose-folder";
-export const kSaveMenuId = "save";
 export const kCapturedNoteOpenMark = "orvane:captured-note-open";
 
 export interface WindowParts {
@@ -32,8 +30,6 @@ export interface WindowParts {
   tabs?: TabController;
   /** The window's status line (its messages clear themselves); the session's status without it. */
   status?: Pick<StatusLineStore, "show">;
-  /** The window's action table rows; menu ids go through them. */
-  actions?: () => WindowActions;
 }
 
 /**
@@ -66,8 +62,13 @@ export async function openInWindow(
   return notes.session.open(id);
 }
 
-export function windowHost(roots: RootsController, parts: WindowParts): ShellHost {
-  const { notes, pdf, exports } = parts;
+/** The shell host of a window; menu ids go through the window's action table. */
+export function windowHost(
+  roots: RootsController,
+  parts: WindowParts,
+  actions: WindowActions,
+): ShellHost {
+  const { notes } = parts;
   const { session, editor } = notes;
   return {
     roots: () => roots.registry(),
@@ -93,25 +94,7 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       else await openInWindow(notes, id);
     },
     closeSidebar: () => {},
-    runMenuCommand: (id) => {
-      if (parts.actions) {
-        runMenuId(parts.actions(), id);
-        return;
-      }
-      if (exports?.commands.runMenuCommand(id)) return;
-      if (id === kChooseFolderMenuId) {
-        void roots.addFolderByDialog();
-        return;
-      }
-      if (parts.pdfShown?.()) {
-        void pdf?.runMenuCommand(id);
-        return;
-      }
-      if (editor.runMenuCommand(id)) return;
-      // No surface mounted: the menu's save still writes the pending edit.
-      if (id === kSaveMenuId) void session.save();
-      else void pdf?.runMenuCommand(id);
-    },
+    runMenuCommand: (id) => runMenuId(actions, id),
     noteListLoaded: () => session.view().loaded,
     subscribeNoteList(listener) {
       const stopNotes = session.subscribe(listener);

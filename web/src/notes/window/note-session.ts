@@ -37,7 +37,6 @@ import {
   type WindowEventsPort,
 } from "./ports";
 
-export const kAutosaveMs = 400;
 export const kFollowMs = 1200;
 export const kCouldNotOpenFileText = "Could not open file";
 export const kNoteNotFoundText = "Note not found";
@@ -85,11 +84,6 @@ export interface NoteSessionDeps {
   mark?: (name: string) => void;
   /** A passing message (a file the desktop could not open) for the window's status line, which clears itself; the view's `status` without it. */
   notify?: (text: string) => void;
-  /**
-   * The wait after the last input before the session saves by itself (400 ms). Null when the
-   * editor runs its own wait and calls `save`: one timer drives saving, never two.
-   */
-  autosaveMs?: number | null;
 }
 
 export const kRefreshMarks = {
@@ -109,8 +103,12 @@ export interface NoteSession {
   discardPending(): void;
   /** The editor's text changed by the user's input. */
   edited(): void;
-  /** Saves the pending edit of the open note; true when nothing is left unsaved. */
-  save(): Promise<boolean>;
+  /**
+   * Saves the pending edit of the open note: the text given (the editor's autosave hands in the
+   * text it saves), or without one the editor's text now (a leave, a rename, the menu's save).
+   * True when nothing is left unsaved.
+   */
+  save(text?: string): Promise<boolean>;
   useDiskVersion(): Promise<void>;
   keepMyVersion(): Promise<void>;
   renameNote(id: string, title: string): Promise<boolean>;
@@ -183,7 +181,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   // one. A refresh lists the file's name until the rename lands, and must not put it back.
   let typedTitle: { id: string; title: string } | null = null;
   let recheckAfterSave = false;
-  let cancelAutosave: (() => void) | null = null;
   let cancelFollow: (() => void) | null = null;
   let disposed = false;
   // Each open takes a turn; an open overtaken by a later one while it read its note gives way.
@@ -200,10 +197,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     publish({
       status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log),
     });
-  const stopAutosave = () => {
-    cancelAutosave?.();
-    cancelAutosave = null;
-  };
   const stopFollow = () => {
     cancelFollow?.();
     cancelFollow = null;
@@ -276,12 +269,11 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     mirror.renamed(parseFolderDocId(id)?.rootId ?? null, id, newId);
   };
 
-  const saveNow = async (): Promise<boolean> => {
-    stopAutosave();
+  const saveNow = async (given?: string): Promise<boolean> => {
     const note = current;
     if (!note || pending !== note.id) return true;
     pending = null;
-    const text = editor.text();
+    const text = given ?? editor.text();
     const id = note.id;
     savesInFlight++;
     try {
@@ -424,8 +416,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         return true;
       }
       stopFollow();
-      stopAutosave();
-      let record: NoteRecord | null = null;
+      let record: NoteRecord | null;
       if (kind === "pdf") {
         record = view.notes.find((note) => note.id === id) ?? null;
       } else {
@@ -475,19 +466,11 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
           setEntry(note.id, (entry) => (entry.title === title ? entry : { ...entry, title }));
         }
       }
-      stopAutosave();
-      const wait = deps.autosaveMs === undefined ? kAutosaveMs : deps.autosaveMs;
-      if (wait === null) return;
-      cancelAutosave = clock.after(wait, () => {
-        cancelAutosave = null;
-        void session.save();
-      });
     },
 
-    save: () => saves(saveNow),
+    save: (text) => saves(() => saveNow(text)),
 
     discardPending() {
-      stopAutosave();
       pending = null;
     },
 
@@ -495,7 +478,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       publish({ conflict: false });
       pending = null;
       stopFollow();
-      stopAutosave();
       const note = current;
       if (!note) return;
       const record = await deps
@@ -513,7 +495,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         const note = current;
         if (!note) return;
         publish({ conflict: false });
-        stopAutosave();
         const text = editor.text();
         const was = pending;
         pending = null;
@@ -571,7 +552,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       }
       mirror.deleted(id);
       if (current?.id === id) {
-        stopAutosave();
         stopFollow();
         current = null;
         pending = null;
@@ -640,7 +620,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
     closeIfOpen(id) {
       if (current?.id !== id) return;
-      stopAutosave();
       stopFollow();
       current = null;
       pending = null;
@@ -650,7 +629,6 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
     dispose() {
       disposed = true;
-      stopAutosave();
       stopFollow();
       listeners.clear();
     },
