@@ -10,6 +10,7 @@ import { userErrorMessage } from "../layout/user-error";
 import type { FolderRootsManager, RootsSnapshot } from "./folder-roots-manager";
 import { kNoRootsSnapshot } from "./folder-roots-manager";
 import type { FolderRoot } from "./registry";
+import { createListeners } from "../base/store";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kNoteNotSavedText = "Note could not be saved";
@@ -176,13 +177,13 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
     sheet: null,
     registryError: null,
   };
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   let manager: FolderRootsManager | null = null;
   let desktop = deps.desktop;
 
   const update = (changes: Partial<RootsView>) => {
     view = { ...view, ...changes };
-    for (const listener of listeners) listener();
+    listeners.notify();
   };
 
   const onSnapshot = (from: FolderRootsManager) => (snapshot: RootsSnapshot) => {
@@ -256,8 +257,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
       }
     },
     subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
     async start() {
       await makeManager().start();

@@ -13,6 +13,7 @@ import {
   type ExportDialogPreset,
   type ExportWindow,
 } from "../export/export-commands";
+import { createListeners } from "../base/store";
 
 const kNoOpenNote: OpenNoteSource = {
   openNote: () => null,
@@ -45,9 +46,9 @@ export function createExportSurface(
 ): ExportSurface {
   let dialog: DialogState = { open: false };
   let busy = false;
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   const changed = () => {
-    for (const listener of Array.from(listeners)) listener();
+    listeners.notify();
   };
   const win: ExportWindow = {
     desktop,
@@ -78,8 +79,7 @@ export function createExportSurface(
       changed();
     },
     subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
     run: (request: ExportRequest, progress, alive, token) =>
       commands.runDialog(request, progress, alive, token),

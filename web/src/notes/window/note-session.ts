@@ -36,6 +36,7 @@ import {
   type FolderRenameDetail,
   type WindowEventsPort,
 } from "./ports";
+import { createListeners } from "../../base/store";
 
 export const kFollowMs = 1200;
 export const kCouldNotOpenFileText = "Could not open file";
@@ -168,7 +169,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   const mirror = deps.mirror ?? noMirror;
   const log = deps.log ?? ((...items: unknown[]) => console.warn(...items));
   const mark = deps.mark ?? (() => {});
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   let view: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
 
   let current: OpenNote | null = null;
@@ -190,7 +191,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
 
   const publish = (changes: Partial<NotesView>) => {
     view = { ...view, ...changes };
-    for (const listener of listeners) listener();
+    listeners.notify();
   };
   const notify = deps.notify ?? ((text: string) => publish({ status: text }));
   const showError = (action: string, error: unknown, id: string) =>
@@ -392,8 +393,7 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   const session: NoteSession = {
     view: () => view,
     subscribe(listener) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
+      return listeners.add(listener);
     },
 
     async open(id) {
