@@ -1,8 +1,10 @@
 // The layering of web/src, checked by `npx depcruise src components app` in the lint suite.
 // Arrows point down only: a folder of src may import its own files and the folders of lower
-// layers, never one of its own layer or above. The window's composition sits on top and only the
-// pages (components/, app/) import it. A folder with an index.ts is reached from outside through
-// that file alone; its `testing/` folder is a second surface, for tests only.
+// layers, never one of its own layer or above. The window's composition sits near the top and
+// only the pages (components/, app/) import it; the account's operations, which follow the
+// window's state, stand above it until the window composes them. A folder with an index.ts is
+// reached from outside through that file alone; its `testing/` folder is a second surface, for
+// tests only.
 //
 // A new folder in src takes its place in `kLayers` (an unplaced one fails the check).
 
@@ -10,14 +12,14 @@
 const kLayers = [
   ["base"],
   ["native"],
-  ["docmodel", "ui"],
+  ["docmodel"],
   ["blocks", "roots"],
+  ["service"],
   ["notes"],
   ["tabs", "editor", "capture", "export", "pdf"],
   ["layout"],
-  ["service"],
-  ["account"],
   ["window"],
+  ["account"],
 ];
 
 const kTestFile = "(\\.test\\.tsx?$|/testing/)";

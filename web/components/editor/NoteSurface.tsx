@@ -18,7 +18,7 @@ import {
   type Autosave,
   type SaveOutcome,
   type SaveTarget,
-} from "@/src/editor/autosave";
+} from "@/src/base/autosave";
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
 import { kLargeNoteTexts, largeNoteMode, loadPieces } from "@/src/editor/large-note";
@@ -120,8 +120,6 @@ const clock = {
 
 const plainPaste = createPlainPasteArm(clock);
 
-/** User Timing marks of opening a note: the request, and the first frame that shows its text. */
-export const kNoteOpenMark = "orvane:note-open";
 /** Between the two: the note's text has arrived from the native side. */
 export const kNoteReadMark = "orvane:note-read";
 export const kNoteShownMark = "orvane:note-shown";

@@ -18,7 +18,7 @@ import {
   type ExportScope,
 } from "@/src/export/formats";
 import type { AccountCheck } from "@/src/export/sources";
-import type { ExportDialogPreset } from "./export-commands";
+import type { ExportDialogPreset } from "@/src/export/export-commands";
 
 export interface ExportDialogProps {
   desktop: boolean;

@@ -4,7 +4,7 @@ import { useEffect, useSyncExternalStore } from "react";
 import "./export.css";
 import { ExportDialog } from "./ExportDialog";
 import { StatusLine } from "./StatusLine";
-import type { ExportSurface as Surface } from "./export-surface";
+import type { ExportSurface as Surface } from "@/src/window";
 
 const kNoteSurfaceScopes = ["note", "everything"] as const;
 

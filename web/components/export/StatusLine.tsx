@@ -1,7 +1,7 @@
 "use client";
 
 import { useSyncExternalStore } from "react";
-import type { StatusLineStore } from "@/src/ui/status-line";
+import type { StatusLineStore } from "@/src/window";
 
 /** The one-line status under the editor, with its optional action button. */
 export function StatusLine({ store }: { store: StatusLineStore }) {

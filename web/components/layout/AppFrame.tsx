@@ -7,7 +7,7 @@
 import { usePathname } from "next/navigation";
 import type { ReactNode } from "react";
 import { AppShell } from "@/components/shell/AppShell";
-import { isCaptureRoute } from "@/src/layout/routes";
+import { isCaptureRoute } from "@/src/window";
 
 export function AppFrame({ children }: { children: ReactNode }) {
   const pathname = usePathname() ?? "/";

@@ -3,7 +3,7 @@
 // The narrow window's bottom bar: Notes, Chat, New note (a button, not a view), Objects, Review.
 
 import Link from "next/link";
-import { viewEntry, viewOfPath, type ViewId } from "@/src/layout/routes";
+import { viewEntry, viewOfPath, type ViewId } from "@/src/window";
 
 const kBottomViews: readonly (ViewId | "new")[] = ["notes", "chat", "new", "objects", "review"];
 

@@ -7,8 +7,8 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import Link from "next/link";
 import { useEffect, useMemo, useRef } from "react";
-import type { NoteSummary } from "@/src/layout/app-state";
-import { noteLink } from "@/src/layout/routes";
+import type { NoteSummary } from "@/src/window";
+import { noteLink } from "@/src/window";
 import { useAppFrame, useAppState } from "./app-context";
 import { kNotesListTexts } from "./notes-list-texts";
 

@@ -5,7 +5,7 @@
 // Enter opens it or, with nothing selected, the search view.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { NoteSummary } from "@/src/layout/app-state";
+import type { NoteSummary } from "@/src/window";
 import { filterNotes } from "@/src/layout/note-filter";
 
 interface SearchPopoverProps {

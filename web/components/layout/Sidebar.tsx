@@ -6,7 +6,7 @@
 import Link from "next/link";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { cycledFocus, kFocusableSelector } from "@/src/layout/focus-cycle";
-import { kSidebarGapAfter, kSidebarViews, viewEntry, viewOfPath } from "@/src/layout/routes";
+import { kSidebarGapAfter, kSidebarViews, viewEntry, viewOfPath } from "@/src/window";
 import { syncProblem, type SyncStatus } from "@/src/layout/sync-status";
 import { WidthHandle } from "./WidthHandle";
 import { AccountBadge } from "./AccountBadge";

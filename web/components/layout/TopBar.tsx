@@ -1,7 +1,7 @@
 "use client";
 
 import Link from "next/link";
-import { pageTitleOf } from "@/src/layout/routes";
+import { pageTitleOf } from "@/src/window";
 import { useAppState } from "./app-context";
 import { SearchPopover } from "./SearchPopover";
 

@@ -4,8 +4,8 @@
 // actions a view starts (open a note, make a new one, go somewhere).
 
 import { createContext, useContext, useSyncExternalStore, useCallback, useRef } from "react";
-import type { AppState, AppStateField, AppStateStore } from "@/src/layout/app-state";
-import { createAppState } from "@/src/layout/app-state";
+import type { AppState, AppStateField, AppStateStore } from "@/src/window";
+import { createAppState } from "@/src/window";
 
 export interface AppFrameActions {
   openNote(id: string, options?: { newTab?: boolean }): void;

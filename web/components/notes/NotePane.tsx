@@ -1,8 +1,8 @@
 "use client";
 
 // The open note: the conflict bar, the status line, and the note in the note surface (a PDF in
-// the viewer). The surface's own 400 ms wait saves through the session, whose write carries the
-// last-seen modification time; a failed save keeps the text in the editor.
+// the viewer). The surface's own 400 ms wait hands the text it saves to the session, whose write
+// carries the last-seen modification time; a failed save keeps the text in the editor.
 
 import { useSyncExternalStore } from "react";
 import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
@@ -11,6 +11,7 @@ import { deriveTitle } from "@/src/docmodel/title";
 import { confirmPrompt, invokePlugin, isNativeShell, vaultNew, vaultWrite } from "@/src/native";
 import type { NotesView } from "@/src/notes/window/note-session";
 import type { NotesController } from "@/src/notes/window/notes-controller";
+import { sessionSaveTarget } from "@/src/notes";
 import { openLinkTarget } from "@/src/editor/link-opener";
 import type { OpenedPdf } from "@/src/pdf";
 import { makeFolderDocId, parseFolderDocId } from "@/src/base/doc-id";
@@ -77,10 +78,7 @@ export function NotePane({ notes, view, phone, pdf, onClosePdf, placeholder }: N
               openNote: (id) => void session.open(id),
               navigate: (path) => window.location.assign(path),
             }}
-            target={{
-              save: async () =>
-                (await session.save()) ? { ok: true } : { ok: false, message: null },
-            }}
+            target={sessionSaveTarget(session)}
             placeholder={placeholder}
             ask={async (question) => {
               // "Leave anyway" drops the edit that could not be saved, so the note opened next

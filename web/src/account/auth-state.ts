@@ -1,7 +1,7 @@
 // The sign-in state of a page and its one-line label. Cloud-off tells a build without a service
 // apart from one whose service settings cannot be used.
 
-import type { AppState, CloudState } from "../layout/app-state";
+import type { AppState, CloudState } from "../window/app-state";
 import type { ServiceSession } from "../service/session-store";
 import type { AccountContext } from "./context";
 

@@ -1,7 +1,7 @@
 // Keeps a window's `AppState.cloud` and `sb` on the sign-in state: "unknown" until the first
 // check answers, then the state of every change this window or another makes.
 
-import type { AppStateStore } from "../layout/app-state";
+import type { AppStateStore } from "../window/app-state";
 import { appStateOf, getAuthState } from "./auth-state";
 import type { AccountContext } from "./context";
 import { onAuthChange } from "./operations";

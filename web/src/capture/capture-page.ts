@@ -3,8 +3,9 @@
 // window, and closing, which never drops typed text that could not be kept as a draft. The
 // component renders `view()` and forwards the user's input.
 
-import type { CaptureAnswer, CaptureOptions } from "./capture-operation";
 import type { KeyValueStorage } from "../base/storage";
+import type { CaptureAnswer, CaptureOptions } from "./capture-operation";
+import { createListeners } from "../base/store";
 
 export const kDraftKey = "orvane4:tray-capture-draft";
 export const kCaptureRetries = 25;
@@ -87,7 +88,7 @@ export function createCapturePage(deps: CapturePageDeps): CapturePage {
     message: null,
     storable: true,
   };
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   // Set while the hand-off closes the window: the hook lets that close through.
   let handOffClosing = false;
   let releaseHook: (() => void) | null = null;
@@ -95,7 +96,7 @@ export function createCapturePage(deps: CapturePageDeps): CapturePage {
 
   const update = (changes: Partial<CapturePageView>) => {
     view = { ...view, ...changes };
-    for (const listener of listeners) listener();
+    listeners.notify();
   };
 
   /** Stores the text as the draft (removed when empty); false when storage failed. */
@@ -148,8 +149,7 @@ export function createCapturePage(deps: CapturePageDeps): CapturePage {
   const page: CapturePage = {
     view: () => view,
     subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
 
     async open() {

@@ -13,3 +13,6 @@ export { kLoadFailedText } from "./loader";
 
 export const loadDocModel = createModuleLoader<DocModel>(() => import("./model"));
 export { stemOf, titleOfName } from "./doc-tree";
+export { deriveTitle } from "./title";
+export { exposeDocModel } from "./page-hook";
+export type { NoteRecord } from "./types";

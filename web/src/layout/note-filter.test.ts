@@ -1,13 +1,11 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
-import type { NoteSummary } from "./app-state";
-import { filterNotes } from "./note-filter";
+import { filterNotes, type FilteredNote } from "./note-filter";
 
-const note = (id: string, title: string, updatedAt: number): NoteSummary => ({
+const note = (id: string, title: string, updatedAt: number): FilteredNote => ({
   id,
   title,
   updatedAt,
-  preview: "",
 });
 
 describe("the search popover's notes", () => {

@@ -1,16 +1,22 @@
 // The search popover's local half: the notes whose title holds the query, newest first.
 
-import type { NoteSummary } from "./app-state";
+/** What the filter reads of a listed note. */
+export interface FilteredNote {
+  id: string;
+  title: string;
+  /** Milliseconds since 1970. */
+  updatedAt: number;
+}
 
 export const kRecentCount = 5;
 export const kResultCount = 8;
 
-const newestFirst = (a: NoteSummary, b: NoteSummary) =>
+const newestFirst = (a: FilteredNote, b: FilteredNote) =>
   b.updatedAt - a.updatedAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
 // Lower-cased titles, made once per list rather than once per keystroke.
-const lowered = new WeakMap<readonly NoteSummary[], string[]>();
-function lowerTitles(notes: readonly NoteSummary[]): string[] {
+const lowered = new WeakMap<readonly FilteredNote[], string[]>();
+function lowerTitles(notes: readonly FilteredNote[]): string[] {
   let titles = lowered.get(notes);
   if (!titles) {
     titles = notes.map((note) => note.title.toLowerCase());
@@ -20,15 +26,15 @@ function lowerTitles(notes: readonly NoteSummary[]): string[] {
 }
 
 /** Empty query: the five most recently updated; else up to eight title matches, case-insensitive, ties by id. */
-export function filterNotes(
-  notes: readonly NoteSummary[],
+export function filterNotes<T extends FilteredNote>(
+  notes: readonly T[],
   query: string,
   limit = kResultCount,
-): NoteSummary[] {
+): T[] {
   const needle = query.trim().toLowerCase();
   const count = needle === "" ? kRecentCount : limit;
   // One pass keeping the best `count`: no sort of the whole list per keystroke.
-  const best: NoteSummary[] = [];
+  const best: T[] = [];
   const titles = needle === "" ? null : lowerTitles(notes);
   for (let k = 0; k < notes.length; k++) {
     const note = notes[k]!;

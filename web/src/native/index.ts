@@ -119,3 +119,4 @@ export const mountShellSession = (host: ShellHost): ShellSession =>
     messagePrompt,
     host,
   });
+export type { VaultChangedEvent } from "./commands";

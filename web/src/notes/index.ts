@@ -65,3 +65,13 @@ export const pageStoreDeps: VaultStoreDeps = {
 };
 
 export const pageLocalStore = localNoteStore(storage);
+export type { SurfaceHandle } from "./window/surface-editor";
+export { kNoteOpenMark } from "./window/surface-editor";
+export type { SurfaceEditor } from "./window/surface-editor";
+export type { NotesController } from "./window/notes-controller";
+export { createSurfaceEditor } from "./window/surface-editor";
+export { kFolderRenameEvent } from "./window/ports";
+export type { FolderRenameDetail } from "./window/ports";
+export { createNotesController } from "./window/notes-controller";
+export type { NotesView } from "./window/note-session";
+export { sessionSaveTarget } from "./window/save-target";

@@ -9,6 +9,7 @@ import { isNoteFile } from "../base/file-kinds";
 import { userErrorMessage } from "../base/user-error";
 import type { FolderRootsManager, RootsSnapshot } from "./folder-roots-manager";
 import type { FolderRoot } from "./registry";
+import { createListeners } from "../base/store";
 
 export const kFoldersUnavailableText = "Folders unavailable";
 export const kNoteNotSavedText = "Note could not be saved";
@@ -162,7 +163,6 @@ export function initialSelectedRoot(
 const codeOf = (error: unknown) =>
   typeof error === "object" && error !== null ? (error as { code?: unknown }).code : undefined;
 
-/** The view of a window whose roots have not started: nothing listed, nothing settled. */
 export const kNoRootsView: RootsView = {
   ready: false,
   roots: [],
@@ -178,13 +178,13 @@ export const kNoRootsView: RootsView = {
 export function createRootsController(deps: RootsControllerDeps): RootsController {
   const log = deps.log ?? console.warn;
   let view: RootsView = kNoRootsView;
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   let manager: FolderRootsManager | null = null;
   let desktop = deps.desktop;
 
   const update = (changes: Partial<RootsView>) => {
     view = { ...view, ...changes };
-    for (const listener of listeners) listener();
+    listeners.notify();
   };
 
   const onSnapshot = (from: FolderRootsManager) => (snapshot: RootsSnapshot) => {
@@ -258,8 +258,7 @@ export function createRootsController(deps: RootsControllerDeps): RootsControlle
       }
     },
     subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
     async start() {
       await makeManager().start();

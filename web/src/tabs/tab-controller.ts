@@ -19,6 +19,7 @@ import {
   type SwitchKey,
   type TabsState,
 } from "./tabs";
+import { createListeners } from "../base/store";
 
 export interface TabSessionPort {
   open(id: string): Promise<boolean>;
@@ -66,12 +67,12 @@ export function createTabController(deps: TabControllerDeps): TabController {
   let state: TabsState = kEmptyTabs;
   let turns = 0;
   const newTabFor = new Set<string>();
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   const set = (next: TabsState) => {
     if (next === state) return;
     state = next;
     deps.persist?.(state);
-    for (const listener of Array.from(listeners)) listener();
+    listeners.notify();
   };
 
   const isExternal = (id: string) => {
@@ -125,8 +126,7 @@ export function createTabController(deps: TabControllerDeps): TabController {
   const controller: TabController = {
     state: () => state,
     subscribe(listener) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
+      return listeners.add(listener);
     },
 
     open: (id, options = {}) => openNote(id, options, false),

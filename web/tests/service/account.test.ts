@@ -20,7 +20,7 @@ import {
   updatePassword,
 } from "../../src/account/index";
 import { testContext } from "../../src/account/testing/context";
-import { createAppState } from "../../src/layout/app-state";
+import { createAppState } from "../../src/window/app-state";
 import { sharedBrowser } from "../../src/service/testing/windows";
 import { startService, type TestService } from "./start-service";
 

@@ -4,15 +4,16 @@ import type { FolderRoot } from "../../roots";
 import { combineNoteStores, type CombinedNoteStore } from "../combined-store";
 import type { NoteStore } from "../stores";
 import { kFolderA, kRootA, noteWorld, storeOf, type NoteWorld } from "../testing/world";
+import { createAutosave, kAutosaveDelayMs as kAutosaveMs } from "../../base/autosave";
 import {
   createNoteSession,
   followsTitle,
-  kAutosaveMs,
   kFollowMs,
   missingNoteText,
   type NoteSession,
 } from "./note-session";
 import type { FolderRenameDetail } from "./ports";
+import { sessionSaveTarget } from "./save-target";
 
 const root: FolderRoot = { id: kRootA, path: kFolderA, name: "Notes", sync: false, state: "local" };
 const idOf = (path: string) => `fr:${kRootA}/${path}`;
@@ -21,7 +22,7 @@ interface TestWindow {
   world: NoteWorld;
   session: NoteSession;
   editor: { value: string; composing: boolean; renameOpen: boolean };
-  /** The user types: the text changes, then the session hears of it. */
+  /** The user types: the text changes, then the session and the editor's autosave hear of it. */
   type(text: string): void;
   renames: FolderRenameDetail[];
   logs: unknown[][];
@@ -32,7 +33,8 @@ interface TestWindow {
 function openWindow(
   files: Record<string, string>,
   wrap: (store: NoteStore) => NoteStore = (store) => store,
-  options: { autosaveMs?: number | null } = {},
+  /** Without the editor's autosave, the session writes only when asked. */
+  options: { autosave?: boolean } = {},
 ): TestWindow {
   const world = noteWorld({}, { memoryTimes: true });
   world.disk.addFolder(kFolderA, files);
@@ -45,11 +47,22 @@ function openWindow(
     account: null,
     folders: [{ root, store: wrap(storeOf(world)) }],
   });
+  // The note surface's own wait, handing the text it saves to the session, as the page wires it.
+  const autosave =
+    options.autosave === false
+      ? null
+      : createAutosave({
+          clock: systemClock,
+          target: sessionSaveTarget({ save: (text) => session.save(text) }),
+        });
   const session: NoteSession = createNoteSession({
     store: () => store,
     editor: {
       text: () => editor.value,
-      setText: (text) => void (editor.value = text),
+      setText: (text) => {
+        editor.value = text;
+        autosave?.load(text);
+      },
       composing: () => editor.composing,
       renameFieldOpen: () => editor.renameOpen,
     },
@@ -67,7 +80,6 @@ function openWindow(
       },
     },
     log: (...items) => void logs.push(items),
-    ...options,
   });
   return {
     world,
@@ -80,6 +92,7 @@ function openWindow(
     type(text) {
       editor.value = text;
       session.edited();
+      autosave?.edit(text);
     },
   };
 }
@@ -112,8 +125,42 @@ describe("saving a folder note", () => {
     expect(typeof writes[0]!.args.expectedMtime).toBe("number");
   });
 
-  it("with the editor's own wait in charge, an edit is written only when the editor saves, and switching notes still saves it", async () => {
-    const w = openWindow({ "Plan.md": "Plan\n", "b.md": "B" }, undefined, { autosaveMs: null });
+  it("writes the text the editor's autosave hands in, never the editor's text read back", async () => {
+    const w = openWindow({ "Plan.md": "Plan\n" }, undefined, { autosave: false });
+    await w.session.open(idOf("Plan.md"));
+    w.type("Plan\nsaved by the wait");
+    // The user typed on while the wait's save was on its way: the save writes its own text, and
+    // the newer typing is the next save's.
+    w.editor.value = "Plan\nsaved by the wait, and more";
+    expect(await sessionSaveTarget(w.session).save("Plan\nsaved by the wait")).toEqual({
+      ok: true,
+    });
+    expect(w.world.disk.text(kFolderA, "Plan.md")).toBe("Plan\nsaved by the wait");
+  });
+
+  it("sends the time it last saw, keeps it through a refused write, and moves on to each answered time", async () => {
+    const w = openWindow({ "Plan.md": "Plan\n" }, undefined, { autosave: false });
+    const opened = w.world.disk.modified(kFolderA, "Plan.md");
+    await w.session.open(idOf("Plan.md"));
+    const sent = () =>
+      w.world.disk.calls
+        .filter((call) => call.command === "vault_write")
+        .map((call) => call.args.expectedMtime);
+    w.type("Plan\none");
+    expect(await w.session.save()).toBe(true);
+    const first = w.world.disk.modified(kFolderA, "Plan.md");
+    w.world.disk.writeOutside(kFolderA, "Plan.md", "Plan\nelsewhere");
+    w.type("Plan\ntwo");
+    expect(await w.session.save()).toBe(false);
+    expect(w.session.view().conflict).toBe(true);
+    w.type("Plan\nthree");
+    expect(await w.session.save()).toBe(false);
+    expect(sent()).toEqual([opened, first, first]);
+    expect(w.world.disk.text(kFolderA, "Plan.md")).toBe("Plan\nelsewhere");
+  });
+
+  it("has no wait of its own: an edit is written only when asked, and switching notes still saves it", async () => {
+    const w = openWindow({ "Plan.md": "Plan\n", "b.md": "B" }, undefined, { autosave: false });
     await w.session.refresh();
     await w.session.open(idOf("Plan.md"));
     w.type("Plan\nA");

@@ -1,47 +1,41 @@
-// The window's side of the notes: the note list and its refresh, the open note with its pending
-// edit and last-seen modification time, saving with conflict detection, the conflict bar's two
-// answers, the file name that follows the title, the user's own rename and delete, and the
-// change batches of the folder roots.
-//
-// Design note. Two rules keep a save from ever being lost or reported as a conflict with
-// itself. Saves run one at a time (a second save waits for the first and then writes with the
-// time the first answered), and save step 1 clears the pending edit before the write answers;
-// while a save of the open note is in flight the refresh leaves the open note alone and looks
-// at it again once the save settled, so a listing taken between the write and its answer is
-// never compared with the old last-seen time. Every failure puts the pending edit back; the
-// text stays in the editor.
+// The window's side of the notes, put together from its parts: the note list and its refresh
+// (`note-list.ts`), saving with conflict detection and the conflict bar's two answers
+// (`note-saving.ts`), and the file name that follows the title (`title-follow.ts`), over the
+// state they share (`session-state.ts`). Here: opening a note by its kind, the user's input,
+// the user's own rename and delete, and the change batches of the folder roots.
 
 import { stemOf } from "../../docmodel/doc-tree";
-import { deriveTitle } from "../../docmodel/title";
 import type { NoteRecord } from "../../docmodel";
-import type { Clock, VaultChangedEvent, Platform, VaultClient } from "../../native";
-import { errorText, parseVaultConflict } from "../../base/errors";
-import type { CreationTimeBook, FolderRoot } from "../../roots";
-import { makeFolderDocId, parseFolderDocId } from "../../base/doc-id";
-import { folderErrorMessage, userErrorMessage } from "../../base/user-error";
-import { kNoteNotFoundText, type CombinedNoteStore } from "../combined-store";
+import type { Clock } from "../../native";
+import type { VaultChangedEvent } from "../../native";
+import { errorText } from "../../base/errors";
+import type { Platform } from "../../native";
+import type { VaultClient } from "../../native";
+import { createListeners } from "../../base/store";
+import type { CreationTimeBook } from "../../roots";
+import { makeFolderDocId } from "../../base/doc-id";
+import type { FolderRoot } from "../../roots";
+import type { CombinedNoteStore } from "../combined-store";
 import { fileKind, isPdfFile, type FileKind } from "../../base/file-kinds";
 import { inkPathFor } from "../../base/ink-path";
-import { fileStemOf, isUntitledStem, titleToFileStem } from "../title-stem";
+import { fileStemOf, isUntitledStem } from "../title-stem";
 import { remapVaultCreatedAt } from "../vault-store";
-import { coalesce, serialQueue } from "./coalesce";
-import {
-  noMirror,
-  type EditorPort,
-  type FolderMirrorHooks,
-  type FolderRenameDetail,
-  type WindowEventsPort,
-} from "./ports";
+import { serialQueue } from "./coalesce";
+import { createNoteList, kRefreshMarks } from "./note-list";
+import { createNoteSaving } from "./note-saving";
+import type { EditorPort, FolderMirrorHooks, FolderRenameDetail, WindowEventsPort } from "./ports";
+import { createSessionCore, pathOf } from "./session-state";
+import { createTitleFollow, followsTitle, titleOfText } from "./title-follow";
 
-export const kAutosaveMs = 400;
-export const kFollowMs = 1200;
+export { kNoteNotFoundText, kRefreshMarks, listSignature } from "./note-list";
+export { followsTitle, kFollowMs } from "./title-follow";
+
 export const kCouldNotOpenFileText = "Could not open file";
 /** What opening a note that no store of this window holds says (there is no online service to wait for). */
 export const kMissingNoteTexts = {
   note: "That note isn't here.",
   folder: "That note isn't in its folder any more — it may have been moved or deleted.",
 } as const;
-const kTitleInput = 2000;
 // An ink file that is not there is nothing to move.
 const kNothingToMove = /source not found|no such file|os error 2(?!\d)/i;
 
@@ -80,20 +74,7 @@ export interface NoteSessionDeps {
   mark?: (name: string) => void;
   /** A passing message (a file the desktop could not open) for the window's status line, which clears itself; the view's `status` without it. */
   notify?: (text: string) => void;
-  /**
-   * The wait after the last input before the session saves by itself (400 ms). Null when the
-   * editor runs its own wait and calls `save`: one timer drives saving, never two.
-   */
-  autosaveMs?: number | null;
 }
-
-export const kRefreshMarks = {
-  batch: "orvane:notes-batch",
-  start: "orvane:notes-refresh-start",
-  listed: "orvane:notes-listed",
-  replaced: "orvane:notes-replaced",
-  done: "orvane:notes-refreshed",
-} as const;
 
 export interface NoteSession {
   view(): NotesView;
@@ -104,8 +85,12 @@ export interface NoteSession {
   discardPending(): void;
   /** The editor's text changed by the user's input. */
   edited(): void;
-  /** Saves the pending edit of the open note; true when nothing is left unsaved. */
-  save(): Promise<boolean>;
+  /**
+   * Saves the pending edit of the open note: the text given (the editor's autosave hands in the
+   * text it saves), or without one the editor's text now (a leave, a rename, the menu's save).
+   * True when nothing is left unsaved.
+   */
+  save(text?: string): Promise<boolean>;
   useDiskVersion(): Promise<void>;
   keepMyVersion(): Promise<void>;
   renameNote(id: string, title: string): Promise<boolean>;
@@ -127,260 +112,57 @@ export interface NoteSession {
   dispose(): void;
 }
 
-interface OpenNote {
-  id: string;
-  kind: FileKind;
-  /** The modification time the editor last saw; null outside the desktop's folders. */
-  lastSeen: number | null;
-  /** The text last loaded or saved. */
-  lastText: string;
-  follow: boolean;
-}
-
-const pathOf = (id: string) => parseFolderDocId(id)?.path ?? null;
 const kindOf = (id: string): FileKind => {
   const path = pathOf(id);
   return path === null ? "note" : fileKind(path);
 };
-const titleOfText = (text: string) => deriveTitle(text.slice(0, kTitleInput));
 
 /** The sentence for a note that could not be found when it was opened. */
 export function missingNoteText(id: string): string {
   return pathOf(id) !== null ? kMissingNoteTexts.folder : kMissingNoteTexts.note;
 }
 
-/** Whether a note opened with this text lets its file take the title as its name. */
-export function followsTitle(stem: string, text: string): boolean {
-  if (isUntitledStem(stem)) return true;
-  if (stem === titleToFileStem(titleOfText(text))) return true;
-  return stem !== "" && text.startsWith(stem);
-}
-
-export function listSignature(notes: readonly NoteRecord[]): string {
-  return notes.map((note) => `${note.id}\u0001${note.title}\u0001${note.updatedAt}`).join("\n");
-}
-
 export function createNoteSession(deps: NoteSessionDeps): NoteSession {
-  const { editor, clock } = deps;
-  const mirror = deps.mirror ?? noMirror;
-  const log = deps.log ?? ((...items: unknown[]) => console.warn(...items));
-  const mark = deps.mark ?? (() => {});
-  const listeners = new Set<() => void>();
-  let view: NotesView = { notes: [], loaded: false, open: null, conflict: false, status: null };
-
-  let current: OpenNote | null = null;
-  let pending: string | null = null;
-  let waiting: string | null = null;
-  let signature: string | null = null;
-  let lastListed: readonly NoteRecord[] | null = null;
-  let savesInFlight = 0;
-  // The title the list shows for the open note while its file still has its old name: the typed
-  // one. A refresh lists the file's name until the rename lands, and must not put it back.
-  let typedTitle: { id: string; title: string } | null = null;
-  let recheckAfterSave = false;
-  let cancelAutosave: (() => void) | null = null;
-  let cancelFollow: (() => void) | null = null;
-  let disposed = false;
+  const { editor } = deps;
+  const listeners = createListeners();
+  const core = createSessionCore(deps, listeners.notify);
+  const { state, publish, log, mirror } = core;
+  const notify = deps.notify ?? ((text: string) => publish({ status: text }));
   // Each open takes a turn; an open overtaken by a later one while it read its note gives way.
   let openTurn = 0;
-  const saves = serialQueue();
   const batches = serialQueue();
-
-  const publish = (changes: Partial<NotesView>) => {
-    view = { ...view, ...changes };
-    for (const listener of listeners) listener();
-  };
-  const notify = deps.notify ?? ((text: string) => publish({ status: text }));
-  const showError = (action: string, error: unknown, id: string) =>
-    publish({
-      status: (pathOf(id) !== null ? folderErrorMessage : userErrorMessage)(action, error, log),
-    });
-  const stopAutosave = () => {
-    cancelAutosave?.();
-    cancelAutosave = null;
-  };
-  const stopFollow = () => {
-    cancelFollow?.();
-    cancelFollow = null;
-  };
-  const setEntry = (id: string, change: (note: NoteRecord) => NoteRecord) => {
-    const at = view.notes.findIndex((note) => note.id === id);
-    if (at < 0) return;
-    const next = change(view.notes[at]!);
-    // Typing that leaves the title as it was must not copy a list of 100,000 notes per key.
-    if (next === view.notes[at]) return;
-    const notes = view.notes.slice();
-    notes[at] = next;
-    publish({ notes });
-  };
 
   /** The note moved to a new id: pending edit, open note, waiting note and list entry follow. */
   const moveId = (from: string, to: string) => {
     if (from === to) return;
     const title = stemOf(pathOf(to) ?? to);
-    if (pending === from) pending = to;
-    if (waiting === from) waiting = to;
+    if (state.pending === from) state.pending = to;
+    if (state.waiting === from) state.waiting = to;
     // The file has its new name now: the list shows that from here on.
-    if (typedTitle?.id === from) typedTitle = null;
-    if (current?.id === from) {
-      current.id = to;
-      publish({ open: { id: to, kind: current.kind, title } });
+    if (state.typedTitle?.id === from) state.typedTitle = null;
+    const open = state.current;
+    if (open?.id === from) {
+      open.id = to;
+      publish({ open: { id: to, kind: open.kind, title } });
     }
-    setEntry(from, (note) => ({ ...note, id: to, title }));
+    core.setEntry(from, (note) => ({ ...note, id: to, title }));
   };
 
-  const scheduleFollow = (note: OpenNote, text: string) => {
-    const store = deps.store();
-    if (!store.canRename(note.id)) return;
-    const path = pathOf(note.id) ?? note.id;
-    const stem = fileStemOf(path);
-    const title = titleOfText(text);
-    if (isUntitledStem(stem)) note.follow = true;
-    if (title === "" || title === "Untitled" || titleToFileStem(title) === stem) return;
-    if (!note.follow || editor.composing() || isPdfFile(path)) return;
-    stopFollow();
-    const folder = deps.currentFolderPath();
-    const id = note.id;
-    cancelFollow = clock.after(kFollowMs, () => {
-      cancelFollow = null;
-      void runFollow(note, id, title, folder);
-    });
-  };
-
-  const runFollow = async (note: OpenNote, id: string, title: string, folder: string | null) => {
-    const store = deps.store();
-    const stillOpen = () => current === note && note.id === id;
-    if (!store.canRename(id) || editor.renameFieldOpen() || !stillOpen()) return;
-    if (folder !== null && deps.currentFolderPath() !== folder) return;
-    if (!(await session.save()) || !stillOpen()) return;
-    // That save wrote newer typing and scheduled a rename of its own: the newer title wins.
-    if (cancelFollow !== null) return;
-    let newId: string;
-    try {
-      newId = await store.rename(id, title);
-    } catch (error) {
-      log("[notes] the file could not follow the title:", error);
-      return;
-    }
-    if (!newId || newId === id) {
-      note.follow = false;
-      if (typedTitle?.id === id) typedTitle = null;
-      return;
-    }
-    moveId(id, newId);
-    mirror.renamed(parseFolderDocId(id)?.rootId ?? null, id, newId);
-  };
-
-  const saveNow = async (): Promise<boolean> => {
-    stopAutosave();
-    const note = current;
-    if (!note || pending !== note.id) return true;
-    pending = null;
-    const text = editor.text();
-    const id = note.id;
-    savesInFlight++;
-    try {
-      const time = await deps.store().writeText(id, text, note.lastSeen);
-      if (current === note) {
-        note.lastSeen = time;
-        note.lastText = text;
-      }
-      if (view.status !== null) publish({ status: null });
-      mirror.localChange(note.id);
-      scheduleFollow(note, text);
-      return true;
-    } catch (error) {
-      pending ??= note.id;
-      if (parseVaultConflict(error) !== null) {
-        if (current === note) publish({ conflict: true });
-      } else {
-        showError("save", error, id);
-      }
-      return false;
-    } finally {
-      savesInFlight--;
-      if (savesInFlight === 0 && recheckAfterSave) {
-        recheckAfterSave = false;
-        void checkOpenNote();
-      }
-    }
-  };
-
-  /** Refresh step 5: the open note is newer on disk. */
-  const checkOpenNote = async () => {
-    const note = current;
-    if (!note || note.lastSeen === null) return;
-    if (savesInFlight > 0) {
-      recheckAfterSave = true;
-      return;
-    }
-    const entry = view.notes.find((candidate) => candidate.id === note.id);
-    if (!entry || entry.updatedAt <= note.lastSeen) return;
-    if (pending !== null || editor.text() !== note.lastText) {
-      publish({ conflict: true });
-      return;
-    }
-    const record = await deps
-      .store()
-      .get(note.id)
-      .catch(() => null);
-    if (!record || current !== note || pending !== null || editor.text() !== note.lastText) return;
-    editor.setText(record.markdown);
-    note.lastSeen = record.updatedAt;
-    note.lastText = record.markdown;
-    publish({ conflict: false });
-  };
-
-  const openWaitingIfListed = () => {
-    if (waiting === null || !view.notes.some((note) => note.id === waiting)) return;
-    const id = waiting;
-    waiting = null;
-    publish({ status: null });
-    void session.open(id);
-  };
-
-  const withTypedTitle = (notes: NoteRecord[]): NoteRecord[] => {
-    const typed = typedTitle;
-    if (typed === null || current?.id !== typed.id) return notes;
-    const at = notes.findIndex((note) => note.id === typed.id);
-    if (at < 0 || notes[at]!.title === typed.title) return notes;
-    const shown = notes.slice();
-    shown[at] = { ...notes[at]!, title: typed.title };
-    return shown;
-  };
-
-  const refresh = coalesce(async () => {
-    let notes: NoteRecord[];
-    mark(kRefreshMarks.start);
-    try {
-      notes = await deps.store().list();
-    } catch (error) {
-      log("[notes] the note list could not be refreshed:", error);
-      return;
-    }
-    if (disposed) return;
-    mark(kRefreshMarks.listed);
-    if (!view.loaded) publish({ loaded: true });
-    // The very records of the last refresh, in order, have its signature: no need to form it.
-    const same =
-      lastListed !== null &&
-      notes.length === lastListed.length &&
-      notes.every((note, k) => note === lastListed![k]);
-    lastListed = notes;
-    if (!same) notes = withTypedTitle(notes);
-    const next = same ? signature : listSignature(notes);
-    if (next === signature) {
-      openWaitingIfListed();
-      mark(kRefreshMarks.done);
-      return;
-    }
-    signature = next;
-    publish({ notes });
-    mark(kRefreshMarks.replaced);
-    openWaitingIfListed();
-    await checkOpenNote();
-    mark(kRefreshMarks.done);
+  const follow = createTitleFollow(core, { save: () => saving.save(), moveId });
+  const saving = createNoteSaving(core, follow);
+  const list = createNoteList(core, {
+    open: (id) => session.open(id),
+    listed: saving.checkOpenNote,
   });
+
+  /** The open note goes: the editor empties and nothing is saved. */
+  const closeOpen = () => {
+    follow.stop();
+    state.current = null;
+    state.pending = null;
+    editor.setText("");
+    publish({ open: null, conflict: false });
+  };
 
   const moveInk = async (rootPath: string, from: string, to: string) => {
     try {
@@ -393,17 +175,14 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
   };
 
   const session: NoteSession = {
-    view: () => view,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
-    },
+    view: () => state.view,
+    subscribe: listeners.add,
 
     async open(id) {
       // The open note again: nothing to do, and its unsaved typing stays as it is.
-      if (current?.id === id) return true;
+      if (state.current?.id === id) return true;
       const turn = ++openTurn;
-      if (current && !(await session.save())) return false;
+      if (state.current && !(await saving.save())) return false;
       const kind = kindOf(id);
       const store = deps.store();
       if (kind === "external") {
@@ -418,16 +197,15 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
         }
         return true;
       }
-      stopFollow();
-      stopAutosave();
+      follow.stop();
       let record: NoteRecord | null;
       if (kind === "pdf") {
-        record = view.notes.find((note) => note.id === id) ?? null;
+        record = state.view.notes.find((note) => note.id === id) ?? null;
       } else {
         try {
           record = await store.get(id);
         } catch (error) {
-          showError("open that file", error, id);
+          core.showError("open that file", error, id);
           return false;
         }
       }
@@ -440,15 +218,15 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       const text = record?.markdown ?? "";
       const folderNote = pathOf(id) !== null;
       const stem = fileStemOf(pathOf(id) ?? id);
-      current = {
+      state.current = {
         id,
         kind,
         lastSeen: folderNote && deps.platform() === "desktop" && record ? record.updatedAt : null,
         lastText: text,
         follow: followsTitle(stem, text),
       };
-      pending = null;
-      typedTitle = null;
+      state.pending = null;
+      state.typedTitle = null;
       if (kind !== "pdf") editor.setText(text);
       publish({
         open: { id, kind, title: record?.title ?? stemOf(pathOf(id) ?? id) },
@@ -459,91 +237,36 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     },
 
     edited() {
-      const note = current;
+      const note = state.current;
       if (!note || note.kind === "pdf") return;
-      pending = note.id;
+      state.pending = note.id;
       if (note.kind === "note" && deps.store().canRename(note.id)) {
         const stem = fileStemOf(pathOf(note.id) ?? note.id);
         if (note.follow || isUntitledStem(stem)) {
           const title = titleOfText(editor.text());
-          typedTitle = { id: note.id, title };
-          setEntry(note.id, (entry) => (entry.title === title ? entry : { ...entry, title }));
+          state.typedTitle = { id: note.id, title };
+          core.setEntry(note.id, (entry) => (entry.title === title ? entry : { ...entry, title }));
         }
       }
-      stopAutosave();
-      const wait = deps.autosaveMs === undefined ? kAutosaveMs : deps.autosaveMs;
-      if (wait === null) return;
-      cancelAutosave = clock.after(wait, () => {
-        cancelAutosave = null;
-        void session.save();
-      });
     },
 
-    save: () => saves(saveNow),
+    save: saving.save,
 
     discardPending() {
-      stopAutosave();
-      pending = null;
+      state.pending = null;
     },
 
-    async useDiskVersion() {
-      publish({ conflict: false });
-      pending = null;
-      stopFollow();
-      stopAutosave();
-      const note = current;
-      if (!note) return;
-      const record = await deps
-        .store()
-        .get(note.id)
-        .catch(() => null);
-      if (!record || current !== note) return;
-      editor.setText(record.markdown);
-      note.lastSeen = record.updatedAt;
-      note.lastText = record.markdown;
-    },
-
-    keepMyVersion: () =>
-      saves(async () => {
-        const note = current;
-        if (!note) return;
-        publish({ conflict: false });
-        stopAutosave();
-        const text = editor.text();
-        const was = pending;
-        pending = null;
-        savesInFlight++;
-        try {
-          // The user chose this text over the disk's: written without the test.
-          const time = await deps.store().writeText(note.id, text, null);
-          if (current === note) {
-            note.lastSeen = time;
-            note.lastText = text;
-          }
-          setEntry(note.id, (entry) => ({ ...entry, updatedAt: deps.now() }));
-          publish({ status: null });
-          mirror.localChange(note.id);
-        } catch (error) {
-          pending ??= was ?? note.id;
-          if (current === note) publish({ conflict: true });
-          showError("keep your version", error, note.id);
-        } finally {
-          savesInFlight--;
-          if (savesInFlight === 0 && recheckAfterSave) {
-            recheckAfterSave = false;
-            void checkOpenNote();
-          }
-        }
-      }),
+    useDiskVersion: saving.useDiskVersion,
+    keepMyVersion: saving.keepMyVersion,
 
     async renameNote(id, title) {
-      if (current?.id === id && !(await session.save())) return false;
+      if (state.current?.id === id && !(await saving.save())) return false;
       const store = deps.store();
       let newId: string;
       try {
         newId = await store.rename(id, title);
       } catch (error) {
-        showError("rename the note", error, id);
+        core.showError("rename the note", error, id);
         return false;
       }
       if (newId === id) return true;
@@ -561,28 +284,21 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
       try {
         await deps.store().remove(id);
       } catch (error) {
-        showError("delete the note", error, id);
+        core.showError("delete the note", error, id);
         return false;
       }
       mirror.deleted(id);
-      if (current?.id === id) {
-        stopAutosave();
-        stopFollow();
-        current = null;
-        pending = null;
-        editor.setText("");
-        publish({ open: null, conflict: false });
-      }
-      publish({ notes: view.notes.filter((note) => note.id !== id) });
+      if (state.current?.id === id) closeOpen();
+      publish({ notes: state.view.notes.filter((note) => note.id !== id) });
       return true;
     },
 
     handleBatch: (rootId, watchedPath, change) =>
       batches(async () => {
-        mark(kRefreshMarks.batch);
+        core.mark(kRefreshMarks.batch);
         const registered = () =>
           deps.roots().some((root) => root.id === rootId && root.path === watchedPath);
-        if (disposed || !registered()) return;
+        if (state.disposed || !registered()) return;
         for (const pair of change.renames) {
           if (isPdfFile(pair.from)) {
             try {
@@ -606,24 +322,12 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
           deps.events.emitFolderRename({ rootId, from, to });
         }
         mirror.filesChanged(rootId);
-        void refresh();
+        void list.refresh();
       }),
 
-    refresh,
-
-    openWhenListed(id) {
-      waiting = id;
-      openWaitingIfListed();
-    },
-
-    async loadIntoNoteList(id) {
-      const record = await deps.store().get(id);
-      if (!record) throw new Error(kNoteNotFoundText);
-      if (!view.notes.some((note) => note.id === id))
-        publish({ notes: [{ ...record, markdown: "" }, ...view.notes] });
-      if (!view.loaded) publish({ loaded: true });
-      openWaitingIfListed();
-    },
+    refresh: list.refresh,
+    openWhenListed: list.openWhenListed,
+    loadIntoNoteList: list.loadIntoNoteList,
 
     onFolderRename({ from, to }) {
       moveId(from, to);
@@ -634,19 +338,12 @@ export function createNoteSession(deps: NoteSessionDeps): NoteSession {
     },
 
     closeIfOpen(id) {
-      if (current?.id !== id) return;
-      stopAutosave();
-      stopFollow();
-      current = null;
-      pending = null;
-      editor.setText("");
-      publish({ open: null, conflict: false });
+      if (state.current?.id === id) closeOpen();
     },
 
     dispose() {
-      disposed = true;
-      stopAutosave();
-      stopFollow();
+      state.disposed = true;
+      follow.stop();
       listeners.clear();
     },
   };

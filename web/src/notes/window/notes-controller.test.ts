@@ -48,10 +48,10 @@ const until = async (probe: () => boolean) => {
 };
 
 describe("the window's notes, wired", () => {
-  it("watches each available root, refreshes on its batches, and stops watching gone roots and on dispose", async () => {
+  it("lists the notes of each available root, and a batch handed on by the roots refreshes the list", async () => {
     const world = noteWorld({}, { memoryTimes: true });
     world.disk.addFolder(kFolderA, { "a.md": "" });
-    world.disk.addFolder(kFolderB, {});
+    world.disk.addFolder(kFolderB, { "gone.md": "" });
     const roots = rootsSource([rootA, rootB]);
     const notes = createNotesController({
       editor,
@@ -64,27 +64,19 @@ describe("the window's notes, wired", () => {
       clock: systemClock,
     });
     notes.start();
-    const watching = () =>
-      world.disk.calls
-        .filter((call) => call.command.startsWith("vault_watch_"))
-        .map((call) => `${call.command} ${call.args.vault}`);
     await until(() => notes.session.view().notes.length === 1);
-    expect(watching()).toEqual([`vault_watch_start ${kFolderA}`]);
+    expect(notes.session.view().notes[0]!.id).toBe(`fr:${kRootA}/a.md`);
+    // The controller watches nothing itself: the window's roots manager does.
+    expect(world.disk.calls.some((call) => call.command.startsWith("vault_watch_"))).toBe(false);
 
     world.disk.writeOutside(kFolderA, "b.md", "new");
-    world.disk.emitChange({ vault: kFolderA, paths: ["b.md"], renames: [] });
+    await notes.session.handleBatch(kRootA, kFolderA, {
+      vault: kFolderA,
+      paths: ["b.md"],
+      renames: [],
+    });
     await until(() => notes.session.view().notes[0]?.id === `fr:${kRootA}/b.md`);
-
-    roots.set([{ ...rootA, path: "/home/u/Moved" }]);
-    world.disk.addFolder("/home/u/Moved", {});
-    await until(() => watching().length === 3);
-    expect(watching().slice(1).sort()).toEqual([
-      "vault_watch_start /home/u/Moved",
-      `vault_watch_stop ${kFolderA}`,
-    ]);
     notes.dispose();
-    await until(() => watching().length === 4);
-    expect(watching()[3]).toBe("vault_watch_stop /home/u/Moved");
   });
 
   it("a root whose folder moved keeps its notes' creation times under the new path", async () => {

@@ -1,11 +1,14 @@
 // The window's notes, wired: a folder store per available root (made anew when the roots or
-// their paths change), the combined store over them and the browser-local notes, the window's
-// note session, and, until the roots manager exists, a watcher per root whose batches go to the
-// session's one queue. The components render `session.view()`; the editor is the page's note
-// surface behind the editor interface, whose own 400 ms wait calls the session's save.
+// their paths change), the combined store over them and the browser-local notes, and the
+// window's note session. The roots manager watches the roots and hands their batches to the
+// session. The components render `session.view()`; the editor is the page's note surface
+// behind the editor interface, whose own 400 ms wait hands its text to the session's save.
 
-import type { Clock, Platform, StopWatching, VaultClient } from "../../native";
-import type { CreationTimeBook, FolderRoot } from "../../roots";
+import type { Clock } from "../../native";
+import type { Platform } from "../../native";
+import type { VaultClient } from "../../native";
+import type { CreationTimeBook } from "../../roots";
+import type { FolderRoot } from "../../roots";
 import {
   combineNoteStores,
   type CombinedNoteStore,
@@ -19,21 +22,14 @@ import { kFolderRenameEvent, type EditorPort, type FolderRenameDetail } from "./
 export interface NotesControllerDeps<E extends EditorPort = EditorPort> {
   /** The open note's editor. */
   editor: E;
-  /** When the editor runs its own autosave wait, null: the session then only saves when asked. */
-  autosaveMs?: number | null;
   roots: {
     view(): { roots: readonly FolderRoot[]; selectedId: string | null };
     subscribe(listener: () => void): () => void;
     /** The registry as stored now (another window may have changed it); the view's roots without it. */
     registry?(): readonly FolderRoot[];
   };
-  /** False when the window's roots manager runs the watchers and hands the batches on. */
-  watch?: boolean;
   storeDeps: VaultStoreDeps;
-  vault: Pick<
-    VaultClient,
-    "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete" | "watchVault"
-  >;
+  vault: Pick<VaultClient, "vaultOpen" | "vaultMove" | "vaultRead" | "vaultWrite" | "vaultDelete">;
   times: CreationTimeBook;
   /** The notes of no folder: the browser-local store until an account is signed in. */
   account: NoteStore | null;
@@ -63,7 +59,6 @@ export function createNotesController<E extends EditorPort>(
   const { editor } = deps;
   let combined = combineNoteStores({ account: deps.account, folders: [] });
   let shapeOfRoots: string | null = null;
-  const watchers = new Map<string, Promise<StopWatching>>();
   const available = () => deps.roots.view().roots.filter((root) => root.state !== "unavailable");
 
   const session = createNoteSession({
@@ -81,7 +76,6 @@ export function createNotesController<E extends EditorPort>(
     times: deps.times,
     ...(deps.mark ? { mark: deps.mark } : {}),
     ...(deps.notify ? { notify: deps.notify } : {}),
-    ...(deps.autosaveMs !== undefined ? { autosaveMs: deps.autosaveMs } : {}),
     events: {
       emitFolderRename(detail) {
         if (deps.target)
@@ -95,26 +89,6 @@ export function createNotesController<E extends EditorPort>(
 
   const onFolderRename = (event: Event) =>
     session.onFolderRename((event as CustomEvent<FolderRenameDetail>).detail);
-
-  const syncWatchers = (roots: readonly FolderRoot[]) => {
-    if (deps.platform !== "desktop" || deps.watch === false) return;
-    const wanted = new Map(roots.map((root) => [`${root.id}\n${root.path}`, root]));
-    for (const [key, stopping] of watchers) {
-      if (wanted.has(key)) continue;
-      watchers.delete(key);
-      void stopping.then((stop) => stop());
-    }
-    for (const [key, root] of wanted) {
-      if (watchers.has(key)) continue;
-      const watching = deps.vault
-        .watchVault(root.path, (change) => void session.handleBatch(root.id, root.path, change))
-        .catch((error: unknown) => {
-          console.warn("[notes] could not watch", root.path, error);
-          return async () => {};
-        });
-      watchers.set(key, watching);
-    }
-  };
 
   let pathsById = new Map<string, string>();
   const rootsChanged = () => {
@@ -139,7 +113,6 @@ export function createNotesController<E extends EditorPort>(
       folders,
       rootLookup: (rootId) => all.find((root) => root.id === rootId) ?? null,
     });
-    syncWatchers(roots);
     void copied.then(() => session.refresh());
   };
 
@@ -156,8 +129,6 @@ export function createNotesController<E extends EditorPort>(
     dispose() {
       unsubscribe();
       deps.target?.removeEventListener(kFolderRenameEvent, onFolderRename);
-      for (const stopping of watchers.values()) void stopping.then((stop) => stop());
-      watchers.clear();
       session.dispose();
     },
   };

@@ -8,6 +8,10 @@
 // once the surface shows that load.
 
 import type { EditorPort } from "./ports";
+import { createListeners } from "../../base/store";
+
+/** User Timing marks of opening a note: the request, and the first frame that shows its text. */
+export const kNoteOpenMark = "orvane:note-open";
 
 /** What the session needs of the mounted note surface (its handle has these and more). */
 export interface SurfaceHandle {
@@ -45,19 +49,18 @@ export function createSurfaceEditor(): SurfaceEditor {
   let loading = false;
   let handle: SurfaceHandle | null = null;
   let focusOnLoad = false;
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   return {
     text: () => (loading || !handle ? current.text : handle.text()),
     setText(text) {
       current = { text, key: `load-${++loads}` };
       loading = true;
-      for (const listener of listeners) listener();
+      listeners.notify();
     },
     composing: () => handle?.composing() ?? false,
     renameFieldOpen: () => false,
     subscribe(listener) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
+      return listeners.add(listener);
     },
     load: () => current,
     attach(next) {

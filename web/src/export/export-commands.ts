@@ -2,19 +2,14 @@
 // document model, the browser's downloads and timers. The menu ids and the page's own shortcuts
 // arrive here; the open note, the note store and the online account come from the window.
 
-import { loadDocModel } from "@/src/docmodel";
-import { collectExportItems } from "@/src/export/collector";
-import type { ExportFormat, ExportScope } from "@/src/export/formats";
-import { saveAsFormatOf } from "@/src/export/formats";
-import {
-  pdfChoiceName,
-  runExport,
-  type ExportOutcome,
-  type ExportRequest,
-} from "@/src/export/export-run";
-import { printInFrame } from "@/src/export/pdf-frame";
-import { createDocumentPrinter, createPrinter } from "@/src/export/print";
-import { createSaveAs, type SaveAs } from "@/src/export/save-as";
+import { loadDocModel } from "../docmodel";
+import { collectExportItems } from "./collector";
+import type { ExportFormat, ExportScope } from "./formats";
+import { saveAsFormatOf } from "./formats";
+import { pdfChoiceName, runExport, type ExportOutcome, type ExportRequest } from "./export-run";
+import { printInFrame } from "./pdf-frame";
+import { createDocumentPrinter, createPrinter } from "./print";
+import { createSaveAs, type SaveAs } from "./save-as";
 import type {
   AccountCheck,
   AttachmentSource,
@@ -23,8 +18,8 @@ import type {
   OpenNoteSource,
   StatusLine,
   ToHtml,
-} from "@/src/export/sources";
-import { confirmPrompt, invokeNative, saveFileDialog } from "@/src/native";
+} from "./sources";
+import { confirmPrompt, invokeNative, saveFileDialog } from "../native";
 import { downloadFile } from "./download";
 
 export interface ExportDialogPreset {
@@ -63,7 +58,7 @@ export interface ExportCommands extends SaveAs {
 // as script by the static export, so in the shell it never answers and each print would wait out
 // the worker's 30 s bound. One note renders in a few milliseconds on the page's thread.
 const toHtml: ToHtml = async (markdown, options) =>
-  (await import("@/src/docmodel/pipeline")).toHtmlNow(markdown, options);
+  (await import("../docmodel/pipeline")).toHtmlNow(markdown, options);
 
 const timers = {
   setTimeout: (run: () => void, ms: number) => window.setTimeout(run, ms),

@@ -2,11 +2,11 @@
 // edits included, and the open note's pending save run before an export reads the files. The
 // open note is the notes session's; a PDF open in the viewer is no note to export.
 
-import { deriveTitle } from "@/src/docmodel/title";
-import type { OpenNoteSource } from "@/src/export/sources";
-import { parseFolderDocId } from "@/src/base/doc-id";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
+import { deriveTitle } from "../docmodel";
+import type { OpenNoteSource } from "../export/sources";
+import { parseFolderDocId } from "../base/doc-id";
+import type { NotesController } from "../notes";
+import type { SurfaceEditor } from "../notes";
 
 export function openedNoteSource(notes: NotesController<SurfaceEditor>): OpenNoteSource {
   const open = () => {

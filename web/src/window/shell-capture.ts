@@ -1,12 +1,12 @@
 // The application shell's capture operation for this page, registered for the capture page:
 // captures go to the selected root, and on the desktop only once the roots have settled.
 
-import type { Platform } from "@/src/native";
-import { createCaptureOperation } from "@/src/capture/capture-operation";
-import { pageCaptureRegistry } from "@/src/capture/capture-registry";
-import { createVaultDoc, pageStoreDeps } from "@/src/notes";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import type { RootsController } from "@/src/roots";
+import type { Platform } from "../native";
+import { createCaptureOperation } from "../capture/capture-operation";
+import { pageCaptureRegistry } from "../capture/capture-registry";
+import { createVaultDoc, pageStoreDeps } from "../notes";
+import type { NotesController } from "../notes";
+import type { RootsController } from "../roots";
 
 /** Registers the operation; the answer takes it back. */
 export function registerShellCapture(

@@ -5,7 +5,7 @@
 // one place and forgotten in another.
 
 import type { SwitchKey } from "../tabs/tabs";
-import { keyOf } from "./engine-quirks";
+import { keyOf } from "../layout/engine-quirks";
 
 /** What the window can do; the layout fills it in. Ids of other areas go to `delegate`. */
 export interface WindowActions {

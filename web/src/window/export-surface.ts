@@ -4,15 +4,16 @@
 // As offers an empty "Untitled" note, the quick exports say there is nothing to export, and the
 // dialog finds nothing in its scope.
 
-import type { ExportRequest } from "@/src/export/export-run";
-import type { OpenNoteSource } from "@/src/export/sources";
-import { createStatusLine, type StatusLineStore } from "@/src/ui/status-line";
+import type { ExportRequest } from "../export/export-run";
+import type { OpenNoteSource } from "../export/sources";
+import type { StatusLineStore } from "./status-line";
 import {
   createExportCommands,
   type ExportCommands,
   type ExportDialogPreset,
   type ExportWindow,
-} from "./export-commands";
+} from "../export/export-commands";
+import { createListeners } from "../base/store";
 
 const kNoOpenNote: OpenNoteSource = {
   openNote: () => null,
@@ -39,17 +40,15 @@ export interface ExportSurface {
 
 export function createExportSurface(
   desktop: () => boolean,
+  /** The window's status line, which the export paths report to. */
+  status: StatusLineStore,
   joins: Partial<Pick<ExportWindow, "note" | "store" | "account" | "docx" | "attachments">> = {},
 ): ExportSurface {
-  const status = createStatusLine({
-    setTimeout: (run, ms) => window.setTimeout(run, ms),
-    clearTimeout: (handle) => window.clearTimeout(handle as number),
-  });
   let dialog: DialogState = { open: false };
   let busy = false;
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   const changed = () => {
-    for (const listener of Array.from(listeners)) listener();
+    listeners.notify();
   };
   const win: ExportWindow = {
     desktop,
@@ -80,8 +79,7 @@ export function createExportSurface(
       changed();
     },
     subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
     run: (request: ExportRequest, progress, alive, token) =>
       commands.runDialog(request, progress, alive, token),

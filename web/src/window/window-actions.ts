@@ -2,13 +2,13 @@
 // note session, the roots, the status line and the native dialogs.
 
 import type { WindowActions } from "./actions";
-import { kAppLinks, openExternal } from "./app-links";
+import { kAppLinks, openExternal } from "../layout/app-links";
 import { copyTitle, cutWithEllipsis, kDeleteTitleMax } from "../base/text-cuts";
 import { userErrorMessage } from "../base/user-error";
 import type { TabController } from "../tabs/tab-controller";
-import type { StatusLineStore } from "../ui/status-line";
-import type { NotesController } from "../notes/window/notes-controller";
-import type { SurfaceEditor } from "../notes/window/surface-editor";
+import type { StatusLineStore } from "./status-line";
+import type { NotesController } from "../notes";
+import type { SurfaceEditor } from "../notes";
 import type { RootsController } from "../roots";
 import { parseFolderDocId } from "../base/doc-id";
 

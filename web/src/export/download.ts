@@ -1,6 +1,6 @@
 // A browser download of bytes the page made, through a temporary object address.
 
-import type { Download } from "@/src/export/sources";
+import type { Download } from "./sources";
 
 export const downloadFile: Download = (name, type, data) => {
   const blob = data instanceof Blob ? data : new Blob([data as BlobPart], { type });

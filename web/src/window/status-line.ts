@@ -2,7 +2,7 @@
 // previous one; each clears itself after its hold time (5 s, or 12 s for a message with an
 // action button).
 
-import { kActionHoldMs, kStatusHoldMs } from "../base/status-hold";
+import { createListeners } from "../base/store";
 
 export interface StatusView {
   text: string;
@@ -15,6 +15,9 @@ export interface StatusOptions {
   action?: { label: string; run(): void };
   after?: string;
 }
+
+export const kStatusHoldMs = 5_000;
+export const kActionHoldMs = 12_000;
 
 export interface StatusLineStore {
   show(text: string, options?: StatusOptions): void;
@@ -29,12 +32,12 @@ export function createStatusLine(timers: {
 }): StatusLineStore {
   let current: StatusView | null = null;
   let timer: unknown = null;
-  const listeners = new Set<() => void>();
+  const listeners = createListeners();
   const set = (view: StatusView | null) => {
     if (timer !== null) timers.clearTimeout(timer);
     timer = null;
     current = view;
-    for (const listener of Array.from(listeners)) listener();
+    listeners.notify();
   };
   return {
     show(text, options = {}) {
@@ -48,8 +51,7 @@ export function createStatusLine(timers: {
     clear: () => set(null),
     view: () => current,
     subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return listeners.add(listener);
     },
   };
 }

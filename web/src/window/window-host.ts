@@ -3,21 +3,18 @@
 // Parts that exist beside them (the PDF viewer, the export paths) hand in their own entries. The
 // layout's tabs take notes handed over (from other windows, the capture road) in tabs of their own.
 
-import type { ShellHost } from "@/src/native";
-import { parseFolderDocId, makeFolderDocId } from "@/src/base/doc-id";
-import type { RootsController } from "@/src/roots";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import { fileKind } from "@/src/base/file-kinds";
-import type { PdfOpening } from "@/src/pdf";
-import { kNoteOpenMark } from "../editor/NoteSurface";
-import type { ExportSurface } from "../export/export-surface";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
-import { runMenuId, type WindowActions } from "@/src/layout/actions";
-import type { TabController } from "@/src/tabs/tab-controller";
-import type { StatusLineStore } from "@/src/ui/status-line";
+import type { ShellHost } from "../native";
+import { parseFolderDocId, makeFolderDocId } from "../base/doc-id";
+import type { RootsController } from "../roots";
+import type { NotesController } from "../notes";
+import { fileKind } from "../base/file-kinds";
+import type { PdfOpening } from "../pdf";
+import { kNoteOpenMark, type SurfaceEditor } from "../notes";
+import type { ExportSurface } from "./export-surface";
+import { runMenuId, type WindowActions } from "./actions";
+import type { TabController } from "../tabs/tab-controller";
+import type { StatusLineStore } from "./status-line";
 
-export const kChooseFolderMenuId = "choose-folder";
-export const kSaveMenuId = "save";
 export const kCapturedNoteOpenMark = "orvane:captured-note-open";
 
 export interface WindowParts {
@@ -33,8 +30,6 @@ export interface WindowParts {
   tabs?: TabController;
   /** The window's status line (its messages clear themselves); the session's status without it. */
   status?: Pick<StatusLineStore, "show">;
-  /** The window's action table rows; menu ids go through them. */
-  actions?: () => WindowActions;
 }
 
 /**
@@ -67,8 +62,13 @@ export async function openInWindow(
   return notes.session.open(id);
 }
 
-export function windowHost(roots: RootsController, parts: WindowParts): ShellHost {
-  const { notes, pdf, exports } = parts;
+/** The shell host of a window; menu ids go through the window's action table. */
+export function windowHost(
+  roots: RootsController,
+  parts: WindowParts,
+  actions: WindowActions,
+): ShellHost {
+  const { notes } = parts;
   const { session, editor } = notes;
   return {
     roots: () => roots.registry(),
@@ -94,25 +94,7 @@ export function windowHost(roots: RootsController, parts: WindowParts): ShellHos
       else await openInWindow(notes, id);
     },
     closeSidebar: () => {},
-    runMenuCommand: (id) => {
-      if (parts.actions) {
-        runMenuId(parts.actions(), id);
-        return;
-      }
-      if (exports?.commands.runMenuCommand(id)) return;
-      if (id === kChooseFolderMenuId) {
-        void roots.addFolderByDialog();
-        return;
-      }
-      if (parts.pdfShown?.()) {
-        void pdf?.runMenuCommand(id);
-        return;
-      }
-      if (editor.runMenuCommand(id)) return;
-      // No surface mounted: the menu's save still writes the pending edit.
-      if (id === kSaveMenuId) void session.save();
-      else void pdf?.runMenuCommand(id);
-    },
+    runMenuCommand: (id) => runMenuId(actions, id),
     noteListLoaded: () => session.view().loaded,
     subscribeNoteList(listener) {
       const stopNotes = session.subscribe(listener);

@@ -7,9 +7,6 @@ import {
   type SaveOutcome,
   type SaveTarget,
 } from "./autosave";
-import { createRecordSaver, kRecordSaveTexts } from "./record-save";
-import { touchDoc } from "../docmodel/records";
-import type { NoteRecord } from "../docmodel";
 
 /** A clock whose time moves only when the test says. */
 function fakeClock() {
@@ -250,86 +247,5 @@ describe("autosave", () => {
     expect(created).toEqual(["Hi"]);
     expect(written).toEqual(["Hi!"]);
     expect(target.created()).toBe(true);
-  });
-});
-
-describe("saving through a note record", () => {
-  const base: NoteRecord = {
-    id: "n1",
-    title: "Old",
-    markdown: "old",
-    createdAt: 1,
-    updatedAt: 1,
-    rev: 1,
-  };
-
-  function store(record: NoteRecord | null, putFails = false) {
-    const puts: NoteRecord[] = [];
-    return {
-      puts,
-      store: {
-        get: async () => record,
-        put: async (r: NoteRecord) => {
-          if (putFails) throw new Error("QuotaExceededError");
-          puts.push(r);
-        },
-      },
-    };
-  }
-
-  it.each([
-    ["a missing record", null, false, "new", { ok: false, message: kRecordSaveTexts.missing }, 0],
-    [
-      "a deleted record",
-      { ...base, deleted: true },
-      false,
-      "new",
-      { ok: false, message: kRecordSaveTexts.missing },
-      0,
-    ],
-    [
-      "a locked record with the same text",
-      { ...base, locked: true },
-      false,
-      "old",
-      { ok: true },
-      0,
-    ],
-    [
-      "a locked record with other text",
-      { ...base, locked: true },
-      false,
-      "new",
-      { ok: false, message: kRecordSaveTexts.locked },
-      0,
-    ],
-    ["a full storage", base, true, "new", { ok: false, message: kRecordSaveTexts.storageFull }, 0],
-    ["a plain record", base, false, "# New title", { ok: true }, 1],
-  ] as const)("answers %s", async (_name, record, putFails, text, outcome, puts) => {
-    const s = store(record as NoteRecord | null, putFails);
-    const saver = createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 50 });
-    expect(await saver.save(text)).toEqual(outcome);
-    expect(s.puts).toHaveLength(puts);
-    if (puts)
-      expect(s.puts[0]).toMatchObject({
-        markdown: text,
-        title: "New title",
-        updatedAt: 50,
-        rev: 2,
-      });
-  });
-
-  it("keeps a locked record with equal text counted as saved by the autosave", async () => {
-    const clock = fakeClock();
-    const s = store({ ...base, locked: true });
-    const autosave = createAutosave({
-      clock,
-      target: createRecordSaver({ store: s.store, id: "n1", touchDoc, now: () => 2 }),
-    });
-    autosave.load("ol");
-    autosave.edit("old");
-    await clock.advance(400);
-    expect(autosave.dirty()).toBe(false);
-    expect(s.puts).toEqual([]);
   });
 });

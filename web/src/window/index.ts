@@ -1,0 +1,19 @@
+// The window's composition, for the layout: `createWindow` and what the views read beside it.
+
+export {
+  createWindow,
+  kFirstWindowView,
+  kNoNotes,
+  kNoRoots,
+  type OrvaneWindow,
+  type ShownPdf,
+  type WindowDeps,
+  type WindowFrame,
+  type WindowPage,
+  type WindowView,
+} from "./create-window";
+export { browserPage } from "./browser-page";
+export * from "./app-state";
+export * from "./routes";
+export type { StatusLineStore, StatusView } from "./status-line";
+export type { DialogState, ExportSurface } from "./export-surface";
