@@ -2,7 +2,7 @@
 // they are not application commands) and small helpers for outcomes and waiting.
 
 import type { OrvaneBridge } from "../../../web/bridge/src/bridge-api";
-import { errorText } from "../../../web/src/native";
+import { errorText } from "../../../web/src/base/errors";
 
 export interface Config {
   /** The vault the checks list, read, write and watch. */

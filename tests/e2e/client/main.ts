@@ -6,10 +6,8 @@ import {
   detectPlatform,
   emitToAll,
   invokeNative,
-  isMissingFileError,
   isNativeShell,
   listenNative,
-  parseVaultConflict,
   vaultList,
   vaultRead,
   vaultWrite,
@@ -17,6 +15,7 @@ import {
   windowLabel,
   type VaultChangedEvent,
 } from "../../../web/src/native";
+import { isMissingFileError, parseVaultConflict } from "../../../web/src/base/errors";
 import { config, openWindow, outcome, runAndReport, sha256Hex, sleep, step, waitUntil, type Config } from "./harness";
 
 const kEventWaitMs = 15000;
