@@ -3,64 +3,22 @@
 #include <boost/json.hpp>
 #include <cmath>
 
+#include "platform/app/ipc/arg_errors.hpp"
+
 namespace orvane::args {
 
 namespace json = boost::json;
 
 namespace {
 
-std::string fill(std::string_view pattern, std::string_view command, std::string_view key) {
-  std::string text(pattern);
-  auto replace = [&](std::string_view name, std::string_view value) {
-    const auto at = text.find(name);
-    if (at != std::string::npos) text.replace(at, name.size(), value);
-  };
-  replace("{command}", command);
-  replace("{key}", key);
-  return text;
-}
-
 CommandError invalid(const Call& call, std::string_view key, std::string_view reason) {
-  std::string text = "invalid args `";
-  text += key;
-  text += "` for command `";
-  text += call.name;
-  text += "`: ";
-  text += reason;
-  return CommandError(std::move(text));
-}
-
-// How the reader names a value it did not expect, as in "invalid type: integer `-1`".
-std::string describe(const json::value& value) {
-  switch (value.kind()) {
-    case json::kind::null:
-      return "null";
-    case json::kind::bool_:
-      return std::string("boolean `") + (value.get_bool() ? "true" : "false") + "`";
-    case json::kind::int64:
-      return "integer `" + std::to_string(value.get_int64()) + "`";
-    case json::kind::uint64:
-      return "integer `" + std::to_string(value.get_uint64()) + "`";
-    case json::kind::double_:
-      return "floating point `" + json::serialize(value) + "`";
-    case json::kind::string:
-      return "string " + json::serialize(value);
-    case json::kind::array:
-      return "sequence";
-    case json::kind::object:
-      return "map";
-  }
-  return "value";
-}
-
-std::string type_error(const json::value& value, std::string_view expected) {
-  return "invalid type: " + describe(value) + ", expected " + std::string(expected);
+  return invalid_args(call.name, key, reason);
 }
 
 // The value under key: nullptr when absent (or when the payload is not an object).
 Result<const json::value*> lookup(const Call& call, std::string_view key) {
   if (std::holds_alternative<Bytes>(call.payload)) {
-    return invalid(call, key, fill(kBytesPayloadReason, call.name, key));
+    return invalid(call, key, fill_command_and_key(kBytesPayloadReason, call.name, key));
   }
   const auto& payload = std::get<json::value>(call.payload);
   const json::object* object = payload.if_object();
@@ -71,7 +29,7 @@ Result<const json::value*> lookup(const Call& call, std::string_view key) {
 Result<const json::value*> required(const Call& call, std::string_view key) {
   auto found = lookup(call, key);
   if (!found) return found;
-  if (*found == nullptr) return invalid(call, key, fill(kMissingKeyReason, call.name, key));
+  if (*found == nullptr) return invalid(call, key, missing_key_reason(call.name, key));
   return found;
 }
 
@@ -88,7 +46,7 @@ Result<std::string> string_arg(const Call& call, std::string_view key) {
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;
-  if (!value.is_string()) return invalid(call, key, type_error(value, "a string"));
+  if (!value.is_string()) return invalid(call, key, json_type_error(value, "a string"));
   return std::string(value.get_string());
 }
 
@@ -99,7 +57,7 @@ namespace {
 Result<void> payload_is_object(const Call& call, std::string_view key) {
   if (const auto* payload = std::get_if<json::value>(&call.payload);
       payload && !payload->is_object()) {
-    return invalid(call, key, type_error(*payload, "a map"));
+    return invalid(call, key, json_type_error(*payload, "a map"));
   }
   return {};
 }
@@ -112,7 +70,7 @@ Result<std::optional<std::string>> optional_string_arg(const Call& call, std::st
   if (!found) return found.error();
   if (*found == nullptr || (*found)->is_null()) return std::optional<std::string>();
   const json::value& value = **found;
-  if (!value.is_string()) return invalid(call, key, type_error(value, "a string"));
+  if (!value.is_string()) return invalid(call, key, json_type_error(value, "a string"));
   return std::optional<std::string>(std::string(value.get_string()));
 }
 
@@ -123,10 +81,10 @@ Result<std::optional<std::uint64_t>> optional_u64_arg(const Call& call, std::str
   if (*found == nullptr || (*found)->is_null()) return std::optional<std::uint64_t>();
   const json::value& value = **found;
   if (value.is_int64() && value.get_int64() < 0) {
-    return invalid(call, key, "invalid value: " + describe(value) + ", expected u64");
+    return invalid(call, key, json_value_error(value, "u64"));
   }
   auto number = as_u64(value);
-  if (!number) return invalid(call, key, type_error(value, "u64"));
+  if (!number) return invalid(call, key, json_type_error(value, "u64"));
   return std::optional<std::uint64_t>(*number);
 }
 
@@ -134,11 +92,11 @@ Result<std::vector<std::string>> string_array_arg(const Call& call, std::string_
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;
-  if (!value.is_array()) return invalid(call, key, type_error(value, "a sequence"));
+  if (!value.is_array()) return invalid(call, key, json_type_error(value, "a sequence"));
   std::vector<std::string> items;
   items.reserve(value.get_array().size());
   for (const auto& item : value.get_array()) {
-    if (!item.is_string()) return invalid(call, key, type_error(item, "a string"));
+    if (!item.is_string()) return invalid(call, key, json_type_error(item, "a string"));
     items.emplace_back(item.get_string());
   }
   return items;
@@ -148,18 +106,16 @@ Result<Bytes> byte_array_arg(const Call& call, std::string_view key) {
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;
-  if (!value.is_array()) return invalid(call, key, type_error(value, "a sequence"));
+  if (!value.is_array()) return invalid(call, key, json_type_error(value, "a sequence"));
   Bytes bytes;
   bytes.reserve(value.get_array().size());
   for (const auto& item : value.get_array()) {
     auto number = as_u64(item);
     if (!number) {
-      if (item.is_int64())
-        return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
-      return invalid(call, key, type_error(item, "u8"));
+      if (item.is_int64()) return invalid(call, key, json_value_error(item, "u8"));
+      return invalid(call, key, json_type_error(item, "u8"));
     }
-    if (*number > 255)
-      return invalid(call, key, "invalid value: " + describe(item) + ", expected u8");
+    if (*number > 255) return invalid(call, key, json_value_error(item, "u8"));
     bytes.push_back(static_cast<std::uint8_t>(*number));
   }
   return bytes;

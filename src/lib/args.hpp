@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::args {
 
-inline constexpr const char* kMissingKeyReason = "command {command} missing required key {key}";
+// "{}" is the command, then the key. A missing key is worded by kMissingKeyPattern
+// (arg_errors.hpp), as plugin commands word it.
 inline constexpr const char* kBytesPayloadReason =
-    "command {command} expected a value for key {key} but the IPC call used a bytes payload";
+    "command {} expected a value for key {} but the IPC call used a bytes payload";
 
 Result<std::string> string_arg(const Call& call, std::string_view key);
 Result<std::optional<std::string>> optional_string_arg(const Call& call, std::string_view key);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane {
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "lib/args.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/runtime.hpp"
 #include "support/call_helpers.hpp"
 #include "support/temp_dir.hpp"
 
