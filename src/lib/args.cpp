@@ -3,7 +3,28 @@
 #include <boost/json.hpp>
 #include <cmath>
 
+#include "lib/dispatch.hpp"
 #include "platform/app/ipc/arg_errors.hpp"
+
+namespace orvane {
+
+std::string_view arg_kind_name(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::string:
+      return "string";
+    case ArgKind::optional_string:
+      return "optional string";
+    case ArgKind::optional_u64:
+      return "optional unsigned integer";
+    case ArgKind::string_array:
+      return "array of strings";
+    case ArgKind::byte_array:
+      return "array of byte values";
+  }
+  return "value";
+}
+
+}  // namespace orvane
 
 namespace orvane::args {
 
@@ -13,6 +34,17 @@ namespace {
 
 CommandError invalid(const Call& call, std::string_view key, std::string_view reason) {
   return invalid_args(call.name, key, reason);
+}
+
+Result<void> in_table(const Call& call, std::string_view key, ArgKind kind) {
+  const CommandRow* row = find_command(call.name);
+  if (row == nullptr) return {};
+  for (const ArgSpec& spec : row->args) {
+    if (spec.key == key && spec.kind == kind) return {};
+  }
+  return invalid(
+      call, key,
+      fill_command_and_key(kNotInTablePattern, call.name, key) + std::string(arg_kind_name(kind)));
 }
 
 // The value under key: nullptr when absent (or when the payload is not an object).
@@ -43,6 +75,7 @@ std::optional<std::uint64_t> as_u64(const json::value& value) {
 }  // namespace
 
 Result<std::string> string_arg(const Call& call, std::string_view key) {
+  if (auto listed = in_table(call, key, ArgKind::string); !listed) return listed.error();
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;
@@ -65,6 +98,7 @@ Result<void> payload_is_object(const Call& call, std::string_view key) {
 }  // namespace
 
 Result<std::optional<std::string>> optional_string_arg(const Call& call, std::string_view key) {
+  if (auto listed = in_table(call, key, ArgKind::optional_string); !listed) return listed.error();
   if (auto object = payload_is_object(call, key); !object) return object.error();
   auto found = lookup(call, key);
   if (!found) return found.error();
@@ -75,6 +109,7 @@ Result<std::optional<std::string>> optional_string_arg(const Call& call, std::st
 }
 
 Result<std::optional<std::uint64_t>> optional_u64_arg(const Call& call, std::string_view key) {
+  if (auto listed = in_table(call, key, ArgKind::optional_u64); !listed) return listed.error();
   if (auto object = payload_is_object(call, key); !object) return object.error();
   auto found = lookup(call, key);
   if (!found) return found.error();
@@ -89,6 +124,7 @@ Result<std::optional<std::uint64_t>> optional_u64_arg(const Call& call, std::str
 }
 
 Result<std::vector<std::string>> string_array_arg(const Call& call, std::string_view key) {
+  if (auto listed = in_table(call, key, ArgKind::string_array); !listed) return listed.error();
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;
@@ -103,6 +139,7 @@ Result<std::vector<std::string>> string_array_arg(const Call& call, std::string_
 }
 
 Result<Bytes> byte_array_arg(const Call& call, std::string_view key) {
+  if (auto listed = in_table(call, key, ArgKind::byte_array); !listed) return listed.error();
   auto found = required(call, key);
   if (!found) return found.error();
   const json::value& value = **found;

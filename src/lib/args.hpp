@@ -1,5 +1,10 @@
 // Taking a command's arguments by key, with the framework's argument-error texts:
 // "invalid args `<key>` for command `<command>`: <reason>".
+//
+// Each key is first checked against the command's row of the command table: a key (or kind)
+// the row does not give is refused with kNotInTablePattern before the page's arguments are
+// read, so C++ that drifts from the table fails on its first call rather than reading a key the
+// pages never send. Calls to names outside the table (test rows) are not checked.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,9 @@ namespace orvane::args {
 
 // "{}" is the command, then the key. A missing key is worded by kMissingKeyPattern
 // (arg_errors.hpp), as plugin commands word it.
+// "{}" is the command, then the key; the kind as asked follows.
+inline constexpr const char* kNotInTablePattern =
+    "command {} reads key {}, which its row of the command table does not give as ";
 inline constexpr const char* kBytesPayloadReason =
     "command {} expected a value for key {} but the IPC call used a bytes payload";
 
