@@ -5,7 +5,7 @@
 
 #include "config/embedded_assets.hpp"
 #include "lib/run.hpp"
-#include "platform/app/automation.hpp"
+#include "platform/app/ui/automation.hpp"
 #include "platform/gtk/embedded.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 

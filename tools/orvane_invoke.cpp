@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "config/app_context.hpp"
 #include "lib/dispatch.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/os/known_folders.hpp"
@@ -28,8 +29,6 @@
 #include "watcher/watcher_registry.hpp"
 
 namespace {
-
-constexpr const char* kAppIdentifier = "com.orvane.app";
 
 // The fake backend with the real application folders.
 class RealFoldersApp : public orvane::fake::FakeApp {
@@ -48,7 +47,7 @@ class RealFoldersApp : public orvane::fake::FakeApp {
  private:
   static orvane::Result<std::string> named(orvane::Result<std::string> root) {
     if (!root) return root;
-    return *root + "/" + kAppIdentifier;
+    return *root + "/" + orvane::kAppIdentifier;
   }
 };
 

@@ -15,8 +15,8 @@
 
 #include "config/embedded_assets.hpp"
 #include "platform/app/app_builder.hpp"
-#include "platform/app/image.hpp"
-#include "platform/app/window.hpp"
+#include "platform/app/ui/image.hpp"
+#include "platform/app/ui/window.hpp"
 
 namespace orvane {
 

@@ -238,14 +238,6 @@ bool is_plugin_key(std::string_view key) {
 
 }  // namespace
 
-std::string not_allowed_by_acl_text(std::string_view command_key) {
-  return kNotAllowedByAclLead + std::string(command_key) + kNotAllowedByAclTail;
-}
-
-std::string plugin_not_found_text(std::string_view plugin) {
-  return kPluginNotFoundLead + std::string(plugin) + kPluginNotFoundTail;
-}
-
 const AccessTables& access_tables() {
   static const AccessTables tables = resolve_tables();
   return tables;

@@ -18,23 +18,15 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "platform/app/ipc/refusal_texts.hpp"  // a refused plugin call's text
 
 namespace orvane::config {
 
 inline constexpr const char* kMainWindowsCapability = "main-windows";
 inline constexpr const char* kCaptureWindowCapability = "capture-window";
 
-// "Command {} not allowed by ACL", the full command text in place of {}.
-inline constexpr const char* kNotAllowedByAclLead = "Command ";
-inline constexpr const char* kNotAllowedByAclTail = " not allowed by ACL";
-// "plugin {} not found", the plugin's name in place of {}.
-inline constexpr const char* kPluginNotFoundLead = "plugin ";
-inline constexpr const char* kPluginNotFoundTail = " not found";
 inline constexpr const char* kProgramNotAllowedLead =
     "program not allowed on the configured shell scope: ";
-
-std::string not_allowed_by_acl_text(std::string_view command_key);
-std::string plugin_not_found_text(std::string_view plugin);
 
 // The kind of page a grant applies to. Every grant here applies to the application's own
 // pages (served by its scheme) and to no other origin.

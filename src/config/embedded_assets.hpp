@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/asset_hash.hpp"
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::config {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "config/embedded_assets.hpp"
-#include "platform/app/page_source.hpp"
+#include "platform/app/ipc/page_source.hpp"
 
 namespace orvane::config {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/runtime.hpp"
 
 namespace orvane {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "lib/command_table.hpp"
-#include "platform/app/call.hpp"
-#include "platform/app/call_router.hpp"  // the framework's answer to a name no command has
+#include "platform/app/ipc/call.hpp"
+#include "platform/app/ipc/call_router.hpp"  // the framework's answer to a name no command has
 
 namespace orvane {
 

@@ -8,8 +8,8 @@
 #include "config/embedded_page_source.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
-#include "platform/app/app_origin.hpp"
-#include "platform/app/builtin_plugins.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/plugins/builtin_plugins.hpp"
 #include "platform/os/known_folders.hpp"
 
 namespace orvane {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "common/result.hpp"
-#include "platform/app/call.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/call.hpp"
+#include "platform/app/ipc/runtime.hpp"
 
 namespace orvane {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "platform/app/menu.hpp"
+#include "platform/app/ui/menu.hpp"
 
 namespace orvane {
 class AppHandle;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "config/app_context.hpp"  // kMainWindowLabel
 
 namespace orvane {
 class AppHandle;
@@ -15,7 +16,6 @@ class AppHandle;
 namespace orvane::shell {
 
 inline constexpr const char* kCaptureWindowLabel = "capture";
-inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kCaptureNoteReadyEvent = "orvane4:capture-note-ready";
 
 inline constexpr const char* kCaptureWindowRequiredText = "capture window required";

@@ -2,8 +2,8 @@
 
 #include "config/capabilities.hpp"
 #include "platform/app/app_handle.hpp"
-#include "platform/app/clipboard.hpp"
-#include "platform/app/plugin.hpp"
+#include "platform/app/plugins/plugin.hpp"
+#include "platform/app/ui/clipboard.hpp"
 
 namespace orvane::shell {
 

@@ -5,7 +5,7 @@
 #include <boost/json.hpp>
 #include <vector>
 
-#include "platform/app/page_request.hpp"
+#include "platform/app/ipc/page_request.hpp"
 #include "vault/notes/file_url.hpp"
 #include "vault/notes/notes.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "platform/app/global_shortcuts.hpp"
+#include "platform/app/ui/global_shortcuts.hpp"
 
 namespace orvane {
 class AppHandle;

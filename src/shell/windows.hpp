@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/window.hpp"
+#include "platform/app/ui/window.hpp"
 #include "shell/window_actions.hpp"
 
 namespace orvane {

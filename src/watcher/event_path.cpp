@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vault/notes/notes.hpp"  // the temporary files of note saving
 #include "watcher/lossy_utf8.hpp"
 
 namespace orvane::watcher {
@@ -45,7 +46,7 @@ std::optional<std::string> watch_event_relative_path(std::string_view vault_path
     relative += name;
   }
   std::string text = utf8_lossy(relative);
-  if (text.ends_with(kSaveTemporarySuffix)) return std::nullopt;
+  if (text.ends_with(vault::kTempSuffix)) return std::nullopt;
   return text;
 }
 

@@ -10,8 +10,6 @@ namespace orvane::watcher {
 
 // The pages' own per-vault folder, hidden from change events.
 inline constexpr const char* kPagesFolderName = ".orvane4";
-// The temporary files of note saving.
-inline constexpr const char* kSaveTemporarySuffix = ".ntmp";
 
 // The non-empty components, so "a//b/" and "a/b" name the same place.
 std::vector<std::string_view> path_components(std::string_view path);

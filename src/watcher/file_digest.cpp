@@ -18,7 +18,7 @@ Result<Digest> sha256_file(const std::string& path) {
   if (!fd.valid()) return fail(os::last_error_text());
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return fail(os::last_error_text());
-  if (!S_ISREG(info.st_mode)) return fail(kNotRegularText);
+  if (!S_ISREG(info.st_mode)) return fail(os::kNotRegularFileText);
 
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                   &EVP_MD_CTX_free);

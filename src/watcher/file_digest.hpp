@@ -12,7 +12,6 @@ namespace orvane::watcher {
 using Digest = std::array<std::uint8_t, 32>;
 
 inline constexpr std::size_t kDigestPieceBytes = 16384;
-inline constexpr const char* kNotRegularText = "not a regular file";
 inline constexpr const char* kDigestFailedText = "SHA-256 failed";
 
 // Opens without following a link and without waiting (so a FIFO cannot hang the caller),

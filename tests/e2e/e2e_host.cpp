@@ -31,11 +31,11 @@
 #include "lib/run.hpp"
 #include "lib/setup_app.hpp"
 #include "platform/app/app_handle.hpp"
-#include "platform/app/folder_page_source.hpp"
 #include "platform/gtk/embedded.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "support/folder_page_source.hpp"
 
 namespace {
 

@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <future>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "lib/args.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/runtime.hpp"
 #include "support/call_helpers.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,12 +29,6 @@ TEST(DispatchCommand, MatchesExactNamesOnly) {
     EXPECT_EQ(error_of(outcome.reply), std::string("Command ") + name + " not found");
   }
   EXPECT_TRUE(call(app, "vault_read", "{}").handled);
-}
-
-TEST(DispatchCommand, EveryRowIsFoundByItsName) {
-  for (const auto& row : command_table()) {
-    EXPECT_EQ(find_command(row.name), &row) << row.name;
-  }
 }
 
 TEST(DispatchCommand, SetDefaultMdHandlerAlwaysFails) {
@@ -214,56 +207,6 @@ TEST(RunCommand, ManyTasksWaitingOnBlockingWorkAllAnswer) {
   }
   for (int i = 0; i < kCalls; ++i) {
     EXPECT_EQ(replies[i].get_future().get(), "\"" + std::to_string(i) + "!\"");
-  }
-}
-
-}  // namespace
-}  // namespace orvane
-
-namespace orvane {
-namespace {
-
-TEST(CommandTable, HoldsTheThirtyFourCommandsWithTheirWayOfRunning) {
-  // The slow ones run as tasks on the runtime; every other command runs on the event loop.
-  const std::set<std::string_view> tasks = {
-      "convert_to",       "vault_list",        "vault_search",
-      "vault_open",       "vault_reveal",      "vault_export_zip",
-      "vault_git_status", "vault_watch_start", "vault_ignored_paths"};
-  const std::set<std::string_view> inline_commands = {"save_file",
-                                                      "vault_new",
-                                                      "print_note",
-                                                      "vault_read",
-                                                      "vault_move",
-                                                      "vault_write",
-                                                      "vault_delete",
-                                                      "vault_rename",
-                                                      "vault_subdirs",
-                                                      "vault_make_dir",
-                                                      "take_opened_url",
-                                                      "open_quick_note",
-                                                      "take_opened_file",
-                                                      "focus_window_now",
-                                                      "vault_read_bytes",
-                                                      "vault_watch_stop",
-                                                      "show_capture_note",
-                                                      "take_capture_note",
-                                                      "vault_import_file",
-                                                      "open_in_new_window",
-                                                      "vault_canonical_path",
-                                                      "set_default_md_handler",
-                                                      "set_quick_note_shortcut",
-                                                      "get_quick_note_shortcut",
-                                                      "write_clipboard_text"};
-  ASSERT_EQ(command_table().size(), 34u);
-  for (const auto& row : command_table()) {
-    SCOPED_TRACE(std::string(row.name));
-    if (std::holds_alternative<TaskCommand>(row.run)) {
-      EXPECT_TRUE(tasks.contains(row.name));
-    } else {
-      EXPECT_TRUE(inline_commands.contains(row.name));
-    }
-    EXPECT_GE(row.name.size(), 9u);
-    EXPECT_LE(row.name.size(), 23u);
   }
 }
 

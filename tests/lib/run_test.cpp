@@ -11,9 +11,9 @@
 #include "config/embedded_page_source.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
-#include "platform/app/folder_page_source.hpp"
 #include "platform/fake/fake_backend.hpp"
 #include "support/call_helpers.hpp"
+#include "support/folder_page_source.hpp"
 
 namespace orvane {
 namespace {

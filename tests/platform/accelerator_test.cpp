@@ -1,8 +1,8 @@
-#include "platform/app/accelerator.hpp"
+#include "platform/app/ui/accelerator.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/app/global_shortcuts.hpp"
+#include "platform/app/ui/global_shortcuts.hpp"
 #include "platform/fake/fake_global_shortcuts.hpp"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "platform/app/automation.hpp"
+#include "platform/app/ui/automation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/app/call_router.hpp"
+#include "platform/app/ipc/call_router.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 #include <future>
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/core_plugins.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/plugins/core_plugins.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "support/call_helpers.hpp"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/app/outside_links.hpp"
-#include "platform/app/process_restart.hpp"
+#include "platform/app/plugins/outside_links.hpp"
+#include "platform/app/plugins/process_restart.hpp"
 #include "platform/in_child.hpp"
 #include "support/plugin_harness.hpp"
 

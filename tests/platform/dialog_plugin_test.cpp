@@ -4,7 +4,7 @@
 
 #include <boost/json.hpp>
 
-#include "platform/app/dialogs.hpp"
+#include "platform/app/plugins/dialogs.hpp"
 #include "support/plugin_harness.hpp"
 
 namespace orvane {

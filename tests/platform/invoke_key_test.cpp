@@ -1,4 +1,4 @@
-#include "platform/app/invoke_key.hpp"
+#include "platform/app/ipc/invoke_key.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/app/navigation.hpp"
+#include "platform/app/ui/navigation.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/app/bridge_script.hpp"
+#include "platform/app/ipc/bridge_script.hpp"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/app/folder_page_source.hpp"
-#include "platform/app/page_request.hpp"
+#include "platform/app/ipc/page_request.hpp"
+#include "support/folder_page_source.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane {
@@ -35,6 +35,9 @@ TEST(FolderPageSource, ServesFilesWithTheFallbacksOfThePageServer) {
   dir.write("pages/docs/index.html", "docs");
   dir.write("pages/chunk.js", "js");
   dir.write("pages/pdfjs/LICENSE", "licence");
+  dir.write("pages/table.csv", "a,b");
+  dir.write("pages/Upper.JS", "js");
+  dir.write("pages/icon.png", std::string("\x89PNG\r\n\x1a\n", 8));
   dir.write("secret.txt", "outside");
   const FolderPageSource source(dir.at("pages"));
   struct Case {
@@ -50,6 +53,10 @@ TEST(FolderPageSource, ServesFilesWithTheFallbacksOfThePageServer) {
       {"/docs", "docs", "text/html"},
       {"/chunk.js", "js", "text/javascript"},
       {"/pdfjs/LICENSE", "licence", "application/octet-stream"},
+      // The embedded server's table: extensions read without regard to case, signatures first.
+      {"/table.csv", "a,b", "text/csv"},
+      {"/Upper.JS", "js", "text/javascript"},
+      {"/icon.png", "\x89PNG\r\n\x1a\n", "image/png"},
       {"/missing.js", "shell", "text/html"},
       {"/../secret.txt", "shell", "text/html"},
       {"/app/..\\..\\secret.txt", "shell", "text/html"},

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/runtime.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Version precedence, which decides whether an update is newer.
-#include "platform/app/updater/semantic_version.hpp"
+#include "platform/app/plugins/updater/semantic_version.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The updater against a local HTTPS server with a throwaway certificate and throwaway minisign
 // keys: what it installs, and everything it refuses with nothing installed.
-#include "platform/app/updater/updater.hpp"
+#include "platform/app/plugins/updater/updater.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/builtin_plugins.hpp"
-#include "platform/app/updater/https_client.hpp"
-#include "platform/app/updater/minisign.hpp"
+#include "platform/app/plugins/builtin_plugins.hpp"
+#include "platform/app/plugins/updater/https_client.hpp"
+#include "platform/app/plugins/updater/minisign.hpp"
 #include "support/plugin_harness.hpp"
 #include "support/temp_dir.hpp"
 

@@ -2,8 +2,8 @@
 // page may hold on its window, destroying, dragging and the focus query.
 #include <gtest/gtest.h>
 
-#include "platform/app/core_plugins.hpp"
-#include "platform/app/page_listeners.hpp"
+#include "platform/app/ipc/page_listeners.hpp"
+#include "platform/app/plugins/core_plugins.hpp"
 #include "support/plugin_harness.hpp"
 
 namespace orvane {

@@ -6,7 +6,7 @@
 
 #include "config/capabilities.hpp"
 #include "platform/app/app_start.hpp"
-#include "platform/app/core_plugins.hpp"
+#include "platform/app/plugins/core_plugins.hpp"
 #include "support/call_helpers.hpp"
 
 namespace orvane::testing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/builtin_plugins.hpp"
-#include "platform/app/call_router.hpp"
+#include "platform/app/ipc/call_router.hpp"
+#include "platform/app/plugins/builtin_plugins.hpp"
 #include "platform/fake/fake_app.hpp"
 #include "platform/fake/fake_services.hpp"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/os/files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvane::watcher {
@@ -58,11 +59,11 @@ TEST(Sha256File, RefusesWhatIsNotARegularFileWithoutWaiting) {
   dir.write("real.md", "x");
   ASSERT_EQ(mkfifo(dir.at("pipe").c_str(), 0644), 0);
   ASSERT_EQ(symlink(dir.at("real.md").c_str(), dir.at("link.md").c_str()), 0);
-  EXPECT_EQ(sha256_file(dir.at("pipe")).message(), kNotRegularText);
+  EXPECT_EQ(sha256_file(dir.at("pipe")).message(), os::kNotRegularFileText);
   EXPECT_EQ(sha256_file(dir.at("link.md")).message(),
             "Too many levels of symbolic links (os error 40)");
   EXPECT_EQ(sha256_file(dir.at("missing")).message(), "No such file or directory (os error 2)");
-  EXPECT_EQ(sha256_file(dir.path()).message(), kNotRegularText);
+  EXPECT_EQ(sha256_file(dir.path()).message(), os::kNotRegularFileText);
 }
 
 TEST(TakeVaultSnapshot, HoldsTheListableRegularFiles) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::tools {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::tools {
 

@@ -1,7 +1,7 @@
 // Commands that hand a captured note or an opened file from one window to another.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

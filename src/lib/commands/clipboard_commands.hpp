@@ -1,7 +1,7 @@
 // The desktop's clipboard for the pages.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

@@ -3,8 +3,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "platform/app/call.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/call.hpp"
+#include "platform/app/ipc/runtime.hpp"
 #include "vault/listing/listing.hpp"
 
 namespace orvane::commands {

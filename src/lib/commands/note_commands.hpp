@@ -1,7 +1,7 @@
 // Commands that move a note's content between the disk and the page.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

@@ -1,7 +1,7 @@
 // Commands that change which notes and folders a vault holds.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

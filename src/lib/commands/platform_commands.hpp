@@ -1,7 +1,7 @@
 // Commands that only make sense on another desktop system.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

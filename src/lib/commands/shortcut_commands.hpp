@@ -1,7 +1,7 @@
 // Commands that read and change the quick-note shortcut.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

@@ -2,7 +2,7 @@
 // copy at its root, and its canonical path.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

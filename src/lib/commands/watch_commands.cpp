@@ -2,7 +2,7 @@
 
 #include "lib/args.hpp"
 #include "platform/app/app_handle.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/runtime.hpp"
 #include "watcher/start_watcher.hpp"
 #include "watcher/watcher_registry.hpp"
 

@@ -2,7 +2,7 @@
 // quick-capture window.
 #pragma once
 
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 
 namespace orvane::commands {
 

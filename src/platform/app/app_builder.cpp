@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/app/invoke_key.hpp"
+#include "platform/app/ipc/invoke_key.hpp"
 
 namespace orvane {
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "platform/app/call_router.hpp"
-#include "platform/app/image.hpp"
-#include "platform/app/page_source.hpp"
-#include "platform/app/plugin.hpp"
-#include "platform/app/window.hpp"
+#include "platform/app/ipc/call_router.hpp"
+#include "platform/app/ipc/page_source.hpp"
+#include "platform/app/plugins/plugin.hpp"
+#include "platform/app/ui/image.hpp"
+#include "platform/app/ui/window.hpp"
 
 namespace orvane {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/result.hpp"
-#include "platform/app/global_shortcuts.hpp"
-#include "platform/app/image.hpp"
-#include "platform/app/menu.hpp"
-#include "platform/app/window.hpp"
+#include "platform/app/ui/global_shortcuts.hpp"
+#include "platform/app/ui/image.hpp"
+#include "platform/app/ui/menu.hpp"
+#include "platform/app/ui/window.hpp"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "platform/app/text_pattern.hpp"
+#include "platform/app/ipc/text_pattern.hpp"
 
 namespace orvane::fake {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/app/app_handle.hpp"
-#include "platform/app/call.hpp"
+#include "platform/app/ipc/call.hpp"
 #include "platform/fake/fake_global_shortcuts.hpp"
 #include "platform/fake/fake_window.hpp"
 

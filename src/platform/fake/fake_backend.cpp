@@ -3,7 +3,7 @@
 #include <future>
 
 #include "platform/app/app_start.hpp"
-#include "platform/app/core_plugins.hpp"
+#include "platform/app/plugins/core_plugins.hpp"
 
 namespace orvane::fake {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/app/app_builder.hpp"
-#include "platform/app/call_router.hpp"
+#include "platform/app/ipc/call_router.hpp"
 #include "platform/fake/fake_app.hpp"
 
 namespace orvane::fake {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/global_shortcuts.hpp"
+#include "platform/app/ui/global_shortcuts.hpp"
 
 namespace orvane::fake {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/clipboard.hpp"
-#include "platform/app/desktop_notifications.hpp"
-#include "platform/app/dialogs.hpp"
-#include "platform/app/outside_links.hpp"
-#include "platform/app/process_restart.hpp"
+#include "platform/app/plugins/desktop_notifications.hpp"
+#include "platform/app/plugins/dialogs.hpp"
+#include "platform/app/plugins/outside_links.hpp"
+#include "platform/app/plugins/process_restart.hpp"
+#include "platform/app/ui/clipboard.hpp"
 #include "platform/fake/fake_app.hpp"
 
 namespace orvane::fake {

@@ -1,7 +1,7 @@
 #include "platform/fake/fake_window.hpp"
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/page_listeners.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/ipc/page_listeners.hpp"
 #include "platform/fake/fake_app.hpp"
 
 namespace orvane::fake {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/window.hpp"
+#include "platform/app/ui/window.hpp"
 
 namespace orvane::fake {
 

@@ -8,9 +8,10 @@
 #include <cstdio>
 
 #include "common/utf8.hpp"
+#include "config/app_context.hpp"
 #include "platform/app/app_start.hpp"
-#include "platform/app/bridge_script.hpp"
-#include "platform/app/text_pattern.hpp"
+#include "platform/app/ipc/bridge_script.hpp"
+#include "platform/app/ipc/text_pattern.hpp"
 #include "platform/gtk/gtk_shortcuts.hpp"
 #include "platform/gtk/gtk_tray.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -145,16 +146,16 @@ GlobalShortcuts& GtkApp::global_shortcuts() {
 WebKitWebView* GtkApp::automation_view() {
   if (!started_) start();
   if (quitting_) return nullptr;
-  if (auto found = windows_.find(kAutomationWindowLabel); found != windows_.end())
+  if (auto found = windows_.find(kMainWindowLabel); found != windows_.end())
     return found->second->web_view();
   for (const auto& window_spec : definition_.settings.windows) {
-    if (window_spec.label != kAutomationWindowLabel) continue;
+    if (window_spec.label != kMainWindowLabel) continue;
     auto built = build_window(window_spec);
     if (!built) {
       std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, built.message().c_str());
       return nullptr;
     }
-    return windows_.at(kAutomationWindowLabel)->web_view();
+    return windows_.at(kMainWindowLabel)->web_view();
   }
   std::fprintf(stderr, "%s%s\n", kAutomationWindowLead, kAutomationNoWindowSpecText);
   return nullptr;

@@ -17,14 +17,12 @@
 #include "platform/app/app_builder.hpp"
 #include "platform/app/app_folders.hpp"
 #include "platform/app/app_handle.hpp"
-#include "platform/app/call_router.hpp"
+#include "platform/app/ipc/call_router.hpp"
 
 namespace orvane::gtk {
 
 class GtkWebWindow;
 
-// The window whose view every automation session drives first.
-inline constexpr const char* kAutomationWindowLabel = "main";
 inline constexpr const char* kAutomationWindowLead = "automation: no window for the session: ";
 inline constexpr const char* kAutomationNoWindowSpecText =
     "the configuration describes no window main";

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/app/updater/semantic_version.hpp"
+#include "platform/app/plugins/updater/semantic_version.hpp"
 #include "platform/gtk/gtk_app.hpp"
 
 namespace orvane::gtk {

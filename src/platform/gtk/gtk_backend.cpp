@@ -3,10 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/app/app_origin.hpp"
 #include "platform/app/app_start.hpp"
-#include "platform/app/automation.hpp"
-#include "platform/app/core_plugins.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/plugins/core_plugins.hpp"
+#include "platform/app/ui/automation.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_automation.hpp"
 #include "platform/gtk/gtk_services.hpp"

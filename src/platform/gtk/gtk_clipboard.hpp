@@ -2,7 +2,7 @@
 // in every text form GTK knows and left for the desktop's clipboard manager to keep.
 #pragma once
 
-#include "platform/app/clipboard.hpp"
+#include "platform/app/ui/clipboard.hpp"
 
 namespace orvane::gtk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/window.hpp"
+#include "platform/app/ui/window.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_window.hpp"
 

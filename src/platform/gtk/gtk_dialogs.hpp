@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "platform/app/dialogs.hpp"
+#include "platform/app/plugins/dialogs.hpp"
 
 namespace orvane::gtk {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/menu.hpp"
+#include "platform/app/ui/menu.hpp"
 
 namespace orvane::gtk {
 

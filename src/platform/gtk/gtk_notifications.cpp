@@ -5,8 +5,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/ipc/runtime.hpp"
 
 namespace orvane::gtk {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/app/desktop_notifications.hpp"
+#include "platform/app/plugins/desktop_notifications.hpp"
 
 namespace orvane::gtk {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/app/process_restart.hpp"
+#include "platform/app/plugins/process_restart.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"

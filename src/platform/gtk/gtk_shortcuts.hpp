@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/global_shortcuts.hpp"
+#include "platform/app/ui/global_shortcuts.hpp"
 
 namespace orvane::gtk {
 

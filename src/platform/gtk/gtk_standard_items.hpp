@@ -1,7 +1,7 @@
 // What the menu's standard items do on GTK, for the window whose menu they were chosen in.
 #pragma once
 
-#include "platform/app/menu.hpp"
+#include "platform/app/ui/menu.hpp"
 
 namespace orvane::gtk {
 

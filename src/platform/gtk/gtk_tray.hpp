@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/result.hpp"
-#include "platform/app/menu.hpp"
+#include "platform/app/ui/menu.hpp"
 
 typedef struct _AppIndicator AppIndicator;
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/app/outside_links.hpp"
+#include "platform/app/plugins/outside_links.hpp"
 
 namespace orvane::gtk {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/bridge_script.hpp"
-#include "platform/app/navigation.hpp"
-#include "platform/app/outside_links.hpp"
-#include "platform/app/page_listeners.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/ipc/bridge_script.hpp"
+#include "platform/app/ipc/page_listeners.hpp"
+#include "platform/app/plugins/outside_links.hpp"
+#include "platform/app/ui/navigation.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_standard_items.hpp"
 #include "platform/gtk/gtk_url_opener.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/menu.hpp"
-#include "platform/app/window.hpp"
+#include "platform/app/ui/menu.hpp"
+#include "platform/app/ui/window.hpp"
 #include "platform/gtk/gtk_menu.hpp"
 
 namespace orvane::gtk {

@@ -1,6 +1,6 @@
 #include "platform/gtk/gtk_window_plugins.hpp"
 
-#include "platform/app/page_listeners.hpp"
+#include "platform/app/ipc/page_listeners.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_dialogs.hpp"
 #include "platform/gtk/gtk_notifications.hpp"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/bridge_script.hpp"
-#include "platform/app/page_request.hpp"
-#include "platform/app/runtime.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/ipc/bridge_script.hpp"
+#include "platform/app/ipc/page_request.hpp"
+#include "platform/app/ipc/runtime.hpp"
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/main_thread.hpp"
 #include "platform/gtk/shared_answers.hpp"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/app/app_origin.hpp"
-#include "platform/app/bridge_script.hpp"
+#include "platform/app/ipc/app_origin.hpp"
+#include "platform/app/ipc/bridge_script.hpp"
 #include "platform/gtk/shared_answer_wire.hpp"
 #include "platform/os/known_folders.hpp"
 

@@ -351,7 +351,7 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
 
 Result<std::string> export_vault_zip(std::string_view vault, std::string_view cache_dir,
                                      const ExportSettings& settings) {
-  if (!is_folder(vault)) return fail_with(kExportNotDirectoryLead, vault);
+  if (!is_folder(vault)) return fail_with(kVaultNotDirectoryLead, vault);
   if (cache_dir.empty()) return fail_with(kMkdirFailedLead, os::system_error_text(ENOENT));
   const std::string cache(cache_dir);
   if (auto made = os::create_folders(cache); !made) {
@@ -360,7 +360,7 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
   const std::string target = (cache.back() == '/' ? cache : cache + "/") + archive_file_name(vault);
 
   auto temporary = create_temporary_beside(target);
-  if (!temporary) return fail_with(kExportCreateFailedLead, temporary.message());
+  if (!temporary) return fail_with(kCreateFailedLead, temporary.message());
   std::vector<FileId> own_files;
   for (const std::string& path : {*temporary, target}) {
     if (auto id = file_id(path)) own_files.push_back(*id);
@@ -370,12 +370,12 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
   ZipWriter zip;
   if (auto opened = zip.open(*temporary); !opened) {
     discard();
-    return fail_with(kExportCreateFailedLead, opened.message());
+    return fail_with(kCreateFailedLead, opened.message());
   }
   auto root = os::ConfinedRoot::open(vault);
   if (!root) {
     discard();
-    return fail_with(kExportNotDirectoryLead, vault);
+    return fail_with(kVaultNotDirectoryLead, vault);
   }
   const auto files = collect_export_files(*root);
   auto count = write_entries(zip, *root, files, own_files, settings.threads);
@@ -396,7 +396,7 @@ Result<std::string> export_vault_zip(std::string_view vault, std::string_view ca
   if (::rename(temporary->c_str(), target.c_str()) != 0) {
     const std::string text = os::last_error_text();
     discard();
-    return fail_with(kExportCreateFailedLead, text);
+    return fail_with(kCreateFailedLead, text);
   }
   return utf8_lossy(target);
 }

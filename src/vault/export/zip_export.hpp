@@ -5,12 +5,11 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "vault/paths/vault_access.hpp"  // the failures vault operations share
 
 namespace orvane::vault {
 
 inline constexpr const char* kNoCacheDirLead = "no cache dir: ";
-inline constexpr const char* kExportNotDirectoryLead = "vault is not a directory: ";
-inline constexpr const char* kExportCreateFailedLead = "create failed: ";
 inline constexpr const char* kZipFailedLead = "zip failed: ";
 inline constexpr const char* kZipWriteFailedLead = "zip write failed: ";
 inline constexpr const char* kZipFinishFailedLead = "zip finish failed: ";

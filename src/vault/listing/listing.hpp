@@ -10,11 +10,10 @@
 
 #include "common/result.hpp"
 #include "vault/listing/listing_walk.hpp"
+#include "vault/paths/vault_access.hpp"  // the failures vault operations share
 
 namespace orvane::vault {
 
-inline constexpr const char* kVaultNotFoundLead = "vault not found: ";
-inline constexpr const char* kVaultNotDirectoryLead = "vault is not a directory: ";
 inline constexpr const char* kUntitledTitle = "Untitled";
 
 struct VaultFileEntry {

@@ -12,10 +12,10 @@
 #include "common/utf8.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
-#include "vault/notes/file_identity.hpp"
 #include "vault/notes/names.hpp"
 #include "vault/notes/note_files.hpp"
 #include "vault/notes/notes.hpp"
+#include "vault/paths/file_identity.hpp"
 #include "vault/paths/path_guard.hpp"
 #include "vault/paths/vault_access.hpp"
 

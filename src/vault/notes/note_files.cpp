@@ -10,10 +10,10 @@
 #include "platform/os/confined_root.hpp"
 #include "platform/os/files.hpp"
 #include "platform/os/sys_error.hpp"
-#include "vault/notes/file_identity.hpp"
 #include "vault/notes/names.hpp"
 #include "vault/notes/notes.hpp"
 #include "vault/notes/rename_path.hpp"
+#include "vault/paths/file_identity.hpp"
 #include "vault/paths/path_guard.hpp"
 #include "vault/paths/vault_access.hpp"
 
@@ -68,7 +68,7 @@ CommandError rename_failed_error(std::string_view detail) {
 
 Result<std::string> new_note(std::string_view vault, std::string_view suggested_title) {
   auto root = os::ConfinedRoot::open(vault);
-  if (!root) return fail_with(kNewNoteVaultNotFoundLead, vault);
+  if (!root) return fail_with(kVaultNotFoundLead, vault);
   const std::string stem = fit_stem_to_name_limit(title_to_file_stem(suggested_title),
                                                   candidate_suffix_bytes(kDefaultNoteExtension));
   for (int n = 1; n <= kLastNoteCandidate; ++n) {

@@ -7,11 +7,10 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "vault/paths/vault_access.hpp"  // the failures vault operations share
 
 namespace orvane::vault {
 
-inline constexpr const char* kNewNoteVaultNotFoundLead = "vault not found: ";
-inline constexpr const char* kCreateFailedLead = "create failed: ";
 inline constexpr const char* kTooManyCollisionsText = "too many collisions";
 inline constexpr const char* kSourceNotFoundLead = "source not found: ";
 inline constexpr const char* kDestinationExistsText = "destination already exists";

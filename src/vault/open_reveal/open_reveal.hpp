@@ -8,12 +8,11 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "vault/paths/canonical_path.hpp"  // kFolderUnavailableLead, kNotAFolderText
 
 namespace orvane::vault {
 
 inline constexpr const char* kFileUnavailableLead = "file unavailable: ";
-inline constexpr const char* kFolderUnavailableLead = "folder unavailable: ";
-inline constexpr const char* kNotAFolderText = "not a folder";
 inline constexpr const char* kOpenFailedLead = "open failed: ";
 
 // The desktop's side of opening: what actually starts the handler or the file manager.

@@ -6,7 +6,7 @@
 
 #include "common/utf8.hpp"
 #include "platform/os/sys_error.hpp"
-#include "vault/notes/file_identity.hpp"
+#include "vault/paths/file_identity.hpp"
 
 namespace orvane::vault {
 

@@ -11,6 +11,12 @@
 
 namespace orvane::vault {
 
+// The failures several vault operations share: the vault folder is missing or no folder, and a
+// file they make cannot be created.
+inline constexpr const char* kVaultNotFoundLead = "vault not found: ";
+inline constexpr const char* kVaultNotDirectoryLead = "vault is not a directory: ";
+inline constexpr const char* kCreateFailedLead = "create failed: ";
+
 struct GuardedPath {
   os::ConfinedRoot root;  // the vault folder
   std::string relative;   // the page path's names joined by '/'; "" for the vault itself

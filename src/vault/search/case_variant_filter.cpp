@@ -5,10 +5,13 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "vault/search/character_lowering.hpp"
 
 namespace orvane::vault {
 
@@ -32,18 +35,9 @@ const LowercaseSources& lowercase_sources() {
     LowercaseSources built;
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
       if (U_IS_SURROGATE(c) || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED)) continue;
-      UChar source[2];
-      int32_t source_length = 0;
-      U16_APPEND_UNSAFE(source, source_length, c);
-      UChar lowered[8];
-      UErrorCode status = U_ZERO_ERROR;
-      const int32_t length = u_strToLower(lowered, 8, source, source_length, "", &status);
-      std::vector<UChar32> points;
-      for (int32_t i = 0; U_SUCCESS(status) && i < length;) {
-        UChar32 point = 0;
-        U16_NEXT_UNSAFE(lowered, i, point);
-        points.push_back(point);
-      }
+      UChar32 lowered[kLongestCharacterLowering];
+      const int length = lower_character(c, lowered);
+      const std::vector<UChar32> points(lowered, lowered + std::max(length, 0));
       if (points.empty()) {
         built.some_vanish = true;
       } else if (points.size() == 1) {
@@ -69,13 +63,6 @@ std::vector<UChar32> characters_lowering_to(UChar32 c, const LowercaseSources& s
   // The capital sigma becomes the final form by its neighbours.
   if (c == kFinalSigma) from.push_back(kCapitalSigma);
   return from;
-}
-
-void append_code_point(UChar32 c, std::string& out) {
-  char buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, c);
-  out.append(buffer, static_cast<std::size_t>(length));
 }
 
 std::uint32_t leading_bytes(const char* at, std::uint32_t mask) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vault/search/character_lowering.hpp"
+
 namespace orvane::vault {
 
 namespace {
@@ -58,31 +60,16 @@ void append_ascii_lowered(const char* src, std::size_t n, std::string& out) {
   }
 }
 
-void append_code_point(UChar32 c, std::string& out) {
-  char buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, c);
-  out.append(buffer, static_cast<std::size_t>(length));
-}
-
 // The full mapping of one character that has a lower-case form (one that may be longer than a
 // single character, as U+0130 is).
 void append_lowered_character(UChar32 c, std::string& out) {
-  UChar source[2];
-  int32_t source_length = 0;
-  U16_APPEND_UNSAFE(source, source_length, c);
-  UChar lowered[8];
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_strToLower(lowered, 8, source, source_length, "", &status);
-  if (U_FAILURE(status)) {
-    append_code_point(u_tolower(c), out);  // no full mapping is longer than three characters
+  UChar32 points[kLongestCharacterLowering];
+  const int count = lower_character(c, points);
+  if (count < 0) {
+    append_code_point(u_tolower(c), out);
     return;
   }
-  for (int32_t i = 0; i < length;) {
-    UChar32 point = 0;
-    U16_NEXT_UNSAFE(lowered, i, point);
-    append_code_point(point, out);
-  }
+  for (int i = 0; i < count; ++i) append_code_point(points[i], out);
 }
 
 void lowercase_whole(std::string_view text, std::string& out) {

@@ -4,7 +4,9 @@
 set(ORVANE_E2E_CLIENT_DIR ${CMAKE_SOURCE_DIR}/tests/e2e/client)
 set(ORVANE_E2E_CLIENT_PAGES ${CMAKE_BINARY_DIR}/e2e-client/pages)
 
-add_executable(orvane-e2e-client-host ${ORVANE_E2E_CLIENT_DIR}/client_host.cpp)
+add_executable(orvane-e2e-client-host ${ORVANE_E2E_CLIENT_DIR}/client_host.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/folder_page_source.cpp)
+target_include_directories(orvane-e2e-client-host PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orvane-e2e-client-host PRIVATE orvane_gtk)
 set_target_properties(orvane-e2e-client-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

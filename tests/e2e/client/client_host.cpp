@@ -23,9 +23,9 @@
 #include "lib/dispatch.hpp"
 #include "lib/run.hpp"
 #include "platform/app/app_handle.hpp"
-#include "platform/app/folder_page_source.hpp"
 #include "platform/gtk/embedded.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "support/folder_page_source.hpp"
 
 namespace {
 

@@ -1,22 +1,25 @@
-import { readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { NATIVE_COMMANDS } from "./commands";
 import type { InvokeNative } from "./invoke";
 
-describe("the native command description", () => {
-  it("names the 34 commands", () => {
-    expect(Object.keys(NATIVE_COMMANDS)).toHaveLength(34);
-  });
+const repo = fileURLToPath(new URL("../../../", import.meta.url));
 
-  it("knows every command of the native command table", () => {
-    const table = readFileSync(
-      fileURLToPath(new URL("../../../src/lib/command_table.cpp", import.meta.url)),
-      "utf8",
-    );
-    const native = [...table.matchAll(/\{"([a-z_]+)",/g)].map((m) => m[1]);
-    expect(native.length).toBeGreaterThan(0);
-    expect(native.filter((name) => !(name! in NATIVE_COMMANDS))).toEqual([]);
+describe("the native command types", () => {
+  it("are what the command table gives", () => {
+    // Throws (exit 1, naming the command that mends it) when the committed types are stale.
+    expect(() =>
+      execFileSync(
+        process.execPath,
+        [
+          "tools/command_table/generate.mjs",
+          "src/lib/commands.json",
+          "--check-ts",
+          "web/src/native/commands.generated.ts",
+        ],
+        { cwd: repo, stdio: "pipe" },
+      ),
+    ).not.toThrow();
   });
 });
 
@@ -25,15 +28,20 @@ export function typeChecks(invoke: InvokeNative): void {
   void invoke("vault_read", { vault: "/v", path: "a.md" });
   void invoke("vault_write", { vault: "/v", path: "a.md", markdown: "", expectedMtime: null });
   void invoke("show_capture_note", { docId: "fr:x/a.md" });
+  void invoke("vault_ignored_paths", { vault: "/v", paths: ["a.md"] });
   void invoke("take_opened_file");
   // @ts-expect-error a key renamed on one side only
   void invoke("vault_read", { vault: "/v", pth: "a.md" });
+  // @ts-expect-error an optional key misspelt: it would be left out silently at run time
+  void invoke("vault_write", { vault: "/v", path: "a.md", markdown: "", expectedMtme: 5 });
   // @ts-expect-error a required key left out
   void invoke("vault_new", { vault: "/v" });
   // @ts-expect-error a command that does not exist
   void invoke("vault_lists", { vault: "/v" });
   // @ts-expect-error a value of the wrong type
   void invoke("vault_write", { vault: "/v", path: "a.md", markdown: "", expectedMtime: "5" });
+  // @ts-expect-error an array of the wrong kind
+  void invoke("vault_ignored_paths", { vault: "/v", paths: [1] });
   // @ts-expect-error a command with arguments called without them
   void invoke("vault_list");
 }

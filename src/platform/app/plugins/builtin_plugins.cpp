@@ -1,0 +1,7 @@
+#include "platform/app/plugins/builtin_plugins.hpp"
+
+namespace orvane {
+
+Plugin global_shortcut_plugin() { return unsupported_plugin("global-shortcut"); }
+
+}  // namespace orvane
