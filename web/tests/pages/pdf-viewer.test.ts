@@ -57,8 +57,9 @@ async function openPdf(
   /**
    * With a stopped clock the page's time moves only as the test moves it: the viewer is opened
    * with the clock stopped, moved on in small steps until the viewer is there, and left stopped.
+   * With a held clock the page's time runs as usual until the test holds it (`holdBar`).
    */
-  clock: "real" | "stopped" = "real",
+  clock: "real" | "stopped" | "held" = "real",
 ): Promise<Opened> {
   const p = await openPage(browser, `${server.origin}/harness/viewer.html`, {
     windowLabel: "main",
@@ -76,7 +77,8 @@ async function openPdf(
   );
   await p.page.setViewportSize({ width: 1100, height: 720 });
   await p.page.waitForSelector("body[data-ready]", { state: "attached" });
-  if (clock === "real") {
+  if (clock === "held") await p.page.clock.install();
+  if (clock !== "stopped") {
     await p.page.evaluate(
       ([vault, file]) => (window as unknown as Harness).pdfHarness.open(vault!, file!),
       [kVault, path],
@@ -100,6 +102,26 @@ async function openPdf(
 }
 
 type Harness = { pdfHarness: { open(vault: string, path: string): Promise<void> } };
+
+/**
+ * Stops the page's clock of a viewer opened with a held clock and shows the bar as a user does,
+ * by moving the pointer over the pages: the bar hides a while after the last activity, and a
+ * first draw on a busy machine can take longer than that. With the clock stopped, the bar then
+ * stays until the test lets the clock run again (`page.clock.resume()`).
+ */
+async function holdBar(page: Page) {
+  // The held clock runs with the real one; it stops a little ahead of it (the page's timers due
+  // by then run, as if the page had sat idle), far enough that a slow round trip to the page
+  // cannot find that moment already past.
+  await page.clock.pauseAt(Date.now() + 10_000);
+  const box = (await page.locator("[data-testid=pdf-pages]").boundingBox())!;
+  const bar = page.locator("header");
+  for (const dx of [0.5, 0.6]) {
+    if ((await bar.getAttribute("data-chrome")) === "true") break;
+    await page.mouse.move(box.x + box.width * dx, box.y + box.height * 0.5);
+  }
+  await expect.poll(() => bar.getAttribute("data-chrome")).toBe("true");
+}
 
 const firstPageDrawn = (page: Page) =>
   page.waitForSelector('[data-page="1"][data-rendered] canvas', {
@@ -211,8 +233,9 @@ describe("the fixtures render", () => {
 
 describe("pages and the bar", () => {
   it("one page shows no pill; the bar carries its titles", async () => {
-    const p = await openPdf(standardFontPdf());
+    const p = await openPdf(standardFontPdf(), undefined, undefined, "held");
     await firstPageDrawn(p.page);
+    await holdBar(p.page);
     expect(await p.page.locator("[aria-live=polite]").count()).toBe(0);
     const titles = await p.page
       .locator("header button")
@@ -231,6 +254,7 @@ describe("pages and the bar", () => {
     ).resolves.toBe(true);
     await p.page.getByTitle("Show tabs").click();
     await p.page.getByTitle("Fit page").click();
+    await p.page.clock.resume();
     const after = await p.page
       .locator("header button")
       .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("title")));
@@ -345,11 +369,13 @@ describe("pages and the bar", () => {
   });
 
   it("closing ends the worker and removes the full-screen class", async () => {
-    const p = await openPdf(manyPagesPdf(3));
+    const p = await openPdf(manyPagesPdf(3), undefined, undefined, "held");
     await firstPageDrawn(p.page);
     expect(p.page.workers().length).toBe(1);
+    await holdBar(p.page);
     await p.page.getByTitle("Exit full screen (Esc)").click();
     await p.page.getByTitle("Close").click();
+    await p.page.clock.resume();
     await p.page.waitForSelector("body[data-closed]", { state: "attached" });
     await expect.poll(() => p.page.workers().length).toBe(0);
     await expect(p.page.evaluate(() => document.documentElement.className)).resolves.toBe("");
@@ -371,9 +397,11 @@ async function drawOnFirstPage(page: Page, from: [number, number], to: [number, 
 
 describe("ink", () => {
   it("saves a stroke 600 ms after it is drawn, as the whole list with no conflict test", async () => {
-    const p = await openPdf(standardFontPdf());
+    const p = await openPdf(standardFontPdf(), undefined, undefined, "held");
     await firstPageDrawn(p.page);
+    await holdBar(p.page);
     await p.page.getByTitle("Annotate with pencil").click();
+    await p.page.clock.resume();
     const titles = await p.page
       .locator("[data-ink-bar] button")
       .evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")));
@@ -423,9 +451,11 @@ describe("ink", () => {
     ["a pen pressing lightly", 0.1, 0.3],
     ["a pen reporting no pressure", 0, 1],
   ])("%s (force %s) draws with width factor %s", async (_name, force, p) => {
-    const page = await openPdf(standardFontPdf());
+    const page = await openPdf(standardFontPdf(), undefined, undefined, "held");
     await firstPageDrawn(page.page);
+    await holdBar(page.page);
     await page.page.getByTitle("Annotate with pencil").click();
+    await page.page.clock.resume();
     const box = (await page.page.locator('[data-page="1"]').boundingBox())!;
     const cdp = await page.context.newCDPSession(page.page);
     const pen = (type: string, fx: number) =>
@@ -452,9 +482,11 @@ describe("ink", () => {
   });
 
   it("Escape stops drawing, leaves full screen and closes; a stroke drawn just before is saved at once", async () => {
-    const p = await openPdf(standardFontPdf());
+    const p = await openPdf(standardFontPdf(), undefined, undefined, "held");
     await firstPageDrawn(p.page);
+    await holdBar(p.page);
     await p.page.getByTitle("Annotate with pencil").click();
+    await p.page.clock.resume();
     await drawOnFirstPage(p.page, [0.3, 0.3], [0.7, 0.3]);
     await p.page.keyboard.press("Escape");
     expect(await p.page.getByTitle("Annotate with pencil").count()).toBe(1);
@@ -488,11 +520,16 @@ describe("ink", () => {
       .toBeGreaterThan(1000);
     await withInk.page.screenshot({ path: join(shots, "ink-reopened.png") });
 
-    const junk = await openPdf(standardFontPdf(), {
-      value: { path: "x", markdown: "{}", modified: 1 },
-    });
+    const junk = await openPdf(
+      standardFontPdf(),
+      { value: { path: "x", markdown: "{}", modified: 1 } },
+      undefined,
+      "held",
+    );
     await firstPageDrawn(junk.page);
+    await holdBar(junk.page);
     await junk.page.getByTitle("Annotate with pencil").click();
+    await junk.page.clock.resume();
     expect(await junk.page.getByTitle("Undo").isDisabled()).toBe(true);
     expect((await inkedPixels(junk.page, 1, 1)).count).toBe(0);
   });
