@@ -39,8 +39,8 @@ CommandError invalid(const Call& call, std::string_view key, std::string_view re
 Result<void> in_table(const Call& call, std::string_view key, ArgKind kind) {
   const CommandRow* row = find_command(call.name);
   if (row == nullptr) return {};
-  for (const ArgSpec& spec : row->args) {
-    if (spec.key == key && spec.kind == kind) return {};
+  for (const ArgRule& arg : row->args) {
+    if (arg.key == key && arg.kind == kind) return {};
   }
   return invalid(
       call, key,

@@ -26,7 +26,7 @@ enum class ArgKind { string, optional_string, optional_u64, string_array, byte_a
 // The kind as the table names it: "string", "optional unsigned integer", ...
 std::string_view arg_kind_name(ArgKind kind);
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view key;
   ArgKind kind;
 };
@@ -41,7 +41,7 @@ enum class CommandWindows { any, main, capture, main_windows };
 struct CommandRow {
   std::string_view name;
   std::variant<InlineCommand, TaskCommand> run;
-  std::span<const ArgSpec> args = {};
+  std::span<const ArgRule> args = {};
   ReplyForm reply = ReplyForm::json;
   CommandWindows windows = CommandWindows::any;
 };

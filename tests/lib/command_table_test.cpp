@@ -50,10 +50,9 @@ std::string arguments_of(const CommandRow& row, const std::string& place,
                          std::optional<std::string_view> left_out = std::nullopt,
                          std::optional<std::string_view> replaced = std::nullopt) {
   boost::json::object object;
-  for (const ArgSpec& spec : row.args) {
-    if (spec.key == left_out) continue;
-    object[spec.key] =
-        spec.key == replaced ? wrong_value_of(spec.kind) : value_of(spec.kind, place);
+  for (const ArgRule& arg : row.args) {
+    if (arg.key == left_out) continue;
+    object[arg.key] = arg.key == replaced ? wrong_value_of(arg.kind) : value_of(arg.kind, place);
   }
   return boost::json::serialize(object);
 }
@@ -87,17 +86,17 @@ TEST(CommandTable, EveryCommandTakesTheKeysOfItsRow) {
       EXPECT_FALSE(error->message.starts_with("invalid args")) << error->message;
     }
 
-    for (const ArgSpec& spec : row.args) {
-      const std::string key(spec.key);
+    for (const ArgRule& arg : row.args) {
+      const std::string key(arg.key);
       SCOPED_TRACE(key);
-      if (optional_kind(spec.kind)) {
-        auto wrong = call(app, name, arguments_of(row, place, std::nullopt, spec.key), window);
+      if (optional_kind(arg.kind)) {
+        auto wrong = call(app, name, arguments_of(row, place, std::nullopt, arg.key), window);
         EXPECT_TRUE(
             error_of(wrong.reply)
                 .starts_with("invalid args `" + key + "` for command `" + name + "`: invalid type"))
             << error_of(wrong.reply);
       } else {
-        auto missing = call(app, name, arguments_of(row, place, spec.key), window);
+        auto missing = call(app, name, arguments_of(row, place, arg.key), window);
         EXPECT_EQ(error_of(missing.reply),
                   invalid_args(name, key, missing_key_reason(name, key)).message);
       }

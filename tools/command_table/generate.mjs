@@ -69,13 +69,13 @@ export function renderCpp(commands, tableName) {
     "",
   ];
   for (const { name, args } of commands) {
-    const specs = Object.entries(args).map(([key, kind]) => `{"${key}", ArgKind::${KINDS[kind]}}`);
-    if (specs.length > 0) lines.push(`const ArgSpec k_${name}_args[] = {${specs.join(", ")}};`);
+    const rules = Object.entries(args).map(([key, kind]) => `{"${key}", ArgKind::${KINDS[kind]}}`);
+    if (rules.length > 0) lines.push(`const ArgRule k_${name}_args[] = {${rules.join(", ")}};`);
   }
   lines.push("", "const CommandRow kCommands[] = {");
   for (const { name, args, runs, replyForm, windows } of commands) {
     const argSpan =
-      Object.keys(args).length > 0 ? `k_${name}_args` : "std::span<const ArgSpec>{}";
+      Object.keys(args).length > 0 ? `k_${name}_args` : "std::span<const ArgRule>{}";
     lines.push(
       `    {"${name}", ${RUNS[runs]}{&commands::${name}}, ${argSpan}, ReplyForm::${REPLY_FORMS[replyForm]}, CommandWindows::${WINDOWS[windows]}},`,
     );

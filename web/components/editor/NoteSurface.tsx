@@ -22,7 +22,13 @@ import {
 import { jumpToLine, toolbarLink, toolbarWrap } from "@/src/editor/commands";
 import { formatDataFile } from "@/src/editor/data-format";
 import { kLargeNoteTexts, largeNoteMode, loadPieces } from "@/src/editor/large-note";
-import { appendSpec, isUserEdit, kLoadingNote, loadNoteSpec, noteText } from "@/src/editor/load";
+import {
+  appendPiece,
+  isUserEdit,
+  kLoadingNote,
+  loadNoteTransaction,
+  noteText,
+} from "@/src/editor/load";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import {
   createPlainPasteArm,
@@ -151,7 +157,7 @@ function appendPieces(
   let next = 0;
   const step = () => {
     if (!live()) return appending(false);
-    view.dispatch(appendSpec(view.state, pieces[next++]!));
+    view.dispatch(appendPiece(view.state, pieces[next++]!));
     if (next < pieces.length) setTimeout(step, 0);
     else appending(false);
   };
@@ -349,7 +355,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       const mode = largeNoteMode(opened.length);
       // A read-only note goes in a piece at a time, the window answering in between.
       const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
-      const load = loadNoteSpec(view.state, mode === "refused" ? "" : first);
+      const load = loadNoteTransaction(view.state, mode === "refused" ? "" : first);
       view.dispatch({
         ...load,
         effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),

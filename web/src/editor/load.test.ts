@@ -2,7 +2,7 @@ import { EditorState, Transaction } from "@codemirror/state";
 import { history, undo } from "@codemirror/commands";
 import { describe, expect, it } from "vitest";
 import { toolbarLink, toolbarWrap } from "./commands";
-import { isUserEdit, lineSeparatorSlot, loadNoteSpec, noteText } from "./load";
+import { isUserEdit, lineSeparatorSlot, loadNoteTransaction, noteText } from "./load";
 import { apply } from "./testing/notation";
 
 describe("loading a note into the editor", () => {
@@ -10,7 +10,7 @@ describe("loading a note into the editor", () => {
 
   it("is one transaction that is not an edit and cannot be undone", () => {
     const start = fresh();
-    const tr = start.update(loadNoteSpec(start, "# Note\nbody"));
+    const tr = start.update(loadNoteTransaction(start, "# Note\nbody"));
     expect(isUserEdit(tr)).toBe(false);
     expect(tr.annotation(Transaction.addToHistory)).toBe(false);
     expect(noteText(tr.state)).toBe("# Note\nbody");
@@ -20,10 +20,10 @@ describe("loading a note into the editor", () => {
 
   it("keeps a CRLF file's line ends through edits, and a LF file's after it", () => {
     let state = fresh();
-    state = state.update(loadNoteSpec(state, "a\r\nb\r\n")).state;
+    state = state.update(loadNoteTransaction(state, "a\r\nb\r\n")).state;
     state = state.update({ changes: { from: 1, insert: "\nnew" } }).state;
     expect(noteText(state)).toBe("a\r\nnew\r\nb\r\n");
-    state = state.update(loadNoteSpec(state, "c\nd")).state;
+    state = state.update(loadNoteTransaction(state, "c\nd")).state;
     expect(noteText(state)).toBe("c\nd");
     let undone = false;
     undo({ state, dispatch: () => void (undone = true) });

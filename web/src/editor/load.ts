@@ -28,7 +28,7 @@ export const fileLineBreak = Facet.define<string, string>({
 export const separatorFor = (text: string): Extension =>
   text.includes("\r\n") ? fileLineBreak.of("\r\n") : [];
 
-export function loadNoteSpec(state: EditorState, text: string): TransactionSpec {
+export function loadNoteTransaction(state: EditorState, text: string): TransactionSpec {
   return {
     changes: { from: 0, to: state.doc.length, insert: text },
     selection: { anchor: 0 },
@@ -38,7 +38,7 @@ export function loadNoteSpec(state: EditorState, text: string): TransactionSpec 
 }
 
 /** More of the note being opened, put after what is in the editor; no edit either. */
-export function appendSpec(state: EditorState, text: string): TransactionSpec {
+export function appendPiece(state: EditorState, text: string): TransactionSpec {
   return {
     changes: { from: state.doc.length, insert: text },
     annotations: [kLoadingNote.of(true), Transaction.addToHistory.of(false)],

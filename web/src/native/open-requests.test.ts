@@ -80,11 +80,11 @@ describe("openFileRequest", () => {
 });
 
 /** Windows that share an event bus, each with its own coordinator, as their shells would run. */
-function windows(specs: { label: string; folder: string | null }[]) {
+function windows(setups: { label: string; folder: string | null }[]) {
   const fakes = buildFakeWindows(
-    specs.map((s) => ({ windowLabel: s.label, answers: { open_in_new_window: { value: null } } })),
+    setups.map((s) => ({ windowLabel: s.label, answers: { open_in_new_window: { value: null } } })),
   );
-  return specs.map((setup, i) => {
+  return setups.map((setup, i) => {
     const fake = fakes[i] as FakeBridge;
     const host = fakeHost({
       folder: setup.folder,

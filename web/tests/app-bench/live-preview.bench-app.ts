@@ -107,7 +107,7 @@ async function goToAnchor(browser: Browser) {
     type View = {
       state: { doc: { line(n: number): { to: number } } };
       focus(): void;
-      dispatch(spec: unknown): void;
+      dispatch(transaction: unknown): void;
     };
     const content = document.querySelector(".note-surface .cm-content") as unknown as {
       cmTile: { root: { view: View } };
