@@ -71,15 +71,3 @@ export function createPageRoots(deps: PageRootsDeps): RootsController {
     },
   });
 }
-
-export const kNoRootsView = {
-  ready: false,
-  roots: [],
-  gitByRoot: {},
-  selectedId: null,
-  settled: false,
-  busyRootId: null,
-  adding: false,
-  sheet: null,
-  registryError: null,
-} as const;
