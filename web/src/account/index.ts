@@ -3,6 +3,8 @@
 import { isMobile, isNativeShell } from "../native";
 import type { KeyValueStorage } from "../base/storage";
 import { kAppLinks } from "../layout/app-links";
+import type { AppStateStore } from "../window/app-state";
+import { followAccount } from "./follow-account";
 import { pageServiceClient } from "./page-service";
 import { hex, type AccountContext } from "./context";
 import type { PrivacySignals } from "./first-touch";
@@ -22,6 +24,7 @@ export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";
+export { followAccount, kAccountHook, type AccountHook } from "./follow-account";
 export { pageServiceClient, type PageService } from "./page-service";
 
 interface PageGlobals {
@@ -48,6 +51,11 @@ export function pagePrivacySignals(): PrivacySignals {
     doNotTrack: g.navigator?.doNotTrack ?? g.doNotTrack ?? null,
     globalPrivacyControl: g.navigator?.globalPrivacyControl,
   };
+}
+
+/** Keeps a window's `AppState.cloud` and `sb` on this page's account until the answered stop. */
+export function followPageAccount(state: AppStateStore): () => void {
+  return followAccount(state, pageAccountContext, globalThis);
 }
 
 let pageContext: Promise<AccountContext> | null = null;
