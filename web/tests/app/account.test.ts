@@ -55,9 +55,9 @@ const whenCloud = (browser: Browser, cloud: string, where: string) =>
     return state?.cloud === cloud ? state : null;
   });
 
-const callHook = (browser: Browser, action: "signIn" | "signOut", email = "", password = "") =>
+const callHook = (browser: Browser, action: string, email = "", password = "") =>
   browser.executeAsync(
-    (act: string, mail: string, secret: string, done: (answer: HookAnswer | string) => void) => {
+    (act: string, mail: string, secret: string, done: (answer?: HookAnswer | string) => void) => {
       const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__;
       if (!hook) return done("no account hook");
       const run = act === "signIn" ? hook.signIn(mail, secret) : hook.signOut();
