@@ -1,11 +1,11 @@
 #include "config/service_settings.hpp"
 
 #include <strings.h>
-#include <uriparser/Uri.h>
 
 #include <boost/json.hpp>
 #include <cstdlib>
 
+#include "common/parsed_uri.hpp"
 #include "common/utf8.hpp"
 #include "platform/app/ipc/text_pattern.hpp"
 #include "platform/os/files.hpp"
@@ -32,20 +32,6 @@ std::optional<std::string> trimmed(std::optional<std::string> text) {
   return text->substr(first, last - first + 1);
 }
 
-class ParsedUri {
- public:
-  ParsedUri() = default;
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-  ~ParsedUri() { uriFreeUriMembersA(&uri_); }
-  UriUriA* get() { return &uri_; }
-
- private:
-  UriUriA uri_{};
-};
-
-bool present(const UriTextRangeA& range) { return range.first != nullptr; }
-
 // An absolute http or https address with a host, and nothing a page would have to hide.
 bool is_plain_web_address(const std::string& text) {
   if (!is_valid_utf8(text)) return false;
@@ -56,13 +42,11 @@ bool is_plain_web_address(const std::string& text) {
     return false;
   }
   const UriUriA& uri = *parsed.get();
-  if (!present(uri.scheme)) return false;
-  const std::string_view scheme(uri.scheme.first,
-                                static_cast<std::size_t>(uri.scheme.afterLast - uri.scheme.first));
+  const std::string_view scheme = range_text(uri.scheme);
   const bool web = (scheme.size() == 4 && strncasecmp(scheme.data(), "http", 4) == 0) ||
                    (scheme.size() == 5 && strncasecmp(scheme.data(), "https", 5) == 0);
-  if (!web || !present(uri.hostText) || uri.hostText.first == uri.hostText.afterLast) return false;
-  return !present(uri.userInfo) && !present(uri.query) && !present(uri.fragment);
+  if (!web || range_text(uri.hostText).empty()) return false;
+  return !range_present(uri.userInfo) && !range_present(uri.query) && !range_present(uri.fragment);
 }
 
 ServiceSettingsOutcome checked(const NamedValue& url, const NamedValue& key,

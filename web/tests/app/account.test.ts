@@ -6,15 +6,7 @@
 
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startService, type TestService, type TestUser } from "../service/start-service";
-import {
-  kUserWaitMs,
-  startApp,
-  until,
-  waitFor,
-  xdotool,
-  type Browser,
-  type RunningApp,
-} from "./harness";
+import { openSecondWindow, startApp, waitFor, type Browser, type RunningApp } from "./harness";
 
 interface AccountHookState {
   cloud: string;
@@ -67,25 +59,6 @@ const callHook = (browser: Browser, action: string, email = "", password = "") =
     email,
     password,
   );
-
-/** Opens a second main window with the menu's key and answers both handles. */
-async function openSecondWindow(running: RunningApp): Promise<{ first: string; second: string }> {
-  const { browser } = running;
-  const first = await browser.getWindowHandle();
-  const window = await until("the main window", kUserWaitMs, async () =>
-    (await xdotool("search", "--onlyvisible", "--pid", String(running.appPid)))
-      .split("\n")
-      .filter(Boolean)
-      .pop(),
-  );
-  await xdotool("windowfocus", "--sync", window);
-  await xdotool("key", "--clearmodifiers", "ctrl+shift+n");
-  const handles = await until("a second window handle", kUserWaitMs, async () => {
-    const all = await browser.getWindowHandles();
-    return all.length === 2 ? all : undefined;
-  });
-  return { first, second: handles.find((handle) => handle !== first)! };
-}
 
 describe("the account in the real application", () => {
   it("hands the service's settings to the page, frozen, and follows the sign-in state", async () => {

@@ -392,6 +392,30 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
   }
 }
 
+/**
+ * Opens a second main window the way a person does, with the menu's key in the focused main
+ * window, and answers the session's handles: the window that was current, the new one, and all.
+ */
+export async function openSecondWindow(
+  app: RunningApp,
+): Promise<{ first: string; second: string; handles: string[] }> {
+  const { browser } = app;
+  const first = await browser.getWindowHandle();
+  const window = await until("the main window", kUserWaitMs, async () =>
+    (await xdotool("search", "--onlyvisible", "--pid", String(app.appPid)))
+      .split("\n")
+      .filter(Boolean)
+      .pop(),
+  );
+  await xdotool("windowfocus", "--sync", window);
+  await xdotool("key", "--clearmodifiers", "ctrl+shift+n");
+  const handles = await until("a second window handle", kUserWaitMs, async () => {
+    const all = await browser.getWindowHandles();
+    return all.length === 2 ? all : undefined;
+  });
+  return { first, second: handles.find((handle) => handle !== first) ?? "", handles };
+}
+
 /** How long a user-visible condition may take on a busy machine before a test gives up on it. */
 export const kUserWaitMs = 60_000;
 
