@@ -21,7 +21,10 @@ constexpr const char* kUsage =
     "       [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
     "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
     "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
-    "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
+    "       [--mail-dir DIR | --smtp URL [--smtp-from ADDRESS]] [--mail-poll-ms N]\n"
+    "       [--service-url URL] [--google-client-id ID]\n"
+    "       [--test-hooks] [--autoconfirm] [--log-requests]\n"
+    "SMTP credentials are read from ORVANE_SMTP_USER and ORVANE_SMTP_PASSWORD only.\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
   char* end = nullptr;
@@ -101,6 +104,18 @@ int main(int argc, char** argv) {
       options.limits.body_deadline = std::chrono::seconds(n);
     } else if (arg == "--body-bytes" && number(v, 1024, 1LL << 32, n)) {
       options.limits.body_limit = static_cast<size_t>(n);
+    } else if (arg == "--mail-dir") {
+      options.mail.mail_dir = v;
+    } else if (arg == "--smtp") {
+      options.mail.smtp_url = v;
+    } else if (arg == "--smtp-from") {
+      options.mail.from = v;
+    } else if (arg == "--mail-poll-ms" && number(v, 10, 3600 * 1000, n)) {
+      options.mail.poll_ms = n;
+    } else if (arg == "--service-url") {
+      options.config.service_url = v;
+    } else if (arg == "--google-client-id") {
+      options.config.google_client_id = v;
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -112,6 +127,12 @@ int main(int argc, char** argv) {
         stderr);
     std::fputs(kUsage, stderr);
     return 2;
+  }
+
+  // Credentials never come from the command line, where every user of the machine sees them.
+  if (const char* user = std::getenv("ORVANE_SMTP_USER")) options.mail.smtp_user = user;
+  if (const char* password = std::getenv("ORVANE_SMTP_PASSWORD")) {
+    options.mail.smtp_password = password;
   }
 
   // Block the stop signals before any thread starts, then wait for one here.
@@ -129,6 +150,7 @@ int main(int argc, char** argv) {
                  e.details.empty() ? "" : ": ", e.details.c_str());
     return 1;
   }
+  std::printf("%s\n", (*running)->mail ? (*running)->mail->description().c_str() : kMailNotSent);
   std::printf("service listening on %s\n", (*running)->api_origin.c_str());
   if (!(*running)->web_origin.empty()) {
     std::printf("website listening on %s\n", (*running)->web_origin.c_str());

@@ -21,6 +21,7 @@ inline constexpr std::string_view kTestHookPrefix = "/__test/";
 // The website listener.
 inline constexpr std::string_view kWebApiPrefix = "/api/";
 inline constexpr std::string_view kReferralCapturePath = "/api/gtm/referral/capture";
+inline constexpr std::string_view kServiceConfigPath = "/api/service-config";
 
 // What follows `prefix` in `path` (which starts with it).
 inline std::string_view after_prefix(std::string_view path, std::string_view prefix) {

@@ -28,6 +28,22 @@ struct ServiceConfig {
   int64_t signups_per_address = 5;       // per hour
   int64_t signups_per_client = 30;       // per hour and client IP address
   int64_t mail_interval_ms = 60 * 1000;  // between confirmation or recovery mails to an address
+  // What the website tells its pages (GET /api/service-config): the service's address as
+  // clients reach it (empty: the service listener's own origin), and Google's client id.
+  std::string service_url;
+  std::string google_client_id;
+};
+
+// How this server sends queued mail: through SMTP, into an outbox folder, or not at all (the
+// mail waits for another server). The credentials come from the environment only.
+struct MailSettings {
+  std::string smtp_url;       // smtp://host:port or smtps://host:port
+  std::string smtp_user;      // ORVANE_SMTP_USER
+  std::string smtp_password;  // ORVANE_SMTP_PASSWORD
+  std::string from;           // --smtp-from; empty: kDefaultMailFrom
+  std::string mail_dir;       // one .eml file per mail
+  int64_t poll_ms = 1000;     // how often queued mail is looked for
+  bool sends() const { return !smtp_url.empty() || !mail_dir.empty(); }
 };
 
 // The desktop page origin, allowed by default beside the website origin.

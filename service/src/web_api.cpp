@@ -119,11 +119,24 @@ std::optional<std::string> static_file_for(const std::string& root, const std::s
   return std::nullopt;
 }
 
+std::string service_config_json(const WebApiConfig& config) {
+  boost::json::object answer{{"serviceUrl", config.service_url},
+                             {"publishableKey", config.publishable_key}};
+  if (!config.website_origin.empty()) answer["websiteOrigin"] = config.website_origin;
+  if (!config.google_client_id.empty()) answer["googleClientId"] = config.google_client_id;
+  return boost::json::serialize(answer);
+}
+
 HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& request) {
   if (request.method == "OPTIONS") return config.cors.preflight(request);
   HttpResponse response;
-  if (request.path == kReferralCapturePath &&
-      (request.method == "GET" || request.method == "HEAD")) {
+  if (request.path == kServiceConfigPath && (request.method == "GET" || request.method == "HEAD")) {
+    response = HttpResponse{200,
+                            "application/json",
+                            {{"Cache-Control", "no-store"}},
+                            request.method == "HEAD" ? "" : service_config_json(config)};
+  } else if (request.path == kReferralCapturePath &&
+             (request.method == "GET" || request.method == "HEAD")) {
     response = HttpResponse{302, "", {{"Cache-Control", "no-store"}}, ""};
     response.headers.emplace_back("Location", referral_destination(request.query_value("next")));
     if (auto ref = request.query_value("ref"); ref && is_referral_code(*ref)) {
