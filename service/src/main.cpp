@@ -23,8 +23,10 @@ constexpr const char* kUsage =
     "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
     "       [--mail-dir DIR | --smtp URL [--smtp-from ADDRESS]] [--mail-poll-ms N]\n"
     "       [--service-url URL] [--google-client-id ID]\n"
+    "       [--notion-client-id ID] [--notion-api URL] [--slack-client-id ID] [--slack-api URL]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n"
-    "SMTP credentials are read from ORVANE_SMTP_USER and ORVANE_SMTP_PASSWORD only.\n";
+    "Secrets come from the environment only: ORVANE_SMTP_USER, ORVANE_SMTP_PASSWORD,\n"
+    "ORVANE_NOTION_CLIENT_SECRET, ORVANE_SLACK_CLIENT_SECRET.\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
   char* end = nullptr;
@@ -116,6 +118,14 @@ int main(int argc, char** argv) {
       options.config.service_url = v;
     } else if (arg == "--google-client-id") {
       options.config.google_client_id = v;
+    } else if (arg == "--notion-client-id") {
+      options.config.notion.client_id = v;
+    } else if (arg == "--notion-api") {
+      options.config.notion.api = v;
+    } else if (arg == "--slack-client-id") {
+      options.config.slack.client_id = v;
+    } else if (arg == "--slack-api") {
+      options.config.slack.api = v;
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -133,6 +143,22 @@ int main(int argc, char** argv) {
   if (const char* user = std::getenv("ORVANE_SMTP_USER")) options.mail.smtp_user = user;
   if (const char* password = std::getenv("ORVANE_SMTP_PASSWORD")) {
     options.mail.smtp_password = password;
+  }
+
+  if (const char* secret = std::getenv("ORVANE_NOTION_CLIENT_SECRET")) {
+    options.config.notion.client_secret = secret;
+  }
+  if (const char* secret = std::getenv("ORVANE_SLACK_CLIENT_SECRET")) {
+    options.config.slack.client_secret = secret;
+  }
+  for (const auto* connector : {&options.config.notion, &options.config.slack}) {
+    if (connector->on() && connector->client_secret.empty()) {
+      std::fputs(
+          "orvane-service: --notion-client-id and --slack-client-id need their client secret in "
+          "ORVANE_NOTION_CLIENT_SECRET or ORVANE_SLACK_CLIENT_SECRET\n",
+          stderr);
+      return 2;
+    }
   }
 
   // Block the stop signals before any thread starts, then wait for one here.

@@ -8,6 +8,18 @@
 
 namespace orvane::service {
 
+// One connector to an outside service: off while `client_id` is empty. The secret comes from
+// the environment; `api` is the provider's address (a flag, so tests reach fakes of ours).
+struct ConnectorSettings {
+  std::string client_id;
+  std::string client_secret;
+  std::string api;
+  bool on() const { return !client_id.empty(); }
+};
+
+inline constexpr const char* kNotionApi = "https://api.notion.com";
+inline constexpr const char* kSlackApi = "https://slack.com/api";
+
 struct ServiceConfig {
   std::string conninfo;                      // libpq connection string of the database
   std::string publishable_key;               // the key every page request carries in `apikey`
@@ -32,6 +44,8 @@ struct ServiceConfig {
   // clients reach it (empty: the service listener's own origin), and Google's client id.
   std::string service_url;
   std::string google_client_id;
+  ConnectorSettings notion{{}, {}, kNotionApi};
+  ConnectorSettings slack{{}, {}, kSlackApi};
 };
 
 // How this server sends queued mail: through SMTP, into an outbox folder, or not at all (the

@@ -101,6 +101,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
     web.publishable_key = options.config.publishable_key;
     web.website_origin = options.config.website_origin;
     web.google_client_id = options.config.google_client_id;
+    web.service = running->context.get();
     running->web_listener->serve();
   }
   running->api_listener->serve();

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "integrations.hpp"
 #include "next_path.hpp"
 #include "routes.hpp"
 #include "text.hpp"
@@ -144,6 +145,9 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
                                     std::string(kReferralCookie) + "=" + *ref +
                                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
     }
+  } else if (request.path.starts_with(kIntegrationsPrefix) && config.service) {
+    response = handle_integration_request(*config.service, request,
+                                          request.path.substr(kIntegrationsPrefix.size()));
   } else if (request.path.starts_with(kWebApiPrefix)) {
     response = not_found();
   } else if (request.method == "GET" || request.method == "HEAD") {

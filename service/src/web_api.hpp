@@ -11,6 +11,8 @@
 
 namespace orvane::service {
 
+struct ServiceContext;
+
 inline constexpr const char* kReferralCookie = "orvane_ref";
 
 struct WebApiConfig {
@@ -21,6 +23,8 @@ struct WebApiConfig {
   std::string publishable_key;
   std::string website_origin;
   std::string google_client_id;  // empty: not offered
+  // The service's context, for the web API parts that read the database (the connectors).
+  ServiceContext* service = nullptr;
 };
 
 // The answer of GET /api/service-config.
