@@ -19,6 +19,7 @@ namespace {
 
 constexpr int64_t kSignupLinkMs = 24 * 3600 * 1000;
 constexpr int64_t kRecoveryLinkMs = 3600 * 1000;
+constexpr int64_t kProviderCodeMs = 10 * 60 * 1000;  // a provider sign-in's code for the page
 constexpr int64_t kSignupWindowMs = 3600 * 1000;
 // Where a link goes when the request named no allowed address, under the website origin.
 constexpr const char* kSignupLinkPath = "/auth/callback";
@@ -246,7 +247,9 @@ Outcome<json::value> use_link(ServiceContext& context, const std::string& secret
     std::string kind = found->text(0, 1);
     bool is_code = !found->is_null(0, 2);
     int64_t age = tx.now_ms() - std::stoll(found->text(0, 4));
-    int64_t lifetime = kind == "recovery" ? kRecoveryLinkMs : kSignupLinkMs;
+    int64_t lifetime = kind == "recovery" ? kRecoveryLinkMs
+                       : kind == "oauth"  ? kProviderCodeMs
+                                          : kSignupLinkMs;
     bool kind_ok = kinds.empty() || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
     if (found->at(0, 5) == "t" || age > lifetime || !kind_ok || is_code != verifier.has_value()) {
       return api_error(403, "otp_expired", kLinkExpired);

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int64_t kAuthorizationMs = 10 * 60 * 1000;
 
-std::string with_query(const std::string& url, const std::string& query) {
-  return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
-}
-
 }  // namespace
 
 // An outside app asks for access: the request is recorded and the browser sent to the

@@ -22,11 +22,12 @@ constexpr const char* kUsage =
     "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
     "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
     "       [--mail-dir DIR | --smtp URL [--smtp-from ADDRESS]] [--mail-poll-ms N]\n"
-    "       [--service-url URL] [--google-client-id ID]\n"
+    "       [--service-url URL] [--google-client-id ID] [--google-jwks-url URL]\n"
+    "       [--google-token-url URL]\n"
     "       [--notion-client-id ID] [--notion-api URL] [--slack-client-id ID] [--slack-api URL]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n"
     "Secrets come from the environment only: ORVANE_SMTP_USER, ORVANE_SMTP_PASSWORD,\n"
-    "ORVANE_NOTION_CLIENT_SECRET, ORVANE_SLACK_CLIENT_SECRET.\n";
+    "ORVANE_GOOGLE_CLIENT_SECRET, ORVANE_NOTION_CLIENT_SECRET, ORVANE_SLACK_CLIENT_SECRET.\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
   char* end = nullptr;
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
       options.config.service_url = v;
     } else if (arg == "--google-client-id") {
       options.config.google_client_id = v;
+    } else if (arg == "--google-jwks-url") {
+      options.config.google_jwks_url = v;
+    } else if (arg == "--google-token-url") {
+      options.config.google_token_url = v;
     } else if (arg == "--notion-client-id") {
       options.config.notion.client_id = v;
     } else if (arg == "--notion-api") {
@@ -145,6 +150,9 @@ int main(int argc, char** argv) {
     options.mail.smtp_password = password;
   }
 
+  if (const char* secret = std::getenv("ORVANE_GOOGLE_CLIENT_SECRET")) {
+    options.config.google_client_secret = secret;
+  }
   if (const char* secret = std::getenv("ORVANE_NOTION_CLIENT_SECRET")) {
     options.config.notion.client_secret = secret;
   }

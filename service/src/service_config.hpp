@@ -43,7 +43,12 @@ struct ServiceConfig {
   // What the website tells its pages (GET /api/service-config): the service's address as
   // clients reach it (empty: the service listener's own origin), and Google's client id.
   std::string service_url;
+  // Google sign-in: off while the client id is empty. The secret comes from the environment;
+  // the key set and token addresses are flags so tests reach a fake.
   std::string google_client_id;
+  std::string google_client_secret;
+  std::string google_jwks_url = "https://www.googleapis.com/oauth2/v3/certs";
+  std::string google_token_url = "https://oauth2.googleapis.com/token";
   ConnectorSettings notion{{}, {}, kNotionApi};
   ConnectorSettings slack{{}, {}, kSlackApi};
 };

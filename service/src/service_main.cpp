@@ -91,6 +91,8 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   running->api_listener = std::move(*listener);
   running->api_origin =
       "http://" + options.host + ":" + std::to_string(running->api_listener->port());
+  // Where browsers reach this service (Google's return address is built on it).
+  if (context->config.service_url.empty()) context->config.service_url = running->api_origin;
 
   // The website's settings are complete before its first request is accepted.
   if (running->web) {
