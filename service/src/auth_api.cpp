@@ -17,6 +17,7 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
     std::string grant = request.query_value("grant_type").value_or("");
     if (grant == "password") return outcome_response(password_grant(context, *body));
     if (grant == "refresh_token") return outcome_response(refresh_grant(context, *body));
+    if (grant == "id_token") return outcome_response(id_token_grant(context, *body));
     if (grant == "pkce") {
       return outcome_response(use_link(context, string_field(*body, "auth_code"), {},
                                        string_field(*body, "code_verifier")));
@@ -43,9 +44,8 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
     if (!done) return error_response(done.error());
     return HttpResponse{204, "", {}, ""};
   }
-  if (path == "authorize" && method == "GET") {
-    return error_response(api_error(400, "validation_failed", kProviderDisabled));
-  }
+  if (path == "authorize" && method == "GET") return google_authorize(context, request);
+  if (path == "callback" && method == "GET") return google_callback(context, request);
   if (path == "oauth/authorize" && method == "GET") return oauth_authorize(context, request);
   constexpr std::string_view prefix = "oauth/authorizations/";
   if (path.starts_with(prefix)) {

@@ -65,6 +65,12 @@ Outcome<boost::json::value> verify(ServiceContext& context, const boost::json::o
 Outcome<boost::json::value> mail_again(ServiceContext& context, const boost::json::object& body,
                                        const std::string& kind);
 
+// Google sign-in.
+Outcome<boost::json::value> id_token_grant(ServiceContext& context,
+                                           const boost::json::object& body);
+HttpResponse google_authorize(ServiceContext& context, const HttpRequest& request);
+HttpResponse google_callback(ServiceContext& context, const HttpRequest& request);
+
 // The OAuth flow.
 HttpResponse oauth_authorize(ServiceContext& context, const HttpRequest& request);
 Outcome<boost::json::value> oauth_details(ServiceContext& context, const HttpRequest& request,

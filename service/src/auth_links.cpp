@@ -6,6 +6,7 @@
 #include "auth_api.hpp"
 #include "auth_flows.hpp"
 #include "crypto.hpp"
+#include "mail.hpp"
 #include "rate_limit.hpp"
 #include "text.hpp"
 #include "user_metadata.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int64_t kSignupLinkMs = 24 * 3600 * 1000;
 constexpr int64_t kRecoveryLinkMs = 3600 * 1000;
+constexpr int64_t kProviderCodeMs = 10 * 60 * 1000;  // a provider sign-in's code for the page
 constexpr int64_t kSignupWindowMs = 3600 * 1000;
 // Where a link goes when the request named no allowed address, under the website origin.
 constexpr const char* kSignupLinkPath = "/auth/callback";
@@ -70,7 +72,8 @@ Outcome<Done> void_links(RequestTx& tx, const std::string& user_id,
   return Done{};
 }
 
-// Stores a one-time link secret for the user and, with test hooks, keeps the mail's link.
+// Stores a one-time link secret for the user and queues its mail; with test hooks the link
+// is also kept for /__test/mail.
 Outcome<Done> send_link(ServiceContext& context, RequestTx& tx, const std::string& user_id,
                         const std::string& email, const std::string& kind, const json::object& body,
                         const std::string& default_path) {
@@ -95,7 +98,6 @@ Outcome<Done> send_link(ServiceContext& context, RequestTx& tx, const std::strin
       !marked) {
     return marked.error();
   }
-  if (!context.config.test_hooks) return Done{};
   std::string redirect = string_field(body, "redirect_to");
   if (redirect.empty()) {
     if (const auto* options = body.if_contains("options"); options && options->is_object()) {
@@ -107,6 +109,8 @@ Outcome<Done> send_link(ServiceContext& context, RequestTx& tx, const std::strin
   }
   std::string link = redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
   link += challenge.empty() ? "token_hash=" + secret + "&type=" + kind : "code=" + secret;
+  if (auto queued = queue_link_mail(tx, email, kind, link); !queued) return queued.error();
+  if (!context.config.test_hooks) return Done{};
   if (auto kept =
           tx.db().exec("INSERT INTO auth.test_outbox (email, kind, link) VALUES ($1, $2, $3)",
                        {email, kind, link});
@@ -163,7 +167,7 @@ Outcome<json::value> sign_up(ServiceContext& context, const HttpRequest& request
   });
   if (!admitted) return admitted.error();
   std::string hash = context.hashing.run([&] { return hash_password(password); });
-  return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
+  auto answer = in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
     auto existing = tx.db().exec(
         "SELECT id, email_confirmed_at IS NOT NULL FROM auth.users"
         " WHERE lower(email) = $1 FOR UPDATE",
@@ -223,6 +227,8 @@ Outcome<json::value> sign_up(ServiceContext& context, const HttpRequest& request
     if (!user) return user;
     return json::value({{"user", *user}, {"session", nullptr}});
   });
+  if (answer) context.mail_queued();  // committed: a sender may take it now
+  return answer;
 }
 
 // Uses a one-time link secret: confirms the address and opens a session. `verifier` is set
@@ -241,7 +247,9 @@ Outcome<json::value> use_link(ServiceContext& context, const std::string& secret
     std::string kind = found->text(0, 1);
     bool is_code = !found->is_null(0, 2);
     int64_t age = tx.now_ms() - std::stoll(found->text(0, 4));
-    int64_t lifetime = kind == "recovery" ? kRecoveryLinkMs : kSignupLinkMs;
+    int64_t lifetime = kind == "recovery" ? kRecoveryLinkMs
+                       : kind == "oauth"  ? kProviderCodeMs
+                                          : kSignupLinkMs;
     bool kind_ok = kinds.empty() || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
     if (found->at(0, 5) == "t" || age > lifetime || !kind_ok || is_code != verifier.has_value()) {
       return api_error(403, "otp_expired", kLinkExpired);
@@ -304,7 +312,7 @@ Outcome<json::value> mail_again(ServiceContext& context, const json::object& bod
                                 const std::string& kind) {
   std::string email = lower(string_field(body, "email"));
   if (!valid_email(email)) return api_error(400, "validation_failed", kInvalidEmail);
-  return in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
+  auto answer = in_auth(context, [&](RequestTx& tx) -> Outcome<json::value> {
     // The limit first and keyed by the address as typed: an unknown address waits exactly
     // like a known one.
     RateLimit limit =
@@ -324,6 +332,8 @@ Outcome<json::value> mail_again(ServiceContext& context, const json::object& bod
     if (!sent) return sent.error();
     return json::value(json::object());
   });
+  if (answer) context.mail_queued();
+  return answer;
 }
 
 bool is_allowed_redirect(const ServiceConfig& config, const std::string& url) {

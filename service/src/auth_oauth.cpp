@@ -15,10 +15,6 @@ namespace {
 
 constexpr int64_t kAuthorizationMs = 10 * 60 * 1000;
 
-std::string with_query(const std::string& url, const std::string& query) {
-  return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
-}
-
 }  // namespace
 
 // An outside app asks for access: the request is recorded and the browser sent to the
@@ -90,11 +86,14 @@ Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& r
       context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
         std::string code = random_token();
         auto found = tx.db().exec(
+            // The code carries what the user granted on the consent page (never wider than
+            // asked); without a recorded grant, what was asked.
             "UPDATE auth.oauth_authorizations SET status = $3,"
-            " code_hash = CASE WHEN $3 = 'approved' THEN $4::bytea END"
+            " code_hash = CASE WHEN $3 = 'approved' THEN $4::bytea END,"
+            " code_scope = CASE WHEN $3 = 'approved' THEN coalesce(granted_scope, scope) END"
             " WHERE id = $1::uuid AND user_id = $2::uuid AND status = 'pending' AND created_at_ms "
             "> $5::bigint"
-            " RETURNING redirect_uri, state, client_id, scope",
+            " RETURNING redirect_uri, state, client_id, code_scope",
             {id, uid, action == "approve" ? "approved" : "denied", token_digest_param(code),
              std::to_string(tx.now_ms() - kAuthorizationMs)});
         if (!found) {

@@ -21,7 +21,13 @@ constexpr const char* kUsage =
     "       [--answer-bytes N] [--metadata-bytes N] [--workers N]\n"
     "       [--max-connections N] [--max-per-address N] [--idle-seconds N]\n"
     "       [--header-seconds N] [--body-seconds N] [--body-bytes N]\n"
-    "       [--test-hooks] [--autoconfirm] [--log-requests]\n";
+    "       [--mail-dir DIR | --smtp URL [--smtp-from ADDRESS]] [--mail-poll-ms N]\n"
+    "       [--service-url URL] [--google-client-id ID] [--google-jwks-url URL]\n"
+    "       [--google-token-url URL]\n"
+    "       [--notion-client-id ID] [--notion-api URL] [--slack-client-id ID] [--slack-api URL]\n"
+    "       [--test-hooks] [--autoconfirm] [--log-requests]\n"
+    "Secrets come from the environment only: ORVANE_SMTP_USER, ORVANE_SMTP_PASSWORD,\n"
+    "ORVANE_GOOGLE_CLIENT_SECRET, ORVANE_NOTION_CLIENT_SECRET, ORVANE_SLACK_CLIENT_SECRET.\n";
 
 bool number(const char* text, long long min, long long max, long long& out) {
   char* end = nullptr;
@@ -101,6 +107,30 @@ int main(int argc, char** argv) {
       options.limits.body_deadline = std::chrono::seconds(n);
     } else if (arg == "--body-bytes" && number(v, 1024, 1LL << 32, n)) {
       options.limits.body_limit = static_cast<size_t>(n);
+    } else if (arg == "--mail-dir") {
+      options.mail.mail_dir = v;
+    } else if (arg == "--smtp") {
+      options.mail.smtp_url = v;
+    } else if (arg == "--smtp-from") {
+      options.mail.from = v;
+    } else if (arg == "--mail-poll-ms" && number(v, 10, 3600 * 1000, n)) {
+      options.mail.poll_ms = n;
+    } else if (arg == "--service-url") {
+      options.config.service_url = v;
+    } else if (arg == "--google-client-id") {
+      options.config.google_client_id = v;
+    } else if (arg == "--google-jwks-url") {
+      options.config.google_jwks_url = v;
+    } else if (arg == "--google-token-url") {
+      options.config.google_token_url = v;
+    } else if (arg == "--notion-client-id") {
+      options.config.notion.client_id = v;
+    } else if (arg == "--notion-api") {
+      options.config.notion.api = v;
+    } else if (arg == "--slack-client-id") {
+      options.config.slack.client_id = v;
+    } else if (arg == "--slack-api") {
+      options.config.slack.api = v;
     } else {
       std::fputs(kUsage, stderr);
       return 2;
@@ -112,6 +142,31 @@ int main(int argc, char** argv) {
         stderr);
     std::fputs(kUsage, stderr);
     return 2;
+  }
+
+  // Credentials never come from the command line, where every user of the machine sees them.
+  if (const char* user = std::getenv("ORVANE_SMTP_USER")) options.mail.smtp_user = user;
+  if (const char* password = std::getenv("ORVANE_SMTP_PASSWORD")) {
+    options.mail.smtp_password = password;
+  }
+
+  if (const char* secret = std::getenv("ORVANE_GOOGLE_CLIENT_SECRET")) {
+    options.config.google_client_secret = secret;
+  }
+  if (const char* secret = std::getenv("ORVANE_NOTION_CLIENT_SECRET")) {
+    options.config.notion.client_secret = secret;
+  }
+  if (const char* secret = std::getenv("ORVANE_SLACK_CLIENT_SECRET")) {
+    options.config.slack.client_secret = secret;
+  }
+  for (const auto* connector : {&options.config.notion, &options.config.slack}) {
+    if (connector->on() && connector->client_secret.empty()) {
+      std::fputs(
+          "orvane-service: --notion-client-id and --slack-client-id need their client secret in "
+          "ORVANE_NOTION_CLIENT_SECRET or ORVANE_SLACK_CLIENT_SECRET\n",
+          stderr);
+      return 2;
+    }
   }
 
   // Block the stop signals before any thread starts, then wait for one here.
@@ -129,6 +184,7 @@ int main(int argc, char** argv) {
                  e.details.empty() ? "" : ": ", e.details.c_str());
     return 1;
   }
+  std::printf("%s\n", (*running)->mail ? (*running)->mail->description().c_str() : kMailNotSent);
   std::printf("service listening on %s\n", (*running)->api_origin.c_str());
   if (!(*running)->web_origin.empty()) {
     std::printf("website listening on %s\n", (*running)->web_origin.c_str());

@@ -10,6 +10,8 @@ namespace orvane::service {
 // The service listener.
 inline constexpr std::string_view kHealthPath = "/health";
 inline constexpr std::string_view kAuthPrefix = "/auth/v1/";
+inline constexpr std::string_view kProviderSignInPath = "/auth/v1/authorize";
+inline constexpr std::string_view kProviderReturnPath = "/auth/v1/callback";
 inline constexpr std::string_view kRestRoot = "/rest/v1";  // the listing of tables, procedures
 inline constexpr std::string_view kRestPrefix = "/rest/v1/";
 inline constexpr std::string_view kRpcPrefix = "/rpc/v1/";
@@ -21,6 +23,7 @@ inline constexpr std::string_view kTestHookPrefix = "/__test/";
 // The website listener.
 inline constexpr std::string_view kWebApiPrefix = "/api/";
 inline constexpr std::string_view kReferralCapturePath = "/api/gtm/referral/capture";
+inline constexpr std::string_view kServiceConfigPath = "/api/service-config";
 
 // What follows `prefix` in `path` (which starts with it).
 inline std::string_view after_prefix(std::string_view path, std::string_view prefix) {

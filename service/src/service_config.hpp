@@ -8,6 +8,18 @@
 
 namespace orvane::service {
 
+// One connector to an outside service: off while `client_id` is empty. The secret comes from
+// the environment; `api` is the provider's address (a flag, so tests reach fakes of ours).
+struct ConnectorSettings {
+  std::string client_id;
+  std::string client_secret;
+  std::string api;
+  bool on() const { return !client_id.empty(); }
+};
+
+inline constexpr const char* kNotionApi = "https://api.notion.com";
+inline constexpr const char* kSlackApi = "https://slack.com/api";
+
 struct ServiceConfig {
   std::string conninfo;                      // libpq connection string of the database
   std::string publishable_key;               // the key every page request carries in `apikey`
@@ -28,6 +40,29 @@ struct ServiceConfig {
   int64_t signups_per_address = 5;       // per hour
   int64_t signups_per_client = 30;       // per hour and client IP address
   int64_t mail_interval_ms = 60 * 1000;  // between confirmation or recovery mails to an address
+  // What the website tells its pages (GET /api/service-config): the service's address as
+  // clients reach it (empty: the service listener's own origin), and Google's client id.
+  std::string service_url;
+  // Google sign-in: off while the client id is empty. The secret comes from the environment;
+  // the key set and token addresses are flags so tests reach a fake.
+  std::string google_client_id;
+  std::string google_client_secret;
+  std::string google_jwks_url = "https://www.googleapis.com/oauth2/v3/certs";
+  std::string google_token_url = "https://oauth2.googleapis.com/token";
+  ConnectorSettings notion{{}, {}, kNotionApi};
+  ConnectorSettings slack{{}, {}, kSlackApi};
+};
+
+// How this server sends queued mail: through SMTP, into an outbox folder, or not at all (the
+// mail waits for another server). The credentials come from the environment only.
+struct MailSettings {
+  std::string smtp_url;       // smtp://host:port or smtps://host:port
+  std::string smtp_user;      // ORVANE_SMTP_USER
+  std::string smtp_password;  // ORVANE_SMTP_PASSWORD
+  std::string from;           // --smtp-from; empty: kDefaultMailFrom
+  std::string mail_dir;       // one .eml file per mail
+  int64_t poll_ms = 1000;     // how often queued mail is looked for
+  bool sends() const { return !smtp_url.empty() || !mail_dir.empty(); }
 };
 
 // The desktop page origin, allowed by default beside the website origin.

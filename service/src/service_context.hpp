@@ -23,6 +23,12 @@ struct ServiceContext {
   PgPool pool;
   std::string dummy_password_hash;  // verified against when an address is unknown
   HashGate hashing;                 // every password hash and check runs through it
+  // Called after a transaction that queued mail committed: this server's sender (when it has
+  // one) looks at once instead of at its next round. Set before the first request.
+  std::function<void()> on_mail_queued;
+  void mail_queued() const {
+    if (on_mail_queued) on_mail_queued();
+  }
 
   ServiceContext(ServiceConfig c, Catalogue cat);
 

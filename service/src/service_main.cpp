@@ -29,6 +29,7 @@ HttpHandler logged(HttpHandler inner, bool log, const char* listener) {
 void RunningService::stop() {
   if (api_listener) api_listener->stop();
   if (web_listener) web_listener->stop();
+  if (mail) mail->stop();
 }
 
 Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
@@ -62,12 +63,15 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   origins.push_back(kDesktopPageOrigin);
   if (!options.config.website_origin.empty()) origins.push_back(options.config.website_origin);
   running->cors = std::make_unique<CorsPolicy>(origins);
-  if (running->web) {
-    running->web->cors = *running->cors;  // complete before the first request is accepted
-    running->web_listener->serve();
-  }
 
   running->context = std::make_unique<ServiceContext>(options.config, std::move(*catalogue));
+  if (options.mail.sends()) {
+    auto sender =
+        MailSender::start(options.config.conninfo, options.mail, options.config.test_hooks);
+    if (!sender) return sender.error();
+    running->mail = std::move(*sender);
+    running->context->on_mail_queued = [mail = running->mail.get()] { mail->nudge(); };
+  }
   ListenerOptions api_options;
   api_options.address = options.host;
   api_options.port = options.port;
@@ -78,7 +82,7 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   api_options.at_once = [](const HttpRequest& r) { return r.path == kHealthPath; };
   auto* context = running->context.get();
   auto* cors = running->cors.get();
-  auto listener = HttpListener::start(
+  auto listener = HttpListener::bind(
       api_options,
       logged([context,
               cors](const HttpRequest& r) { return handle_service_request(*context, *cors, r); },
@@ -87,6 +91,22 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   running->api_listener = std::move(*listener);
   running->api_origin =
       "http://" + options.host + ":" + std::to_string(running->api_listener->port());
+  // Where browsers reach this service (Google's return address is built on it).
+  if (context->config.service_url.empty()) context->config.service_url = running->api_origin;
+
+  // The website's settings are complete before its first request is accepted.
+  if (running->web) {
+    auto& web = *running->web;
+    web.cors = *running->cors;
+    web.service_url =
+        options.config.service_url.empty() ? running->api_origin : options.config.service_url;
+    web.publishable_key = options.config.publishable_key;
+    web.website_origin = options.config.website_origin;
+    web.google_client_id = options.config.google_client_id;
+    web.service = running->context.get();
+    running->web_listener->serve();
+  }
+  running->api_listener->serve();
   return running;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cors.hpp"
 #include "http_server.hpp"
+#include "mail_sender.hpp"
 #include "outcome.hpp"
 #include "service_config.hpp"
 #include "service_context.hpp"
@@ -23,6 +24,7 @@ struct StartOptions {
   std::string web_root;
   bool log_requests = false;
   ConnectionLimits limits;  // both listeners
+  MailSettings mail;
 };
 
 struct RunningService {
@@ -31,6 +33,7 @@ struct RunningService {
   std::unique_ptr<WebApiConfig> web;
   std::unique_ptr<HttpListener> web_listener;
   std::unique_ptr<HttpListener> api_listener;
+  std::unique_ptr<MailSender> mail;  // none: this server leaves queued mail to others
   std::string api_origin;
   std::string web_origin;
   void stop();

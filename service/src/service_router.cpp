@@ -23,6 +23,10 @@ HttpResponse route(ServiceContext& context, const HttpRequest& request) {
     return handle_storage_request(context, request,
                                   std::string(after_prefix(path, kStoragePrefix)));
   }
+  // The browser navigates to the provider sign-in and back: a navigation carries no key.
+  if (request.method == "GET" && (path == kProviderSignInPath || path == kProviderReturnPath)) {
+    return handle_auth_request(context, request, std::string(after_prefix(path, kAuthPrefix)));
+  }
   if (!equal_constant_time(request.header("apikey"), context.config.publishable_key)) {
     return error_response(api_error(401, "invalid_api_key", kInvalidApiKey));
   }

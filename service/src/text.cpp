@@ -40,4 +40,8 @@ std::string hex_lower(std::string_view bytes) {
   return out;
 }
 
+std::string with_query(const std::string& url, const std::string& query) {
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
+}
+
 }  // namespace orvane::service

@@ -14,6 +14,9 @@ std::string lower(std::string text);
 // and those in `kept`, with upper-case digits: a query value, or a path when `kept` is "/".
 std::string percent_encode(std::string_view text, std::string_view kept = {});
 
+// `url` with `query` (already encoded) added to its query.
+std::string with_query(const std::string& url, const std::string& query);
+
 // Lower-case hexadecimal, two digits a byte.
 std::string hex_lower(std::string_view bytes);
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "integrations.hpp"
 #include "next_path.hpp"
 #include "routes.hpp"
 #include "text.hpp"
@@ -119,11 +120,24 @@ std::optional<std::string> static_file_for(const std::string& root, const std::s
   return std::nullopt;
 }
 
+std::string service_config_json(const WebApiConfig& config) {
+  boost::json::object answer{{"serviceUrl", config.service_url},
+                             {"publishableKey", config.publishable_key}};
+  if (!config.website_origin.empty()) answer["websiteOrigin"] = config.website_origin;
+  if (!config.google_client_id.empty()) answer["googleClientId"] = config.google_client_id;
+  return boost::json::serialize(answer);
+}
+
 HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& request) {
   if (request.method == "OPTIONS") return config.cors.preflight(request);
   HttpResponse response;
-  if (request.path == kReferralCapturePath &&
-      (request.method == "GET" || request.method == "HEAD")) {
+  if (request.path == kServiceConfigPath && (request.method == "GET" || request.method == "HEAD")) {
+    response = HttpResponse{200,
+                            "application/json",
+                            {{"Cache-Control", "no-store"}},
+                            request.method == "HEAD" ? "" : service_config_json(config)};
+  } else if (request.path == kReferralCapturePath &&
+             (request.method == "GET" || request.method == "HEAD")) {
     response = HttpResponse{302, "", {{"Cache-Control", "no-store"}}, ""};
     response.headers.emplace_back("Location", referral_destination(request.query_value("next")));
     if (auto ref = request.query_value("ref"); ref && is_referral_code(*ref)) {
@@ -131,6 +145,9 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
                                     std::string(kReferralCookie) + "=" + *ref +
                                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
     }
+  } else if (request.path.starts_with(kIntegrationsPrefix) && config.service) {
+    response = handle_integration_request(*config.service, request,
+                                          request.path.substr(kIntegrationsPrefix.size()));
   } else if (request.path.starts_with(kWebApiPrefix)) {
     response = not_found();
   } else if (request.method == "GET" || request.method == "HEAD") {

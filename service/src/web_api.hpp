@@ -11,12 +11,24 @@
 
 namespace orvane::service {
 
+struct ServiceContext;
+
 inline constexpr const char* kReferralCookie = "orvane_ref";
 
 struct WebApiConfig {
   std::string web_root;  // folder of the static export; empty serves no pages
   CorsPolicy cors{{}};
+  // What GET /api/service-config tells a page loaded from the website.
+  std::string service_url;
+  std::string publishable_key;
+  std::string website_origin;
+  std::string google_client_id;  // empty: not offered
+  // The service's context, for the web API parts that read the database (the connectors).
+  ServiceContext* service = nullptr;
 };
+
+// The answer of GET /api/service-config.
+std::string service_config_json(const WebApiConfig& config);
 
 HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& request);
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/url/parse.hpp>
+#include <thread>
 
 #include "crypto.hpp"
 
@@ -68,14 +69,24 @@ Suite& suite() {
 }
 
 std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
-                                            const ServiceConfig& config) {
+                                            const ServiceConfig& config, const MailSettings& mail) {
   StartOptions options;
   options.config = config;
+  options.mail = mail;
   options.serve_web = false;
   options.limits = limits;
   auto running = start_service(options);
   EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
   return running ? std::move(*running) : nullptr;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds safety) {
+  auto until = std::chrono::steady_clock::now() + safety;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 std::string unique_email(const std::string& label) {

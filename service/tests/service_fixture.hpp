@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,7 +35,11 @@ ServiceConfig suite_config();
 // A second service on the suite's database, without a website listener, for the tests that
 // need settings or limits of a test's size; the shared one keeps its defaults.
 std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits = {},
-                                            const ServiceConfig& config = suite_config());
+                                            const ServiceConfig& config = suite_config(),
+                                            const MailSettings& mail = {});
+// Polls `done` until it holds; false when the safety bound passed first.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::milliseconds safety = std::chrono::seconds(30));
 
 // A signed-in account.
 struct User {

@@ -161,3 +161,37 @@ TEST(Cors, OnlyAllowListedOriginsAndNeverAWildcard) {
 
 }  // namespace
 }  // namespace orvane::service::testing
+
+namespace orvane::service::testing {
+namespace {
+
+TEST(WebApi, ServiceConfigTellsAWebsitePageWhereTheServiceIs) {
+  HttpClient web("127.0.0.1", suite().web_port());
+  auto reply = web.send("GET", "/api/service-config");
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(reply.header("cache-control"), "no-store");
+  EXPECT_EQ(reply.json(),
+            boost::json::parse(R"({"serviceUrl":")" + suite().service->api_origin +
+                               R"(","publishableKey":")" + suite().key + R"(","websiteOrigin":")" +
+                               suite().service->web_origin + R"("})"));
+
+  // Behind a proxy the address clients use is a setting; Google's client id only when set.
+  StartOptions options;
+  options.config = suite_config();
+  options.config.website_origin = "https://orvane.example";
+  options.config.service_url = "https://service.orvane.example";
+  options.config.google_client_id = "1234-abc.apps.googleusercontent.com";
+  auto running = start_service(options);
+  ASSERT_TRUE(running.ok()) << running.error().message;
+  HttpClient other("127.0.0.1", (*running)->web_listener->port());
+  auto configured = other.send("GET", "/api/service-config");
+  ASSERT_EQ(configured.status, 200);
+  EXPECT_EQ(configured.json(), boost::json::parse(R"({"serviceUrl":"https://service.orvane.example",
+      "publishableKey":")" + suite().key + R"(","websiteOrigin":"https://orvane.example",
+      "googleClientId":"1234-abc.apps.googleusercontent.com"})"));
+  // Only read: other methods under /api/ are not found.
+  EXPECT_EQ(other.send("POST", "/api/service-config", "{}").status, 404);
+}
+
+}  // namespace
+}  // namespace orvane::service::testing
