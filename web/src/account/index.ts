@@ -1,8 +1,8 @@
 // The account's public surface, and its context bound to the page's own globals.
 
-import { isMobile, isNativeShell } from "../native";
+import { invokePlugin, isMobile, isNativeShell } from "../native";
 import type { KeyValueStorage } from "../base/storage";
-import { kAppLinks } from "../layout/app-links";
+import { kAppLinks, openExternal } from "../layout/app-links";
 import { pageServiceClient } from "./page-service";
 import { hex, type AccountContext } from "./context";
 import type { PrivacySignals } from "./first-touch";
@@ -22,6 +22,11 @@ export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";
+export * from "./auth-page";
+export * from "./reset-page";
+export * from "./gate";
+export * from "./consent";
+export * from "./sheet";
 export { pageServiceClient, type PageService } from "./page-service";
 
 interface PageGlobals {
@@ -80,4 +85,14 @@ export function pageAccountContext(): Promise<AccountContext> {
     };
   });
   return pageContext;
+}
+
+/** Opens a web address outside the page: the system browser in the shell, a new window elsewhere. */
+export function pageOpenExternal(url: string): Promise<boolean> {
+  const nativeShell = isNativeShell();
+  return openExternal(url, {
+    nativeShell,
+    shellOpen: (address) => invokePlugin("plugin:shell|open", { path: address }),
+    openWindow: (address) => window.open(address, "_blank", "noopener"),
+  });
 }

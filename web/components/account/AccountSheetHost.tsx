@@ -1,0 +1,58 @@
+"use client";
+
+// Holds the window's account sheet: who is signed in (for the badge's initial) and whether the
+// sheet is open. The badge and the account row open it through `useAccountSheet()`.
+
+import { createContext, useCallback, useContext, useEffect, useMemo, useState } from "react";
+import type { ReactNode } from "react";
+import { getAuthState, onAuthChange, pageOpenExternal, type AuthState } from "@/src/account";
+import { usePageAccount } from "@/components/auth/use-page-account";
+import { AccountSheet } from "./AccountSheet";
+
+export interface AccountSheetControl {
+  /** The signed-in address, null when nobody is signed in. */
+  email: string | null;
+  open(): void;
+}
+
+const SheetContext = createContext<AccountSheetControl>({ email: null, open: () => undefined });
+
+export const useAccountSheet = () => useContext(SheetContext);
+
+const emailOf = (state: AuthState) => (state.kind === "signed-in" ? state.user.email : null);
+
+export function AccountSheetHost({ children }: { children: ReactNode }) {
+  const context = usePageAccount();
+  const [email, setEmail] = useState<string | null>(null);
+  const [shown, setShown] = useState(false);
+
+  useEffect(() => {
+    if (!context) return;
+    let live = true;
+    void getAuthState(context).then((result) => {
+      if (live && result.ok) setEmail(emailOf(result.value));
+    });
+    const unsubscribe = onAuthChange(context, (state) => {
+      if (live) setEmail(emailOf(state));
+    });
+    return () => {
+      live = false;
+      unsubscribe();
+    };
+  }, [context]);
+
+  const open = useCallback(() => setShown(true), []);
+  const control = useMemo(() => ({ email, open }), [email, open]);
+  return (
+    <SheetContext.Provider value={control}>
+      {children}
+      {shown && context && (
+        <AccountSheet
+          context={context}
+          openExternal={pageOpenExternal}
+          onClose={() => setShown(false)}
+        />
+      )}
+    </SheetContext.Provider>
+  );
+}
