@@ -76,10 +76,9 @@ type Phase = "checking" | "cloud-off" | "opening" | "form";
 
 /** Where a signed-in visitor goes: `next`, or for `/app` a kept return path when one is valid. */
 function destination(context: AccountContext, next: string): string {
-  if (next !== kDefaultNextPath) return next;
-  return (
-    takeReturnPath(context.storage(), window.location.origin, context.now()) ?? kDefaultNextPath
-  );
+  // Taken either way: a kept path is for this one return only.
+  const kept = takeReturnPath(context.storage(), window.location.origin, context.now());
+  return next !== kDefaultNextPath ? next : (kept ?? kDefaultNextPath);
 }
 
 export function AuthPage() {
