@@ -1,11 +1,19 @@
 "use client";
 
 // Holds the window's account sheet: who is signed in (for the badge's initial) and whether the
-// sheet is open. The badge and the account row open it through `useAccountSheet()`.
+// sheet is open; a signed-in user found here takes the first visit's record to the account.
+// The badge and the account row open the sheet through `useAccountSheet()`.
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { ReactNode } from "react";
-import { getAuthState, onAuthChange, pageOpenExternal, type AuthState } from "@/src/account";
+import {
+  getAuthState,
+  onAuthChange,
+  pageOpenExternal,
+  pagePrivacySignals,
+  recordFirstTouchAtSignIn,
+  type AuthState,
+} from "@/src/account";
 import { usePageAccount } from "@/components/auth/use-page-account";
 import { AccountSheet } from "./AccountSheet";
 
@@ -29,12 +37,16 @@ export function AccountSheetHost({ children }: { children: ReactNode }) {
   useEffect(() => {
     if (!context) return;
     let live = true;
+    // The shell found a signed-in user: the first visit's record goes to the account.
+    const follow = (state: AuthState) => {
+      if (!live) return;
+      setEmail(emailOf(state));
+      if (state.kind === "signed-in") void recordFirstTouchAtSignIn(context, pagePrivacySignals());
+    };
     void getAuthState(context).then((result) => {
-      if (live && result.ok) setEmail(emailOf(result.value));
+      if (result.ok) follow(result.value);
     });
-    const unsubscribe = onAuthChange(context, (state) => {
-      if (live) setEmail(emailOf(state));
-    });
+    const unsubscribe = onAuthChange(context, follow);
     return () => {
       live = false;
       unsubscribe();

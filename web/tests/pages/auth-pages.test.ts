@@ -3,6 +3,7 @@
 // link (in this browser profile and in another one), a password reset, an outside app's
 // consent, and the Notion and Slack cards over fakes of the web API's integrations.
 
+import { createHash } from "node:crypto";
 import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -16,7 +17,9 @@ const kOut = fileURLToPath(new URL("../../out", import.meta.url));
 const kShots = "test-results";
 
 beforeAll(async () => {
-  service = await startService({ args: ["--web-root", kOut] });
+  service = await startService({
+    args: ["--web-root", kOut, "--google-client-id", "client-1.apps.example"],
+  });
   site = service.websiteUrl;
   browser = await launchBrowser();
 }, 180_000);
@@ -63,6 +66,11 @@ describe("sign-up and its mailed link", () => {
     const { context, page } = await profile();
     const other = await profile();
     try {
+      // A first visit from a newsletter, kept until the account exists.
+      await page.goto(`${site}/?utm_source=newsletter&utm_medium=email`);
+      await eventually(() =>
+        page.evaluate(() => localStorage.getItem("orvane.first-touch.v1")),
+      ).toContain('"source":"newsletter"');
       await page.goto(`${site}/auth?mode=signup`);
       await eventually(() => heading(page)).toBe("Make room for your next idea");
       expect(await page.getByText("A free workspace for your notes").count()).toBe(1);
@@ -113,6 +121,10 @@ describe("sign-up and its mailed link", () => {
         email[0]!.toUpperCase(),
       );
       await shot(page, "app-signed-in");
+      // Signed in, the record went to the account and is no longer kept here.
+      await eventually(() =>
+        page.evaluate(() => localStorage.getItem("orvane.first-touch.v1")),
+      ).toBeNull();
 
       // The account row opens the sheet.
       await page
@@ -170,6 +182,14 @@ describe("the gate and the sign-in page", () => {
   it("asks for an address before sending a reset link, then always says the same", async () => {
     const { context, page } = await profile();
     try {
+      // An invitation link goes through the website's capture and comes back to sign-up.
+      const ref = "0123456789abcdef0123456789abcdef";
+      await page.goto(`${site}/auth?ref=${ref}&next=${encodeURIComponent("/app/notes")}`);
+      await page.waitForURL((url) => url.searchParams.get("mode") === "signup");
+      expect(new URL(page.url()).searchParams.get("next")).toBe("/app/notes");
+      await eventually(() => heading(page)).toBe("Make room for your next idea");
+      expect((await context.cookies()).find((c) => c.name === "orvane_ref")?.value).toBe(ref);
+
       await page.goto(`${site}/auth`);
       await eventually(() => heading(page)).toBe("Welcome back");
       await page.getByRole("button", { name: "Forgot password?" }).click();
@@ -179,6 +199,23 @@ describe("the gate and the sign-in page", () => {
       await eventually(() => status(page)).toBe(
         "If that email has an account, a reset link is on its way.",
       );
+      // Google's own sign-in starts from this page: a nonce's digest and a state kept here.
+      await context.route("https://accounts.google.com/**", (route) =>
+        route.fulfill({ status: 200, contentType: "text/plain", body: "Google" }),
+      );
+      await page.getByRole("button", { name: "Continue with Google" }).click();
+      await page.waitForURL(/^https:\/\/accounts\.google\.com\//);
+      const google = new URL(page.url()).searchParams;
+      expect(google.get("client_id")).toBe("client-1.apps.example");
+      expect(google.get("redirect_uri")).toBe(`${site}/auth/callback`);
+      expect(google.get("prompt")).toBe("select_account");
+      await page.goBack();
+      const kept = JSON.parse(
+        (await page.evaluate(() => sessionStorage.getItem("orvane.google-signin")))!,
+      ) as { nonce: string; state: string };
+      expect(google.get("state")).toBe(kept.state);
+      expect(google.get("nonce")).toBe(createHash("sha256").update(kept.nonce).digest("hex"));
+      await eventually(() => heading(page)).toBe("Welcome back");
       await page.getByRole("button", { name: "Create one" }).click();
       await eventually(() => heading(page)).toBe("Make room for your next idea");
       await page.getByRole("button", { name: "Sign in", exact: true }).last().click();
@@ -300,13 +337,16 @@ describe("an outside app's consent", () => {
       expect(answered.searchParams.get("state")).toBe("st-1");
       expect(answered.searchParams.get("code")).toBeTruthy();
 
-      // The same request again is answered already.
-      await page.goto(consent);
+      await page.goto(`${site}/oauth/consent?authorization_id=unknown-request`);
       await eventually(() => alert(page).textContent()).toBe(
         "This connection request is no longer valid. Start again from the app.",
       );
 
-      await page.goto(await authorizeAs("cli-tool", back));
+      // Another app, denied.
+      await service.call("/__test/oauth-clients", {
+        body: { id: "cli-other", name: "Other tool", redirect_uris: [back] },
+      });
+      await page.goto(await authorizeAs("cli-other", back));
       await eventually(() => page.getByRole("button", { name: "Deny" }).count()).toBe(1);
       await page.getByRole("button", { name: "Deny" }).click();
       await eventually(() => arrived.length).toBe(2);
