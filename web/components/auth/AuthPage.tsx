@@ -25,8 +25,6 @@ import {
   kForgotLabel,
   kGoogleLabel,
   kHaveAccountQuestion,
-  kHideLabel,
-  kHidePasswordLabel,
   kMinPasswordLength,
   kNoAccountQuestion,
   kOpeningGoogle,
@@ -39,8 +37,6 @@ import {
   kResetRequestFailedLog,
   kResetSentText,
   kSendingResetText,
-  kShowLabel,
-  kShowPasswordLabel,
   kSignInLeadText,
   kSignInSubmit,
   kSignInSwitchLabel,
@@ -68,6 +64,7 @@ import {
   type AccountContext,
   type AuthMode,
 } from "@/src/account";
+import { PasswordField } from "@/components/account/PasswordField";
 import { AuthCard } from "./AuthCard";
 import { ResendBlock } from "./ResendBlock";
 import { usePageAccount } from "./use-page-account";
@@ -88,7 +85,6 @@ export function AuthPage() {
   const [next, setNext] = useState(kDefaultNextPath);
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [shown, setShown] = useState(false);
   const [busy, setBusy] = useState<"submit" | "reset" | "google" | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const [resend, setResend] = useState<{ email: string; startedAt: number | null } | null>(null);
@@ -256,25 +252,15 @@ export function AuthPage() {
         </label>
         <label>
           {kPasswordLabel}
-          <span className="auth-password">
-            <input
-              type={shown ? "text" : "password"}
-              autoComplete={signingUp ? "new-password" : "current-password"}
-              placeholder={signingUp ? kSignUpPasswordPlaceholder : kPasswordPlaceholder}
-              minLength={signingUp ? kMinPasswordLength : undefined}
-              required
-              value={password}
-              disabled={busy !== null}
-              onChange={(event) => setPassword(event.target.value)}
-            />
-            <button
-              type="button"
-              aria-label={shown ? kHidePasswordLabel : kShowPasswordLabel}
-              onClick={() => setShown((value) => !value)}
-            >
-              {shown ? kHideLabel : kShowLabel}
-            </button>
-          </span>
+          <PasswordField
+            className="auth-password"
+            value={password}
+            onChange={setPassword}
+            disabled={busy !== null}
+            placeholder={signingUp ? kSignUpPasswordPlaceholder : kPasswordPlaceholder}
+            autoComplete={signingUp ? "new-password" : "current-password"}
+            minLength={signingUp ? kMinPasswordLength : undefined}
+          />
           {signingUp && <span className="auth-help">{kSignUpPasswordHelp}</span>}
         </label>
         {signingUp && <p className="auth-note">{kSignUpNote}</p>}

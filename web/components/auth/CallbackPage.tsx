@@ -6,7 +6,6 @@
 import { useEffect, useRef, useState } from "react";
 import {
   completeCallback,
-  kBackToSignInLabel,
   kCallbackBusyText,
   kCallbackHeading,
   kEmailConfirmedHeading,
@@ -16,6 +15,7 @@ import {
   type CallbackOutcome,
 } from "@/src/account";
 import { AuthCard } from "./AuthCard";
+import { RefusalCard } from "./RefusalCard";
 import { dropAddressQuery, usePageAccount } from "./use-page-account";
 
 export function CallbackPage() {
@@ -46,16 +46,7 @@ export function CallbackPage() {
       </AuthCard>
     );
   if (outcome?.kind === "failed")
-    return (
-      <AuthCard heading={kSignInIssueHeading}>
-        <p role="alert">{outcome.message}</p>
-        <p>
-          <a className="auth-button" href="/auth">
-            {kBackToSignInLabel}
-          </a>
-        </p>
-      </AuthCard>
-    );
+    return <RefusalCard heading={kSignInIssueHeading} message={outcome.message} />;
   return (
     <AuthCard heading={kCallbackHeading}>
       <p className="auth-muted" role="status">

@@ -6,7 +6,6 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import {
   consumeResetLink,
   kAfterResetDelayMs,
-  kBackToSignInLabel,
   kChooseNewHeading,
   kChooseNewLead,
   kDefaultNextPath,
@@ -24,6 +23,7 @@ import {
   updatePasswordErrorText,
 } from "@/src/account";
 import { AuthCard } from "./AuthCard";
+import { RefusalCard } from "./RefusalCard";
 import { dropAddressQuery, usePageAccount } from "./use-page-account";
 
 type Phase =
@@ -88,16 +88,7 @@ export function ResetPage() {
       </AuthCard>
     );
   if (phase.kind === "refused")
-    return (
-      <AuthCard heading={kResetHeading}>
-        <p role="alert">{phase.message}</p>
-        <p>
-          <a className="auth-button" href="/auth">
-            {kBackToSignInLabel}
-          </a>
-        </p>
-      </AuthCard>
-    );
+    return <RefusalCard heading={kResetHeading} message={phase.message} />;
   if (phase.kind === "done")
     return (
       <AuthCard heading={kPasswordUpdatedHeading}>
