@@ -332,7 +332,8 @@ describe("an outside app's consent", () => {
 
       await page.getByLabel("Read-only").check();
       await page.getByRole("button", { name: "Allow" }).click();
-      await eventually(() => arrived.length).toBe(1);
+      await page.waitForURL(`${back}?**`);
+      expect(arrived.length).toBe(1);
       const answered = new URL(arrived[0]!);
       expect(answered.searchParams.get("state")).toBe("st-1");
       expect(answered.searchParams.get("code")).toBeTruthy();
