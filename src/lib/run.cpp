@@ -6,8 +6,10 @@
 
 #include "config/capabilities.hpp"
 #include "config/embedded_page_source.hpp"
+#include "config/service_settings.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/setup_app.hpp"
+#include "platform/app/app_folders.hpp"
 #include "platform/app/ipc/app_origin.hpp"
 #include "platform/app/plugins/builtin_plugins.hpp"
 #include "platform/os/known_folders.hpp"
@@ -66,7 +68,10 @@ int run_application(Backend& backend, RunOptions options, std::FILE* errors) {
   }
   const AppContext context = std::move(std::get<AppContext>(outcome));
 
-  auto application = std::move(builder).build(backend, app_settings(context));
+  AppSettings settings = app_settings(context);
+  settings.page_service = config::service_boot_value(
+      config::read_service_settings(resolve_app_folders(settings.identifier).config, errors));
+  auto application = std::move(builder).build(backend, std::move(settings));
   if (!application) {
     write_line(errors, kBuildFailedLead + application.message());
     return kStartupFailedStatus;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "platform/app/ipc/bridge_script.hpp"
 
 namespace orvane {
@@ -41,12 +43,18 @@ TEST(Navigation, StaysOnTheAppOriginAndSendsKnownLinksOutside) {
 
 TEST(BridgeScript, CarriesTheBootRecordAsJsonAroundTheBundle) {
   const std::string script =
-      bridge_user_script("install(__ORVANE_BOOT__);", "a\"b\\c<>()[]{}@%$#", "main-1");
+      bridge_user_script("install(__ORVANE_BOOT__);", "a\"b\\c<>()[]{}@%$#", "main-1",
+                         boost::json::object{{"serviceUrl", "http://127.0.0.1:1/</script>"}});
   EXPECT_TRUE(script.starts_with("(function (__ORVANE_BOOT__) {\ninstall(__ORVANE_BOOT__);\n})({"));
   EXPECT_NE(script.find(R"("key":"a\"b\\c<>()[]{}@%$#")"), std::string::npos) << script;
   EXPECT_NE(script.find(R"("label":"main-1")"), std::string::npos);
   EXPECT_NE(script.find(R"("ipc":"orvane://localhost/__orvane_ipc/")"), std::string::npos);
   EXPECT_NE(script.find(R"("keyHeader":"Orvane-Invoke-Key")"), std::string::npos);
+  EXPECT_NE(script.find(R"("service":{"serviceUrl":"http://127.0.0.1:1/</script>"})"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(bridge_user_script("", "k", "main", nullptr).find(R"("service":null)"),
+            std::string::npos);
   EXPECT_NE(event_delivery_body().find(R"(Symbol.for("orvane.bridge.event"))"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ struct AppSettings {
   std::vector<WindowSpec> windows;
   std::optional<RgbaImage> default_window_icon;
   boost::json::object plugin_settings;  // one entry per plugin name that has settings
+  // The boot record's `service`, handed to every page: the online service's settings or null.
+  boost::json::value page_service = nullptr;
 };
 
 // Everything a backend needs to build the application.

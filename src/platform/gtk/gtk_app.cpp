@@ -80,10 +80,11 @@ Result<std::shared_ptr<Window>> GtkApp::build_window(const WindowSpec& window_sp
   for (const auto& plugin : router_.plugins()) {
     if (!plugin.page_script.empty()) plugin_scripts.push_back(plugin.page_script);
   }
-  auto window = GtkWebWindow::create(
-      *this, window_spec,
-      bridge_user_script(bridge_bundle_, definition_.invoke_key, window_spec.label),
-      plugin_scripts);
+  auto window =
+      GtkWebWindow::create(*this, window_spec,
+                           bridge_user_script(bridge_bundle_, definition_.invoke_key,
+                                              window_spec.label, definition_.settings.page_service),
+                           plugin_scripts);
   if (!window) return window.error();
   windows_.emplace(window_spec.label, *window);
   return std::shared_ptr<Window>(*window);

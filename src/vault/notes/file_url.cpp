@@ -1,33 +1,14 @@
 #include "vault/notes/file_url.hpp"
 
 #include <strings.h>
-#include <uriparser/Uri.h>
 
 #include <cstring>
+
+#include "common/parsed_uri.hpp"
 
 namespace orvane::vault {
 
 namespace {
-
-std::string_view range_text(const UriTextRangeA& range) {
-  if (range.first == nullptr || range.afterLast == nullptr) return {};
-  return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
-}
-
-bool range_present(const UriTextRangeA& range) { return range.first != nullptr; }
-
-// Frees the parser's members on every way out.
-class ParsedUri {
- public:
-  ParsedUri() = default;
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-  ~ParsedUri() { uriFreeUriMembersA(&uri_); }
-  UriUriA* get() { return &uri_; }
-
- private:
-  UriUriA uri_{};
-};
 
 FileUrlPath not_local() { return {false, "", {FileUrlFailure::not_local_path, ""}}; }
 

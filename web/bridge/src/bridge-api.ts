@@ -13,9 +13,20 @@ export interface NativeEvent<T = unknown> {
 
 export type Unlisten = () => void;
 
+/** The online service's settings of this run, as the native side read them. */
+export interface BootService {
+  readonly serviceUrl: string;
+  readonly publishableKey: string;
+  /** Absent: the website origin the pages were built with. */
+  readonly websiteOrigin?: string;
+}
+
 export interface OrvaneBridge {
   /** Label of the window this page lives in: `main`, `main-1`, `capture`, ... */
   readonly windowLabel: string;
+
+  /** Where the online service is (frozen), or null without one; page tests' fakes may leave it out. */
+  readonly service?: BootService | null;
 
   /**
    * Calls a native command: one of the program's own (`vault_list`) or a plugin command

@@ -1,5 +1,6 @@
 // The bridge the native side injects at document start into the top frame of the
 // application's own pages. It defines `window.__ORVANE__` (see bridge-api.ts) and nothing else.
+// Besides the channel, it carries the online service's settings of this run (`service`).
 //
 // Design note: the native side wraps this bundle in a function whose one parameter is the
 // boot record below, so the invoke key lives in this closure only and never on a global.
@@ -8,7 +9,7 @@
 // the native side calls with the event name and the payload's JSON text as bound arguments.
 // A large answer may arrive before its response, as an ArrayBuffer handed to a second entry
 // with an id; the response then has an empty body and names that id in a header.
-import type { NativeEvent, OrvaneBridge, Unlisten } from "./bridge-api";
+import type { BootService, NativeEvent, OrvaneBridge, Unlisten } from "./bridge-api";
 
 interface BootRecord {
   /** The invoke key of this run. */
@@ -27,6 +28,8 @@ interface BootRecord {
   sharedAnswerSymbol: string;
   /** Response header naming an answer handed to that entry. */
   sharedAnswerHeader: string;
+  /** Where the online service is, or null: the application runs without the cloud. */
+  service: BootService | null;
 }
 
 /** An answer named by its response but never handed over: the native side broke its order. */
@@ -146,7 +149,8 @@ function install(boot: BootRecord): void {
     }
   }
 
-  const bridge: OrvaneBridge = { windowLabel: boot.label, invoke, listen };
+  const service = boot.service ? Object.freeze({ ...boot.service }) : null;
+  const bridge: OrvaneBridge = { windowLabel: boot.label, service, invoke, listen };
   Object.defineProperty(bridge, Symbol.for(boot.eventSymbol), { value: deliver });
   Object.defineProperty(bridge, Symbol.for(boot.sharedAnswerSymbol), { value: takeSharedAnswer });
   Object.defineProperty(window, "__ORVANE__", {

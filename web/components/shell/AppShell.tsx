@@ -25,7 +25,7 @@ import { ExportSurface } from "../export/ExportSurface";
 import { NotePane } from "../notes/NotePane";
 import { ShellSidebar } from "./ShellSidebar";
 import { applyTheme, cycleTheme, followSystemTheme } from "./theme";
-import { useWindowViews } from "./use-window";
+import { useFollowAccount, useWindowViews } from "./use-window";
 
 const kTheme = {
   apply: () => applyTheme(),
@@ -53,6 +53,7 @@ export function AppShell({
   // No provider is above the shell: this is the context's own default, until the window is made.
   const noFrame = useContext(AppFrameContext);
   const { at, roots: view, notes: notesView, tabs: tabsState } = useWindowViews(win);
+  useFollowAccount(win);
 
   useEffect(() => {
     const made = createWindow({

@@ -1,9 +1,11 @@
 "use client";
 
 // The layout's subscriptions to a window: its own layout state, the folder roots, the notes
-// and the tabs, each with its resting value until the window is made.
+// and the tabs, each with its resting value until the window is made; and the window's state
+// following the page's account.
 
-import { useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
+import { followPageAccount } from "@/src/account";
 import { kFirstWindowView, kNoNotes, kNoRoots, type OrvaneWindow } from "@/src/window";
 
 const kNoTabs = { tabs: [] as string[], active: null, closed: [] as string[] };
@@ -25,4 +27,9 @@ export function useWindowViews(win: OrvaneWindow | null) {
     notes: useSource(win?.notes.session.subscribe, win?.notes.session.view, kNoNotes),
     tabs: useSource(win?.tabs.subscribe, win?.tabs.state, kNoTabs),
   };
+}
+
+/** The window's `AppState.cloud` and `sb` follow the page's account while the window lives. */
+export function useFollowAccount(win: OrvaneWindow | null) {
+  useEffect(() => (win ? followPageAccount(win.state) : undefined), [win]);
 }

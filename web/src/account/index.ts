@@ -3,6 +3,8 @@
 import { invokePlugin, isMobile, isNativeShell } from "../native";
 import type { KeyValueStorage } from "../base/storage";
 import { kAppLinks, openExternal } from "../layout/app-links";
+import type { AppStateStore } from "../window/app-state";
+import { followAccount } from "./follow-account";
 import { pageServiceClient } from "./page-service";
 import { hex, type AccountContext } from "./context";
 import type { PrivacySignals } from "./first-touch";
@@ -27,6 +29,7 @@ export * from "./reset-page";
 export * from "./gate";
 export * from "./consent";
 export * from "./sheet";
+export { followAccount, kAccountHook, type AccountHook } from "./follow-account";
 export { pageServiceClient, type PageService } from "./page-service";
 
 interface PageGlobals {
@@ -53,6 +56,11 @@ export function pagePrivacySignals(): PrivacySignals {
     doNotTrack: g.navigator?.doNotTrack ?? g.doNotTrack ?? null,
     globalPrivacyControl: g.navigator?.globalPrivacyControl,
   };
+}
+
+/** Keeps a window's `AppState.cloud` and `sb` on this page's account until the answered stop. */
+export function followPageAccount(state: AppStateStore): () => void {
+  return followAccount(state, pageAccountContext, globalThis);
 }
 
 let pageContext: Promise<AccountContext> | null = null;

@@ -1,7 +1,26 @@
 import { describe, expect, it, vi } from "vitest";
-import { kOpenExternalLog, openExternal, resolveAppApiUrl } from "./app-links";
+import {
+  appLinks,
+  kDefaultWebsiteOrigin,
+  kOpenExternalLog,
+  openExternal,
+  resolveAppApiUrl,
+} from "./app-links";
 
 const links = { websiteOrigin: "https://site.example", supportAddress: "help@site.example" };
+
+describe("appLinks", () => {
+  it.each([
+    ["http://127.0.0.1:5434/", "http://127.0.0.1:5434"],
+    ["https://site.example/some/path", "https://site.example"],
+    ["javascript:alert(1)", kDefaultWebsiteOrigin],
+    ["not an address", kDefaultWebsiteOrigin],
+    [undefined, kDefaultWebsiteOrigin],
+    [42, kDefaultWebsiteOrigin],
+  ])("the boot record's %s gives the website %s", (boot, origin) =>
+    expect(appLinks(boot).websiteOrigin).toBe(origin),
+  );
+});
 
 describe("resolveAppApiUrl", () => {
   it.each([

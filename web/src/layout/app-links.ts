@@ -1,6 +1,10 @@
-// Addresses of the maker's website and support, fixed when the pages are built. They are never
-// read from the page's address, a query or storage, so nothing a page shows can point the
-// application's own requests somewhere else. The defaults name no real service.
+// Addresses of the maker's website and support. The website origin is the desktop shell's, when
+// its boot record names one with the online service's settings, else the one the pages were
+// built with. They are never read from the page's address, a query or storage, so nothing a
+// page shows can point the application's own requests somewhere else. The defaults name no real
+// service.
+
+import { globalPageScope } from "../native";
 
 export const kDefaultWebsiteOrigin = "https://orvane.example";
 export const kDefaultSupportAddress = "support@orvane.example";
@@ -20,10 +24,17 @@ function originOf(text: string | undefined, fallback: string): string {
   }
 }
 
-export const kAppLinks: AppLinks = {
-  websiteOrigin: originOf(process.env.NEXT_PUBLIC_ORVANE_WEBSITE_ORIGIN, kDefaultWebsiteOrigin),
-  supportAddress: process.env.NEXT_PUBLIC_ORVANE_SUPPORT_EMAIL || kDefaultSupportAddress,
-};
+/** The links of this page: the boot record's website origin first, then the build's. */
+export function appLinks(bootWebsiteOrigin: unknown): AppLinks {
+  const built = originOf(process.env.NEXT_PUBLIC_ORVANE_WEBSITE_ORIGIN, kDefaultWebsiteOrigin);
+  return {
+    websiteOrigin: originOf(typeof bootWebsiteOrigin === "string" ? bootWebsiteOrigin : "", built),
+    supportAddress: process.env.NEXT_PUBLIC_ORVANE_SUPPORT_EMAIL || kDefaultSupportAddress,
+  };
+}
+
+// The bridge is in place before any page script runs, so it is read once, here.
+export const kAppLinks: AppLinks = appLinks(globalPageScope().bridge()?.service?.websiteOrigin);
 
 export const kBadApiPathText = "An application address must be a path";
 

@@ -7,7 +7,10 @@
 // Each start gets a fresh HOME with its own XDG folders, so the pages' storage, the settings
 // file and the folder chooser's history start empty; pass the `home` of an earlier start to
 // start again on the same storage. `stop()` ends the session, the app and the driver by pid,
-// within a bound, and fails when any of their processes is left.
+// within a bound, and fails when any of their processes is left. With `service` (a test
+// service's settings, as `startService()` answers them) the application is pointed at it
+// through its three variables; without, it runs with the cloud off whatever the outside
+// environment says.
 
 import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
@@ -39,7 +42,23 @@ export interface StartOptions {
   home?: string;
   /** Arguments after the automation flag. */
   args?: string[];
+  /** The online service the application uses; none: the cloud is off. */
+  service?: AppService;
 }
+
+/** What the application is told of a service (`startService()`'s answer has these fields). */
+export interface AppService {
+  serviceUrl: string;
+  publishableKey: string;
+  /** The website listener's origin (`startService()`'s `websiteUrl`). */
+  websiteUrl: string;
+}
+
+export const kServiceVariables = {
+  serviceUrl: "ORVANE_SERVICE_URL",
+  publishableKey: "ORVANE_PUBLISHABLE_KEY",
+  websiteOrigin: "ORVANE_WEBSITE_ORIGIN",
+} as const;
 
 export interface AppScreenshot {
   page: string;
@@ -70,6 +89,7 @@ export function freshHome(): string {
 export function appEnvironment(
   home: string,
   runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-")),
+  service?: AppService,
 ): NodeJS.ProcessEnv {
   const folders = {
     XDG_CONFIG_HOME: join(home, ".config"),
@@ -90,6 +110,12 @@ export function appEnvironment(
   delete env.WAYLAND_DISPLAY;
   env.GDK_BACKEND = "x11";
   env.NO_AT_BRIDGE = "1";
+  for (const name of Object.values(kServiceVariables)) delete env[name];
+  if (service) {
+    env[kServiceVariables.serviceUrl] = service.serviceUrl;
+    env[kServiceVariables.publishableKey] = service.publishableKey;
+    env[kServiceVariables.websiteOrigin] = service.websiteUrl;
+  }
   return env;
 }
 
@@ -214,7 +240,7 @@ async function startDriver(
 export async function startApp(options: StartOptions = {}): Promise<RunningApp> {
   const home = options.home ?? freshHome();
   const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
-  const env = appEnvironment(home, runtime);
+  const env = appEnvironment(home, runtime, options.service);
   const { driver, port, output } = await startDriver(env);
   const driverPid = driver.pid!;
   let browser: Browser | undefined;
@@ -364,6 +390,30 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
       { cause: error },
     );
   }
+}
+
+/**
+ * Opens a second main window the way a person does, with the menu's key in the focused main
+ * window, and answers the session's handles: the window that was current, the new one, and all.
+ */
+export async function openSecondWindow(
+  app: RunningApp,
+): Promise<{ first: string; second: string; handles: string[] }> {
+  const { browser } = app;
+  const first = await browser.getWindowHandle();
+  const window = await until("the main window", kUserWaitMs, async () =>
+    (await xdotool("search", "--onlyvisible", "--pid", String(app.appPid)))
+      .split("\n")
+      .filter(Boolean)
+      .pop(),
+  );
+  await xdotool("windowfocus", "--sync", window);
+  await xdotool("key", "--clearmodifiers", "ctrl+shift+n");
+  const handles = await until("a second window handle", kUserWaitMs, async () => {
+    const all = await browser.getWindowHandles();
+    return all.length === 2 ? all : undefined;
+  });
+  return { first, second: handles.find((handle) => handle !== first) ?? "", handles };
 }
 
 /** How long a user-visible condition may take on a busy machine before a test gives up on it. */

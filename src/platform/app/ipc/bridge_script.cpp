@@ -7,7 +7,7 @@
 namespace orvane {
 
 std::string bridge_user_script(std::string_view bundle, std::string_view invoke_key,
-                               std::string_view window_label) {
+                               std::string_view window_label, const boost::json::value& service) {
   boost::json::object boot;
   boot["key"] = invoke_key;
   boot["label"] = window_label;
@@ -17,6 +17,7 @@ std::string bridge_user_script(std::string_view bundle, std::string_view invoke_
   boot["keyHeader"] = kInvokeKeyHeader;
   boot["sharedAnswerSymbol"] = kSharedAnswerEntrySymbol;
   boot["sharedAnswerHeader"] = kSharedAnswerHeader;
+  boot["service"] = service;
   std::string script = "(function (__ORVANE_BOOT__) {\n";
   script += bundle;
   script += "\n})(";

@@ -3,6 +3,7 @@
 // to it. Shared by every webview backend.
 #pragma once
 
+#include <boost/json/value.hpp>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,10 @@ inline constexpr const char* kSharedAnswerEntrySymbol = "orvane.bridge.shared-an
 inline constexpr const char* kSharedAnswerHeader = "Orvane-Shared-Answer";
 
 // The user script for one window: the bundle called with {key, label, origin, ipc,
-// eventSymbol, keyHeader, sharedAnswerSymbol, sharedAnswerHeader}. The values are written as JSON,
-// never spliced as code.
+// eventSymbol, keyHeader, sharedAnswerSymbol, sharedAnswerHeader, service}. The values are
+// written as JSON, never spliced as code. `service` is the online service's settings or null.
 std::string bridge_user_script(std::string_view bundle, std::string_view invoke_key,
-                               std::string_view window_label);
+                               std::string_view window_label, const boost::json::value& service);
 
 // A function body with two bound arguments, `event` (the name) and `payload` (the payload's
 // JSON text), that hands the event to the page's bridge when the page has one.
