@@ -1,6 +1,7 @@
-// The Notion card in Chromium against the service's own connector, which talks to a fake of
-// Notion's public API (OAuth token, search, pages, block children) served here: connecting
-// through the OAuth round trip, a page previewed as Markdown and saved as one account note.
+// The Notion and Slack cards in Chromium against the service's own connectors, which talk to
+// fakes of Notion's and Slack's public APIs served here: connecting through each OAuth round
+// trip, a Notion page previewed as Markdown and saved as one account note, a Slack thread
+// previewed and a private channel refused.
 
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -78,13 +79,70 @@ function fakeNotion(): Promise<{ origin: string; server: Server }> {
   );
 }
 
+const kRootTs = "1767225600.000100";
+const kThread = [
+  { ts: kRootTs, user: "U1", text: "Release notes are out", user_profile: { display_name: "ada" } },
+  { ts: "1767225600.000200", user: "U2", text: "Thanks!", user_profile: { display_name: "bo" } },
+];
+
+/** Slack's Web API as far as the connector uses it, with its `{ok, error}` answers. */
+function fakeSlack(): Promise<{ origin: string; server: Server }> {
+  const server = createServer((request, response) => {
+    let body = "";
+    request.on("data", (chunk: Buffer) => (body += chunk.toString()));
+    request.on("end", () => {
+      const url = new URL(request.url ?? "/", "http://fake");
+      const reply = (value: unknown) =>
+        response.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify(value));
+      if (url.pathname === "/api/oauth.v2.access") {
+        if (!body.includes(`code=${kCode}`)) return reply({ ok: false, error: "invalid_code" });
+        return reply({
+          ok: true,
+          app_id: "A1",
+          authed_user: {
+            id: "U1",
+            scope: "channels:history",
+            access_token: "slack-token",
+            token_type: "user",
+          },
+          team: { id: "T1", name: "Acme" },
+        });
+      }
+      if (request.headers.authorization !== "Bearer slack-token")
+        return reply({ ok: false, error: "invalid_auth" });
+      const channel = url.searchParams.get("channel");
+      if (url.pathname === "/api/conversations.info") {
+        if (channel === "C1")
+          return reply({ ok: true, channel: { id: "C1", name: "general", is_private: false } });
+        return reply({ ok: false, error: "channel_not_found" });
+      }
+      if (url.pathname === "/api/conversations.replies" && channel === "C1")
+        return reply({
+          ok: true,
+          messages: kThread,
+          has_more: false,
+          response_metadata: { next_cursor: "" },
+        });
+      return reply({ ok: false, error: "unknown_method" });
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({ origin: `http://127.0.0.1:${(server.address() as AddressInfo).port}/api`, server }),
+    ),
+  );
+}
+
 let browser: Browser;
 let service: TestService;
 let notion: { origin: string; server: Server };
+let slack: { origin: string; server: Server };
 
 beforeAll(async () => {
   notion = await fakeNotion();
+  slack = await fakeSlack();
   process.env.ORVANE_NOTION_CLIENT_SECRET = "notion-secret";
+  process.env.ORVANE_SLACK_CLIENT_SECRET = "slack-secret";
   service = await startService({
     args: [
       "--web-root",
@@ -93,6 +151,10 @@ beforeAll(async () => {
       "notion-client",
       "--notion-api",
       notion.origin,
+      "--slack-client-id",
+      "slack-client",
+      "--slack-api",
+      slack.origin,
     ],
   });
   browser = await launchBrowser();
@@ -102,6 +164,7 @@ afterAll(async () => {
   await browser?.close();
   await service?.stop();
   await new Promise((resolve) => notion?.server.close(resolve));
+  await new Promise((resolve) => slack?.server.close(resolve));
 });
 
 const eventually = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 30_000 });
@@ -161,6 +224,49 @@ describe("the Notion card over the service's connector", () => {
       ).json()) as { id: string; title: string }[];
       expect(notes.map((n) => [n.id, n.title])).toEqual([[noteUrl.searchParams.get("id"), "Plan"]]);
       await page.screenshot({ path: "test-results/connections-live-preview.png", fullPage: true });
+    } finally {
+      await context.close();
+    }
+  });
+
+  it("Slack: connects through Slack's OAuth, previews a thread and refuses a private channel", async () => {
+    const site = service.websiteUrl;
+    const user = await service.user();
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await context.route("https://slack.com/oauth/v2/authorize**", (route) => {
+      const asked = new URL(route.request().url()).searchParams;
+      const back = new URL(asked.get("redirect_uri")!);
+      back.searchParams.set("code", kCode);
+      back.searchParams.set("state", asked.get("state")!);
+      return route.fulfill({ status: 302, headers: { location: back.toString() } });
+    });
+    try {
+      await page.goto(`${site}/auth?next=${encodeURIComponent("/app/settings/connections")}`);
+      await page.getByLabel("Email").fill(user.email);
+      await page.getByPlaceholder("Enter your password").fill(user.password);
+      await page.getByRole("button", { name: "Sign in", exact: true }).click();
+      await page.waitForURL(`${site}/app/settings/connections`);
+      const card = page.locator("section", { has: page.locator("h2", { hasText: "Slack" }) });
+      await card.getByRole("button", { name: "Connect Slack" }).click();
+      await page.waitForURL(`${site}/app/settings/connections?slack=connected`);
+      await eventually(() => card.getByText("Acme").count()).toBe(1);
+
+      const link = card.getByPlaceholder("Paste a message link");
+      await link.fill("https://acme.slack.com/archives/C1/p1767225600000100");
+      await card.getByLabel("Include replies in this thread").check();
+      await card.getByRole("button", { name: "Preview", exact: true }).click();
+      const preview = card.locator(".connection-preview");
+      await eventually(() => preview.locator("h3").textContent()).toBe("Thread in #general");
+      expect(await preview.getByText("2 messages").count()).toBe(1);
+      expect(await preview.locator("pre").textContent()).toContain("Release notes are out");
+      await page.screenshot({ path: "test-results/connections-live-slack.png", fullPage: true });
+
+      await link.fill("https://acme.slack.com/archives/G9/p1767225600000100");
+      await card.getByRole("button", { name: "Preview", exact: true }).click();
+      await eventually(() => card.getByRole("status").textContent()).toBe(
+        "Use a message link from a public Slack channel.",
+      );
     } finally {
       await context.close();
     }
