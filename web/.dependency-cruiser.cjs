@@ -16,7 +16,7 @@ const kLayers = [
   ["blocks", "roots"],
   ["service"],
   ["notes"],
-  ["tabs", "editor", "capture", "export", "pdf"],
+  ["tabs", "editor", "capture", "export", "pdf", "connections"],
   ["layout"],
   ["window"],
   ["account"],

@@ -1,5 +1,6 @@
 import type { Metadata } from "next";
 import type { ReactNode } from "react";
+import { FirstVisit } from "@/components/account/FirstVisit";
 import { AppFrame } from "@/components/layout/AppFrame";
 import "./globals.css";
 
@@ -9,6 +10,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
   return (
     <html lang="en">
       <body>
+        <FirstVisit />
         <AppFrame>{children}</AppFrame>
       </body>
     </html>

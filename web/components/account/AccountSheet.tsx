@@ -17,8 +17,6 @@ import {
   kCreateOnWebLabel,
   kEmailLabel,
   kForgotPasswordLabel,
-  kHideLabel,
-  kHidePasswordLabel,
   kNoAccountText,
   kOpenNotesLabel,
   kPasswordLabel,
@@ -27,8 +25,6 @@ import {
   kSheetCloudOffDetail,
   kSheetCloudOffText,
   kSheetHeading,
-  kShowLabel,
-  kShowPasswordLabel,
   kSignedInAsText,
   kSignInButton,
   kSignInHeading,
@@ -41,6 +37,7 @@ import {
   websiteErrandUrl,
   type WebsiteErrand,
 } from "@/src/account/sheet";
+import { PasswordField } from "./PasswordField";
 import "./account-sheet.css";
 
 export interface AccountSheetProps {
@@ -58,7 +55,6 @@ export function AccountSheet({ context, openExternal, beforeSignOut, onClose }: 
   const [view, setView] = useState<View>({ kind: "loading" });
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [shown, setShown] = useState(false);
   const [busy, setBusy] = useState<"signing-in" | "signing-out" | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const titleId = useId();
@@ -185,24 +181,14 @@ export function AccountSheet({ context, openExternal, beforeSignOut, onClose }: 
         </label>
         <label>
           {kPasswordLabel}
-          <span className="account-sheet-password">
-            <input
-              type={shown ? "text" : "password"}
-              autoComplete="current-password"
-              placeholder={kPasswordPlaceholder}
-              required
-              value={password}
-              disabled={busy !== null}
-              onChange={(event) => setPassword(event.target.value)}
-            />
-            <button
-              type="button"
-              aria-label={shown ? kHidePasswordLabel : kShowPasswordLabel}
-              onClick={() => setShown((value) => !value)}
-            >
-              {shown ? kHideLabel : kShowLabel}
-            </button>
-          </span>
+          <PasswordField
+            className="account-sheet-password"
+            value={password}
+            onChange={setPassword}
+            disabled={busy !== null}
+            placeholder={kPasswordPlaceholder}
+            autoComplete="current-password"
+          />
         </label>
         <footer className="dialog-buttons">
           <button type="submit" disabled={busy !== null}>

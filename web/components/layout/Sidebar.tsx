@@ -10,6 +10,7 @@ import { kSidebarGapAfter, kSidebarViews, viewEntry, viewOfPath } from "@/src/wi
 import { syncProblem, type SyncStatus } from "@/src/layout/sync-status";
 import { WidthHandle } from "./WidthHandle";
 import { AccountBadge } from "./AccountBadge";
+import { useAccountSheet } from "@/components/account/AccountSheetHost";
 
 export const reviewBadgeText = (n: number) => (n > 99 ? "99+" : String(n));
 
@@ -32,6 +33,7 @@ interface SidebarProps {
 export function Sidebar(props: SidebarProps) {
   const { path, open, sync, pendingProposals } = props;
   const [menuOpen, setMenuOpen] = useState(false);
+  const account = useAccountSheet();
   const menuRef = useRef<HTMLDivElement>(null);
   const asideRef = useRef<HTMLElement>(null);
   const holdsFocus = open && props.holdsFocus === true;
@@ -100,7 +102,7 @@ export function Sidebar(props: SidebarProps) {
           aria-expanded={menuOpen}
           onClick={() => setMenuOpen((v) => !v)}
         >
-          <AccountBadge />
+          <AccountBadge email={account.email} />
           {sync.status !== null && (
             <span
               className={problem ? "sync-dot sync-dot-problem" : "sync-dot"}
@@ -137,7 +139,14 @@ export function Sidebar(props: SidebarProps) {
             prefetch={false}
             role="menuitem"
             href="/app/settings/account"
-            onClick={() => setMenuOpen(false)}
+            onClick={(event) => {
+              setMenuOpen(false);
+              // The sheet is the account's place in the window; the link stays for a new tab.
+              if (event.button === 0 && !event.ctrlKey && !event.metaKey) {
+                event.preventDefault();
+                account.open();
+              }
+            }}
           >
             Account
           </Link>

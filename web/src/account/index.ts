@@ -1,8 +1,8 @@
 // The account's public surface, and its context bound to the page's own globals.
 
-import { isMobile, isNativeShell } from "../native";
+import { invokePlugin, isMobile, isNativeShell } from "../native";
 import type { KeyValueStorage } from "../base/storage";
-import { kAppLinks } from "../layout/app-links";
+import { kAppLinks, openExternal } from "../layout/app-links";
 import type { AppStateStore } from "../window/app-state";
 import { followAccount } from "./follow-account";
 import { pageServiceClient } from "./page-service";
@@ -24,6 +24,11 @@ export * from "./resend";
 export { captureFirstTouch, recordFirstTouch, kFirstTouchKey } from "./first-touch";
 export { reportSignUp } from "./sign-up-event";
 export { followAuthState } from "./follow-auth-state";
+export * from "./auth-page";
+export * from "./reset-page";
+export * from "./gate";
+export * from "./consent";
+export * from "./sheet";
 export { followAccount, kAccountHook, type AccountHook } from "./follow-account";
 export { pageServiceClient, type PageService } from "./page-service";
 
@@ -88,4 +93,14 @@ export function pageAccountContext(): Promise<AccountContext> {
     };
   });
   return pageContext;
+}
+
+/** Opens a web address outside the page: the system browser in the shell, a new window elsewhere. */
+export function pageOpenExternal(url: string): Promise<boolean> {
+  const nativeShell = isNativeShell();
+  return openExternal(url, {
+    nativeShell,
+    shellOpen: (address) => invokePlugin("plugin:shell|open", { path: address }),
+    openWindow: (address) => window.open(address, "_blank", "noopener"),
+  });
 }

@@ -91,9 +91,46 @@ export interface ServiceAuth {
     data?: Record<string, unknown>;
   }): Promise<ServiceResult<ServiceUser>>;
   signOut(scope?: "local" | "global" | "others"): Promise<ServiceResult<null>>;
+  /** An outside app's pending authorization, claimed by the signed-in caller on first read. */
+  oauthAuthorization(id: string): Promise<ServiceResult<OAuthAuthorization>>;
+  /** Approves or denies that authorization; the answer is where the app is sent back. */
+  answerOAuthAuthorization(
+    id: string,
+    action: "approve" | "deny",
+  ): Promise<ServiceResult<{ redirectUrl: string }>>;
   onChange(listener: AuthListener): () => void;
   /** Ends the refresh timer and the storage watch. */
   stop(): void;
+}
+
+export interface OAuthAuthorization {
+  id: string;
+  client: { id: string; name: string };
+  redirectUri: string;
+  scope: string;
+  userEmail: string | null;
+  consentRequired: boolean;
+  /** Where a request that needs no consent goes at once. */
+  redirectUrl: string | null;
+}
+
+export const kBadAuthorizationAnswerText = "The service answered without an authorization";
+
+function readAuthorization(value: unknown): OAuthAuthorization | null {
+  if (!value || typeof value !== "object") return null;
+  const a = value as Record<string, unknown>;
+  const client = (a.client ?? {}) as Record<string, unknown>;
+  const user = (a.user ?? {}) as Record<string, unknown>;
+  if (typeof a.authorization_id !== "string" || typeof client.id !== "string") return null;
+  return {
+    id: a.authorization_id,
+    client: { id: client.id, name: typeof client.name === "string" ? client.name : client.id },
+    redirectUri: typeof a.redirect_uri === "string" ? a.redirect_uri : "",
+    scope: typeof a.scope === "string" ? a.scope : "",
+    userEmail: typeof user.email === "string" ? user.email : null,
+    consentRequired: a.consent_required !== false,
+    redirectUrl: typeof a.redirect_url === "string" ? a.redirect_url : null,
+  };
 }
 
 export function createServiceAuth(deps: AuthDeps): ServiceAuth {
@@ -343,6 +380,33 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       settle(null);
       return succeed(null);
     },
+    oauthAuthorization: (id) =>
+      withToken(async (token) => {
+        const answer = await http.send({
+          method: "GET",
+          path: `/auth/v1/oauth/authorizations/${encodeURIComponent(id)}`,
+          accessToken: token,
+        });
+        if (!answer.ok) return answer;
+        const authorization = readAuthorization(answer.value.body);
+        return authorization
+          ? succeed(authorization)
+          : failWith(0, "bad_answer", kBadAuthorizationAnswerText);
+      }),
+    answerOAuthAuthorization: (id, action) =>
+      withToken(async (token) => {
+        const answer = await http.send<{ redirect_url?: unknown }>({
+          method: "POST",
+          path: `/auth/v1/oauth/authorizations/${encodeURIComponent(id)}/consent`,
+          accessToken: token,
+          body: { action },
+        });
+        if (!answer.ok) return answer;
+        const redirectUrl = answer.value.body?.redirect_url;
+        return typeof redirectUrl === "string"
+          ? succeed({ redirectUrl })
+          : failWith(0, "bad_answer", kBadAuthorizationAnswerText);
+      }),
     onChange(listener) {
       listeners.add(listener);
       return () => void listeners.delete(listener);

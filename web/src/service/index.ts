@@ -3,7 +3,14 @@
 // `pageServiceClient()`, above the layout that owns the web API's address rule.
 
 export type { ServiceClient, ServiceClientDeps } from "./client";
-export type { AuthEvent, AuthListener, LinkType, ServiceAuth, WebLocks } from "./auth";
+export type {
+  AuthEvent,
+  AuthListener,
+  LinkType,
+  OAuthAuthorization,
+  ServiceAuth,
+  WebLocks,
+} from "./auth";
 export type { Filter, FilterOp, Order, Row, SelectQuery, SelectedRows, Table } from "./data";
 export type { ServiceError, ServiceResult } from "./errors";
 export type { ServiceSession, ServiceUser } from "./session-store";
@@ -19,3 +26,4 @@ export { kDeviceRefusedText, kDeviceSignInText } from "./device-request";
 export { kNetworkErrorCode, kNoSessionCode } from "./errors";
 export type { ApiUrlResolver } from "./web-api";
 export type { RawServiceSettings } from "./settings";
+export { failWith, succeed } from "./errors";

@@ -1,5 +1,5 @@
 // Serves the static export on a loopback port, the way the app's own scheme serves it: a file
-// for its exact path, 404 otherwise.
+// for its exact path, 404 otherwise; the website's service settings answer none.
 
 import { createReadStream, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -37,6 +37,11 @@ export async function serveStatic(...roots: string[]): Promise<StaticServer> {
   };
   const server: Server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
+    if (pathname === "/api/service-config") {
+      // A website without an online service: the pages run cloud-off.
+      response.writeHead(200, { "content-type": "application/json" }).end("{}");
+      return;
+    }
     const file = bases
       .map((base) => normalize(join(base, pathname === "/" ? "index.html" : pathname)))
       .find((candidate, i) => isFile(candidate, bases[i]!));

@@ -1,5 +1,5 @@
-import { EmptyView } from "@/components/layout/EmptyView";
+import { AccountEntry } from "@/components/account/AccountEntry";
 
 export default function SettingsAccount() {
-  return <EmptyView title="Settings" />;
+  return <AccountEntry />;
 }

@@ -1,0 +1,5 @@
+import { ConnectionsSection } from "@/components/connections/ConnectionsSection";
+
+export default function SettingsConnections() {
+  return <ConnectionsSection />;
+}

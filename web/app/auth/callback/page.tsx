@@ -1,0 +1,5 @@
+import { CallbackPage } from "@/components/auth/CallbackPage";
+
+export default function AuthCallback() {
+  return <CallbackPage />;
+}

@@ -1,0 +1,5 @@
+import { AuthPage } from "@/components/auth/AuthPage";
+
+export default function Auth() {
+  return <AuthPage />;
+}

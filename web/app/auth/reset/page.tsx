@@ -1,0 +1,5 @@
+import { ResetPage } from "@/components/auth/ResetPage";
+
+export default function AuthReset() {
+  return <ResetPage />;
+}

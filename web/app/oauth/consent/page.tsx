@@ -1,0 +1,5 @@
+import { ConsentPage } from "@/components/auth/ConsentPage";
+
+export default function OAuthConsent() {
+  return <ConsentPage />;
+}
