@@ -79,6 +79,23 @@ const readStall = (browser: Browser) =>
     return Math.round(Math.max(stall.max, performance.now() - stall.last));
   });
 
+/**
+ * Notes the longest text the page parses as JSON from now on: a note's text that came in a JSON
+ * answer is turned into a string and parsed again, each one long task at 50 MB.
+ */
+const watchJsonAnswers = (browser: Browser) =>
+  browser.execute(() => {
+    const page = window as unknown as { __largestJson: number };
+    const parse = JSON.parse.bind(JSON);
+    page.__largestJson = 0;
+    JSON.parse = (text: string, reviver?: Parameters<typeof JSON.parse>[1]) => {
+      page.__largestJson = Math.max(page.__largestJson, String(text).length);
+      return parse(text, reviver);
+    };
+  });
+const largestJsonAnswer = (browser: Browser) =>
+  browser.execute(() => (window as unknown as { __largestJson: number }).__largestJson);
+
 const openNote = async (browser: Browser, name: string) => {
   const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${name}"]`);
   await whenPresent(browser, `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`, () => entry);
@@ -191,6 +208,7 @@ describe("hostile notes in the real application", () => {
     const { browser } = app;
     await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
+    await watchJsonAnswers(browser);
     await startStall(browser);
     const began = Date.now();
     await openNote(browser, "large.md");
@@ -198,6 +216,8 @@ describe("hostile notes in the real application", () => {
     const opened = Date.now() - began;
     const openStall = await readStall(browser);
     console.log(`| 50 MB note | open ${opened} ms, longest stall ${openStall} ms |`);
+    // The text came as bytes, decoded a slice at a time: no JSON answer carried it.
+    expect(await largestJsonAnswer(browser)).toBeLessThan(1_000_000);
     const notice = await browser.$(".note-surface p.note-notice[role='note']");
     await whenPresent(browser, ".note-surface p.note-notice[role='note']", () => notice);
     expect(await notice.getText()).toBe(kLargeNoteTexts["read-only"]);
