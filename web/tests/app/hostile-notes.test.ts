@@ -56,6 +56,26 @@ async function focusAppWindow() {
   );
 }
 
+/** From now on, the most characters the note's editor ever holds drawn at once. */
+const watchDrawn = (browser: Browser) =>
+  browser.execute(() => {
+    const page = window as unknown as { __drawn?: { most: number; observer: MutationObserver } };
+    page.__drawn?.observer.disconnect();
+    const drawn = {
+      most: 0,
+      observer: new MutationObserver(() => {
+        const length =
+          document.querySelector(".note-surface .cm-content")?.textContent?.length ?? 0;
+        drawn.most = Math.max(drawn.most, length);
+      }),
+    };
+    // The window, not the surface: the first note's surface is made as it opens.
+    drawn.observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    page.__drawn = drawn;
+  });
+const readMostDrawn = (browser: Browser) =>
+  browser.execute(() => (window as unknown as { __drawn: { most: number } }).__drawn.most);
+
 /** Starts (or restarts) the page's measure of its longest blocked stretch. */
 const startStall = (browser: Browser) =>
   browser.execute(() => {
@@ -151,12 +171,15 @@ describe("hostile notes in the real application", () => {
     await addFolder(app, folder);
     const figures: string[] = [];
     for (const [name, { text, shown }] of Object.entries(notes)) {
+      await watchDrawn(browser);
       await startStall(browser);
       const began = Date.now();
       await openNote(browser, name);
       await shows(browser, shown);
       const opened = Date.now() - began;
       const openStall = await readStall(browser);
+      // What the editor drew of the line at most, its first frames included, is printed.
+      const mostDrawn = await readMostDrawn(browser);
       // A line this long is drawn unwrapped and only around the view, so what the browser lays
       // out again on each key is bounded, however long the line.
       // (The editor settles what it draws of a long line once it has measured the view.)
@@ -189,7 +212,7 @@ describe("hostile notes in the real application", () => {
       const typeStall = await readStall(browser);
       expect(readFileSync(file, "utf8")).toBe("typed " + text);
       figures.push(
-        `| ${name} | open ${opened} ms, longest stall ${openStall} ms | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`,
+        `| ${name} | open ${opened} ms, longest stall ${openStall} ms, at most ${mostDrawn} characters drawn | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`,
       );
       await app.screenshot(`hostile-${name.replace(".md", "")}`);
     }
