@@ -56,6 +56,9 @@ async function focusAppWindow() {
   );
 }
 
+/** What an unwrapped line draws at most: 2,000 characters either side of a view of a few hundred. */
+const kUnwrappedDrawnMaxChars = 5_000;
+
 /** From now on, the most characters the note's editor ever holds drawn at once. */
 const watchDrawn = (browser: Browser) =>
   browser.execute(() => {
@@ -178,8 +181,10 @@ describe("hostile notes in the real application", () => {
       await shows(browser, shown);
       const opened = Date.now() - began;
       const openStall = await readStall(browser);
-      // What the editor drew of the line at most, its first frames included, is printed.
+      // Not even its first frame draws the line wide: unwrapped, the editor draws 2,000
+      // characters either side of the view (loaded into a wrapping editor, 10,000).
       const mostDrawn = await readMostDrawn(browser);
+      expect(mostDrawn).toBeLessThan(kUnwrappedDrawnMaxChars);
       // A line this long is drawn unwrapped and only around the view, so what the browser lays
       // out again on each key is bounded, however long the line.
       // (The editor settles what it draws of a long line once it has measured the view.)
