@@ -1,6 +1,7 @@
 #include "lib/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <future>
@@ -11,6 +12,7 @@
 #include "platform/app/ipc/runtime.hpp"
 #include "support/call_helpers.hpp"
 #include "support/temp_dir.hpp"
+#include "vault/notes/notes.hpp"
 
 namespace orvane {
 namespace {
@@ -109,6 +111,43 @@ TEST(DispatchCommand, ReadBytesAnswersTheRawBodyNotAJsonArray) {
   const auto* bytes = std::get_if<Bytes>(&outcome.reply);
   ASSERT_NE(bytes, nullptr) << text_of(outcome.reply);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("\x89PNG\0\x01", 6));
+}
+
+// A note over the JSON bound is never escaped into JSON: the JSON read names its size, and the
+// text read answers its time and its bytes exactly; a text that is not UTF-8 is refused by both.
+TEST(DispatchCommand, ALargeNoteComesAsBytesWithItsTimeNotAsJson) {
+  testing::TempDir dir;
+  fake::FakeApp app;
+  const std::string text =
+      "\xef\xbb\xbf# Large \xf0\x9f\x9a\x80\r\n" + std::string(vault::kJsonNoteMaxBytes, 'x');
+  dir.write("large.md", text);
+  dir.write("small.md", "# Small");
+  dir.write("latin1.md", "caf\xe9" + std::string(vault::kJsonNoteMaxBytes, 'x'));
+  const auto args = [&](const char* path) {
+    return boost::json::serialize(boost::json::object{{"vault", dir.path()}, {"path", path}});
+  };
+
+  EXPECT_EQ(text_of(call(app, "vault_read", args("large.md")).reply),
+            "{\"path\":\"large.md\",\"size\":" + std::to_string(text.size()) + "}");
+  auto read = call(app, "vault_read_text", args("large.md"));
+  const auto* bytes = std::get_if<Bytes>(&read.reply);
+  ASSERT_NE(bytes, nullptr) << text_of(read.reply);
+  const std::string answer(bytes->begin(), bytes->end());
+  const auto line = answer.find('\n');
+  ASSERT_NE(line, std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.at("large.md").c_str(), &info), 0);
+  EXPECT_EQ(answer.substr(0, line),
+            std::to_string(static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000 +
+                           info.st_mtim.tv_nsec / 1000000));
+  EXPECT_TRUE(answer.compare(line + 1, std::string::npos, text) == 0);
+
+  EXPECT_EQ(text_of(call(app, "vault_read_text", args("small.md")).reply).substr(0, 6), "bytes:");
+  EXPECT_EQ(text_of(call(app, "vault_read", args("latin1.md")).reply).substr(0, 1), "{");
+  EXPECT_EQ(error_of(call(app, "vault_read_text", args("latin1.md")).reply),
+            "read failed: stream did not contain valid UTF-8");
+  EXPECT_EQ(error_of(call(app, "vault_read_text", args("missing.md")).reply),
+            "read failed: No such file or directory (os error 2)");
 }
 
 TEST(DispatchCommand, NoteRoundTripWithConflict) {

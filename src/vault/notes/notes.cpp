@@ -91,6 +91,29 @@ Result<NoteContent> read_note(std::string_view vault, std::string_view path) {
   return NoteContent{std::string(path), std::move(*text), unix_ms_from_timespec(info.st_mtim)};
 }
 
+Result<std::uint64_t> note_size(std::string_view vault, std::string_view path) {
+  auto fd = open_for_reading(vault, path);
+  if (!fd) return fd.error();
+  struct stat info {};
+  if (::fstat(fd->get(), &info) != 0) return fail_with(kStatFailedLead, os::last_error_text());
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+boost::json::value large_note_json(std::string_view path, std::uint64_t size) {
+  boost::json::object object;
+  object["path"] = path;
+  object["size"] = size;
+  return object;
+}
+
+std::string note_text_bytes(const NoteContent& note) {
+  const std::string time = std::to_string(note.modified);
+  std::string bytes;
+  bytes.reserve(time.size() + 1 + note.markdown.size());
+  bytes.append(time).append(1, '\n').append(note.markdown);
+  return bytes;
+}
+
 Result<std::uint64_t> write_note(std::string_view vault, std::string_view path,
                                  std::string_view markdown, std::optional<std::uint64_t> expected) {
   auto guarded = guard_and_open(vault, path);

@@ -37,6 +37,20 @@ boost::json::value to_json(const NoteContent& note);
 
 Result<NoteContent> read_note(std::string_view vault, std::string_view path);
 
+// A note larger than this (4 MB) is not put into a JSON answer: escaping it, and parsing it
+// again in the page, held both ends up for a quarter of a second at 50 MB. The JSON read
+// answers its size instead, and its text comes as bytes (`note_text_bytes`).
+inline constexpr std::uint64_t kJsonNoteMaxBytes = 4'000'000;
+
+// The size of the note's file in bytes, without reading it.
+Result<std::uint64_t> note_size(std::string_view vault, std::string_view path);
+
+// What the JSON read answers for a note over kJsonNoteMaxBytes: {"path", "size"}.
+boost::json::value large_note_json(std::string_view path, std::uint64_t size);
+
+// The note as one byte string: its time in decimal digits, a line feed, then its text as read.
+std::string note_text_bytes(const NoteContent& note);
+
 // Saves the note through "<name>.ntmp" beside it and answers its new time. The note's folder
 // is locked (flock) for the whole save, so two processes saving one note never remove each
 // other's temporary file, and a success means this save's text is the note. With expected

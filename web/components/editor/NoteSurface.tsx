@@ -29,6 +29,7 @@ import {
   loadNoteTransaction,
   noteText,
 } from "@/src/editor/load";
+import { longLines, textHasLongLine } from "@/src/editor/long-lines";
 import { kFormatCommands, isSurfaceAction } from "@/src/editor/menu-commands";
 import {
   createPlainPasteArm,
@@ -356,10 +357,17 @@ export function NoteSurface(props: NoteSurfaceProps) {
       // A read-only note goes in a piece at a time, the window answering in between.
       const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
       const load = loadNoteTransaction(view.state, mode === "refused" ? "" : first);
-      view.dispatch({
+      const spec = {
         ...load,
         effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
-      });
+      };
+      // The editor learns that lines no longer wrap only when it next measures; loaded into a
+      // wrapping editor, a long line's first frame drew 10,000 characters either side of the
+      // view, every mark of them (a quarter of a second or more for a line of links). A new
+      // state is laid out from its own wrapping at once.
+      if (mode !== "refused" && !view.state.field(longLines) && textHasLongLine(first))
+        view.setState(view.state.update(spec).state);
+      else view.dispatch(spec);
       // Only an editable note is ever saved; the others hand back the text that was read.
       saver.load(mode === "edit" ? noteText(view.state) : opened);
       if (rest.length > 0) appendPieces(view, rest, () => live, setAppending);

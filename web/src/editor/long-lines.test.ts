@@ -1,6 +1,6 @@
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
-import { hasLongLine, kWrapMaxLineChars, longLines } from "./long-lines";
+import { hasLongLine, kWrapMaxLineChars, longLines, textHasLongLine } from "./long-lines";
 
 const long = "[a](b) ".repeat(Math.ceil(kWrapMaxLineChars / 7) + 1);
 const stateOf = (text: string) => EditorState.create({ doc: text, extensions: longLines });
@@ -11,11 +11,15 @@ describe("lines too long to wrap", () => {
     ["ordinary paragraphs", "# Plan\n\nSome text.\n".repeat(5_000), false],
     ["a line exactly at the limit", "x".repeat(kWrapMaxLineChars), false],
     ["one character over", "x".repeat(kWrapMaxLineChars + 1), true],
+    ["lines at the limit", `${"x".repeat(kWrapMaxLineChars)}\n`.repeat(3), false],
     ["a line of links between short ones", `a\n${long}\nb`, true],
     ["nested brackets", `${"[".repeat(200_000)}x${"]".repeat(200_000)}`, true],
   ])("%s", (_name, text, expected) => {
     expect(hasLongLine(stateOf(text).doc)).toBe(expected);
     expect(stateOf(text).field(longLines)).toBe(expected);
+    // The text before it goes into an editor: the same answer, line breaks of every kind.
+    expect(textHasLongLine(text)).toBe(expected);
+    expect(textHasLongLine(text.replaceAll("\n", "\r\n"))).toBe(expected);
   });
 
   it("follows edits: typing makes one, a line break or a deletion ends it", () => {

@@ -21,6 +21,20 @@ export function hasLongLine(doc: Text, limit = kWrapMaxLineChars): boolean {
   return doc.length > limit && longLineIn(doc, 1, doc.lines + 1, limit);
 }
 
+/** Whether `text` (not yet in an editor) holds a line longer than `limit`. */
+export function textHasLongLine(text: string, limit = kWrapMaxLineChars): boolean {
+  if (text.length <= limit) return false;
+  for (let from = 0; from < text.length;) {
+    let end = text.indexOf("\n", from);
+    if (end < 0) end = text.length;
+    // A "\r\n" ends the line before its "\r".
+    const length = end > from && text.charCodeAt(end - 1) === 13 ? end - from - 1 : end - from;
+    if (length > limit) return true;
+    from = end + 1;
+  }
+  return false;
+}
+
 /** Whether a change made a long line: only the lines it touched are read. */
 function changeMadeLongLine(tr: Transaction): boolean {
   let found = false;

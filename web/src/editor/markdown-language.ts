@@ -1,12 +1,14 @@
 // The Markdown grammar of notes: CommonMark with tables, task lists and autolinks. Strikethrough
 // and setext headings are left out on purpose: "~~" toggles by its text alone, and a line of "-"
 // under text stays a divider rather than turning the text above into a heading. The inline pass
-// is bounded (bounded-inline.ts), so no paragraph can hold the editor up.
+// is bounded (bounded-inline.ts), and so is the test for a table (bounded-table.ts), so no
+// paragraph or line can hold the editor up.
 
 import { commonmarkLanguage, markdown } from "@codemirror/lang-markdown";
 import type { Language, LanguageDescription } from "@codemirror/language";
-import { Autolink, Table, TaskList, type MarkdownParser } from "@lezer/markdown";
+import { Autolink, TaskList, type MarkdownParser } from "@lezer/markdown";
 import { boundInlineParsing } from "./bounded-inline";
+import { BoundedTable } from "./bounded-table";
 
 export type CodeLanguages =
   readonly LanguageDescription[] | ((info: string) => Language | LanguageDescription | null);
@@ -14,7 +16,7 @@ export type CodeLanguages =
 export function noteMarkdown(codeLanguages: CodeLanguages = []) {
   const support = markdown({
     base: commonmarkLanguage,
-    extensions: [Table, TaskList, Autolink, { remove: ["SetextHeading"] }],
+    extensions: [BoundedTable, TaskList, Autolink, { remove: ["SetextHeading"] }],
     codeLanguages: typeof codeLanguages === "function" ? codeLanguages : [...codeLanguages],
     // Enter, Backspace and the list keys are ours (keymap.ts).
     addKeymap: false,

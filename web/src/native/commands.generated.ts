@@ -4,6 +4,7 @@
 import type {
   CanonicalVaultPath,
   GitStatus,
+  LargeNote,
   NoteContent,
   SearchHit,
   VaultFileEntry,
@@ -181,6 +182,15 @@ export const COMMAND_TABLE = {
     replyForm: "bytes",
     windows: "any",
   },
+  vault_read_text: {
+    args: {
+      vault: "string",
+      path: "string",
+    },
+    runs: "task",
+    replyForm: "bytes",
+    windows: "any",
+  },
   vault_export_zip: {
     args: {
       vault: "string",
@@ -299,7 +309,7 @@ export interface CommandReplies {
   convert_to: number[];
   print_note: null;
   vault_list: VaultListing | VaultFileEntry[];
-  vault_read: NoteContent;
+  vault_read: NoteContent | LargeNote;
   vault_move: string;
   vault_open: null;
   vault_write: number;
@@ -314,6 +324,7 @@ export interface CommandReplies {
   take_opened_file: string | null;
   focus_window_now: null;
   vault_read_bytes: ArrayBuffer;
+  vault_read_text: ArrayBuffer;
   vault_export_zip: string;
   vault_git_status: GitStatus;
   vault_watch_stop: null;

@@ -46,6 +46,12 @@ export interface NoteContent {
   modified: number;
 }
 
+/** `vault_read`'s answer for a note too large to pass as JSON: its text comes from `vault_read_text`. */
+export interface LargeNote {
+  path: string;
+  size: number;
+}
+
 export interface SearchHit {
   path: string;
   title: string;

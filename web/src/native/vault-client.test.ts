@@ -219,6 +219,41 @@ describe("vault client wrappers", () => {
   });
 });
 
+describe("vaultRead of a note too large for JSON", () => {
+  const bytes = (text: string) => new TextEncoder().encode(text).buffer;
+
+  it("takes the text as bytes: the same note, its time, every character", async () => {
+    const text = "\uFEFF# Big 🚀\r\nré".repeat(3);
+    const h = harness({
+      answers: {
+        vault_read: { value: { path: "big.md", size: 40_000_000 } },
+        vault_read_text: { value: bytes(`1700000000123\n${text}`) },
+      },
+    });
+    await expect(h.vault.vaultRead(V, "big.md")).resolves.toEqual({
+      path: "big.md",
+      markdown: text,
+      modified: 1700000000123,
+    });
+    expect(h.fake.control.calls.map(({ command, args }) => ({ command, args }))).toEqual([
+      { command: "vault_read", args: { vault: V, path: "big.md" } },
+      { command: "vault_read_text", args: { vault: V, path: "big.md" } },
+    ]);
+  });
+
+  it("hands the text read's failure on unchanged", async () => {
+    const h = harness({
+      answers: {
+        vault_read: { value: { path: "big.md", size: 40_000_000 } },
+        vault_read_text: { error: "read failed: stream did not contain valid UTF-8" },
+      },
+    });
+    await expect(h.vault.vaultRead(V, "big.md")).rejects.toBe(
+      "read failed: stream did not contain valid UTF-8",
+    );
+  });
+});
+
 describe("vaultList", () => {
   const listing: VaultListing = {
     files: [

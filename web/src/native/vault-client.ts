@@ -13,6 +13,7 @@ import type {
   VaultListing,
 } from "./commands";
 import type { ListenNative } from "./events";
+import { noteFromTextBytes } from "./note-bytes";
 import type { InvokeNative } from "./invoke";
 import type { Platform } from "./platform";
 
@@ -86,7 +87,12 @@ export function createVaultClient({ invoke, listen, platform }: VaultClientDeps)
     async vaultList(vault) {
       return filesOf(await invoke("vault_list", { vault }));
     },
-    vaultRead: (vault, path) => invoke("vault_read", { vault, path }),
+    async vaultRead(vault, path) {
+      const answer = await invoke("vault_read", { vault, path });
+      if ("markdown" in answer) return answer;
+      // Too large for JSON: the text comes as bytes, decoded a slice per task.
+      return noteFromTextBytes(path, await invoke("vault_read_text", { vault, path }));
+    },
     vaultReadBytes: (vault, path) => invoke("vault_read_bytes", { vault, path }),
     // The key is always sent: null is what tells the native side to skip the conflict test.
     vaultWrite: (vault, path, markdown, expectedMtime) =>

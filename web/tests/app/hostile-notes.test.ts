@@ -56,6 +56,29 @@ async function focusAppWindow() {
   );
 }
 
+/** What an unwrapped line draws at most: 2,000 characters either side of a view of a few hundred. */
+const kUnwrappedDrawnMaxChars = 5_000;
+
+/** From now on, the most characters the note's editor ever holds drawn at once. */
+const watchDrawn = (browser: Browser) =>
+  browser.execute(() => {
+    const page = window as unknown as { __drawn?: { most: number; observer: MutationObserver } };
+    page.__drawn?.observer.disconnect();
+    const drawn = {
+      most: 0,
+      observer: new MutationObserver(() => {
+        const length =
+          document.querySelector(".note-surface .cm-content")?.textContent?.length ?? 0;
+        drawn.most = Math.max(drawn.most, length);
+      }),
+    };
+    // The window, not the surface: the first note's surface is made as it opens.
+    drawn.observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    page.__drawn = drawn;
+  });
+const readMostDrawn = (browser: Browser) =>
+  browser.execute(() => (window as unknown as { __drawn: { most: number } }).__drawn.most);
+
 /** Starts (or restarts) the page's measure of its longest blocked stretch. */
 const startStall = (browser: Browser) =>
   browser.execute(() => {
@@ -78,6 +101,23 @@ const readStall = (browser: Browser) =>
     const stall = (window as unknown as { __stall: { max: number; last: number } }).__stall;
     return Math.round(Math.max(stall.max, performance.now() - stall.last));
   });
+
+/**
+ * Notes the longest text the page parses as JSON from now on: a note's text that came in a JSON
+ * answer is turned into a string and parsed again, each one long task at 50 MB.
+ */
+const watchJsonAnswers = (browser: Browser) =>
+  browser.execute(() => {
+    const page = window as unknown as { __largestJson: number };
+    const parse = JSON.parse.bind(JSON);
+    page.__largestJson = 0;
+    JSON.parse = (text: string, reviver?: Parameters<typeof JSON.parse>[1]) => {
+      page.__largestJson = Math.max(page.__largestJson, String(text).length);
+      return parse(text, reviver);
+    };
+  });
+const largestJsonAnswer = (browser: Browser) =>
+  browser.execute(() => (window as unknown as { __largestJson: number }).__largestJson);
 
 const openNote = async (browser: Browser, name: string) => {
   const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${name}"]`);
@@ -134,12 +174,17 @@ describe("hostile notes in the real application", () => {
     await addFolder(app, folder);
     const figures: string[] = [];
     for (const [name, { text, shown }] of Object.entries(notes)) {
+      await watchDrawn(browser);
       await startStall(browser);
       const began = Date.now();
       await openNote(browser, name);
       await shows(browser, shown);
       const opened = Date.now() - began;
       const openStall = await readStall(browser);
+      // Not even its first frame draws the line wide: unwrapped, the editor draws 2,000
+      // characters either side of the view (loaded into a wrapping editor, 10,000).
+      const mostDrawn = await readMostDrawn(browser);
+      expect(mostDrawn).toBeLessThan(kUnwrappedDrawnMaxChars);
       // A line this long is drawn unwrapped and only around the view, so what the browser lays
       // out again on each key is bounded, however long the line.
       // (The editor settles what it draws of a long line once it has measured the view.)
@@ -172,7 +217,7 @@ describe("hostile notes in the real application", () => {
       const typeStall = await readStall(browser);
       expect(readFileSync(file, "utf8")).toBe("typed " + text);
       figures.push(
-        `| ${name} | open ${opened} ms, longest stall ${openStall} ms | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`,
+        `| ${name} | open ${opened} ms, longest stall ${openStall} ms, at most ${mostDrawn} characters drawn | 6 keys saved after ${saved} ms, longest stall ${typeStall} ms |`,
       );
       await app.screenshot(`hostile-${name.replace(".md", "")}`);
     }
@@ -191,6 +236,7 @@ describe("hostile notes in the real application", () => {
     const { browser } = app;
     await whenPresent(browser, "nav[aria-label='Note roots']", "nav[aria-label='Note roots']");
     await addFolder(app, folder);
+    await watchJsonAnswers(browser);
     await startStall(browser);
     const began = Date.now();
     await openNote(browser, "large.md");
@@ -198,6 +244,8 @@ describe("hostile notes in the real application", () => {
     const opened = Date.now() - began;
     const openStall = await readStall(browser);
     console.log(`| 50 MB note | open ${opened} ms, longest stall ${openStall} ms |`);
+    // The text came as bytes, decoded a slice at a time: no JSON answer carried it.
+    expect(await largestJsonAnswer(browser)).toBeLessThan(1_000_000);
     const notice = await browser.$(".note-surface p.note-notice[role='note']");
     await whenPresent(browser, ".note-surface p.note-notice[role='note']", () => notice);
     expect(await notice.getText()).toBe(kLargeNoteTexts["read-only"]);

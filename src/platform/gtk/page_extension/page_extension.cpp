@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -99,24 +100,53 @@ JSCValue* string_of(JSCContext* context, const Mapping& mapping) {
   return nullptr;
 }
 
-// A copy of the bytes in a new ArrayBuffer of the page's own heap (WebKit keeps array buffers
-// in its own reserved memory, so one cannot be made over the mapping itself).
-JSCValue* buffer_of(JSCContext* context, const Mapping& mapping) {
-  const std::size_t bytes = mapping.size;
+// A new, empty ArrayBuffer of `bytes` in the page's own heap and where its bytes are (WebKit
+// keeps array buffers in its own reserved memory, so one cannot be made over the file itself).
+JSCValue* new_buffer(JSCContext* context, std::uint64_t bytes, void*& target) {
   JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
   JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE,
                                                 static_cast<double>(bytes), G_TYPE_NONE);
   g_object_unref(constructor);
   gsize size = 0;
-  void* target = buffer != nullptr && jsc_value_is_array_buffer(buffer)
-                     ? jsc_value_array_buffer_get_data(buffer, &size)
-                     : nullptr;
+  target = buffer != nullptr && jsc_value_is_array_buffer(buffer)
+               ? jsc_value_array_buffer_get_data(buffer, &size)
+               : nullptr;
   if (size != bytes || (bytes > 0 && target == nullptr)) {
     jsc_context_clear_exception(context);
     if (buffer != nullptr) g_object_unref(buffer);
     return nullptr;
   }
-  if (bytes > 0) std::memcpy(target, mapping.data, size);
+  return buffer;
+}
+
+// A copy of the mapped bytes in a new ArrayBuffer.
+JSCValue* buffer_of(JSCContext* context, const Mapping& mapping) {
+  void* target = nullptr;
+  JSCValue* buffer = new_buffer(context, mapping.size, target);
+  if (buffer != nullptr && mapping.size > 0) std::memcpy(target, mapping.data, mapping.size);
+  return buffer;
+}
+
+// The sealed file's bytes read straight into a new ArrayBuffer: one copy, without mapping the
+// file first, which at 50 MB took the page's thread several times as long.
+JSCValue* buffer_from_file(JSCContext* context, int fd, std::uint64_t bytes) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != bytes) return nullptr;
+  if ((::fcntl(fd, F_GET_SEALS) & kRequiredSeals) != kRequiredSeals) return nullptr;
+  void* target = nullptr;
+  JSCValue* buffer = new_buffer(context, bytes, target);
+  if (buffer == nullptr) return nullptr;
+  auto* at = static_cast<char*>(target);
+  std::uint64_t done = 0;
+  while (done < bytes) {
+    const ssize_t step = ::pread(fd, at + done, bytes - done, static_cast<off_t>(done));
+    if (step < 0 && errno == EINTR) continue;
+    if (step <= 0) {
+      g_object_unref(buffer);
+      return nullptr;
+    }
+    done += static_cast<std::uint64_t>(step);
+  }
   return buffer;
 }
 
@@ -141,8 +171,10 @@ bool hand_over(WebKitWebPage* page, WebKitUserMessage* message) {
   bool handed = false;
   Mapping mapping;
   JSCValue* answer = nullptr;
-  if (map_sealed(fd, bytes, mapping)) {
-    if (is_text) answer = string_of(context, mapping);
+  if (!is_text) {
+    answer = buffer_from_file(context, fd, bytes);
+  } else if (map_sealed(fd, bytes, mapping)) {
+    answer = string_of(context, mapping);
     if (answer == nullptr) answer = buffer_of(context, mapping);
   }
   if (answer != nullptr) {
