@@ -4,8 +4,7 @@
 // state they share (`session-state.ts`). Here: opening a note by its kind, the user's input,
 // the user's own rename and delete, and the change batches of the folder roots.
 
-import { stemOf } from "../../docmodel/doc-tree";
-import type { NoteRecord } from "../../docmodel";
+import { stemOf, type NoteRecord } from "../../docmodel";
 import type { Clock } from "../../native";
 import type { VaultChangedEvent } from "../../native";
 import { errorText } from "../../base/errors";
