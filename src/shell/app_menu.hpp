@@ -1,6 +1,6 @@
-// The application menu and the tray: their contents as one table of data, and the handlers
-// of their clicks. Apart from opening windows, every item is handed to the pages as the event
-// `orvane4:menu` with the item's id, and the focused page decides what it does.
+// The application menu and the tray: built from the menus of the command table, and the
+// handlers of their clicks. Apart from opening windows, every item is handed to the pages as the
+// event `orvane4:menu` with the item's id, and the focused page decides what it does.
 #pragma once
 
 #include <span>
@@ -8,6 +8,7 @@
 
 #include "common/result.hpp"
 #include "platform/app/ui/menu.hpp"
+#include "shell/menu_table.hpp"
 
 namespace orvane {
 class AppHandle;
@@ -17,8 +18,6 @@ namespace orvane::shell {
 
 inline constexpr const char* kMenuEvent = "orvane4:menu";
 inline constexpr const char* kTrayTooltipText = "Orvane";
-inline constexpr const char* kFormatIdPrefix = "fmt:";
-inline constexpr const char* kSaveAsIdPrefix = "save-as:";
 
 inline constexpr const char* kNewWindowId = "new-window";
 inline constexpr const char* kQuickCaptureId = "quick-capture";
@@ -26,9 +25,8 @@ inline constexpr const char* kTrayCaptureId = "tray-capture";
 inline constexpr const char* kTrayOpenId = "tray-open";
 inline constexpr const char* kTrayQuitId = "tray-quit";
 
-// The ids passed to the pages besides every fmt: and save-as: id. "save-as" and
-// "set-default-md" are passed on although no item carries them.
-std::span<const std::string_view> forwarded_menu_ids();
+// The menus' rows and the ids handed to the pages are the menus of the command table
+// (src/lib/commands.json, generated into shell/menu_table.hpp's functions).
 bool is_forwarded_menu_id(std::string_view id);
 
 // The seven submenus "Orvane", "File", "Edit", "Format", "View", "Window", "Help", with the

@@ -1,15 +1,18 @@
 #!/usr/bin/env node
-// The program's own commands are described once, in src/lib/commands.json; this writes the two
-// forms the languages need: the C++ rows the dispatcher runs, and the TypeScript table the
-// pages' `invokeNative` types are derived from.
+// The program's own commands and its menus are described once, in src/lib/commands.json; this
+// writes the forms the languages need: the C++ rows the dispatcher runs and the menu rows the
+// native menu is built from, and the TypeScript table the pages' `invokeNative` types and menu
+// ids are derived from.
 //
-//   generate.mjs TABLE --cpp OUT.cpp        the C++ rows (the build writes them)
+//   generate.mjs TABLE --cpp OUT.cpp        the C++ command rows (the build writes them)
+//   generate.mjs TABLE --menu-cpp OUT.cpp   the C++ menu rows (the build writes them)
 //   generate.mjs TABLE --write-ts FILE.ts   the TypeScript table (committed, so the pages build
 //                                           without the native build)
 //   generate.mjs TABLE --check-ts FILE.ts   fails when FILE.ts is not what TABLE gives
 //
 // Several options may be given at once. A table with an unknown kind, way of running, reply
-// form or window rule, or a name given twice, is refused before anything is written.
+// form or window rule, or a name given twice, is refused before anything is written; so is a
+// menu with an unknown row, an id given twice or an empty label.
 import { readFileSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 
@@ -22,9 +25,30 @@ const KINDS = {
 };
 const RUNS = { inline: "InlineCommand", task: "TaskCommand" };
 const REPLY_FORMS = { json: "json", bytes: "bytes" };
-const WINDOWS = { any: "any", main: "main", capture: "capture", "main-windows": "main_windows" };
+const WINDOWS = {
+  any: "any",
+  main: "main",
+  capture: "capture",
+  "main-windows": "main_windows",
+};
 // dispatch.cpp indexes rows by name length up to this.
 const LONGEST_NAME = 32;
+
+const STANDARD_ITEMS = new Set([
+  "about",
+  "hide",
+  "hide_others",
+  "show_all",
+  "quit",
+  "undo",
+  "redo",
+  "cut",
+  "copy",
+  "paste",
+  "select_all",
+  "minimize",
+  "maximize",
+]);
 
 function refuse(text) {
   throw new Error(`command table: ${text}`);
@@ -57,6 +81,111 @@ export function readTable(path) {
   return table.commands;
 }
 
+/** The menus of the table, checked, with the ids each side needs. */
+export function readMenus(path) {
+  const { menus } = JSON.parse(readFileSync(path, "utf8"));
+  if (typeof menus !== "object" || menus === null) refuse("no `menus` object");
+  const { prefixes, passedWithoutItem, bar, tray } = menus;
+  const strings = (list, what) => {
+    if (!Array.isArray(list) || !list.every((x) => typeof x === "string" && x !== "")) {
+      refuse(`menus: ${what} must be an array of texts`);
+    }
+  };
+  strings(prefixes, "prefixes");
+  strings(passedWithoutItem, "passedWithoutItem");
+  if (!Array.isArray(bar) || !Array.isArray(tray)) refuse("menus: no `bar` or `tray` rows");
+  const ids = new Set();
+  const items = [];
+  const check = (rows, where, inTray) => {
+    if (!Array.isArray(rows)) refuse(`menus: ${where} has no rows`);
+    for (const row of rows) {
+      if (row === "-") continue;
+      if (typeof row !== "object" || row === null) refuse(`menus: ${where}: bad row`);
+      if ("standard" in row) {
+        if (!STANDARD_ITEMS.has(row.standard)) refuse(`menus: unknown standard ${row.standard}`);
+      } else if ("submenu" in row) {
+        if (typeof row.submenu !== "string") refuse(`menus: ${where}: bad submenu label`);
+        if (row.submenu === "" && !(where === "bar" && rows.indexOf(row) === 0)) {
+          refuse(`menus: ${where}: only the bar's first submenu has no label`);
+        }
+        check(row.rows, `${where} > ${row.submenu || "(product)"}`, inTray);
+      } else {
+        const { label, id, accelerator = "", handled = "page" } = row;
+        if (typeof label !== "string" || label === "")
+          refuse(`menus: ${where}: item without label`);
+        if (typeof id !== "string" || !/^[a-z][a-z0-9-]*(:[a-z0-9-]+)?$/.test(id)) {
+          refuse(`menus: ${label}: bad id ${JSON.stringify(id)}`);
+        }
+        if (typeof accelerator !== "string") refuse(`menus: ${id}: bad accelerator`);
+        if (handled !== "page" && handled !== "native") refuse(`menus: ${id}: unknown handled`);
+        if (ids.has(id)) refuse(`menus: ${id} given twice`);
+        ids.add(id);
+        items.push({ id, toPage: !inTray && handled === "page" });
+      }
+    }
+  };
+  check(bar, "bar", false);
+  check(tray, "tray", true);
+  if (bar[0]?.submenu !== "") refuse("menus: the bar's first submenu is the product's, unlabelled");
+  for (const id of passedWithoutItem) if (ids.has(id)) refuse(`menus: ${id} is an item's id`);
+  const prefixed = (id) => prefixes.some((prefix) => id.startsWith(prefix));
+  const toPage = items.filter((item) => item.toPage).map((item) => item.id);
+  return {
+    prefixes,
+    bar,
+    tray,
+    /** Handed to the pages by name. */
+    forwarded: [...toPage.filter((id) => !prefixed(id)), ...passedWithoutItem],
+    /** The items' ids under a prefix. */
+    prefixed: toPage.filter(prefixed),
+  };
+}
+
+export function renderMenuCpp(menus, tableName) {
+  const cpp = (text) => JSON.stringify(text);
+  const arrays = [];
+  let count = 0;
+  // Children first: a submenu row names an array defined above it.
+  const table = (rows) => {
+    const lines = rows.map((row) => {
+      if (row === "-") return "separator_row()";
+      if ("standard" in row) return `standard_row(StandardItem::${row.standard})`;
+      if ("submenu" in row) return `submenu_row(${cpp(row.submenu)}, ${table(row.rows)})`;
+      const accelerator = row.accelerator ? `, ${cpp(row.accelerator)}` : "";
+      return `menu_item_row(${cpp(row.label)}, ${cpp(row.id)}${accelerator})`;
+    });
+    const name = `kRows${count++}`;
+    arrays.push(`constexpr MenuRow ${name}[] = {\n${lines.map((l) => `    ${l},`).join("\n")}\n};`);
+    return name;
+  };
+  const bar = table(menus.bar);
+  const tray = table(menus.tray);
+  const views = (list) => list.map((id) => `    ${cpp(id)},`).join("\n");
+  return [
+    `// Generated from ${tableName} by tools/command_table/generate.mjs: edit the table, not this.`,
+    '#include "shell/menu_table.hpp"',
+    "",
+    "namespace orvane::shell {",
+    "",
+    "namespace {",
+    "",
+    ...arrays,
+    "",
+    `constexpr std::string_view kForwardedIds[] = {\n${views(menus.forwarded)}\n};`,
+    `constexpr std::string_view kForwardedPrefixes[] = {\n${views(menus.prefixes)}\n};`,
+    "",
+    "}  // namespace",
+    "",
+    `std::span<const MenuRow> menu_bar_rows() { return ${bar}; }`,
+    `std::span<const MenuRow> tray_rows() { return ${tray}; }`,
+    "std::span<const std::string_view> forwarded_menu_ids() { return kForwardedIds; }",
+    "std::span<const std::string_view> forwarded_menu_prefixes() { return kForwardedPrefixes; }",
+    "",
+    "}  // namespace orvane::shell",
+    "",
+  ].join("\n");
+}
+
 export function renderCpp(commands, tableName) {
   const lines = [
     `// Generated from ${tableName} by tools/command_table/generate.mjs: edit the table, not this.`,
@@ -74,8 +203,7 @@ export function renderCpp(commands, tableName) {
   }
   lines.push("", "const CommandRow kCommands[] = {");
   for (const { name, args, runs, replyForm, windows } of commands) {
-    const argSpan =
-      Object.keys(args).length > 0 ? `k_${name}_args` : "std::span<const ArgRule>{}";
+    const argSpan = Object.keys(args).length > 0 ? `k_${name}_args` : "std::span<const ArgRule>{}";
     lines.push(
       `    {"${name}", ${RUNS[runs]}{&commands::${name}}, ${argSpan}, ReplyForm::${REPLY_FORMS[replyForm]}, CommandWindows::${WINDOWS[windows]}},`,
     );
@@ -104,7 +232,7 @@ function recordTypes(commands) {
   return [...names].sort();
 }
 
-export function renderTypeScript(commands, tableName) {
+export function renderTypeScript(commands, menus, tableName) {
   const lines = [
     `// Generated from ${tableName} by tools/command_table/generate.mjs (--write-ts): edit the`,
     "// table, not this file. The native build and the logic suite fail while it is out of date.",
@@ -134,23 +262,45 @@ export function renderTypeScript(commands, tableName) {
   lines.push("export interface CommandReplies {");
   for (const { name, reply } of commands) lines.push(`  ${name}: ${reply};`);
   lines.push("}", "");
+  // As the pages' formatter lays them out: on one line when it fits.
+  const list = (name, ids) => {
+    const line = `export const ${name} = [${ids.map((id) => `"${id}"`).join(", ")}] as const;`;
+    if (line.length <= 100) return [line];
+    return [`export const ${name} = [`, ...ids.map((id) => `  "${id}",`), "] as const;"];
+  };
+  lines.push(
+    "/** The menu ids the native menu hands to the pages by name (`orvane4:menu`). */",
+    ...list("MENU_IDS", menus.forwarded),
+    "",
+    "/** Any id with one of these is handed on too. */",
+    ...list("MENU_ID_PREFIXES", menus.prefixes),
+    "",
+    "/** The menu items' ids under a prefix. */",
+    ...list("MENU_PREFIXED_IDS", menus.prefixed),
+    "",
+  );
   return lines.join("\n");
 }
 
 function main(argv) {
   const [tablePath, ...options] = argv;
   if (!tablePath || options.length === 0 || options.length % 2 !== 0) {
-    console.error("usage: generate.mjs TABLE [--cpp OUT] [--write-ts FILE] [--check-ts FILE]");
+    console.error(
+      "usage: generate.mjs TABLE [--cpp OUT] [--menu-cpp OUT] [--write-ts FILE] [--check-ts FILE]",
+    );
     return 2;
   }
   const commands = readTable(tablePath);
+  const menus = readMenus(tablePath);
   const tableName = `src/lib/${basename(tablePath)}`;
   for (let i = 0; i < options.length; i += 2) {
     const [option, file] = [options[i], options[i + 1]];
     if (option === "--cpp") {
       writeFileSync(file, renderCpp(commands, tableName));
+    } else if (option === "--menu-cpp") {
+      writeFileSync(file, renderMenuCpp(menus, tableName));
     } else if (option === "--write-ts") {
-      writeFileSync(file, renderTypeScript(commands, tableName));
+      writeFileSync(file, renderTypeScript(commands, menus, tableName));
     } else if (option === "--check-ts") {
       let current = "";
       try {
@@ -158,7 +308,7 @@ function main(argv) {
       } catch {
         // missing: out of date like any other difference
       }
-      if (current !== renderTypeScript(commands, tableName)) {
+      if (current !== renderTypeScript(commands, menus, tableName)) {
         console.error(
           `${file} is not what ${tableName} gives: run node tools/command_table/generate.mjs ` +
             `${tableName} --write-ts web/src/native/commands.generated.ts`,

@@ -107,6 +107,13 @@ describe("the layering rule", () => {
       target: "src/native/invoke.ts",
     },
     {
+      wrong: "a type-only import around an index.ts",
+      rule: "no-import-around-index",
+      file: "src/editor/late.ts",
+      text: 'import type { open } from "../notes/open";\nexport type Late = typeof open;',
+      target: "src/notes/open.ts",
+    },
+    {
       wrong: "a page's import around an index.ts",
       rule: "no-import-around-index",
       file: "components/Late.tsx",

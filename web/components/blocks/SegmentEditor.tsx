@@ -13,9 +13,7 @@ import {
 } from "@blocknote/react";
 import { BlockNoteView } from "@blocknote/mantine";
 import { memo, useEffect, useRef, useState } from "react";
-import { fromMarkdown } from "@/src/docmodel/block-reader";
-import { toMarkdown } from "@/src/docmodel/block-writer";
-import type { BlockDocument } from "@/src/docmodel";
+import { fromMarkdown, toMarkdown, type BlockDocument } from "@/src/docmodel";
 import { copiedMarkdown } from "@/src/blocks/copied-text";
 import type { EditorBlock } from "@/src/blocks/editor-types";
 import {

@@ -46,7 +46,7 @@ import {
 } from "@/src/editor/surface-prefs";
 import { insertTable } from "@/src/editor/table";
 import { outlineOf } from "@/src/editor/outline";
-import { deriveTitle } from "@/src/docmodel/title";
+import { deriveTitle } from "@/src/docmodel";
 import { fileKind, fileName } from "@/src/base/file-kinds";
 import { detectPlatform } from "@/src/native";
 import type { BlockSurfaceHandle } from "../blocks/BlockSurface";

@@ -7,18 +7,20 @@
 import { useSyncExternalStore } from "react";
 import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
 import { loadDocModel } from "@/src/docmodel";
-import { deriveTitle } from "@/src/docmodel/title";
+import { deriveTitle } from "@/src/docmodel";
 import { confirmPrompt, invokePlugin, isNativeShell, vaultNew, vaultWrite } from "@/src/native";
-import type { NotesView } from "@/src/notes/window/note-session";
-import type { NotesController } from "@/src/notes/window/notes-controller";
-import { sessionSaveTarget } from "@/src/notes";
+import {
+  sessionSaveTarget,
+  type NotesController,
+  type NotesView,
+  type SurfaceEditor,
+} from "@/src/notes";
 import { openLinkTarget } from "@/src/editor/link-opener";
 import type { OpenedPdf } from "@/src/pdf";
 import { makeFolderDocId, parseFolderDocId } from "@/src/base/doc-id";
 import { NoteSurface } from "../editor/NoteSurface";
 import { ConflictBar } from "./ConflictBar";
 import { searchNotes } from "@/src/blocks/small-parts";
-import type { SurfaceEditor } from "@/src/notes/window/surface-editor";
 
 interface NotePaneProps {
   notes: NotesController<SurfaceEditor>;

@@ -1,15 +1,60 @@
 "use client";
 
-// The layout's subscriptions to a window: its own layout state, the folder roots, the notes
-// and the tabs, each with its resting value until the window is made; and the window's state
-// following the page's account.
+// The layout's hold on its window: the window made once the page is there, told the route as it
+// changes, and the layout's subscriptions to it (its own layout state, the folder roots, the notes
+// and the tabs), each with its resting value until the window is made.
 
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { useRouter } from "next/navigation";
+import { globalPageScope, isPhoneUserAgent } from "@/src/native";
+import {
+  browserPage,
+  createWindow,
+  kFirstWindowView,
+  kNoNotes,
+  kNoRoots,
+  startRedirect,
+  type OrvaneWindow,
+} from "@/src/window";
 import { followPageAccount } from "@/src/account";
-import { kFirstWindowView, kNoNotes, kNoRoots, type OrvaneWindow } from "@/src/window";
+import { applyTheme, cycleTheme, followSystemTheme } from "./theme";
+
+const kTheme = {
+  apply: () => applyTheme(),
+  cycle: () => void cycleTheme(),
+  followSystem: followSystemTheme,
+};
 
 const kNoTabs = { tabs: [] as string[], active: null, closed: [] as string[] };
 const none = () => () => {};
+
+/** The shell's window, made once and disposed with the shell; null before the first effect. */
+export function useShellWindow(hidden: boolean, pathname: string): OrvaneWindow | null {
+  const router = useRouter();
+  const [win, setWin] = useState<OrvaneWindow | null>(null);
+  useEffect(() => {
+    const made = createWindow({
+      page: browserPage(kTheme),
+      hidden,
+      path: pathname,
+      navigate: (href) => router.push(href),
+    });
+    // The window reads the page (its bridge, storage, media), so it is made once the page is
+    // there, after the first render; the layout then shows it.
+    setWin(made);
+    void made.start();
+    return () => made.dispose();
+    // The window is made once; the router is stable.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  useEffect(() => win?.setPath(pathname), [win, pathname]);
+  // A phone has no standalone page: `/` replaces itself with `/app`.
+  useEffect(() => {
+    const to = startRedirect(window.location.pathname, isPhoneUserAgent(globalPageScope()));
+    if (to) router.replace(to);
+  }, [router]);
+  return win;
+}
 
 function useSource<T>(
   subscribe: ((listener: () => void) => () => void) | undefined,

@@ -2,7 +2,7 @@
 // never the library's. A selection inside one block is its inline text alone (no heading or
 // list marker), as the library does; code stays as typed.
 
-import { toMarkdown } from "../docmodel/block-writer";
+import { toMarkdown } from "../docmodel";
 import type { EditorBlock } from "./editor-types";
 import { fromEditorBlocks } from "./from-editor";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fromMarkdown } from "../docmodel/block-reader";
+import { fromMarkdown } from "../docmodel";
 import type { EditorBlock } from "./editor-types";
 import { fromEditorBlocks, fromEditorInline } from "./from-editor";
 import { isSafeLinkTarget } from "./link-schemes";

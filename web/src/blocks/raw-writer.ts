@@ -4,9 +4,13 @@
 // neighbours. Only changed or new blocks go through `toMarkdown`. Opening and closing a note
 // without edits therefore writes the loaded text back byte for byte.
 
-import { fromMarkdownWithSpans, type LineSpan } from "../docmodel/block-reader";
-import { toMarkdown } from "../docmodel/block-writer";
-import type { Block, BlockDocument } from "../docmodel";
+import {
+  fromMarkdownWithSpans,
+  toMarkdown,
+  type Block,
+  type BlockDocument,
+  type LineSpan,
+} from "../docmodel";
 import type { EditorBlock } from "./editor-types";
 import { fromEditorBlock, fromEditorBlocks, uniqueTopIds } from "./from-editor";
 import { stripMarkers } from "./markers";

@@ -12,8 +12,10 @@ import {
   kFenceOpen,
   kHeading,
   kMathLine,
-} from "../docmodel/line-shapes";
-import type { Block, BlockDocument, InlineNode } from "../docmodel";
+  type Block,
+  type BlockDocument,
+  type InlineNode,
+} from "../docmodel";
 import { readNote, type LoadedNote, type ReadNote } from "./raw-writer";
 import { toEditorBlocks } from "./to-editor";
 

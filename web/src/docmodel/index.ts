@@ -12,7 +12,27 @@ export type * from "./types";
 export { kLoadFailedText } from "./loader";
 
 export const loadDocModel = createModuleLoader<DocModel>(() => import("./model"));
-export { stemOf, titleOfName } from "./doc-tree";
-export { deriveTitle } from "./title";
 export { exposeDocModel } from "./page-hook";
 export type { NoteRecord } from "./types";
+
+// The unified pipeline (HTML, paste normalising) in this thread, for callers that cannot wait on
+// the model's worker. Its libraries are the model's chunk, so it too is fetched on first use.
+export type Pipeline = typeof import("./pipeline");
+export const importPipeline = (): Promise<Pipeline> => import("./pipeline");
+
+// The synchronous parts: plain code over strings, without the pipeline's libraries.
+export { stemOf, titleOfName } from "./doc-tree";
+export { deriveTitle } from "./title";
+export { newDoc, touchDoc } from "./records";
+export { fromMarkdown, fromMarkdownWithSpans, type LineSpan } from "./block-reader";
+export { toMarkdown } from "./block-writer";
+export { escapeWikiText } from "./inline-writer";
+export { isSafeUrl } from "./url-safety";
+export {
+  closesFence,
+  detailsOpen,
+  isDetailsClose,
+  kFenceOpen,
+  kHeading,
+  kMathLine,
+} from "./line-shapes";

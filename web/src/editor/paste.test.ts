@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { normalizeNow } from "../docmodel/pipeline";
+import { importPipeline } from "../docmodel";
 import {
   createPlainPasteArm,
   isAppBlankName,
@@ -8,6 +8,8 @@ import {
   plainPasteText,
   type EmptyNotePasteDeps,
 } from "./paste";
+
+const { normalizeNow } = await importPipeline();
 
 function recorder(
   normalize: EmptyNotePasteDeps["normalize"] = (text, options) => normalizeNow(text, options),

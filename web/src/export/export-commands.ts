@@ -2,7 +2,7 @@
 // document model, the browser's downloads and timers. The menu ids and the page's own shortcuts
 // arrive here; the open note, the note store and the online account come from the window.
 
-import { loadDocModel } from "../docmodel";
+import { importPipeline, loadDocModel } from "../docmodel";
 import { collectExportItems } from "./collector";
 import type { ExportFormat, ExportScope } from "./formats";
 import { saveAsFormatOf } from "./formats";
@@ -58,7 +58,7 @@ export interface ExportCommands extends SaveAs {
 // as script by the static export, so in the shell it never answers and each print would wait out
 // the worker's 30 s bound. One note renders in a few milliseconds on the page's thread.
 const toHtml: ToHtml = async (markdown, options) =>
-  (await import("../docmodel/pipeline")).toHtmlNow(markdown, options);
+  (await importPipeline()).toHtmlNow(markdown, options);
 
 const timers = {
   setTimeout: (run: () => void, ms: number) => window.setTimeout(run, ms),

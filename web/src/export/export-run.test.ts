@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fromMarkdown } from "../docmodel/block-reader";
+import { fromMarkdown } from "../docmodel";
 import { collectExportItems } from "./collector";
 import { disabledReason, initialFormat } from "./dialog-rules";
 import { createDocxService } from "./docx-service";

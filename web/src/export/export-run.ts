@@ -1,8 +1,7 @@
 // One run of the export dialog: collect the notes, then PDF (one printable document in a frame),
 // the vault archive, or one file per note (one download, or several in "orvane4-export.zip").
 
-import { toMarkdown } from "../docmodel/block-writer";
-import type { Block } from "../docmodel";
+import { toMarkdown, type Block } from "../docmodel";
 import { blockDocumentHtml } from "./block-html";
 import { kDialogTexts } from "./dialog-rules";
 import { exportFormat, type ExportFormat, type ExportScope } from "./formats";

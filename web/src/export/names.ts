@@ -3,7 +3,7 @@
 // to other systems (Windows above all), so they avoid what those refuse: reserved characters,
 // trailing dots, reserved device names and lone surrogates.
 
-import { deriveTitle } from "../docmodel/title";
+import { deriveTitle } from "../docmodel";
 
 export const kNamesTexts = {
   fallbackFileStem: "orvane4",

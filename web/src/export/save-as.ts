@@ -12,7 +12,7 @@
 // could not be converted. Read as a generic failure, the converter's "file not found" would say
 // the note had been removed on another device.
 
-import { deriveTitle } from "../docmodel/title";
+import { deriveTitle } from "../docmodel";
 import { type InvokeNative, byteArray, type SaveDialogOptions } from "../native";
 import { errorText, isMissingFileError } from "../base/errors";
 import { kUserErrorTag, userErrorMessage } from "../base/user-error";

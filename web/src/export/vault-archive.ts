@@ -5,9 +5,14 @@
 // their names) and written into the zip as they arrive, so the archive holds them before the
 // notes; the manifest lists the notes first.
 
-import { toMarkdown } from "../docmodel/block-writer";
-import { escapeWikiText } from "../docmodel/inline-writer";
-import type { Block, BlockDocument, InlineNode, MentionNode } from "../docmodel";
+import {
+  escapeWikiText,
+  toMarkdown,
+  type Block,
+  type BlockDocument,
+  type InlineNode,
+  type MentionNode,
+} from "../docmodel";
 import { isValidDate } from "./block-html";
 import { slug, UniqueNames, wellFormed } from "./names";
 import type { AttachmentSource, ExportItem } from "./sources";

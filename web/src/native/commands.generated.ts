@@ -340,3 +340,62 @@ export interface CommandReplies {
   get_quick_note_shortcut: string | null;
   write_clipboard_text: null;
 }
+
+/** The menu ids the native menu hands to the pages by name (`orvane4:menu`). */
+export const MENU_IDS = [
+  "check-updates",
+  "settings",
+  "new-note",
+  "duplicate",
+  "new-tab",
+  "reopen-tab",
+  "choose-folder",
+  "save",
+  "close-tab",
+  "close-window",
+  "export-word",
+  "export-pdf",
+  "print",
+  "quick-open",
+  "find-note",
+  "find",
+  "insert-table",
+  "back",
+  "forward",
+  "toggle-sidebar",
+  "toggle-outline",
+  "toggle-source",
+  "toggle-dark",
+  "shortcuts",
+  "help-website",
+  "help-support",
+  "save-as",
+  "set-default-md",
+] as const;
+
+/** Any id with one of these is handed on too. */
+export const MENU_ID_PREFIXES = ["fmt:", "save-as:"] as const;
+
+/** The menu items' ids under a prefix. */
+export const MENU_PREFIXED_IDS = [
+  "save-as:md",
+  "save-as:txt",
+  "save-as:word",
+  "save-as:pdf",
+  "save-as:html",
+  "save-as:json",
+  "fmt:h1",
+  "fmt:h2",
+  "fmt:h3",
+  "fmt:p",
+  "fmt:bold",
+  "fmt:italic",
+  "fmt:strike",
+  "fmt:code",
+  "fmt:link",
+  "fmt:bullet",
+  "fmt:numbered",
+  "fmt:todo",
+  "fmt:quote",
+  "fmt:divider",
+] as const;

@@ -18,6 +18,10 @@ import { createVaultClient } from "./vault-client";
 import type { KeyValueStorage } from "../base/storage";
 
 export type * from "./commands";
+export { MENU_IDS, MENU_ID_PREFIXES, MENU_PREFIXED_IDS } from "./commands.generated";
+/** A menu id the native menu hands to the pages by name. */
+export type MenuId = (typeof import("./commands.generated").MENU_IDS)[number];
+export type MenuIdPrefix = (typeof import("./commands.generated").MENU_ID_PREFIXES)[number];
 export type { Platform } from "./platform";
 export type { FolderRootRef, OpenRequestHost, OutsideFileHost, ShellHost } from "./shell-host";
 export type { ShellSession } from "./shell-session";

@@ -2,8 +2,7 @@
 // their root's store; a root without a store here (a folder not connected on this device) is
 // reached read-only through the account's copies.
 
-import { newDoc, touchDoc } from "../docmodel/records";
-import type { NoteRecord } from "../docmodel";
+import { newDoc, touchDoc, type NoteRecord } from "../docmodel";
 import { kFolderDocIdPrefix, parseFolderDocId } from "../base/doc-id";
 import type { FolderRoot } from "../roots";
 import type { ListedRecords, NoteStore, SearchResult } from "./stores";

@@ -2,8 +2,7 @@
 // folder document ids when the store has a root id (without one, the id is the path). The store
 // itself holds no state beyond its folder and root id; creation times live in the book.
 
-import { deriveTitle } from "../docmodel/title";
-import { stemOf, titleOfName } from "../docmodel";
+import { deriveTitle, stemOf, titleOfName } from "../docmodel";
 import type { NoteRecord } from "../docmodel";
 import { isMissingFileError } from "../base/errors";
 import type { Platform, VaultFileEntry, VaultClient, VaultFiles } from "../native";

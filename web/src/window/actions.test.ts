@@ -1,6 +1,5 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
+import { MENU_IDS, MENU_PREFIXED_IDS } from "../native";
 import {
   actionForKey,
   actionForMenuId,
@@ -8,15 +7,17 @@ import {
   kActionTable,
   kIgnoredMenuIds,
   runMenuId,
+  type ActionRow,
   type WindowActions,
 } from "./actions";
 
-// The native menu's table: its forwarded ids and the ids of its items.
-const menuSource = readFileSync(resolve(__dirname, "../../../src/shell/app_menu.cpp"), "utf8");
-const forwardedBlock = /kForwardedIds\[\]\s*=\s*\{([^}]*)\}/.exec(menuSource)?.[1] ?? "";
-const forwardedIds = Array.from(forwardedBlock.matchAll(/"([^"]+)"/g), (m) => m[1]!);
-const itemIds = Array.from(menuSource.matchAll(/item\("[^"]*",\s*"([^"]+)"/g), (m) => m[1]!);
-const prefixedIds = itemIds.filter((id) => id.startsWith("fmt:") || id.startsWith("save-as:"));
+// Compile-time, checked by `tsc`: a row naming an id the native menu does not have fails.
+export const kMisspeltMenuId: ActionRow = {
+  name: "New note",
+  // @ts-expect-error "new-notes" is no id of the native menu
+  menuIds: ["new-notes"],
+  perform: (a) => a.newNote(),
+};
 
 function recorder() {
   const calls: string[] = [];
@@ -31,23 +32,17 @@ function recorder() {
   return { calls, actions };
 }
 
-describe("the native menu's forwarded ids", () => {
-  it("are read from the menu table", () => {
-    expect(forwardedIds.length).toBeGreaterThan(20);
-    expect(prefixedIds).toContain("fmt:bold");
-    expect(prefixedIds).toContain("save-as:md");
-  });
-
+describe("the native menu's ids (its table in src/lib/commands.json)", () => {
   it("each maps to an action or a deliberate ignore", () => {
-    const unmapped = [...forwardedIds, ...prefixedIds].filter(
-      (id) => !actionForMenuId(id) && !kIgnoredMenuIds.includes(id),
+    const ids: readonly string[] = [...MENU_IDS, ...MENU_PREFIXED_IDS];
+    const unmapped = ids.filter(
+      (id) => !actionForMenuId(id) && !(kIgnoredMenuIds as readonly string[]).includes(id),
     );
     expect(unmapped).toEqual([]);
   });
 
-  it("every menu id of the table is one the menu forwards", () => {
+  it("no id is taken by two rows of the action table", () => {
     const tableIds = kActionTable.flatMap((row) => row.menuIds ?? []);
-    expect(tableIds.filter((id) => !forwardedIds.includes(id))).toEqual([]);
     expect(new Set(tableIds).size).toBe(tableIds.length);
   });
 });

@@ -4,6 +4,7 @@
 // the native menu's forwarded list all read this table, so an id or a key cannot be handled in
 // one place and forgotten in another.
 
+import type { MenuId, MenuIdPrefix } from "../native";
 import type { SwitchKey } from "../tabs/tabs";
 import { keyOf } from "../layout/engine-quirks";
 
@@ -50,8 +51,9 @@ export interface KeyBinding {
 
 export interface ActionRow {
   name: string;
-  menuIds?: readonly string[];
-  menuPrefix?: string;
+  /** Ids of the native menu (its table in src/lib/commands.json): a misspelt one does not compile. */
+  menuIds?: readonly MenuId[];
+  menuPrefix?: MenuIdPrefix;
   keys?: readonly KeyBinding[];
   /** The key is answered by another handler of the page (the export surface); listed here so it is not bound twice. */
   keysOwnedBy?: "export surface";
@@ -211,14 +213,14 @@ export const kActionTable: readonly ActionRow[] = [
  * Ids the native menu forwards that the window deliberately leaves alone: the bare `save-as`
  * (the menu's submenu itself; its formats come as `save-as:<format>`).
  */
-export const kIgnoredMenuIds: readonly string[] = ["save-as"];
+export const kIgnoredMenuIds: readonly MenuId[] = ["save-as"];
 
 export function actionForMenuId(id: string): ActionRow | null {
-  if (kIgnoredMenuIds.includes(id)) return null;
+  if ((kIgnoredMenuIds as readonly string[]).includes(id)) return null;
   return (
     kActionTable.find(
       (row) =>
-        row.menuIds?.includes(id) ||
+        (row.menuIds as readonly string[] | undefined)?.includes(id) ||
         (row.menuPrefix !== undefined &&
           id.startsWith(row.menuPrefix) &&
           id.length > row.menuPrefix.length),

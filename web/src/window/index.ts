@@ -17,3 +17,4 @@ export * from "./app-state";
 export * from "./routes";
 export type { StatusLineStore, StatusView } from "./status-line";
 export type { DialogState, ExportSurface } from "./export-surface";
+export { noteHeading, type NoteHeading } from "./note-heading";

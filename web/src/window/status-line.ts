@@ -2,6 +2,7 @@
 // previous one; each clears itself after its hold time (5 s, or 12 s for a message with an
 // action button).
 
+import { kActionHoldMs, kStatusHoldMs } from "../base/status-hold";
 import { createListeners } from "../base/store";
 
 export interface StatusView {
@@ -15,9 +16,6 @@ export interface StatusOptions {
   action?: { label: string; run(): void };
   after?: string;
 }
-
-export const kStatusHoldMs = 5_000;
-export const kActionHoldMs = 12_000;
 
 export interface StatusLineStore {
   show(text: string, options?: StatusOptions): void;

@@ -2,7 +2,7 @@
 // links. Answers pieces of plain text, never markup, so a cell's text reaches the page only as
 // text nodes; a link keeps its address only when rendered HTML would.
 
-import { isSafeUrl } from "../../docmodel/url-safety";
+import { isSafeUrl } from "../../docmodel";
 
 export type CellPiece =
   | { kind: "text" | "strong" | "em" | "code" | "strike"; text: string }

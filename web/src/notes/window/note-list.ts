@@ -3,10 +3,9 @@
 // waiting to be opened once it is listed, and a note read into the list ahead of a refresh.
 
 import type { NoteRecord } from "../../docmodel";
+import { kNoteNotFoundText } from "../combined-store";
 import { coalesce } from "./coalesce";
 import type { SessionCore } from "./session-state";
-
-export const kNoteNotFoundText = "Note not found";
 
 export const kRefreshMarks = {
   batch: "orvane:notes-batch",

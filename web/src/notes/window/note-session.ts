@@ -4,8 +4,7 @@
 // state they share (`session-state.ts`). Here: opening a note by its kind, the user's input,
 // the user's own rename and delete, and the change batches of the folder roots.
 
-import { stemOf } from "../../docmodel/doc-tree";
-import type { NoteRecord } from "../../docmodel";
+import { stemOf, type NoteRecord } from "../../docmodel";
 import type { Clock } from "../../native";
 import type { VaultChangedEvent } from "../../native";
 import { errorText } from "../../base/errors";
@@ -27,7 +26,7 @@ import type { EditorPort, FolderMirrorHooks, FolderRenameDetail, WindowEventsPor
 import { createSessionCore, pathOf } from "./session-state";
 import { createTitleFollow, followsTitle, titleOfText } from "./title-follow";
 
-export { kNoteNotFoundText, kRefreshMarks, listSignature } from "./note-list";
+export { kRefreshMarks, listSignature } from "./note-list";
 export { followsTitle, kFollowMs } from "./title-follow";
 
 export const kCouldNotOpenFileText = "Could not open file";
