@@ -190,7 +190,8 @@ export async function xdotool(...args: string[]): Promise<string> {
   return stdout.trim();
 }
 
-async function startDriver(
+/** WebKitWebDriver on a free local port, answering its status. */
+export async function startDriver(
   env: NodeJS.ProcessEnv,
 ): Promise<{ driver: ChildProcess; port: number; output: string[] }> {
   const port = await freePort();
