@@ -10,6 +10,7 @@ import { join } from "node:path";
 import { it } from "vitest";
 import { startApp, until, type Browser } from "../app/harness";
 import { benchVault, dropGeneratedVault, identityOf, median, seedRoot } from "./bench-vault";
+import { kCreatedAtDatabase } from "../../src/roots/created-at-db";
 import { markWallMs, staticStartMs } from "./static-start";
 
 const kRuns = 5;
@@ -61,6 +62,35 @@ async function bareList(browser: Browser, vault: string): Promise<{ ms: number; 
       });
     },
     vault,
+  );
+}
+
+/**
+ * The folder's creation times read from IndexedDB alone, as the note store's creation-time book
+ * reads them while the folder is listed (every key and value of the folder's range).
+ */
+async function timesRead(browser: Browser, vault: string): Promise<number> {
+  return browser.executeAsync(
+    (folder: string, store: { db: string; name: string }, done: (ms: number) => void) => {
+      const started = performance.now();
+      const open = indexedDB.open(store.db);
+      open.onerror = () => done(NaN);
+      open.onsuccess = () => {
+        const db = open.result;
+        const tx = db.transaction(store.name);
+        const range = IDBKeyRange.bound(`${folder}\u0000`, `${folder}\u0001`, false, true);
+        let answered = 0;
+        const end = () => {
+          if (++answered < 2) return;
+          db.close();
+          done(performance.now() - started);
+        };
+        tx.objectStore(store.name).getAllKeys(range).onsuccess = end;
+        tx.objectStore(store.name).getAll(range).onsuccess = end;
+      };
+    },
+    vault,
+    { db: kCreatedAtDatabase, name: "times" },
   );
 }
 
@@ -135,6 +165,9 @@ it("prints the note list figures of a large folder", async () => {
       ),
     }));
 
+    const timesReads: number[] = [];
+    for (let run = 0; run < kRuns; run++) timesReads.push(await timesRead(browser, vault));
+
     const refreshes: number[] = [];
     let replaced = 0;
     for (let run = 0; run < kRuns; run++) {
@@ -183,6 +216,7 @@ it("prints the note list figures of a large folder", async () => {
       [
         `note list of ${rows.count} notes (vault_list answer ${(chars / 1e6).toFixed(1)} M characters), median of ${kRuns}; load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0]!.toFixed(1)} at the end`,
         `  bare vault_list from the page       ${fmt(floor)}   (runs: ${floors.map(fmt).join(", ")})`,
+        `  creation times read alone (IndexedDB) ${fmt(median(timesReads))}   ${(median(timesReads) / floor).toFixed(2)}x the bare listing; the store waits for both (runs: ${timesReads.map(fmt).join(", ")})`,
         `  window start to first rows painted  ${fmt(first)}   ${(first / floor).toFixed(2)}x the bare listing (target 1.5x)`,
         `  no-change batch to refreshed list   ${fmt(refresh)}   ${(refresh / floor).toFixed(2)}x the bare listing (target 1.2x); lists replaced: ${replaced}`,
         `    of which: page start to the first refresh ${fmt(median(phases.map((p) => p.start)))}, listing and records ${fmt(median(phases.map((p) => p.listed - p.start)))}, list to painted rows ${fmt(median(phases.map((p) => p.first - p.listed)))}`,
