@@ -6,8 +6,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { remote } from "webdriverio";
-import { appEnvironment, freshHome, startDriver, until } from "../app/harness";
+import type { ChildProcess } from "node:child_process";
+import { appEnvironment, freshHome, startDriver, until, webkitSession } from "../app/harness";
 
 export const kMiniBrowser =
   process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -40,6 +40,17 @@ export async function markWallMs(
   return typeof age === "number" ? Date.now() - age : undefined;
 }
 
+/** Ends a child process of this bench and waits until it is gone. */
+export async function endChild(child: ChildProcess): Promise<void> {
+  const ended = new Promise<void>((done) =>
+    child.exitCode !== null || child.signalCode !== null
+      ? done()
+      : child.once("exit", () => done()),
+  );
+  child.kill("SIGTERM");
+  await ended;
+}
+
 /** One start of MiniBrowser on the static page: milliseconds from before the driver to its rows. */
 export async function staticStartMs(): Promise<number> {
   const home = freshHome();
@@ -49,16 +60,7 @@ export async function staticStartMs(): Promise<number> {
   const { driver, port } = await startDriver(appEnvironment(home));
   let browser: WebdriverIO.Browser | undefined;
   try {
-    browser = await remote({
-      hostname: "127.0.0.1",
-      port,
-      logLevel: "warn",
-      connectionRetryCount: 0,
-      capabilities: {
-        "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": { binary: kMiniBrowser, args: ["--automation"] },
-      } as WebdriverIO.Capabilities,
-    });
+    browser = await webkitSession(port, kMiniBrowser, ["--automation"]);
     const session = browser;
     await session.url(url);
     const shown = await until("the static page's rows", kStartMs, () =>
@@ -67,11 +69,7 @@ export async function staticStartMs(): Promise<number> {
     return shown - started;
   } finally {
     await browser?.deleteSession().catch(() => {});
-    const ended = new Promise<void>((done) =>
-      driver.exitCode !== null || driver.signalCode !== null ? done() : driver.once("exit", done),
-    );
-    driver.kill("SIGTERM");
-    await ended;
+    await endChild(driver);
     rmSync(folder, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
   }

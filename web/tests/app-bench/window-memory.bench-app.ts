@@ -12,6 +12,7 @@ import { pathToFileURL } from "node:url";
 import { it } from "vitest";
 import { appEnvironment, clickWhenUsable, freshHome, startApp, until } from "../app/harness";
 import { benchVault, dropGeneratedVault, identityOf, seedRoot } from "./bench-vault";
+import { endChild } from "./static-start";
 
 const kBareWindow = process.env.ORVANE_BARE_WINDOW ?? "";
 const kSettleMs = Number(process.env.ORVANE_BENCH_SETTLE_MS ?? 5000);
@@ -80,11 +81,7 @@ async function barePss(): Promise<{ total: number; byName: Map<string, number> }
     await settle(kSettleMs);
     return treePss(bare.pid!);
   } finally {
-    const ended = new Promise<void>((done) =>
-      bare.exitCode !== null || bare.signalCode !== null ? done() : bare.once("exit", done),
-    );
-    bare.kill("SIGTERM");
-    await ended;
+    await endChild(bare);
     rmSync(folder, { recursive: true, force: true });
     rmSync(home, { recursive: true, force: true });
   }
