@@ -8,7 +8,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import Link from "next/link";
 import { useEffect, useMemo, useRef } from "react";
 import type { NoteSummary } from "@/src/window";
-import { noteLink } from "@/src/window";
+import { noteLink, previewOf } from "@/src/window";
 import { useAppFrame, useAppState } from "./app-context";
 import { kNotesListTexts } from "./notes-list-texts";
 
@@ -131,7 +131,7 @@ export function NotesListView({ listId = "all" }: { listId?: string }) {
                 }}
               >
                 <span className="notes-view-title">{note.title || "Untitled"}</span>
-                <span className="notes-view-preview">{note.preview}</span>
+                <span className="notes-view-preview">{previewOf(note)}</span>
                 <time dateTime={new Date(note.updatedAt).toISOString()}>
                   {noteDate(note.updatedAt)}
                 </time>

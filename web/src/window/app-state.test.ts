@@ -18,7 +18,7 @@ describe("AppState", () => {
     const same = store.get();
     store.update({ notes: same.notes });
     expect(store.get()).toBe(same);
-    store.update({ notes: [{ id: "a", title: "A", updatedAt: 1, preview: "" }] });
+    store.update({ notes: [{ id: "a", title: "A", updatedAt: 1 }] });
     expect(notes).toHaveBeenCalledTimes(1);
   });
 

@@ -2,12 +2,17 @@
 // view reads one consistent value. A subscriber names the fields it reads and is called only
 // when at least one of them changed, so a note list does not redraw because the chat moved.
 
+/**
+ * A note as the views list it: the session's own records, handed on as they are (a list of a
+ * large folder is not copied into another shape). Its preview is made when a row shows it.
+ */
 export interface NoteSummary {
   id: string;
   title: string;
   /** Milliseconds since 1970. */
   updatedAt: number;
-  preview: string;
+  /** The note's text when the list holds it; a folder's listing holds none. */
+  markdown?: string;
 }
 
 export type NotesLoad = "loading" | "ready" | "failed";

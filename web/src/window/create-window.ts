@@ -12,7 +12,6 @@ import { guardWindowClose } from "../editor/close-guard";
 import { kAppLinks, openExternal } from "../layout/app-links";
 import { kSidebarKey, kSidebarQuietMs, kSidebarWidthKey, parseSidebarWidth } from "../layout/prefs";
 import { readStored, writeStored, type KeyValueStorage } from "../base/storage";
-import { notePreview } from "../base/text-cuts";
 import {
   checkForUpdate,
   installUpdate,
@@ -394,12 +393,8 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
     if (listed) {
       lastNotes = v.notes;
       page.mark(kNotesSummariesMark);
-      patch.notes = v.notes.map((note) => ({
-        id: note.id,
-        title: note.title,
-        updatedAt: note.updatedAt,
-        preview: notePreview(note.markdown ?? "", note.title),
-      }));
+      // The views read the records themselves: no pass over every note here.
+      patch.notes = v.notes;
     }
     state.update(patch);
     // Marks for the layout benchmark: the list's own render starts here.

@@ -14,6 +14,7 @@ export {
 } from "./create-window";
 export { browserPage } from "./browser-page";
 export * from "./app-state";
+export { previewOf } from "./note-preview";
 export * from "./routes";
 export type { StatusLineStore, StatusView } from "./status-line";
 export type { DialogState, ExportSurface } from "./export-surface";

@@ -223,6 +223,8 @@ describe("a window without React", () => {
     page.disk.emitChange({ vault: kFolder, paths: ["Outside.md"], renames: [] });
     await until(() => listedTitles(win).includes("Outside"));
     expect(win.state.get().notes.map((note) => note.title)).toContain("Outside");
+    // The views read the session's records as they are: no second list is built for them.
+    expect(win.state.get().notes).toBe(win.notes.session.view().notes);
   });
 
   it("takes a capture into the selected folder and lists it", async () => {

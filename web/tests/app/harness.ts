@@ -216,7 +216,8 @@ export async function xdotool(...args: string[]): Promise<string> {
   return stdout.trim();
 }
 
-async function startDriver(
+/** WebKitWebDriver on a free local port, answering its status. */
+export async function startDriver(
   env: NodeJS.ProcessEnv,
 ): Promise<{ driver: ChildProcess; port: number; output: string[] }> {
   const port = await freePort();
@@ -237,6 +238,20 @@ async function startDriver(
 }
 
 /** Starts the application under WebDriver and waits until its window's start has settled. */
+/** A WebDriver session on the driver at `port`, which starts `binary` with `args`. */
+export function webkitSession(port: number, binary: string, args: string[]): Promise<Browser> {
+  return remote({
+    hostname: "127.0.0.1",
+    port,
+    logLevel: "warn",
+    connectionRetryCount: 0,
+    capabilities: {
+      "wdio:enforceWebDriverClassic": true,
+      "webkitgtk:browserOptions": { binary, args },
+    } as WebdriverIO.Capabilities,
+  });
+}
+
 export async function startApp(options: StartOptions = {}): Promise<RunningApp> {
   const home = options.home ?? freshHome();
   const runtime = mkdtempSync(join(tmpdir(), "orvane-runtime-"));
@@ -279,19 +294,7 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
   };
 
   try {
-    browser = await remote({
-      hostname: "127.0.0.1",
-      port,
-      logLevel: "warn",
-      connectionRetryCount: 0,
-      capabilities: {
-        "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": {
-          binary: kAppBinary,
-          args: ["--automation", ...(options.args ?? [])],
-        },
-      } as WebdriverIO.Capabilities,
-    });
+    browser = await webkitSession(port, kAppBinary, ["--automation", ...(options.args ?? [])]);
     appPid = await until("the application's process", kStartMs, () =>
       descendants(driverPid).find((pid) => processStat(pid)?.name === "orvane"),
     );

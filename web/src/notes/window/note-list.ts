@@ -15,8 +15,19 @@ export const kRefreshMarks = {
   done: "orvane:notes-refreshed",
 } as const;
 
-export function listSignature(notes: readonly NoteRecord[]): string {
-  return notes.map((note) => `${note.id}\u0001${note.title}\u0001${note.updatedAt}`).join("\n");
+/**
+ * Whether two lists show the same: the same ids in the same order, each with the same title and
+ * modification time. Compared in place, so a large folder's refresh builds no text of its list.
+ */
+function showsSame(a: readonly NoteRecord[], b: readonly NoteRecord[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let k = 0; k < a.length; k++) {
+    const x = a[k]!;
+    const y = b[k]!;
+    if (x !== y && (x.id !== y.id || x.title !== y.title || x.updatedAt !== y.updatedAt))
+      return false;
+  }
+  return true;
 }
 
 export interface NoteList {
@@ -35,7 +46,8 @@ export function createNoteList(
   },
 ): NoteList {
   const { deps, state, publish, mark } = core;
-  let signature: string | null = null;
+  // The list last published from a refresh, and the store's records it was made from.
+  let shown: readonly NoteRecord[] | null = null;
   let lastListed: readonly NoteRecord[] | null = null;
 
   const openWaitingIfListed = () => {
@@ -68,7 +80,7 @@ export function createNoteList(
     if (state.disposed) return;
     mark(kRefreshMarks.listed);
     if (!state.view.loaded) publish({ loaded: true });
-    // The very records of the last refresh, in order, have its signature: no need to form it.
+    // The very records of the last refresh, in order, show what it showed: no need to compare.
     const before = lastListed;
     const same =
       before !== null &&
@@ -76,13 +88,12 @@ export function createNoteList(
       notes.every((note, k) => note === before[k]);
     lastListed = notes;
     if (!same) notes = withTypedTitle(notes);
-    const next = same ? signature : listSignature(notes);
-    if (next === signature) {
+    if (shown !== null && (same || showsSame(notes, shown))) {
       openWaitingIfListed();
       mark(kRefreshMarks.done);
       return;
     }
-    signature = next;
+    shown = notes;
     publish({ notes });
     mark(kRefreshMarks.replaced);
     openWaitingIfListed();

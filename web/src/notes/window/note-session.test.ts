@@ -3,6 +3,7 @@ import { systemClock } from "../../native";
 import type { FolderRoot } from "../../roots";
 import { combineNoteStores, type CombinedNoteStore } from "../combined-store";
 import type { NoteStore } from "../stores";
+import type { NoteRecord } from "../../docmodel";
 import { kFolderA, kRootA, noteWorld, storeOf, type NoteWorld } from "../testing/world";
 import { createAutosave, kAutosaveDelayMs as kAutosaveMs } from "../../base/autosave";
 import {
@@ -605,6 +606,33 @@ describe("change batches and the refresh", () => {
     await w.session.refresh();
     expect(w.session.view().notes).toBe(before);
     expect(published).toBe(0);
+  });
+
+  it("a fresh listing is published only when it shows something else", async () => {
+    // Each listing answers new records, as a store without a kept listing does.
+    const edits = { list: (records: NoteRecord[]) => records };
+    const copying = (store: NoteStore): NoteStore => ({
+      ...store,
+      list: async () => edits.list((await store.list()).map((record) => ({ ...record }))),
+    });
+    const w = openWindow({ "a.md": "", "b.md": "" }, copying);
+    await w.session.refresh();
+    const cases: [string, (records: NoteRecord[]) => NoteRecord[], boolean][] = [
+      ["the same notes, new records", (records) => records, false],
+      ["a note not shown changed", (records) => records.map((r) => ({ ...r, rev: 9 })), false],
+      ["a title", (records) => [{ ...records[0]!, title: "Other" }, ...records.slice(1)], true],
+      ["a time", (records) => [{ ...records[0]!, updatedAt: -1 }, ...records.slice(1)], true],
+      ["an id", (records) => [{ ...records[0]!, id: idOf("c.md") }, ...records.slice(1)], true],
+      ["one note fewer", (records) => records.slice(1), true],
+    ];
+    for (const [what, change, replaced] of cases) {
+      edits.list = (records) => records;
+      await w.session.refresh();
+      const before = w.session.view().notes;
+      edits.list = change;
+      await w.session.refresh();
+      expect([what, w.session.view().notes !== before]).toEqual([what, replaced]);
+    }
   });
 
   it("opens a waiting note once the list holds it", async () => {

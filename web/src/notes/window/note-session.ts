@@ -26,7 +26,7 @@ import type { EditorPort, FolderMirrorHooks, FolderRenameDetail, WindowEventsPor
 import { createSessionCore, pathOf } from "./session-state";
 import { createTitleFollow, followsTitle, titleOfText } from "./title-follow";
 
-export { kRefreshMarks, listSignature } from "./note-list";
+export { kRefreshMarks } from "./note-list";
 export { followsTitle, kFollowMs } from "./title-follow";
 
 export const kCouldNotOpenFileText = "Could not open file";
