@@ -49,6 +49,7 @@ describe("followAccount", () => {
       message: "Something went wrong. Try again.",
     });
     expect(await hook.signOut()).toEqual({ ok: true, cloud: "off" });
+    expect(await hook.check()).toEqual({ ok: true, cloud: "off" });
     stopSecond();
   });
 });

@@ -8,15 +8,21 @@
 //
 //     await window.__ORVANE_ACCOUNT__.signIn(email, password);  // {ok, cloud} or {ok, message}
 //     window.__ORVANE_ACCOUNT__.state();                          // {cloud, email}
+//     await window.__ORVANE_ACCOUNT__.check();  // asks the service, as a window's next call does
+//
+// The moment a window starts following is marked (`orvane:account-follow`), so the start
+// benchmark can put the way to the signed-in state beside a bare request.
 
 import type { AppStateStore, CloudState } from "../window/app-state";
 import type { AccountContext } from "./context";
+import { cloudStateOf, getAuthState } from "./auth-state";
 import { followAuthState } from "./follow-auth-state";
 import { signIn, signOut } from "./operations";
 import { kAccountUnmappedLog, signInErrorText } from "./sign-in-wording";
 
 export const kAccountHook = "__ORVANE_ACCOUNT__";
 export const kFollowAccountLog = "[account] the window could not follow the account:";
+export const kAccountFollowMark = "orvane:account-follow";
 
 export type AccountHookAnswer = { ok: true; cloud: CloudState } | { ok: false; message: string };
 
@@ -25,6 +31,11 @@ export interface AccountHook {
   state(): { cloud: CloudState; email: string | null };
   signIn(email: string, password: string): Promise<AccountHookAnswer>;
   signOut(): Promise<AccountHookAnswer>;
+  /**
+   * Asks the service for the sign-in state, refreshing the session first when it is due: the
+   * cloud state that check found (the window's own state follows through its listeners).
+   */
+  check(): Promise<AccountHookAnswer>;
 }
 
 interface Followed {
@@ -42,12 +53,13 @@ function exposeAccount(target: object): void {
   if (kAccountHook in target) return;
   const answer = async (
     work: (context: AccountContext) => Promise<{ ok: boolean; message?: string }>,
+    cloudOf = (now: Followed) => now.state.get().cloud,
   ): Promise<AccountHookAnswer> => {
     const now = followed;
     if (!now) return { ok: false, message: kNoWindowText };
     const result = await work(now.context);
     return result.ok
-      ? { ok: true, cloud: now.state.get().cloud }
+      ? { ok: true, cloud: cloudOf(now) }
       : {
           ok: false,
           message: signInErrorText(result.message ?? "", kAccountUnmappedLog, now.context.log),
@@ -60,6 +72,17 @@ function exposeAccount(target: object): void {
     }),
     signIn: (email, password) => answer((context) => signIn(context, email, password)),
     signOut: () => answer((context) => signOut(context)),
+    check: () => {
+      let found: CloudState = "unknown";
+      return answer(
+        async (context) => {
+          const result = await getAuthState(context);
+          found = cloudStateOf(result);
+          return result;
+        },
+        () => found,
+      );
+    },
   };
   Object.defineProperty(target, kAccountHook, { value: Object.freeze(hook), configurable: false });
 }
@@ -73,6 +96,7 @@ export function followAccount(
   context: () => Promise<AccountContext>,
   target: object,
 ): () => void {
+  globalThis.performance?.mark(kAccountFollowMark);
   let stopped = false;
   let stop: (() => void) | null = null;
   let mine: Followed | null = null;

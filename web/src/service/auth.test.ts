@@ -1,11 +1,26 @@
 import { describe, expect, it } from "vitest";
 import type { Clock } from "../native";
-import { kRefreshAheadMs, kRefreshLockName } from "./auth";
+import { kRefreshAheadMs, kRefreshLockName, kRotatedSessionWaitMs } from "./auth";
 import { kSessionKey } from "./session-store";
 import { fakeAuthService } from "./testing/fake-auth-service";
-import { sharedBrowser } from "./testing/windows";
+import { jsonAnswer, sharedBrowser } from "./testing/windows";
 
 const kNow = 1_765_843_200_000;
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+/** A clock whose timers are kept for the test to look at and fire. */
+function heldClock() {
+  const timers: Array<{ ms: number; action: () => void }> = [];
+  const clock: Clock = {
+    sleep: () => new Promise(() => undefined),
+    after: (ms, action) => {
+      const timer = { ms, action };
+      timers.push(timer);
+      return () => void timers.splice(timers.indexOf(timer), 1);
+    },
+  };
+  return { timers, clock };
+}
 
 function seeded(seconds: number) {
   const service = fakeAuthService();
@@ -48,6 +63,54 @@ describe("the shared session", () => {
     expect(browser.locks.requests.every((name) => name === kRefreshLockName)).toBe(true);
     // The second window heard of the new token once, whichever window rotated.
     expect(events).toEqual(["TOKEN_REFRESHED"]);
+  });
+
+  it("four windows rotate once when the new session reaches the others after the lock does", async () => {
+    const service = fakeAuthService();
+    const browser = sharedBrowser({ lagging: true });
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 30, kNow)));
+    const windows = Array.from({ length: 4 }, () =>
+      browser.openWindow({ fetch: service.fetch, now: () => kNow }),
+    );
+    service.hold();
+    const answers = Promise.all(windows.map((w) => w.auth.session()));
+    await tick();
+    service.release();
+    // The rotating window has written its session and let the lock go; the others hold the lock
+    // in turn before the write reaches them.
+    await tick();
+    browser.deliver();
+    const tokens = (await answers).map((a) => (a.ok ? a.value?.refresh_token : a.error.code));
+    expect(service.refreshes).toBe(1);
+    expect(new Set(tokens)).toEqual(new Set(["refresh-2"]));
+    expect(JSON.parse(browser.storage.getItem(kSessionKey)!).refresh_token).toBe("refresh-2");
+  });
+
+  it("a window that waited rotates the token itself once the holder's session does not come", async () => {
+    const service = fakeAuthService();
+    const browser = sharedBrowser({ lagging: true });
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 30, kNow)));
+    const { timers, clock } = heldClock();
+    // The first refresh never reaches the service: that window fails and writes nothing.
+    let refused = false;
+    const flaky: typeof fetch = (input, init) => {
+      if (!refused && String(input).includes("grant_type=refresh_token")) {
+        refused = true;
+        return Promise.resolve(jsonAnswer(503, { code: "unavailable", message: "down" }));
+      }
+      return service.fetch(input, init);
+    };
+    const [first, second] = [0, 1].map(() =>
+      browser.openWindow({ fetch: flaky, clock, now: () => kNow }),
+    );
+    const answers = Promise.all([first!.auth.session(), second!.auth.session()]);
+    await tick();
+    expect(timers.map((t) => t.ms)).toEqual([kRotatedSessionWaitMs]);
+    timers[0]!.action();
+    const [a, b] = await answers;
+    expect(a.ok).toBe(false);
+    expect(b.ok && b.value?.refresh_token).toBe("refresh-2");
+    expect(service.refreshes).toBe(1);
   });
 
   it("a session with time left is used as stored, without a request", async () => {
@@ -93,15 +156,7 @@ describe("the shared session", () => {
     const service = fakeAuthService(() => now);
     const browser = sharedBrowser();
     browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 600)));
-    const timers: Array<{ ms: number; action: () => void }> = [];
-    const clock: Clock = {
-      sleep: () => new Promise(() => undefined),
-      after: (ms, action) => {
-        const timer = { ms, action };
-        timers.push(timer);
-        return () => void timers.splice(timers.indexOf(timer), 1);
-      },
-    };
+    const { timers, clock } = heldClock();
     const page = browser.openWindow({
       fetch: service.fetch,
       clock,

@@ -2,7 +2,10 @@
 // in the PKCE code flow, the user record, sign-out, and the session's refresh. Every window
 // shares the stored session; a refresh runs ahead of expiry under one Web Lock and re-reads the
 // stored session inside it, so windows whose tokens expire together rotate the refresh token
-// once and the others take the new pair from the storage.
+// once and the others take the new pair from the storage. Each window is its own process in
+// the webview, and the storage write of the window that rotated can reach another window a
+// moment after the lock does: a window that had to wait for the lock and still finds the token
+// it set out to rotate waits (briefly) for the stored session to change first.
 
 import type { Clock } from "../native";
 import { failWith, kNoSessionCode, kNoSessionText, succeed, type ServiceResult } from "./errors";
@@ -19,6 +22,11 @@ import {
 export const kRefreshLockName = "orvane4:service-session-refresh";
 /** A session with less than this left is refreshed before it is used. */
 export const kRefreshAheadMs = 60_000;
+/**
+ * How long a window that waited for the lock waits for another window's rotated session to
+ * reach its storage before it rotates the token itself (the other window may have failed).
+ */
+export const kRotatedSessionWaitMs = 1_000;
 export const kBadSessionAnswerText = "The service answered without a session";
 export const kBadUserAnswerText = "The service answered without a user";
 
@@ -31,6 +39,12 @@ export type AuthListener = (event: AuthEvent, session: ServiceSession | null) =>
 /** The part of `navigator.locks` used here. */
 export interface WebLocks {
   request<T>(name: string, callback: () => Promise<T>): Promise<T>;
+  /** With `ifAvailable`, the callback gets null at once when another holder has the lock. */
+  request<T>(
+    name: string,
+    options: { ifAvailable: true },
+    callback: (lock: unknown) => Promise<T>,
+  ): Promise<T>;
 }
 
 export interface AuthDeps {
@@ -187,13 +201,32 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
   const fresh = (session: ServiceSession) =>
     session.expires_at * 1000 - deps.now() > kRefreshAheadMs;
 
+  // The stored session once it no longer holds `refreshToken` (another window's write reached
+  // this one), or as it stands after `kRotatedSessionWaitMs`.
+  const storedOtherThan = (refreshToken: string) =>
+    new Promise<ServiceSession | null>((done) => {
+      const settleWith = () => {
+        stopWatch();
+        cancel();
+        done(store.read());
+      };
+      const stopWatch = store.watch(() => {
+        if (store.read()?.refresh_token !== refreshToken) settleWith();
+      });
+      const cancel = deps.clock.after(kRotatedSessionWaitMs, settleWith);
+      if (store.read()?.refresh_token !== refreshToken) settleWith();
+    });
+
   const rotate = (force: boolean): Promise<ServiceResult<ServiceSession | null>> => {
     const seen = store.read();
     if (!seen) return Promise.resolve(succeed(null));
     if (refreshing) return refreshing;
-    const work = async (): Promise<ServiceResult<ServiceSession | null>> => {
+    const work = async (waited: boolean): Promise<ServiceResult<ServiceSession | null>> => {
       // Inside the lock the storage is the truth: another window may have rotated already.
-      const current = store.read();
+      let current = store.read();
+      if (waited && current && current.refresh_token === seen.refresh_token) {
+        current = await storedOtherThan(seen.refresh_token);
+      }
       if (!current) {
         settle(null);
         return succeed(null);
@@ -215,7 +248,16 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       return answer;
     };
     const locks = deps.locks();
-    refreshing = (locks ? locks.request(kRefreshLockName, work) : work()).finally(() => {
+    // Asked first without waiting, so a window knows whether another one held the lock.
+    const underLock = async (held: WebLocks) => {
+      const first = await held.request<ServiceResult<ServiceSession | null> | null>(
+        kRefreshLockName,
+        { ifAvailable: true },
+        (lock) => (lock ? work(false) : Promise.resolve(null)),
+      );
+      return first ?? held.request(kRefreshLockName, () => work(true));
+    };
+    refreshing = (locks ? underLock(locks) : work(false)).finally(() => {
       refreshing = null;
     });
     return refreshing;

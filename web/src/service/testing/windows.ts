@@ -1,13 +1,15 @@
 // Several "windows" over one storage and one lock manager, as the webview's windows share them:
 // a write by one window reaches every other one as a storage event, never the writer itself.
+// A lagging browser holds each write back from the other windows until `deliver()`, as the
+// webview's windows (each its own process) may get it after the lock was handed on.
 
 import { webcrypto } from "node:crypto";
 import type { Clock } from "../../native";
 import { memoryStorage, type MemoryStorage } from "../../roots/testing/memory-storage";
-import { memoryLocks } from "../../roots/testing/pages";
 import { createServiceClient, type ServiceClient } from "../client";
 import type { PkceCrypto } from "../pkce";
 import type { ServiceSettings } from "../settings";
+import type { WebLocks } from "../auth";
 
 export const kTestSettings: ServiceSettings = {
   serviceUrl: "http://service.test",
@@ -18,9 +20,41 @@ export const kTestSettings: ServiceSettings = {
 
 export const nodeCrypto = webcrypto as unknown as PkceCrypto;
 
+/** Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. */
+export function testLocks(): WebLocks & { requests: string[] } {
+  const tails = new Map<string, Promise<unknown>>();
+  // Requests held or waiting, per name: `ifAvailable` is refused while there is any.
+  const taken = new Map<string, number>();
+  const requests: string[] = [];
+  return {
+    requests,
+    request<T>(
+      name: string,
+      second: { ifAvailable: true } | (() => Promise<T>),
+      third?: (lock: unknown) => Promise<T>,
+    ): Promise<T> {
+      requests.push(name);
+      const callback = typeof second === "function" ? second : third!;
+      if (typeof second !== "function" && second.ifAvailable && (taken.get(name) ?? 0) > 0)
+        return Promise.resolve().then(() => callback(null));
+      taken.set(name, (taken.get(name) ?? 0) + 1);
+      const turn = (tails.get(name) ?? Promise.resolve())
+        .then(() => callback({ name }))
+        .finally(() => taken.set(name, taken.get(name)! - 1));
+      tails.set(
+        name,
+        turn.catch(() => undefined),
+      );
+      return turn;
+    },
+  } as WebLocks & { requests: string[] };
+}
+
 export interface SharedBrowser {
   storage: MemoryStorage;
-  locks: ReturnType<typeof memoryLocks>;
+  locks: ReturnType<typeof testLocks>;
+  /** Hands the held-back writes to the other windows (a lagging browser only). */
+  deliver(): void;
   /** A window over the shared storage and locks. */
   openWindow(options: {
     fetch: typeof fetch;
@@ -50,29 +84,51 @@ export const stillClock: Clock = {
   after: () => () => undefined,
 };
 
-export function sharedBrowser(): SharedBrowser {
+export function sharedBrowser(options: { lagging?: boolean } = {}): SharedBrowser {
   const base = memoryStorage();
   const watchers = new Set<{ owner: number; listener: (key: string | null) => void }>();
+  // Each window's own copy of the storage, when writes reach the others late.
+  const copies = new Map<number, Map<string, string>>();
+  const held: Array<() => void> = [];
   let windows = 0;
-  const locks = memoryLocks();
-  const notify = (writer: number, key: string) => {
-    for (const watcher of Array.from(watchers)) if (watcher.owner !== writer) watcher.listener(key);
+  const locks = testLocks();
+  const browserLags = options.lagging ?? false;
+  const notify = (writer: number, key: string, value: string | null) => {
+    const reach = () => {
+      for (const [owner, copy] of copies) {
+        if (owner === writer) continue;
+        if (value === null) copy.delete(key);
+        else copy.set(key, value);
+      }
+      for (const watcher of Array.from(watchers))
+        if (watcher.owner !== writer) watcher.listener(key);
+    };
+    if (options.lagging) held.push(reach);
+    else reach();
   };
   return {
     storage: base,
     locks,
+    deliver() {
+      for (const reach of held.splice(0)) reach();
+    },
     openWindow(options) {
       const id = ++windows;
+      const copy = new Map(base.data);
+      copies.set(id, copy);
+      const own = browserLags;
       // Each window writes through its own view, so the event reaches only the others.
       const view = {
-        getItem: (key: string) => base.getItem(key),
+        getItem: (key: string) => (own ? (copy.get(key) ?? null) : base.getItem(key)),
         setItem: (key: string, value: string) => {
           base.setItem(key, value);
-          notify(id, key);
+          copy.set(key, value);
+          notify(id, key, value);
         },
         removeItem: (key: string) => {
           base.removeItem(key);
-          notify(id, key);
+          copy.delete(key);
+          notify(id, key, null);
         },
       };
       return createServiceClient({
