@@ -47,12 +47,18 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
   return entries;
 }
 
-// Exchanges the two names until the time is up; a child process, so the swaps run truly
-// alongside the operations and end on their own even if the test stops early.
+// Enough rounds of every operation for the race to be met, however slow the machine: the loop
+// runs until both the time and the rounds are done.
+constexpr int kMinRounds = 21;
+// The swapper's own end, should the test stop before it ends the swapper.
+constexpr auto kSwapperLimit = std::chrono::minutes(2);
+
+// Exchanges the two names until the test ends it; a child process, so the swaps run truly
+// alongside the operations, and it ends on its own after kSwapperLimit if the test stops early.
 pid_t start_swapping(const std::string& a, const std::string& b) {
   const pid_t child = fork();
   if (child != 0) return child;
-  const auto end = Clock::now() + kRaceTime + std::chrono::milliseconds(500);
+  const auto end = Clock::now() + kSwapperLimit;
   while (Clock::now() < end) {
     ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
   }
@@ -91,7 +97,7 @@ TEST(ConfinementRace, ASwappedFolderNeverLeadsAnyOperationOutside) {
   RecordingLauncher launcher;
   int rounds = 0;
   const auto end = Clock::now() + kRaceTime;
-  while (Clock::now() < end) {
+  while (Clock::now() < end || rounds < kMinRounds) {
     ++rounds;
     for (const char* path : {"dir/note.md", "link/note.md"}) {
       if (auto note = read_note(vault, path)) {
@@ -129,9 +135,9 @@ TEST(ConfinementRace, ASwappedFolderNeverLeadsAnyOperationOutside) {
       }
     }
   }
+  ::kill(swapper, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(swapper, &status, 0), swapper);
-  EXPECT_GT(rounds, 20);
 
   const std::string outside_real = fs::canonical(outside).string();
   for (const auto& path : launcher.paths) {

@@ -218,10 +218,17 @@ TEST_F(WatchedVault, ABurstOfCreatesArrivesAsFewBatchesNamingEveryFile) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  ASSERT_TRUE(eventually([&] {
-    const auto reported = testing::reported_paths(app, first);
-    return std::includes(reported.begin(), reported.end(), expected.begin(), expected.end());
-  }));
+  // Each batch of the burst is looked up in a snapshot of up to 5000 files: seconds of work
+  // under the sanitizers, and beside one busy process per core it took past the 30 s every
+  // other wait here has (20-31 s when it passed). A safety net for this case alone, not a
+  // measure.
+  constexpr auto kBurstTimeout = std::chrono::minutes(3);
+  ASSERT_TRUE(eventually(
+      [&] {
+        const auto reported = testing::reported_paths(app, first);
+        return std::includes(reported.begin(), reported.end(), expected.begin(), expected.end());
+      },
+      kBurstTimeout));
   std::this_thread::sleep_for(testing::kPastOneBatch);
   const auto events = changed_events(app, first);
   EXPECT_LT(events.size(), static_cast<std::size_t>(kFiles / 10));

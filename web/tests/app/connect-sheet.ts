@@ -7,8 +7,7 @@ const kSheet = "nav[aria-label='Note roots'] [role='dialog']";
 
 /** Waits for the sheet and answers its title and note count. */
 export async function connectSheet(running: RunningApp): Promise<{ title: string; count: string }> {
-  const sheet = await running.browser.$(kSheet);
-  await whenPresent(running.browser, "kSheet", () => sheet);
+  await whenPresent(running.browser, "the connect sheet", kSheet);
   return running.browser.execute((selector) => {
     const dialog = document.querySelector(selector)!;
     return {

@@ -70,12 +70,18 @@ async function newWindow(running: RunningApp, before: string[], what: string): P
   return window;
 }
 
-/** A new window of the app that is not a file chooser: the app's own yes/no question. */
+/**
+ * A new window of the app that is not a file chooser: the app's own yes/no question, titled as
+ * the window it asks for. A window without a name is not it: the chooser's popups (its path
+ * completion) have none, and on a busy machine the search once took such a window, gone by the
+ * time it was to be focused.
+ */
 async function question(running: RunningApp, before: string[], what: string): Promise<string> {
   const window = await until(what, kUserWaitMs, async () => {
     for (const id of await visibleWindows(running.appPid)) {
       if (before.includes(id)) continue;
-      if ((await xdotool("getwindowname", id).catch(() => "")) !== "Save As") return id;
+      const name = await xdotool("getwindowname", id).catch(() => "");
+      if (name.trim() !== "" && name.trim() !== "Save As") return id;
     }
     return undefined;
   });

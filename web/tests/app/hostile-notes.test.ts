@@ -120,13 +120,9 @@ const largestJsonAnswer = (browser: Browser) =>
   browser.execute(() => (window as unknown as { __largestJson: number }).__largestJson);
 
 const openNote = async (browser: Browser, name: string) => {
-  const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${name}"]`);
-  await whenPresent(browser, `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`, () => entry);
-  await clickWhenUsable(
-    browser,
-    `nav[aria-label='Notes'] [data-doc-id$="/Latin-1.md"]`,
-    () => entry,
-  );
+  const entry = `nav[aria-label='Notes'] [data-doc-id$="/${name}"]`;
+  await whenPresent(browser, `the row of ${name}`, entry);
+  await clickWhenUsable(browser, `the row of ${name}`, entry);
 };
 
 /** Waits for the editor to show the note's first characters. */

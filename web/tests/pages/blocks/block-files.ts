@@ -8,10 +8,16 @@ import { fileURLToPath } from "node:url";
 const kChunks = fileURLToPath(new URL("../../../out/_next/static/chunks/", import.meta.url));
 const kMarkers = ["bn-block-outer", "ProseMirror-focused", "mantine-", "tiptap"];
 
+let found: string[] | undefined;
+
+/** Read once per run: the export holds some 14 MB of chunks, and reading them all for each
+ * address a page loaded kept the test's process busy for seconds (minutes under load). */
 export function blockEditorFiles(): string[] {
-  return readdirSync(kChunks)
-    .filter((name) =>
-      kMarkers.some((marker) => readFileSync(join(kChunks, name), "utf8").includes(marker)),
-    )
+  found ??= readdirSync(kChunks)
+    .filter((name) => {
+      const text = readFileSync(join(kChunks, name), "utf8");
+      return kMarkers.some((marker) => text.includes(marker));
+    })
     .map((name) => `/_next/static/chunks/${name}`);
+  return found;
 }

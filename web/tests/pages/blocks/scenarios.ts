@@ -129,14 +129,13 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
           ].map((address) => new URL(address).pathname),
         null,
       );
-      expect(loaded.filter((path) => blockEditorFiles().includes(path)).length).toBeGreaterThan(0);
+      const editorFiles = new Set(blockEditorFiles());
+      expect(loaded.filter((path) => editorFiles.has(path)).length).toBeGreaterThan(0);
       await d.screenshot(`${shots}blocks-${engine}-opened.png`);
       await openNote(d, "Other");
       await new Promise((done) => setTimeout(done, 900));
       expect(await stored(d)).toEqual(before);
-      // The first open of a run fetches and compiles the block editor's code, which a busy
-      // machine takes well past the suite's default bound to do: a safety net, not a measure.
-    }, 90_000);
+    });
 
     it('"/h2" lists only Heading 2 and makes a heading; only that block\'s lines change', async () => {
       const d = await withNotes([note("n1", "Weekly plan", kNoteText, 2000)]);
