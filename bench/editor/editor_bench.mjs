@@ -7,6 +7,8 @@
 //
 //   open: User Timing, from the open request to the first frame painted with the text
 //   keystroke: key event timeStamp to a message posted from the next animation frame
+//   longest stall after the open: the longest gap between turns of a 4 ms timer in the 5 s after
+//   the open request (the first keys fall in it)
 //
 // Prints its figures and the ratios against the yardstick; asserts nothing. Run it with
 // bench/editor/run (which provides Xvfb and a D-Bus session).
@@ -40,6 +42,10 @@ const kKeys = Number(process.env.ORVANE_BENCH_KEYS ?? 200);
 // Keys far enough apart that each is measured on its own, not behind the one before.
 const kKeyDelayMs = Number(process.env.ORVANE_BENCH_KEY_DELAY_MS ?? 100);
 const kAnchor = `anchor-${kAnchorLine}`;
+// The longest main-thread stall is reported for this long after the open request.
+const kAfterOpenMs = 5_000;
+// The keys typed right after the open, reported apart from the rest.
+const kFirstKeys = Math.min(25, Math.floor(kKeys / 2));
 const kAnchorText = `${kAnchor} is the line the keys are typed into, in the middle of the note`;
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const xdotool = async (...args) => (await run("xdotool", args, { timeout: xdotoolTimeoutMs })).stdout.trim();
@@ -165,6 +171,23 @@ const installProbe = (browser) =>
     );
   });
 
+/**
+ * Records each gap over 16 ms between turns of a 4 ms timer, with when it began: a gap is a task
+ * (or several) holding the main thread, and keys pressed meanwhile wait for it.
+ */
+const installHeartbeat = (browser) =>
+  browser.execute(() => {
+    window.__gaps = [];
+    let last = performance.now();
+    const beat = () => {
+      const now = performance.now();
+      if (now - last > 16) window.__gaps.push([last, now - last]);
+      last = now;
+      setTimeout(beat, 4);
+    };
+    setTimeout(beat, 4);
+  });
+
 async function typeKeys(browser) {
   await xdotool("type", "--delay", String(kKeyDelayMs), "a".repeat(kKeys));
   await until("every key measured", 60_000, async () => (await browser.execute(() => window.__keyLatencies.length)) >= kKeys);
@@ -196,6 +219,7 @@ async function measureApp(folder) {
     await shellStarted(browser);
     const entry = await browser.$(`nav[aria-label='Notes'] [data-doc-id$="/${kNoteName}"]`);
     await entry.waitForExist({ timeout: 60_000 });
+    await installHeartbeat(browser);
     await entry.click();
     const open = await until("the note's first frame", 30_000, () =>
       browser.execute(() => {
@@ -218,8 +242,12 @@ async function measureApp(folder) {
     await installProbe(browser);
     await sleep(300);
     const keys = await typeKeys(browser);
+    const longestAfterOpen = await browser.execute((windowMs) => {
+      const asked = performance.getEntriesByName("orvane:note-open")[0].startTime;
+      return window.__gaps.filter(([at]) => at >= asked && at < asked + windowMs).map(([at, gap]) => [at - asked, gap]);
+    }, kAfterOpenMs);
     const line = await browser.execute((anchor) => Array.from(document.querySelectorAll(".cm-line")).find((l) => l.textContent.startsWith(anchor))?.textContent.length ?? 0, kAnchor);
-    return { open, keys, typedIntoAnchor: line >= kAnchorText.length + kKeys };
+    return { open, keys, longestAfterOpen, typedIntoAnchor: line >= kAnchorText.length + kKeys };
   } finally {
     await stop();
   }
@@ -285,6 +313,8 @@ const rows = [
   ["keystroke p95", quantile(fromStamp(app.keys), 0.95), quantile(fromStamp(yardstick.keys), 0.95)],
   // The same from the first key listener's run: WebKitGTK's event timeStamp can carry the X
   // event's time, so this row shows what the page itself spends.
+  [`first ${kFirstKeys} keys median`, quantile(fromStamp(app.keys).slice(0, kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(0, kFirstKeys), 0.5)],
+  ["later keys median", quantile(fromStamp(app.keys).slice(kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(kFirstKeys), 0.5)],
   ["key handler median", quantile(fromHandler(app.keys), 0.5), quantile(fromHandler(yardstick.keys), 0.5)],
   ["key handler p95", quantile(fromHandler(app.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
 ];
@@ -296,6 +326,9 @@ const slowest = (keys) =>
     .slice(0, 8)
     .map(([index, ms]) => `#${index} ${ms.toFixed(0)}`)
     .join(", ");
+console.log(`longest main-thread stall in the ${kAfterOpenMs / 1000} s after the open (orvane): ${fmt(Math.max(0, ...app.longestAfterOpen.map(([, gap]) => gap)))}   target under 50 ms`);
+const stalls = app.longestAfterOpen.filter(([, gap]) => gap > 50);
+console.log(`stalls over 50 ms (ms after the open: length) orvane: ${stalls.map(([at, gap]) => `${at.toFixed(0)}: ${gap.toFixed(0)}`).join(", ") || "none"}`);
 console.log(`slowest keys (index, ms) orvane: ${slowest(app.keys)}`);
 console.log(`slowest keys (index, ms) yardstick: ${slowest(yardstick.keys)}`);
 console.log("figure                 orvane     yardstick  ratio");

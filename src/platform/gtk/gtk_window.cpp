@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_app.hpp"
 #include "platform/gtk/gtk_standard_items.hpp"
 #include "platform/gtk/gtk_url_opener.hpp"
+#include "platform/gtk/gtk_web_features.hpp"
 #include "platform/gtk/gtk_window_plugins.hpp"
 
 namespace orvane::gtk {
@@ -73,6 +74,7 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   WebKitSettings* settings = webkit_web_view_get_settings(self->view_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  enable_idle_callbacks(settings);
 
   self->window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(self->window_);

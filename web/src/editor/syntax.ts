@@ -7,8 +7,8 @@ import type { SyntaxNode, Tree } from "@lezer/common";
 
 const kParseBudgetMs = 50;
 
-export function treeOf(state: EditorState): Tree {
-  return ensureSyntaxTree(state, state.doc.length, kParseBudgetMs) ?? syntaxTree(state);
+export function treeOf(state: EditorState, budgetMs = kParseBudgetMs): Tree {
+  return ensureSyntaxTree(state, state.doc.length, budgetMs) ?? syntaxTree(state);
 }
 
 /** The innermost node called `name` that holds both ends of from..to, if any. */

@@ -223,6 +223,23 @@ describe("writing a note in the real application", () => {
     );
   });
 
+  it("gives the editor's background parse idle deadlines, so it yields to keys within 50 ms", async () => {
+    // Without `requestIdleCallback` the editor parses in slices of up to 100 ms; with it each
+    // slice ends before the deadline the engine hands the callback.
+    app = await startApp();
+    const { browser } = app;
+    await whenPresent(browser, "the roots list", "nav[aria-label='Note roots']");
+    const deadline = await browser.executeAsync((done: (answer: unknown) => void) => {
+      if (typeof window.requestIdleCallback !== "function") {
+        done("no requestIdleCallback");
+        return;
+      }
+      window.requestIdleCallback((idle) => done(idle.timeRemaining()), { timeout: 5_000 });
+    });
+    expect(deadline, String(deadline)).toBeTypeOf("number");
+    expect(deadline as number).toBeLessThanOrEqual(50);
+  });
+
   it("formats JSON in the engine with the same error positions and numbers as in Node", async () => {
     const folder = mkdtempSync(join(tmpdir(), "orvane-data-"));
     const file = join(folder, "data.json");

@@ -125,9 +125,9 @@ function fenced(node: SyntaxNode, doc: Text, state: EditorState): BlockCandidate
   };
 }
 
-function scan(state: EditorState): Scan {
+function scan(state: EditorState, budgetMs?: number): Scan {
   const known = syntaxTree(state);
-  const tree = treeOf(state);
+  const tree = treeOf(state, budgetMs);
   const doc = state.doc;
   const blocks: BlockCandidate[] = [];
   const lines: Range<Decoration>[] = [];
@@ -238,6 +238,15 @@ function decide(
   return { scan: scanned, rendered, decorations: Decoration.set(ranges, true), made };
 }
 
+/**
+ * The scan of a new editor may parse the whole note, within the budget of the commands' tree. A
+ * later scan, run while the note is still being parsed in the background, parses on only briefly:
+ * it runs inside a key's transaction, and a key that waited for the rest of a long note to parse
+ * would be late. The blocks the parse has not reached yet come when it reaches them, as the
+ * field's update sees the tree move.
+ */
+const kUpdateParseBudgetMs = 5;
+
 export function buildBlockPreview(
   state: EditorState,
   widgets: BlockWidgets,
@@ -245,7 +254,9 @@ export function buildBlockPreview(
 ): BlockPreview {
   const last = previous?.scan;
   const fresh =
-    last && last.doc === state.doc && last.tree === syntaxTree(state) ? last : scan(state);
+    last && last.doc === state.doc && last.tree === syntaxTree(state)
+      ? last
+      : scan(state, previous ? kUpdateParseBudgetMs : undefined);
   return decide(state, fresh, widgets, previous?.made);
 }
 
