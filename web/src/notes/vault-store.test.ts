@@ -239,4 +239,19 @@ describe("the folder store", () => {
     world.disk.renameOutside(kFolderA, "a.md", "c.md");
     expect((await store.list()).map((note) => note.id)).toEqual([idA("b.md"), idA("c.md")]);
   });
+
+  it("get reads one note's stored time when the page has not read the folder's yet", async () => {
+    const world = noteWorld();
+    world.disk.addFolder(kFolderA, { "kept.md": "k", "new.md": "n" });
+    await world.times.record(kFolderA, new Map([[idA("kept.md"), 5]]));
+    const page = world.anotherPage();
+    const store = storeOf({ ...world, deps: { ...world.deps, times: page } });
+    expect((await store.get(idA("kept.md")))?.createdAt).toBe(5);
+    expect(page.timesIfRead(kFolderA)).toBeUndefined();
+    const fresh = await store.get(idA("new.md"));
+    expect(fresh?.createdAt).toBe(world.disk.modified(kFolderA, "new.md"));
+    await new Promise((done) => setTimeout(done, 10));
+    const stored = await world.anotherPage().timesOf(kFolderA);
+    expect([stored.get(idA("kept.md")), stored.get(idA("new.md"))]).toEqual([5, fresh?.createdAt]);
+  });
 });

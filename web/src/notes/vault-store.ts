@@ -167,7 +167,8 @@ export function createVaultStore(
       if (path === null) return null;
       try {
         const note = await client.vaultRead(vault, path);
-        const known = (await times.timesOf(vault)).get(id);
+        // One note's time, so opening a note never waits for a large folder's times to load.
+        const known = await times.timeOf(vault, id);
         if (known === undefined) void times.record(vault, new Map([[id, note.modified]]));
         return record(id, path, note.markdown, note.modified, known ?? note.modified);
       } catch (error) {

@@ -26,6 +26,10 @@ const folderRange = (folder: string) =>
 export interface CreationTimeBook {
   /** The folder's times (read from the database once per page). */
   timesOf(folder: string): Promise<ReadonlyMap<string, number>>;
+  /** The folder's times when this page has read them already, else undefined (nothing is read). */
+  timesIfRead(folder: string): ReadonlyMap<string, number> | undefined;
+  /** One note's time: from the folder's times when read, else one lookup, not the whole folder. */
+  timeOf(folder: string, id: string): Promise<number | undefined>;
   /** Records times for ids that have none; ids that have one keep it. */
   record(folder: string, times: ReadonlyMap<string, number>): Promise<void>;
   forget(folder: string, id: string): Promise<void>;
@@ -46,6 +50,7 @@ type TimesDb = IDBPDatabase<unknown>;
 
 export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook {
   const cache = new Map<string, Promise<Map<string, number>>>();
+  const read = new Map<string, Map<string, number>>();
   let opening: Promise<TimesDb | null> | null = null;
 
   const importLegacy = async (db: TimesDb) => {
@@ -121,6 +126,7 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
         } catch (error) {
           deps.warn("[created-at] could not read times", error);
         }
+        read.set(folder, map);
         return map;
       })();
       cache.set(folder, times);
@@ -138,9 +144,45 @@ export function createCreationTimeBook(deps: CreationTimeDeps): CreationTimeBook
     }
   };
 
+  /** Adds times for ids that have none straight to the database, without reading the folder. */
+  const addUnread = (folder: string, times: ReadonlyMap<string, number>) =>
+    quietly("record times", async (db) => {
+      const tx = db.transaction(kTimes, "readwrite");
+      const added: [string, number][] = [];
+      for (const [id, ms] of times) {
+        if ((await tx.store.getKey(keyOf(folder, id))) !== undefined) continue;
+        await tx.store.add(ms, keyOf(folder, id));
+        added.push([id, ms]);
+      }
+      await tx.done;
+      // A read of the folder that began before this write may have missed these ids.
+      const pending = cache.get(folder);
+      if (pending && added.length > 0)
+        void pending.then((map) => {
+          for (const [id, ms] of added) if (!map.has(id)) map.set(id, ms);
+        });
+    });
+
   const book: CreationTimeBook = {
     timesOf,
+    timesIfRead: (folder) => read.get(folder),
+    async timeOf(folder, id) {
+      const known = read.get(folder);
+      if (known) return known.get(id);
+      const pending = cache.get(folder);
+      if (pending) return (await pending).get(id);
+      const db = await database();
+      if (!db) return undefined;
+      try {
+        const ms: unknown = await db.get(kTimes, keyOf(folder, id));
+        return typeof ms === "number" && Number.isFinite(ms) ? ms : undefined;
+      } catch (error) {
+        deps.warn("[created-at] could not read a time", error);
+        return undefined;
+      }
+    },
     async record(folder, times) {
+      if (!cache.has(folder)) return addUnread(folder, times);
       const map = await timesOf(folder);
       const fresh = [...times].filter(([id]) => !map.has(id));
       if (fresh.length === 0) return;

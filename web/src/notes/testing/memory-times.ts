@@ -13,6 +13,8 @@ export function memoryTimeBook(): CreationTimeBook & { all: Map<string, Map<stri
   return {
     all,
     timesOf: async (folder) => of(folder),
+    timesIfRead: (folder) => all.get(folder),
+    timeOf: async (folder, id) => all.get(folder)?.get(id),
     async record(folder, times) {
       const map = of(folder);
       for (const [id, ms] of times) if (!map.has(id)) map.set(id, ms);
