@@ -552,7 +552,11 @@ describe("the connection cards", () => {
       await slack.getByRole("button", { name: "Connect Slack" }).click();
       await page.waitForURL(`${site}/app/settings/connections?slack=connected`);
       await eventually(() => slack.getByText("Ada's team · Reconnect required").count()).toBe(1);
-      expect(await slack.getByRole("button", { name: "Reconnect Slack" }).count()).toBe(1);
+      // The page that started the round trip may list the workspace too, with its button still
+      // "Opening Slack…", until the return page replaces it.
+      await eventually(() => slack.getByRole("button", { name: "Reconnect Slack" }).count()).toBe(
+        1,
+      );
       expect(await slack.getByRole("status").textContent()).toBe(
         "Slack is connected. Choose a message link to preview.",
       );
