@@ -82,12 +82,16 @@ Server start_server(const std::string& binary, const std::string& conninfo, cons
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) return {};
+  // The server says how it sends mail before it says where it listens: read up to that line.
   std::string out;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') out += c;
+  for (bool more = true; more && out.rfind("service listening on", 0) != 0;) {
+    out.clear();
+    char c;
+    while ((more = read(fds[0], &c, 1) == 1) && c != '\n') out += c;
+  }
   close(fds[0]);
   auto colon = out.rfind(':');
-  if (out.find("service listening on") != 0 || colon == std::string::npos) return {};
+  if (out.rfind("service listening on", 0) != 0 || colon == std::string::npos) return {};
   server.port = static_cast<unsigned short>(std::stoi(out.substr(colon + 1)));
   return server;
 }

@@ -371,7 +371,7 @@ class BridgeEndToEnd(unittest.TestCase):
 
     def test_the_bridge_is_one_frozen_global_without_the_key(self):
         self.assertEqual(self.report["bridge"], {
-            "present": True, "frozen": True, "keys": ["invoke", "listen", "windowLabel"],
+            "present": True, "frozen": True, "keys": ["invoke", "listen", "service", "windowLabel"],
             "label": "main", "replaceable": False, "keyOnGlobal": False})
 
     def test_a_page_gets_json_answers_and_raw_bytes(self):
