@@ -10,3 +10,4 @@ export * from "./automation-triggers";
 export * from "./answer";
 export * from "./texts";
 export * from "./shortcuts-table";
+export * from "./version";
