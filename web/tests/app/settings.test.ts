@@ -212,7 +212,10 @@ describe("appearance", () => {
     // Back to the editor as a reload does: the look is read at the page's start too.
     await goTo(browser, "/app");
     await clickNote(browser, note);
-    await waitFor("the editor drawn again", async () => ((await editorLook(browser))?.width ?? 0) > 0);
+    await waitFor(
+      "the editor drawn again",
+      async () => ((await editorLook(browser))?.width ?? 0) > 0,
+    );
     const after = (await editorLook(browser))!;
     expect(before.font).toContain("DejaVu Sans");
     expect(after.font).toContain("DejaVu Serif");
@@ -227,7 +230,10 @@ describe("appearance", () => {
     expect(await rootAttributes(browser)).toEqual(["serif", "wide", "small"]);
     await browser.setWindowSize(1600, 900).catch(() => undefined);
     await clickNote(browser, note);
-    await waitFor("the editor after the restart", async () => ((await editorLook(browser))?.width ?? 0) > 0);
+    await waitFor(
+      "the editor after the restart",
+      async () => ((await editorLook(browser))?.width ?? 0) > 0,
+    );
     expect(await editorLook(browser)).toEqual(after);
 
     await openSettings(browser, "/app/settings/appearance");
