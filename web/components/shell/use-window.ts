@@ -13,6 +13,7 @@ import {
   kFirstWindowView,
   kNoNotes,
   kNoRoots,
+  samePageFragment,
   startRedirect,
   type CloudState,
   type OrvaneWindow,
@@ -38,7 +39,14 @@ export function useShellWindow(hidden: boolean, pathname: string): OrvaneWindow 
       page: browserPage(kTheme),
       hidden,
       path: pathname,
-      navigate: (href) => router.push(href),
+      navigate: (href) => {
+        const fragment = samePageFragment(window.location.href, href);
+        if (fragment === null) router.push(href);
+        // The page hears of a move within itself only from the browser's own navigation.
+        else if (fragment === window.location.hash)
+          window.dispatchEvent(new HashChangeEvent("hashchange"));
+        else window.location.hash = fragment;
+      },
     });
     // The window reads the page (its bridge, storage, media), so it is made once the page is
     // there, after the first render; the layout then shows it.

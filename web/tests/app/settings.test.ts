@@ -14,7 +14,7 @@ import {
   type RunningApp,
 } from "./harness";
 import { clickNote, notesFolder, shot, startOn } from "./folder-window";
-import { goTo } from "./window-fixture";
+import { goTo, press } from "./window-fixture";
 
 let app: RunningApp | undefined;
 afterEach(async () => {
@@ -172,6 +172,30 @@ describe("settings sections", () => {
     });
     await waitFor("the shortcuts open on the fragment's change", () =>
       browser.execute(() => (document.getElementById("shortcuts") as HTMLDetailsElement).open),
+    );
+
+    // The Shortcuts command from another view lands on the open block.
+    await goTo(browser, "/app/notes");
+    await press(app, "ctrl+slash");
+    await waitFor(
+      "the Shortcuts command's address",
+      async () => (await address(browser)) === "/app/settings/about#shortcuts",
+    );
+    await waitFor("the shortcuts open from the command", () =>
+      browser.execute(
+        () => (document.getElementById("shortcuts") as HTMLDetailsElement | null)?.open,
+      ),
+    );
+    // And again while About shows with the block closed.
+    await browser.execute(() => {
+      (document.getElementById("shortcuts") as HTMLDetailsElement).open = false;
+      history.replaceState(history.state, "", "/app/settings/about");
+    });
+    await press(app, "ctrl+slash");
+    await waitFor("the shortcuts open again from the command", () =>
+      browser.execute(
+        () => (document.getElementById("shortcuts") as HTMLDetailsElement | null)?.open,
+      ),
     );
   });
 });
