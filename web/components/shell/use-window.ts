@@ -13,7 +13,9 @@ import {
   kFirstWindowView,
   kNoNotes,
   kNoRoots,
+  samePageFragment,
   startRedirect,
+  type CloudState,
   type OrvaneWindow,
 } from "@/src/window";
 import { followPageAccount } from "@/src/account";
@@ -37,7 +39,14 @@ export function useShellWindow(hidden: boolean, pathname: string): OrvaneWindow 
       page: browserPage(kTheme),
       hidden,
       path: pathname,
-      navigate: (href) => router.push(href),
+      navigate: (href) => {
+        const fragment = samePageFragment(window.location.href, href);
+        if (fragment === null) router.push(href);
+        // The page hears of a move within itself only from the browser's own navigation.
+        else if (fragment === window.location.hash)
+          window.dispatchEvent(new HashChangeEvent("hashchange"));
+        else window.location.hash = fragment;
+      },
     });
     // The window reads the page (its bridge, storage, media), so it is made once the page is
     // there, after the first render; the layout then shows it.
@@ -72,6 +81,15 @@ export function useWindowViews(win: OrvaneWindow | null) {
     notes: useSource(win?.notes.session.subscribe, win?.notes.session.view, kNoNotes),
     tabs: useSource(win?.tabs.subscribe, win?.tabs.state, kNoTabs),
   };
+}
+
+/** The window's `AppState.cloud`, "off" until the window is made. */
+export function useCloudState(win: OrvaneWindow | null): CloudState {
+  return useSyncExternalStore(
+    (listener) => win?.state.subscribe(["cloud"], listener) ?? (() => {}),
+    () => win?.state.get().cloud ?? "off",
+    () => "off",
+  );
 }
 
 /** The window's `AppState.cloud` and `sb` follow the page's account while the window lives. */

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  samePageFragment,
   graphDepth,
   graphFocus,
   isCaptureRoute,
@@ -108,4 +109,23 @@ describe("links", () => {
     ["", 2],
     [null, 2],
   ])("graph depth %s → %s", (text, depth) => expect(graphDepth(text)).toBe(depth));
+});
+
+describe("a fragment on the same page", () => {
+  it.each([
+    ["orvane://localhost/app/settings/about", "/app/settings/about#shortcuts", "#shortcuts"],
+    ["orvane://localhost/app/settings/about.html", "/app/settings/about#shortcuts", "#shortcuts"],
+    [
+      "orvane://localhost/app/settings/about#shortcuts",
+      "/app/settings/about#shortcuts",
+      "#shortcuts",
+    ],
+    ["orvane://localhost/app/notes", "/app/settings/about#shortcuts", null],
+    ["orvane://localhost/app/settings/about", "/app/settings/about", null],
+    ["orvane://localhost/app/note?id=a", "/app/note?id=b#x", null],
+    ["http://127.0.0.1:3000/app/settings/about", "http://example.com/app/settings/about#x", null],
+    ["orvane://localhost/app/settings/about", "orvane://other/app/settings/about#x", null],
+  ])("from %s to %s: %j", (current, href, fragment) => {
+    expect(samePageFragment(current, href)).toBe(fragment);
+  });
 });

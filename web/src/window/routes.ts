@@ -180,3 +180,22 @@ export function graphDepth(text: string | null | undefined): 1 | 2 | 3 {
   if (text === "3") return 3;
   return 2;
 }
+
+/**
+ * The fragment `href` moves to when it names the page at `current` (same path and query), else
+ * null. A move within the page goes through the browser's own fragment navigation, which tells
+ * the page (`hashchange`); the router's push changes the address without telling it.
+ */
+export function samePageFragment(current: string, href: string): string | null {
+  let from: URL;
+  let to: URL;
+  try {
+    from = new URL(current);
+    to = new URL(href, current);
+  } catch {
+    return null;
+  }
+  if (to.hash === "" || to.protocol !== from.protocol || to.host !== from.host) return null;
+  if (to.search !== from.search) return null;
+  return routePath(to.pathname) === routePath(from.pathname) ? to.hash : null;
+}

@@ -1,5 +1,4 @@
-import { AccountEntry } from "@/components/account/AccountEntry";
-
-export default function SettingsAccount() {
-  return <AccountEntry />;
+// `/app/settings/account`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
 }
