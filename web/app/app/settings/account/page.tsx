@@ -1,5 +1,5 @@
-import { AccountEntry } from "@/components/account/AccountEntry";
+import { AccountSection } from "@/components/settings/account/AccountSection";
 
 export default function SettingsAccount() {
-  return <AccountEntry />;
+  return <AccountSection />;
 }
