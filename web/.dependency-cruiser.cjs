@@ -16,8 +16,8 @@ const kLayers = [
   ["blocks", "roots"],
   ["service"],
   ["notes"],
-  ["tabs", "editor", "capture", "export", "pdf", "connections"],
-  ["layout"],
+  ["tabs", "editor", "capture", "export", "pdf", "connections", "ai"],
+  ["layout", "settings"],
   ["window"],
   ["account"],
 ];
@@ -44,7 +44,7 @@ const upward = kLayers.flatMap((layer, rank) =>
 );
 
 /** The surfaces of the folders that have an index.ts. */
-const surfaces = ["native", "docmodel", "roots", "notes", "pdf"].flatMap((name) => [
+const surfaces = ["native", "docmodel", "roots", "notes", "pdf", "ai", "settings"].flatMap((name) => [
   {
     name: "no-import-around-index",
     comment: `outside ${name}, import src/${name}/index.ts`,

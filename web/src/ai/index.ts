@@ -1,0 +1,9 @@
+export type { DefaultAction, DefaultActionId } from "./default-actions";
+export {
+  canRunAutomatically,
+  defaultActionName,
+  defaultActionOfLegacyMode,
+  isDefaultActionId,
+  kDefaultActionId,
+  kDefaultActions,
+} from "./default-actions";

@@ -1,0 +1,12 @@
+// The settings' plain side: the sections and how an address names one, the editor's look, the
+// AI preferences with their account copy, and the automation status.
+export * from "./sections";
+export * from "./editor-prefs";
+export * from "./ai-prefs";
+export * from "./ai-merge";
+export * from "./ai-preferences";
+export * from "./automation-status";
+export * from "./automation-triggers";
+export * from "./answer";
+export * from "./texts";
+export * from "./shortcuts-table";
