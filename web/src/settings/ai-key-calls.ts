@@ -53,13 +53,13 @@ export const keyInUse = (row: AiKeyRow) => row.status !== "revoked";
 
 export const kHiddenKeyText = "[key hidden]";
 
-/** The text with every copy of the secret replaced, so it can be shown or logged. */
+/** The text with every copy of the secret (as typed or trimmed) replaced, in one pass. */
 export function withoutSecret(text: string, secret: string): string {
-  const trimmed = secret.trim();
-  let out = text;
-  for (const copy of new Set([secret, trimmed]))
-    if (copy.length > 0) out = out.split(copy).join(kHiddenKeyText);
-  return out;
+  const copies = [...new Set([secret, secret.trim()])]
+    .filter((copy) => copy.length > 0)
+    .sort((a, b) => b.length - a.length)
+    .map((copy) => copy.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
+  return copies.length === 0 ? text : text.replace(new RegExp(copies.join("|"), "g"), kHiddenKeyText);
 }
 
 export async function storeAiKey(

@@ -6,7 +6,7 @@
 import { useState, type ReactNode } from "react";
 import { AccountBadge } from "@/components/layout/AccountBadge";
 import { signOut, type AccountContext } from "@/src/account";
-import { kAccountTexts as t, kProfileWhat } from "@/src/settings/account-texts";
+import { kAccountTexts as t, kProfileWhat } from "@/src/settings";
 import { SignInPrompt } from "./SignInPrompt";
 import type { AuthView } from "./use-auth-state";
 

@@ -12,7 +12,7 @@ import { kAppLinks } from "@/src/layout/app-links";
 import {
   kNoNotificationController,
   type NotificationSwitch,
-} from "@/src/settings/notification-switch";
+} from "@/src/settings";
 import { AccountCard } from "./AccountCard";
 import { AppPreferences } from "./AppPreferences";
 import { DeleteAccount } from "./DeleteAccount";

@@ -5,8 +5,8 @@
 // shortcut field, which its owner hands in.
 
 import { useState, useSyncExternalStore, type ReactNode } from "react";
-import { kAccountTexts as t } from "@/src/settings/account-texts";
-import type { NotificationSwitch } from "@/src/settings/notification-switch";
+import { kAccountTexts as t } from "@/src/settings";
+import type { NotificationSwitch } from "@/src/settings";
 import { Switch } from "./Switch";
 
 export function AppPreferences({

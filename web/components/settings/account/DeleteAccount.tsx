@@ -10,8 +10,8 @@ import {
   deletionReady,
   kDeletionTexts,
   requestAccountDeletion,
-} from "@/src/settings/account-calls";
-import { kAccountTexts as t, supportLineText } from "@/src/settings/account-texts";
+} from "@/src/settings";
+import { kAccountTexts as t, supportLineText } from "@/src/settings";
 
 export function DeleteAccount({
   client,

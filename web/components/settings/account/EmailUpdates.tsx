@@ -5,8 +5,8 @@
 
 import { useCallback, useEffect, useState } from "react";
 import type { ServiceClient } from "@/src/service";
-import { getEmailPreference, setEmailPreference } from "@/src/settings/account-calls";
-import { kAccountTexts as t } from "@/src/settings/account-texts";
+import { getEmailPreference, setEmailPreference } from "@/src/settings";
+import { kAccountTexts as t } from "@/src/settings";
 import { Switch } from "./Switch";
 
 type Value = { kind: "loading" } | { kind: "unavailable" } | { kind: "known"; on: boolean };

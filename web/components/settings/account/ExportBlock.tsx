@@ -5,7 +5,7 @@
 
 import Link from "next/link";
 import { EXPORT_FORMATS } from "@/src/export/formats";
-import { exportNoteText, kAccountTexts as t } from "@/src/settings/account-texts";
+import { exportNoteText, kAccountTexts as t } from "@/src/settings";
 
 const kFormatNames = EXPORT_FORMATS.map((format) => format.label);
 

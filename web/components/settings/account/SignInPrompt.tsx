@@ -4,7 +4,7 @@
 // in a build without the online service, that the cloud is not available.
 
 import type { AccountContext } from "@/src/account";
-import { kAccountTexts, signInToUseText } from "@/src/settings/account-texts";
+import { kAccountTexts, signInToUseText } from "@/src/settings";
 
 export function SignInPrompt({ context, what }: { context: AccountContext; what: string }) {
   if (!context.client && !context.configured)

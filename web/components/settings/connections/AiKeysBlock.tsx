@@ -15,14 +15,14 @@ import {
   storeAiKey,
   type AiKeyRow,
   type AiProvider,
-} from "@/src/settings/ai-key-calls";
+} from "@/src/settings";
 import {
   kAiKeyTexts as t,
   keyStatusLabel,
   pasteKeyPlaceholder,
   removeFailedText,
   saveFailedText,
-} from "@/src/settings/ai-key-texts";
+} from "@/src/settings";
 import { SignInPrompt } from "../account/SignInPrompt";
 import type { AuthView } from "../account/use-auth-state";
 import { useOnlineList } from "./use-online-list";

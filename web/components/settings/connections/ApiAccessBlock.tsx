@@ -8,7 +8,7 @@ import {
   connectorUrl,
   kApiTexts as t,
   readOnlyConnectorUrl,
-} from "@/src/settings/api-access-texts";
+} from "@/src/settings";
 import { SignInPrompt } from "../account/SignInPrompt";
 import type { AuthView } from "../account/use-auth-state";
 import { ApiKeys } from "./ApiKeys";

@@ -13,14 +13,14 @@ import {
   type ApiKeyRow,
   type CreatedApiKey,
   type KeyAccess,
-} from "@/src/settings/api-access-calls";
+} from "@/src/settings";
 import {
   createFailedText,
   kApiTexts as t,
   lastUseText,
   revokeFailedText,
   scopeLabel,
-} from "@/src/settings/api-access-texts";
+} from "@/src/settings";
 import { CopyButton } from "./CopyButton";
 import { useOnlineList } from "./use-online-list";
 

@@ -11,7 +11,7 @@ import {
   kApiTexts as t,
   kConnectApps,
   type ConnectApp,
-} from "@/src/settings/api-access-texts";
+} from "@/src/settings";
 import { CopyButton } from "./CopyButton";
 
 export function ConnectApps({ url }: { url: string }) {

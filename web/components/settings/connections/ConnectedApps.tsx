@@ -4,7 +4,7 @@
 
 import { useCallback, useState } from "react";
 import type { ServiceClient } from "@/src/service";
-import { listGrants, revokeGrant, type OAuthGrantRow } from "@/src/settings/api-access-calls";
+import { listGrants, revokeGrant, type OAuthGrantRow } from "@/src/settings";
 import {
   appName,
   clientIdShort,
@@ -12,7 +12,7 @@ import {
   kApiTexts as t,
   lastUseText,
   scopeLabel,
-} from "@/src/settings/api-access-texts";
+} from "@/src/settings";
 import { useOnlineList } from "./use-online-list";
 
 export function ConnectedApps({ client, userId }: { client: ServiceClient; userId: string }) {

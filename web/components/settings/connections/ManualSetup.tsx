@@ -8,7 +8,7 @@ import {
   editorKeyExample,
   kApiTexts as t,
   kRestEndpoints,
-} from "@/src/settings/api-access-texts";
+} from "@/src/settings";
 
 export function ManualSetup({ url, readOnlyUrl }: { url: string; readOnlyUrl: string }) {
   return (

@@ -4,7 +4,7 @@
 // a change; an answer to an older load is dropped.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import type { OnlineAnswer } from "@/src/settings/online-call";
+import type { OnlineAnswer } from "@/src/settings";
 
 export type ListState<R> =
   | { kind: "loading" }
