@@ -53,7 +53,13 @@ describe("account deletion", () => {
     ["202", () => jsonAnswer(202, { ok: true }), "accepted"],
     [
       "503 not ready",
-      () => jsonAnswer(503, { ok: false, status: 503, code: "account_deletion_not_ready", message: "x" }),
+      () =>
+        jsonAnswer(503, {
+          ok: false,
+          status: 503,
+          code: "account_deletion_not_ready",
+          message: "x",
+        }),
       "not-ready",
     ],
     ["503 of another kind", () => jsonAnswer(503, { error: "maintenance" }), "failed"],

@@ -2,12 +2,7 @@
 // account deletion is switched on, and the deletion request itself (the website's web API).
 
 import type { ServiceClient, ServiceResult } from "../service/index";
-import {
-  callProcedure,
-  isRecord,
-  readBoolean,
-  type OnlineAnswer,
-} from "./online-call";
+import { callProcedure, isRecord, readBoolean, type OnlineAnswer } from "./online-call";
 
 export const kEmailPreferenceGet = "email_preference_get";
 export const kEmailPreferenceSet = "email_preference_set";
@@ -36,12 +31,7 @@ export async function deletionReady(client: ServiceClient | null): Promise<boole
 }
 
 export type DeletionOutcome =
-  | "accepted"
-  | "not-ready"
-  | "too-many"
-  | "session-expired"
-  | "no-session"
-  | "failed";
+  "accepted" | "not-ready" | "too-many" | "session-expired" | "no-session" | "failed";
 
 export const kDeletionTexts: Record<DeletionOutcome, string> = {
   accepted: "Your deletion request was accepted and you have been signed out.",

@@ -17,15 +17,22 @@ describe("the account's AI keys", () => {
       ]),
     );
     const answer = await listAiKeys(world.client);
-    expect(answer.kind === "value" && answer.value.map((k) => [k.provider, k.keyHint, keyInUse(k)])).toEqual([
+    expect(
+      answer.kind === "value" && answer.value.map((k) => [k.provider, k.keyHint, keyInUse(k)]),
+    ).toEqual([
       ["openai", "1706", true],
       ["google", "abcd", false],
     ]);
   });
 
   it("stores a trimmed key and removes one by provider", async () => {
-    const world = onlineWorld(({ path }) => jsonAnswer(200, path.endsWith("delete_byok_key") ? true : {}));
-    expect(await storeAiKey(world.client, "anthropic", `  ${kSecret}\n`)).toEqual({ kind: "value", value: true });
+    const world = onlineWorld(({ path }) =>
+      jsonAnswer(200, path.endsWith("delete_byok_key") ? true : {}),
+    );
+    expect(await storeAiKey(world.client, "anthropic", `  ${kSecret}\n`)).toEqual({
+      kind: "value",
+      value: true,
+    });
     expect(await deleteAiKey(world.client, "anthropic")).toEqual({ kind: "value", value: true });
     expect(world.asked.map((a) => a.body)).toEqual([
       { p_provider: "anthropic", p_key: kSecret },

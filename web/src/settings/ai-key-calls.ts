@@ -3,13 +3,7 @@
 // goes to the service in the call's body only: no failure text this answers carries it.
 
 import type { ServiceClient } from "../service/index";
-import {
-  callProcedure,
-  readRows,
-  textOr,
-  type Json,
-  type OnlineAnswer,
-} from "./online-call";
+import { callProcedure, readRows, textOr, type Json, type OnlineAnswer } from "./online-call";
 
 export const kMyAiKeys = "billing_my_byok_keys";
 export const kStoreAiKey = "store_byok_key";
@@ -59,7 +53,9 @@ export function withoutSecret(text: string, secret: string): string {
     .filter((copy) => copy.length > 0)
     .sort((a, b) => b.length - a.length)
     .map((copy) => copy.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
-  return copies.length === 0 ? text : text.replace(new RegExp(copies.join("|"), "g"), kHiddenKeyText);
+  return copies.length === 0
+    ? text
+    : text.replace(new RegExp(copies.join("|"), "g"), kHiddenKeyText);
 }
 
 export async function storeAiKey(

@@ -6,12 +6,7 @@ import {
   revokeApiKey,
   revokeGrant,
 } from "./api-access-calls";
-import {
-  appName,
-  clientIdShort,
-  lastUseText,
-  scopeLabel,
-} from "./api-access-texts";
+import { appName, clientIdShort, lastUseText, scopeLabel } from "./api-access-texts";
 import { jsonAnswer, onlineWorld, refusal } from "./testing/online-world";
 
 const key = (id: string, revoked: string | null = null) => ({
@@ -39,12 +34,15 @@ describe("API keys", () => {
   it.each([
     ["read" as const, ["notes:read"]],
     ["write" as const, ["notes:read", "notes:write"]],
-  ])("creates a %s key with its scopes and a trimmed name of at most 80 characters", async (access, scopes) => {
-    const world = onlineWorld(() => jsonAnswer(200, { ...key("n"), key: "orv_secret" }));
-    const answer = await createApiKey(world.client, `  ${"x".repeat(100)}  `, access);
-    expect(world.asked[0]!.body).toEqual({ p_name: "x".repeat(80), p_scopes: scopes });
-    expect(answer).toMatchObject({ kind: "value", value: { id: "n", key: "orv_secret" } });
-  });
+  ])(
+    "creates a %s key with its scopes and a trimmed name of at most 80 characters",
+    async (access, scopes) => {
+      const world = onlineWorld(() => jsonAnswer(200, { ...key("n"), key: "orv_secret" }));
+      const answer = await createApiKey(world.client, `  ${"x".repeat(100)}  `, access);
+      expect(world.asked[0]!.body).toEqual({ p_name: "x".repeat(80), p_scopes: scopes });
+      expect(answer).toMatchObject({ kind: "value", value: { id: "n", key: "orv_secret" } });
+    },
+  );
 
   it("takes a created row without its key as a failure", async () => {
     const world = onlineWorld(() => jsonAnswer(200, key("n")));
@@ -74,8 +72,16 @@ describe("connected apps", () => {
 
   it.each<[string, () => Response, unknown]>([
     ["removed", () => new Response(null, { status: 204 }), { kind: "value", value: true }],
-    ["not found (counts as removed)", () => refusal(404, "not_found", "no grant"), { kind: "value", value: true }],
-    ["refused", () => refusal(500, "XX000", "auth is down"), { kind: "error", message: "auth is down" }],
+    [
+      "not found (counts as removed)",
+      () => refusal(404, "not_found", "no grant"),
+      { kind: "value", value: true },
+    ],
+    [
+      "refused",
+      () => refusal(500, "XX000", "auth is down"),
+      { kind: "error", message: "auth is down" },
+    ],
   ])("revokes the grant, then the sign-in side's consent: %s", async (_, consent, outcome) => {
     const world = onlineWorld(({ path }) =>
       path.startsWith("/rpc/v1/") ? jsonAnswer(200, true) : consent(),

@@ -80,7 +80,9 @@ function grantRow(row: Json): OAuthGrantRow | null {
 }
 
 /** The keys not revoked. */
-export async function listApiKeys(client: ServiceClient | null): Promise<OnlineAnswer<ApiKeyRow[]>> {
+export async function listApiKeys(
+  client: ServiceClient | null,
+): Promise<OnlineAnswer<ApiKeyRow[]>> {
   const answer = await callProcedure(client, kMyKeys, {}, (value) => readRows(value, keyRow));
   return answer.kind === "value" ? valueOf(answer.value.filter((k) => !k.revokedAt)) : answer;
 }

@@ -2,9 +2,7 @@
 // controller fills it in; until then the switch has nothing behind it and stays off and disabled.
 
 export type NotificationSwitchState =
-  | { kind: "loading" }
-  | { kind: "ready"; enabled: boolean }
-  | { kind: "load-failed" };
+  { kind: "loading" } | { kind: "ready"; enabled: boolean } | { kind: "load-failed" };
 
 export interface NotificationSwitch {
   state(): NotificationSwitchState;

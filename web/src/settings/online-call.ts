@@ -5,9 +5,7 @@
 import { isUnconfigured, type ServiceClient, type ServiceError } from "../service/index";
 
 export type OnlineAnswer<T> =
-  | { kind: "value"; value: T }
-  | { kind: "unconfigured" }
-  | { kind: "error"; message: string };
+  { kind: "value"; value: T } | { kind: "unconfigured" } | { kind: "error"; message: string };
 
 export const kUnexpectedAnswerText = "The service answered in an unexpected form.";
 export const kNoServiceText = "The online service is not available in this build.";

@@ -482,7 +482,8 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
       newNote: () => actions.newNote(),
       // The registry is read again first: a failed load may have been the folders'.
       reloadNotes: () => void roots.reload().then(() => session.refresh()),
-      exportEverything: () => exports.window.openDialog({ scope: "everything", format: "obsidian" }),
+      exportEverything: () =>
+        exports.window.openDialog({ scope: "everything", format: "obsidian" }),
     },
   };
 

@@ -9,10 +9,7 @@ import { useAccountSheet } from "@/components/account/AccountSheetHost";
 import { useAppFrame } from "@/components/layout/app-context";
 import type { AccountContext } from "@/src/account";
 import { kAppLinks } from "@/src/layout/app-links";
-import {
-  kNoNotificationController,
-  type NotificationSwitch,
-} from "@/src/settings";
+import { kNoNotificationController, type NotificationSwitch } from "@/src/settings";
 import { AccountCard } from "./AccountCard";
 import { AppPreferences } from "./AppPreferences";
 import { DeleteAccount } from "./DeleteAccount";
@@ -46,7 +43,7 @@ export function AccountSection(props: AccountSectionProps) {
   const exportEverything =
     props.exportEverything !== undefined
       ? props.exportEverything
-      : frame.actions.exportEverything ?? null;
+      : (frame.actions.exportEverything ?? null);
 
   return (
     <div className="settings-section">

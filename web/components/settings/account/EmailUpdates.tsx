@@ -20,7 +20,10 @@ export function EmailUpdates({ client, userId }: { client: ServiceClient; userId
   const load = useCallback(async () => {
     const answer = await getEmailPreference(client);
     if (answer.kind === "unconfigured") setHidden(true);
-    else setValue(answer.kind === "value" ? { kind: "known", on: answer.value } : { kind: "unavailable" });
+    else
+      setValue(
+        answer.kind === "value" ? { kind: "known", on: answer.value } : { kind: "unavailable" },
+      );
   }, [client]);
 
   useEffect(() => {
@@ -46,7 +49,9 @@ export function EmailUpdates({ client, userId }: { client: ServiceClient; userId
         label={t.emailUpdates}
         on={value.kind === "known" && value.on}
         disabled={busy || value.kind !== "known"}
-        stateText={value.kind === "loading" ? t.loading : value.kind === "unavailable" ? t.unavailable : null}
+        stateText={
+          value.kind === "loading" ? t.loading : value.kind === "unavailable" ? t.unavailable : null
+        }
         onChange={(next) => void change(next)}
       />
       <p className="auth-muted">{t.emailUpdatesNote}</p>

@@ -112,7 +112,8 @@ function AiKeyRows({ client, userId }: { client: ServiceClient; userId: string }
     if (answer.kind === "value") {
       setResult(t.saved);
       await reload();
-    } else setResult(answer.kind === "unconfigured" ? t.storageOff : saveFailedText(answer.message));
+    } else
+      setResult(answer.kind === "unconfigured" ? t.storageOff : saveFailedText(answer.message));
     setBusy(false);
   };
   const remove = async (provider: AiProvider) => {
@@ -122,7 +123,8 @@ function AiKeyRows({ client, userId }: { client: ServiceClient; userId: string }
     if (answer.kind === "value") {
       setResult(t.removed);
       await reload();
-    } else setResult(answer.kind === "unconfigured" ? t.storageOff : removeFailedText(answer.message));
+    } else
+      setResult(answer.kind === "unconfigured" ? t.storageOff : removeFailedText(answer.message));
     setBusy(false);
   };
 

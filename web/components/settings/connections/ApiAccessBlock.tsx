@@ -4,11 +4,7 @@
 // API keys, and the endpoints for setting a tool up by hand.
 
 import type { AccountContext } from "@/src/account";
-import {
-  connectorUrl,
-  kApiTexts as t,
-  readOnlyConnectorUrl,
-} from "@/src/settings";
+import { connectorUrl, kApiTexts as t, readOnlyConnectorUrl } from "@/src/settings";
 import { SignInPrompt } from "../account/SignInPrompt";
 import type { AuthView } from "../account/use-auth-state";
 import { ApiKeys } from "./ApiKeys";

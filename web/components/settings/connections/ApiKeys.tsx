@@ -151,7 +151,11 @@ export function ApiKeys({ client, userId }: { client: ServiceClient; userId: str
             <option value="write">{t.readWrite}</option>
           </select>
           <div>
-            <button type="submit" className="auth-primary" disabled={creating || name.trim() === ""}>
+            <button
+              type="submit"
+              className="auth-primary"
+              disabled={creating || name.trim() === ""}
+            >
               {creating ? t.creating : t.createKey}
             </button>
           </div>

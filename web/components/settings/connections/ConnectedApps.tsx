@@ -62,11 +62,7 @@ export function ConnectedApps({ client, userId }: { client: ServiceClient; userI
                 {lastUseText(grant.lastUsedAt)}
               </span>
             </span>
-            <button
-              type="button"
-              disabled={busy !== null}
-              onClick={() => void disconnect(grant)}
-            >
+            <button type="button" disabled={busy !== null} onClick={() => void disconnect(grant)}>
               {busy === grant.clientId ? t.disconnecting : t.disconnect}
             </button>
           </li>

@@ -3,12 +3,7 @@
 // "Manual setup and endpoints": the addresses and example set-ups, shown only. The examples
 // name a placeholder where the key goes, never a real key.
 
-import {
-  cliKeyExample,
-  editorKeyExample,
-  kApiTexts as t,
-  kRestEndpoints,
-} from "@/src/settings";
+import { cliKeyExample, editorKeyExample, kApiTexts as t, kRestEndpoints } from "@/src/settings";
 
 export function ManualSetup({ url, readOnlyUrl }: { url: string; readOnlyUrl: string }) {
   return (
