@@ -1,0 +1,261 @@
+// Settings › Account and Settings › Connections in Chromium against a running service: the
+// signed-in card, the e-mail updates switch kept by the service, the deletion's confirmation and
+// its sign-out of every window, an API key shown once and then listed by its prefix, an AI key
+// listed as "····" and its hint, and no secret in the page's storage or console.
+
+import { fileURLToPath } from "node:url";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { ServiceSettings } from "../../src/service/settings";
+import { startService, type TestService, type TestUser } from "../service/start-service";
+import { launchBrowser, openPage, type TestPage } from "./browser";
+import { buildHarness } from "./harness/build";
+import { serveStatic, type StaticServer } from "./serve";
+
+let server: StaticServer;
+let browser: Browser;
+let service: TestService;
+
+beforeAll(async () => {
+  const harness = await buildHarness();
+  server = await serveStatic(fileURLToPath(new URL("../../out", import.meta.url)), harness);
+  service = await startService({ args: ["--allow-origin", server.origin] });
+  browser = await launchBrowser();
+}, 180_000);
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  await service?.stop();
+});
+
+interface Setup {
+  settings: ServiceSettings | null;
+  section: "account" | "connections";
+  nativeShell?: boolean;
+  exportReady?: boolean;
+}
+
+/** The harness page of one section, with every console line it writes kept. */
+async function openSection(setup: Setup): Promise<TestPage & { console: string[] }> {
+  const p = await openPage(browser, `${server.origin}/harness/settings.html`);
+  const lines: string[] = [];
+  p.page.on("console", (message) => lines.push(message.text()));
+  await p.context.addInitScript((value) => (window.__settingsHarness = value), setup);
+  // On the profile, so a second window of it gets the same setup.
+  await p.page.reload();
+  return Object.assign(p, { console: lines });
+}
+
+const eventually = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeout: 15_000 });
+
+async function signInAs(page: Page, user: TestUser) {
+  await page.waitForFunction(() => typeof window.__signIn === "function");
+  expect(await page.evaluate(([e, p]) => window.__signIn!(e!, p!), [user.email, user.password])).toBe(
+    "signed-in",
+  );
+}
+
+const card = (page: Page) => page.locator("section", { has: page.locator("#account-card-title") });
+const stored = (page: Page) =>
+  page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
+
+describe("Settings › Account", () => {
+  it("shows the signed-in account and keeps the e-mail updates choice on the service", async () => {
+    const user = await service.user();
+    const p = await openSection({ settings: service.settings, section: "account" });
+    try {
+      const page = p.page;
+      await eventually(() => card(page).textContent()).toContain(
+        "You're not signed in — sign in to sync and manage your account.",
+      );
+      await signInAs(page, user);
+      await eventually(() => page.locator(".settings-account-email").textContent()).toBe(user.email);
+      await expect(card(page).getByRole("button", { name: "Sign out" }).isEnabled()).resolves.toBe(true);
+
+      const updates = page.getByRole("switch", { name: "Email updates" });
+      await eventually(() => updates.isEnabled()).toBe(true);
+      expect(await updates.getAttribute("aria-checked")).toBe("false");
+      expect(await page.getByText("Choose one reminder on your second day.", { exact: false }).count()).toBe(1);
+      await updates.click();
+      await eventually(() => updates.getAttribute("aria-checked")).toBe("true");
+      await page.screenshot({ path: "test-results/settings-account-signed-in.png", fullPage: true });
+
+      // Read again from the service in a fresh page of the same profile.
+      await page.reload();
+      const again = page.getByRole("switch", { name: "Email updates" });
+      await eventually(() => again.getAttribute("aria-checked")).toBe("true");
+      await eventually(() => again.isEnabled()).toBe(true);
+      await again.click();
+      await eventually(() => again.getAttribute("aria-checked")).toBe("false");
+
+      // Notifications stay off and disabled until a controller exists.
+      const notifications = page.getByRole("switch", { name: "Notifications" });
+      expect(await notifications.isDisabled()).toBe(true);
+      expect(await notifications.getAttribute("aria-checked")).toBe("false");
+      // In a browser with no editor ready the whole export waits for one.
+      const exportAll = page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" });
+      expect(await exportAll.isDisabled()).toBe(true);
+      expect(await exportAll.getAttribute("title")).toBe(
+        "Open a note first — the editor prepares the export.",
+      );
+      expect(p.errors).toEqual([]);
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("deletes the account only for exactly DELETE and signs every window out", async () => {
+    const user = await service.user();
+    const p = await openSection({ settings: service.settings, section: "account" });
+    try {
+      const page = p.page;
+      await signInAs(page, user);
+      const second = await p.context.newPage();
+      await second.goto(`${server.origin}/harness/settings.html`);
+      await eventually(() => second.locator(".settings-account-email").textContent()).toBe(user.email);
+
+      const field = page.getByLabel("Type DELETE to confirm");
+      const button = page.getByRole("button", { name: "Delete account" });
+      await eventually(() => field.isEnabled()).toBe(true);
+      for (const typed of ["delete", "DELETE ", " DELETE", "DELET"]) {
+        await field.fill(typed);
+        expect(await button.isDisabled(), typed).toBe(true);
+      }
+      await field.fill("DELETE");
+      expect(await button.isEnabled()).toBe(true);
+      await page.screenshot({ path: "test-results/settings-account-delete.png", fullPage: true });
+      await button.click();
+      await eventually(() => page.getByRole("status").last().textContent()).toBe(
+        "Your deletion request was accepted and you have been signed out.",
+      );
+      await eventually(() => card(page).textContent()).toContain("You're not signed in");
+      await eventually(() => card(second).textContent()).toContain("You're not signed in");
+      expect(await page.evaluate(() => localStorage.getItem("orvane4:service-session"))).toBeNull();
+      // The account is gone for the service too.
+      expect(await page.evaluate(([e, pw]) => window.__signIn!(e!, pw!), [user.email, user.password])).not.toBe(
+        "signed-in",
+      );
+      await page.screenshot({ path: "test-results/settings-account-deleted.png", fullPage: true });
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("inside the desktop shell offers the account badge and no vault export", async () => {
+    const p = await openSection({
+      settings: service.settings,
+      section: "account",
+      nativeShell: true,
+      exportReady: true,
+    });
+    try {
+      const page = p.page;
+      await eventually(() => card(page).getByRole("button", { name: "Account" }).count()).toBe(1);
+      const exportAll = page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" });
+      expect(await exportAll.isDisabled()).toBe(true);
+      expect(await exportAll.getAttribute("title")).toBe("This build cannot write files from the dialog.");
+    } finally {
+      await p.close();
+    }
+  }, 60_000);
+
+  it("in a browser opens the export once the editor is ready; without a service says so", async () => {
+    const p = await openSection({ settings: null, section: "account", exportReady: true });
+    try {
+      const page = p.page;
+      await eventually(() => card(page).textContent()).toContain(
+        "Local only — cloud is not available in this build.",
+      );
+      await page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" }).click();
+      expect(await page.evaluate(() => window.__exportsOpened)).toBe(1);
+      await page.screenshot({ path: "test-results/settings-account-cloud-off.png", fullPage: true });
+    } finally {
+      await p.close();
+    }
+  }, 60_000);
+});
+
+describe("Settings › Connections", () => {
+  it("shows a new API key once, then lists it by its prefix", async () => {
+    const user = await service.user();
+    const p = await openSection({ settings: service.settings, section: "connections" });
+    try {
+      const page = p.page;
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "Sign in to use API keys. Until then your notes stay in this browser.",
+      );
+      await signInAs(page, user);
+      await eventually(() => page.locator("#api").textContent()).toContain("No keys yet.");
+      const create = page.getByRole("button", { name: "Create key" });
+      expect(await create.isDisabled()).toBe(true);
+      await page.getByLabel("Key name").fill("Laptop CLI");
+      await page.getByLabel("Access").selectOption({ label: "Read & write" });
+      await create.click();
+      const shown = page.locator(".settings-created-key");
+      await eventually(() => shown.count()).toBe(1);
+      const key = (await shown.textContent()) ?? "";
+      expect(key).toMatch(/^orv_[0-9a-f]{64}$/);
+      const row = page.locator("#api li", { hasText: "Laptop CLI" });
+      await eventually(() => row.textContent()).toContain(`${key.slice(0, 12)}…`);
+      expect(await row.textContent()).toContain("Read & write");
+      expect(await row.textContent()).toContain("never used");
+      await page.screenshot({ path: "test-results/settings-api-new-key.png", fullPage: true });
+
+      await page.getByRole("button", { name: "Done" }).click();
+      await eventually(() => shown.count()).toBe(0);
+      await page.reload();
+      await eventually(() => page.locator("#api li", { hasText: "Laptop CLI" }).count()).toBe(1);
+      expect(await page.content()).not.toContain(key);
+      expect(await stored(page)).not.toContain(key);
+      expect(p.console.join("\n")).not.toContain(key);
+
+      await page.locator("#api li", { hasText: "Laptop CLI" }).getByRole("button", { name: "Revoke" }).click();
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "Key revoked. Tools that used it lose access with their next request.",
+      );
+      await eventually(() => page.locator("#api").textContent()).toContain("No keys yet.");
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("stores an AI key, lists it as ···· and its hint, and keeps it nowhere in the page", async () => {
+    const user = await service.user();
+    const secret = "sk-test-" + "4d2c".repeat(6) + "Zq9X";
+    const p = await openSection({ settings: service.settings, section: "connections" });
+    try {
+      const page = p.page;
+      await signInAs(page, user);
+      const field = page.getByPlaceholder("Paste your OpenAI API key");
+      await eventually(() => field.count()).toBe(1);
+      expect(await field.getAttribute("type")).toBe("password");
+      await field.fill(secret);
+      await page.locator('li[data-provider="openai"]').getByRole("button", { name: "Save" }).click();
+      await eventually(() => page.locator("#byok").textContent()).toContain(
+        "Key saved — verification runs when providers are connected.",
+      );
+      const row = page.locator('li[data-provider="openai"]');
+      await eventually(() => row.locator(".settings-key-hint").textContent()).toBe("····Zq9X");
+      // The other providers still offer an empty field.
+      expect(await page.getByPlaceholder("Paste your Anthropic API key").inputValue()).toBe("");
+      await page.screenshot({ path: "test-results/settings-ai-keys.png", fullPage: true });
+      expect(await page.content()).not.toContain(secret);
+      expect(await stored(page)).not.toContain(secret);
+      expect(p.console.join("\n")).not.toContain(secret);
+
+      // A key the service refuses: the field is emptied all the same.
+      const anthropic = page.getByPlaceholder("Paste your Anthropic API key");
+      await anthropic.fill("short");
+      await page.locator('li[data-provider="anthropic"]').getByRole("button", { name: "Save" }).click();
+      await eventually(() => page.locator("#byok").textContent()).toContain("Couldn’t save the key: ");
+      expect(await anthropic.inputValue()).toBe("");
+
+      await row.getByRole("button", { name: "Remove" }).click();
+      await eventually(() => page.locator("#byok").textContent()).toContain("Key removed.");
+      await eventually(() => page.getByPlaceholder("Paste your OpenAI API key").count()).toBe(1);
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+});
