@@ -11,7 +11,8 @@ import { isEditorRoute, noteHeading, viewOfPath } from "@/src/window";
 import { ExportSurface } from "../export/ExportSurface";
 import { ShellEditor } from "./ShellEditor";
 import { ShellSidebar } from "./ShellSidebar";
-import { useFollowAccount, useShellWindow, useWindowViews } from "./use-window";
+import { SettingsView } from "../settings/SettingsView";
+import { useCloudState, useFollowAccount, useShellWindow, useWindowViews } from "./use-window";
 
 /**
  * The application shell of a window: makes the window (`createWindow`: its parts, the native
@@ -34,6 +35,7 @@ export function AppShell({
   const noFrame = useContext(AppFrameContext);
   const { at, roots: view, notes: notesView, tabs: tabsState } = useWindowViews(win);
   useFollowAccount(win);
+  const cloud = useCloudState(win);
 
   const { platform, narrow, sidebarOpen } = at;
   const shell = {
@@ -80,7 +82,14 @@ export function AppShell({
         />
         {!editorRoute && (
           <div className="view-area">
-            <ViewBoundary resetKey={pathname}>{children}</ViewBoundary>
+            <ViewBoundary resetKey={pathname}>
+              {/* The section comes from the window's path: an unknown name is served another page. */}
+              {viewOfPath(pathname) === "settings" ? (
+                <SettingsView path={pathname} cloud={cloud} />
+              ) : (
+                children
+              )}
+            </ViewBoundary>
           </div>
         )}
         {win && <ExportSurface surface={win.exports} desktop={platform === "desktop"} />}

@@ -33,12 +33,16 @@ export function applyTheme(theme: Theme = currentTheme()): void {
   document.documentElement.dataset.theme = theme;
 }
 
-export function cycleTheme(): Theme {
-  const theme = nextTheme(currentTheme());
+/** Stores the choice ("system" removes it), applies it at once and announces it. */
+export function chooseTheme(theme: Theme): Theme {
   writeStored(storage(), kThemeKey, storedTheme(theme));
   applyTheme(theme);
   window.dispatchEvent(new CustomEvent(kThemeEvent, { detail: theme }));
   return theme;
+}
+
+export function cycleTheme(): Theme {
+  return chooseTheme(nextTheme(currentTheme()));
 }
 
 /** Follows the system's preference while the theme is "system"; answers the stop. */

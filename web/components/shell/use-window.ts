@@ -14,6 +14,7 @@ import {
   kNoNotes,
   kNoRoots,
   startRedirect,
+  type CloudState,
   type OrvaneWindow,
 } from "@/src/window";
 import { followPageAccount } from "@/src/account";
@@ -72,6 +73,15 @@ export function useWindowViews(win: OrvaneWindow | null) {
     notes: useSource(win?.notes.session.subscribe, win?.notes.session.view, kNoNotes),
     tabs: useSource(win?.tabs.subscribe, win?.tabs.state, kNoTabs),
   };
+}
+
+/** The window's `AppState.cloud`, "off" until the window is made. */
+export function useCloudState(win: OrvaneWindow | null): CloudState {
+  return useSyncExternalStore(
+    (listener) => win?.state.subscribe(["cloud"], listener) ?? (() => {}),
+    () => win?.state.get().cloud ?? "off",
+    () => "off",
+  );
 }
 
 /** The window's `AppState.cloud` and `sb` follow the page's account while the window lives. */

@@ -70,5 +70,7 @@ export function canRunAutomatically(id: DefaultActionId): boolean {
 /** The action an older stored mode stands for; anything unknown is the default. */
 export function defaultActionOfLegacyMode(mode: string): DefaultActionId {
   if (isDefaultActionId(mode)) return mode;
-  return kDefaultActions.find((action) => action.legacyModes.includes(mode))?.id ?? kDefaultActionId;
+  return (
+    kDefaultActions.find((action) => action.legacyModes.includes(mode))?.id ?? kDefaultActionId
+  );
 }

@@ -6,9 +6,18 @@ import { createAiPreferences, type AiAccountPort } from "./ai-preferences";
 import { kAiPrefsKey, readDeviceAiPrefs, type AccountAiCopy } from "./ai-prefs";
 import { kNoAutomation } from "./automation-status";
 
-function setup(options: { stored?: unknown; metadata?: Record<string, unknown>; failWrite?: boolean; failRead?: boolean; refuseStorage?: boolean } = {}) {
+function setup(
+  options: {
+    stored?: unknown;
+    metadata?: Record<string, unknown>;
+    failWrite?: boolean;
+    failRead?: boolean;
+    refuseStorage?: boolean;
+  } = {},
+) {
   const map = new Map<string, string>();
-  if (options.stored !== undefined) map.set(kAiPrefsKey, JSON.stringify({ accounts: { u1: options.stored } }));
+  if (options.stored !== undefined)
+    map.set(kAiPrefsKey, JSON.stringify({ accounts: { u1: options.stored } }));
   const storage: KeyValueStorage = {
     getItem: (key) => map.get(key) ?? null,
     setItem: (key, value) => {
@@ -20,7 +29,8 @@ function setup(options: { stored?: unknown; metadata?: Record<string, unknown>; 
   const written: AccountAiCopy[] = [];
   let metadata = options.metadata ?? {};
   const account: AiAccountPort = {
-    readMetadata: async () => (options.failRead ? failWith(0, "network_error", "offline") : succeed(metadata)),
+    readMetadata: async () =>
+      options.failRead ? failWith(0, "network_error", "offline") : succeed(metadata),
     writeCopy: async (copy) => {
       if (options.failWrite) return failWith(500, "x", "boom");
       written.push(copy);
@@ -29,7 +39,11 @@ function setup(options: { stored?: unknown; metadata?: Record<string, unknown>; 
     },
   };
   let announced = 0;
-  const prefs = createAiPreferences({ storage: () => storage, account, announce: () => void (announced += 1) });
+  const prefs = createAiPreferences({
+    storage: () => storage,
+    account,
+    announce: () => void (announced += 1),
+  });
   return { prefs, storage, map, written, announcedCount: () => announced };
 }
 
@@ -52,7 +66,11 @@ describe("AI preferences store", () => {
     expect(await t.prefs.resolveConflict("account")).toBe(true);
     expect(t.prefs.view().conflict).toBeNull();
     expect(t.written).toEqual([{ defaultAction: "cleanup", autoRun: true }]);
-    expect(readDeviceAiPrefs(t.storage, "u1")).toMatchObject({ defaultAction: "cleanup", autoRun: true, explicit: true });
+    expect(readDeviceAiPrefs(t.storage, "u1")).toMatchObject({
+      defaultAction: "cleanup",
+      autoRun: true,
+      explicit: true,
+    });
     expect(t.announcedCount()).toBeGreaterThan(0);
   });
 
@@ -86,7 +104,10 @@ describe("AI preferences store", () => {
     const before = t.announcedCount();
     expect(await t.prefs.update({ defaultAction: "top-key-points" })).toBe(true);
     expect(t.written.at(-1)).toEqual({ defaultAction: "top-key-points", autoRun: true });
-    expect(readDeviceAiPrefs(t.storage, "u1")).toMatchObject({ defaultAction: "top-key-points", explicit: true });
+    expect(readDeviceAiPrefs(t.storage, "u1")).toMatchObject({
+      defaultAction: "top-key-points",
+      explicit: true,
+    });
     expect(t.announcedCount()).toBe(before + 1);
   });
 
@@ -94,7 +115,10 @@ describe("AI preferences store", () => {
     ["the account write fails", { failWrite: true }],
     ["the device write fails", { refuseStorage: true }],
   ])("says it could not save when %s", async (_, options) => {
-    const t = setup({ metadata: { orvane_ai: { defaultAction: "cleanup", autoRun: true } }, ...options });
+    const t = setup({
+      metadata: { orvane_ai: { defaultAction: "cleanup", autoRun: true } },
+      ...options,
+    });
     await t.prefs.load("u1");
     expect(await t.prefs.update({ autoRun: false })).toBe(false);
     expect(t.prefs.view().error).toBe("Couldn't save AI preferences.");
@@ -126,7 +150,10 @@ describe("AI preferences store", () => {
   it("re-reads another window's write of the device record", async () => {
     const t = setup();
     await t.prefs.load(null);
-    t.map.set(kAiPrefsKey, JSON.stringify({ accounts: { local: { defaultAction: "top-summary", autoRun: false } } }));
+    t.map.set(
+      kAiPrefsKey,
+      JSON.stringify({ accounts: { local: { defaultAction: "top-summary", autoRun: false } } }),
+    );
     t.prefs.reread();
     expect(t.prefs.view().prefs).toMatchObject({ defaultAction: "top-summary", autoRun: false });
   });
@@ -155,6 +182,8 @@ describe("AI preferences answer", () => {
     ["shorten", true, false],
     ["cleanup", false, false],
   ])("runs %s automatically with autoRun %s: %s", (action, autoRun, automatic) => {
-    expect(aiPreferencesAnswer(view({ defaultAction: action, autoRun }), kNoAutomation).automatic).toBe(automatic);
+    expect(
+      aiPreferencesAnswer(view({ defaultAction: action, autoRun }), kNoAutomation).automatic,
+    ).toBe(automatic);
   });
 });

@@ -57,7 +57,11 @@ export interface AiPreferences {
   subscribe(listener: () => void): () => void;
   /** Loads and merges the records of this account (null: signed out). */
   load(userId: string | null): Promise<void>;
-  update(change: Partial<Pick<AiPrefs, "defaultAction" | "autoRun" | "organize" | "transform" | "compareAfterCleanup">>): Promise<boolean>;
+  update(
+    change: Partial<
+      Pick<AiPrefs, "defaultAction" | "autoRun" | "organize" | "transform" | "compareAfterCleanup">
+    >,
+  ): Promise<boolean>;
   resolveConflict(choice: "account" | "device"): Promise<boolean>;
   /** Another window wrote the device's record. */
   reread(): void;

@@ -25,13 +25,33 @@ describe("AI preferences: reading", () => {
   it.each<[string, unknown, Partial<AiPrefs>]>([
     ["nothing stored", undefined, {}],
     ["not an object", "cleanup", {}],
-    ["legacy typo", { cleanupMode: "typo" }, { defaultAction: "proofread", explicit: true, cleanupMode: "typo" }],
-    ["legacy fit-to-limit", { cleanupMode: "fit-to-limit" }, { defaultAction: "shorten", explicit: true, cleanupMode: "fit-to-limit" }],
-    ["legacy raw", { cleanupMode: "raw" }, { defaultAction: "raw", explicit: true, cleanupMode: "raw" }],
+    [
+      "legacy typo",
+      { cleanupMode: "typo" },
+      { defaultAction: "proofread", explicit: true, cleanupMode: "typo" },
+    ],
+    [
+      "legacy fit-to-limit",
+      { cleanupMode: "fit-to-limit" },
+      { defaultAction: "shorten", explicit: true, cleanupMode: "fit-to-limit" },
+    ],
+    [
+      "legacy raw",
+      { cleanupMode: "raw" },
+      { defaultAction: "raw", explicit: true, cleanupMode: "raw" },
+    ],
     ["unknown cleanupMode", { cleanupMode: "sparkle" }, { cleanupMode: "auto" }],
     ["cleanupMode of a wrong type", { cleanupMode: 3 }, { cleanupMode: "auto" }],
-    ["a valid defaultAction", { defaultAction: "top-summary" }, { defaultAction: "top-summary", explicit: true }],
-    ["defaultAction over the legacy mode", { defaultAction: "shorten", cleanupMode: "typo" }, { defaultAction: "shorten", explicit: true, cleanupMode: "typo" }],
+    [
+      "a valid defaultAction",
+      { defaultAction: "top-summary" },
+      { defaultAction: "top-summary", explicit: true },
+    ],
+    [
+      "defaultAction over the legacy mode",
+      { defaultAction: "shorten", cleanupMode: "typo" },
+      { defaultAction: "shorten", explicit: true, cleanupMode: "typo" },
+    ],
     ["an unknown defaultAction", { defaultAction: "dance" }, {}],
     ["explicit stored true", { explicit: true }, { explicit: true }],
     ["explicit as text", { explicit: "yes" }, {}],
@@ -39,7 +59,11 @@ describe("AI preferences: reading", () => {
     ["autoRun stored as 0", { autoRun: 0 }, {}],
     ["organize only when true", { organize: "true" }, {}],
     ["organize true", { organize: true }, { organize: true }],
-    ["transform and compare false", { transform: false, compareAfterCleanup: false }, { transform: false, compareAfterCleanup: false }],
+    [
+      "transform and compare false",
+      { transform: false, compareAfterCleanup: false },
+      { transform: false, compareAfterCleanup: false },
+    ],
   ])("%s", (_, stored, expected) => {
     expect(normalizeAiPrefs(stored)).toEqual({ ...kDefaultAiPrefs, ...expected });
   });
@@ -52,8 +76,12 @@ describe("AI preferences: reading", () => {
     expect(readDeviceAiPrefs(storage, "u1").defaultAction).toBe("raw");
     expect(readDeviceAiPrefs(storage, null).autoRun).toBe(false);
     expect(readDeviceAiPrefs(storage, "u2")).toEqual(kDefaultAiPrefs);
-    expect(readDeviceAiPrefs(memory({ [kAiPrefsKey]: "{oops" }).storage, "u1")).toEqual(kDefaultAiPrefs);
-    expect(readDeviceAiPrefs(memory({ [kAiPrefsKey]: '{"accounts":[1]}' }).storage, "0")).toEqual(kDefaultAiPrefs);
+    expect(readDeviceAiPrefs(memory({ [kAiPrefsKey]: "{oops" }).storage, "u1")).toEqual(
+      kDefaultAiPrefs,
+    );
+    expect(readDeviceAiPrefs(memory({ [kAiPrefsKey]: '{"accounts":[1]}' }).storage, "0")).toEqual(
+      kDefaultAiPrefs,
+    );
   });
 
   it.each([
@@ -62,7 +90,10 @@ describe("AI preferences: reading", () => {
     [{ orvane_ai: "cleanup" }, null],
     [{ orvane_ai: { defaultAction: "nope" } }, null],
     [{ orvane_ai: { defaultAction: "proofread" } }, { defaultAction: "proofread", autoRun: true }],
-    [{ orvane_ai: { defaultAction: "raw", autoRun: false } }, { defaultAction: "raw", autoRun: false }],
+    [
+      { orvane_ai: { defaultAction: "raw", autoRun: false } },
+      { defaultAction: "raw", autoRun: false },
+    ],
   ])("reads the account copy of %j", (metadata, copy) => {
     expect(readAccountAiCopy(metadata as Record<string, unknown> | null)).toEqual(copy);
   });
@@ -80,13 +111,50 @@ describe("AI preferences: merging with the account copy", () => {
     expect(merged.writeAccount).toBeNull();
   });
 
-  it.each<[string, AiPrefs, { defaultAction: AiPrefs["defaultAction"]; autoRun: boolean } | null, boolean, Partial<AiPrefs>, unknown]>([
-    ["no account copy, explicit: written", { ...kDefaultAiPrefs, defaultAction: "shorten", explicit: true, autoRun: false }, null, true, {}, { defaultAction: "shorten", autoRun: false }],
+  it.each<
+    [
+      string,
+      AiPrefs,
+      { defaultAction: AiPrefs["defaultAction"]; autoRun: boolean } | null,
+      boolean,
+      Partial<AiPrefs>,
+      unknown,
+    ]
+  >([
+    [
+      "no account copy, explicit: written",
+      { ...kDefaultAiPrefs, defaultAction: "shorten", explicit: true, autoRun: false },
+      null,
+      true,
+      {},
+      { defaultAction: "shorten", autoRun: false },
+    ],
     ["no account copy, not explicit: not written", kDefaultAiPrefs, null, true, {}, null],
     ["signed out: never written", explicitRaw, null, false, {}, null],
-    ["account wins", { ...kDefaultAiPrefs, defaultAction: "proofread", explicit: true }, { defaultAction: "top-summary", autoRun: false }, true, { defaultAction: "top-summary", autoRun: false }, null],
-    ["raw on both: no conflict", explicitRaw, { defaultAction: "raw", autoRun: true }, true, { autoRun: true }, null],
-    ["raw not explicit: account wins", { ...kDefaultAiPrefs, defaultAction: "raw" }, { defaultAction: "cleanup", autoRun: true }, true, { defaultAction: "cleanup" }, null],
+    [
+      "account wins",
+      { ...kDefaultAiPrefs, defaultAction: "proofread", explicit: true },
+      { defaultAction: "top-summary", autoRun: false },
+      true,
+      { defaultAction: "top-summary", autoRun: false },
+      null,
+    ],
+    [
+      "raw on both: no conflict",
+      explicitRaw,
+      { defaultAction: "raw", autoRun: true },
+      true,
+      { autoRun: true },
+      null,
+    ],
+    [
+      "raw not explicit: account wins",
+      { ...kDefaultAiPrefs, defaultAction: "raw" },
+      { defaultAction: "cleanup", autoRun: true },
+      true,
+      { defaultAction: "cleanup" },
+      null,
+    ],
   ])("%s", (_, device, account, signedIn, change, written) => {
     const merged = mergeAiPrefs(device, account, signedIn);
     expect(merged.conflict).toBeNull();

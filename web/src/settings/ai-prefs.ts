@@ -49,7 +49,9 @@ export const kDefaultAiPrefs: AiPrefs = {
 };
 
 const isCleanupMode = (value: unknown): value is string =>
-  value === "auto" || value === "raw" || (typeof value === "string" && kRefineModes.includes(value));
+  value === "auto" ||
+  value === "raw" ||
+  (typeof value === "string" && kRefineModes.includes(value));
 
 export function normalizeAiPrefs(value: unknown): AiPrefs {
   const record =
@@ -59,7 +61,8 @@ export function normalizeAiPrefs(value: unknown): AiPrefs {
   const legacy = isCleanupMode(record.cleanupMode) ? record.cleanupMode : null;
   const chosen = isDefaultActionId(record.defaultAction) ? record.defaultAction : null;
   return {
-    defaultAction: chosen ?? (legacy !== null ? defaultActionOfLegacyMode(legacy) : kDefaultActionId),
+    defaultAction:
+      chosen ?? (legacy !== null ? defaultActionOfLegacyMode(legacy) : kDefaultActionId),
     autoRun: record.autoRun !== false,
     explicit: record.explicit === true || chosen !== null || legacy !== null,
     cleanupMode: legacy ?? "auto",
@@ -77,7 +80,9 @@ function readAccounts(storage: KeyValueStorage | null): Record<string, unknown> 
   try {
     const value = JSON.parse(text) as unknown;
     const accounts =
-      value !== null && typeof value === "object" ? (value as { accounts?: unknown }).accounts : null;
+      value !== null && typeof value === "object"
+        ? (value as { accounts?: unknown }).accounts
+        : null;
     return accounts !== null && typeof accounts === "object" && !Array.isArray(accounts)
       ? (accounts as Record<string, unknown>)
       : {};

@@ -44,13 +44,17 @@ describe("automation status cache", () => {
 
   it("keeps one request in flight through a minute of focus, storage and preference storms", async () => {
     const server = slowRead(300, () => succeed({ hasEnabledPolicy: true, pendingReviewCount: 2 }));
-    const cache = createAutomationStatusCache({ read: server.read, now: () => Date.now(), clock: systemClock });
+    const cache = createAutomationStatusCache({
+      read: server.read,
+      now: () => Date.now(),
+      clock: systemClock,
+    });
     const { page: p, fire } = page();
     const stop = followAutomationStatus(cache, "u1", p);
     const bursts = 6;
     for (let burst = 0; burst < bursts; burst += 1) {
       for (let i = 0; i < 40; i += 1) {
-        fire(["focus", "storage", kAiPrefsEvent][i % 3]);
+        fire(["focus", "storage", kAiPrefsEvent][i % 3]!);
         await vi.advanceTimersByTimeAsync(5);
       }
       await vi.advanceTimersByTimeAsync(9_000);
@@ -67,7 +71,11 @@ describe("automation status cache", () => {
 
   it("answers from the kept status for a minute, then reads again", async () => {
     const server = slowRead(10, () => succeed({ hasEnabledPolicy: false, pendingReviewCount: 1 }));
-    const cache = createAutomationStatusCache({ read: server.read, now: () => Date.now(), clock: systemClock });
+    const cache = createAutomationStatusCache({
+      read: server.read,
+      now: () => Date.now(),
+      clock: systemClock,
+    });
     const first = cache.get("u1");
     const joined = cache.get("u1");
     await vi.advanceTimersByTimeAsync(10);
@@ -85,7 +93,11 @@ describe("automation status cache", () => {
 
   it("keeps status per user and reads another user's after the running one", async () => {
     const server = slowRead(50, () => succeed({ hasEnabledPolicy: false, pendingReviewCount: 0 }));
-    const cache = createAutomationStatusCache({ read: server.read, now: () => Date.now(), clock: systemClock });
+    const cache = createAutomationStatusCache({
+      read: server.read,
+      now: () => Date.now(),
+      clock: systemClock,
+    });
     const a = cache.get("u1");
     const b = cache.get("u2");
     await vi.advanceTimersByTimeAsync(200);
@@ -97,7 +109,11 @@ describe("automation status cache", () => {
 
   it("reads only while the window is seen on the minute", async () => {
     const server = slowRead(5, () => succeed({ hasEnabledPolicy: false, pendingReviewCount: 0 }));
-    const cache = createAutomationStatusCache({ read: server.read, now: () => Date.now(), clock: systemClock });
+    const cache = createAutomationStatusCache({
+      read: server.read,
+      now: () => Date.now(),
+      clock: systemClock,
+    });
     let seen = false;
     const stop = followAutomationStatus(cache, "u1", page(() => seen).page);
     await vi.advanceTimersByTimeAsync(kAutomationCacheMs * 3);
@@ -111,9 +127,15 @@ describe("automation status cache", () => {
   it("keeps the last known status when a read fails", async () => {
     let fail = false;
     const server = slowRead(5, () =>
-      fail ? failWith(500, "x", "boom") : succeed({ hasEnabledPolicy: true, pendingReviewCount: 0 }),
+      fail
+        ? failWith(500, "x", "boom")
+        : succeed({ hasEnabledPolicy: true, pendingReviewCount: 0 }),
     );
-    const cache = createAutomationStatusCache({ read: server.read, now: () => Date.now(), clock: systemClock });
+    const cache = createAutomationStatusCache({
+      read: server.read,
+      now: () => Date.now(),
+      clock: systemClock,
+    });
     const first = cache.get("u1");
     await vi.advanceTimersByTimeAsync(5);
     await first;

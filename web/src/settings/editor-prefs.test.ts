@@ -8,7 +8,9 @@ import {
   type EditorPrefs,
 } from "./editor-prefs";
 
-const memory = (entries: Record<string, string> = {}): KeyValueStorage & { map: Map<string, string> } => {
+const memory = (
+  entries: Record<string, string> = {},
+): KeyValueStorage & { map: Map<string, string> } => {
   const map = new Map(Object.entries(entries));
   return {
     map,
@@ -32,7 +34,10 @@ const refusing: KeyValueStorage = {
 
 const root = () => {
   const attributes = new Map<string, string>();
-  return { attributes, setAttribute: (name: string, value: string) => void attributes.set(name, value) };
+  return {
+    attributes,
+    setAttribute: (name: string, value: string) => void attributes.set(name, value),
+  };
 };
 
 const defaults: EditorPrefs = { typeface: "sans", measure: "normal", textScale: "normal" };
@@ -41,11 +46,15 @@ describe("editor preferences", () => {
   it.each<[string, string | null, EditorPrefs]>([
     ["missing", null, defaults],
     ["unknown values", '{"typeface":"comic","measure":"narrow","textScale":"tiny"}', defaults],
-    ["kept values", '{"typeface":"mono","measure":"wide","textScale":"small"}', {
-      typeface: "mono",
-      measure: "wide",
-      textScale: "small",
-    }],
+    [
+      "kept values",
+      '{"typeface":"mono","measure":"wide","textScale":"small"}',
+      {
+        typeface: "mono",
+        measure: "wide",
+        textScale: "small",
+      },
+    ],
     ["serif only", '{"typeface":"serif"}', { ...defaults, typeface: "serif" }],
     ["not JSON", "{typeface", defaults],
     ["a JSON array", '["serif"]', defaults],
@@ -86,7 +95,11 @@ describe("editor preferences", () => {
   it("still applies the attributes when the write fails", () => {
     const target = root();
     expect(() =>
-      saveEditorPrefs(refusing, target, { typeface: "serif", measure: "wide", textScale: "normal" }),
+      saveEditorPrefs(refusing, target, {
+        typeface: "serif",
+        measure: "wide",
+        textScale: "normal",
+      }),
     ).not.toThrow();
     expect(target.attributes.get("data-editor-font")).toBe("serif");
     expect(target.attributes.get("data-editor-measure")).toBe("wide");

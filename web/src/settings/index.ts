@@ -10,6 +10,7 @@ export * from "./automation-triggers";
 export * from "./answer";
 export * from "./texts";
 export * from "./shortcuts-table";
+export * from "./version";
 // The Account section, API & MCP and the account's own AI keys: their service calls and texts.
 export * from "./online-call";
 export * from "./account-calls";

@@ -58,7 +58,7 @@ export function resolveSection(name: string | null): SectionResolution {
   if (name === null || name === "") return { kind: "index" };
   if (isSectionId(name)) return { kind: "section", id: name, alias: null };
   if (Object.hasOwn(kSettingsAliases, name))
-    return { kind: "section", id: kSettingsAliases[name], alias: name };
+    return { kind: "section", id: kSettingsAliases[name]!, alias: name };
   return { kind: "unknown", name };
 }
 

@@ -52,3 +52,9 @@ export const kLegalLinks = [
 
 /** The anchor of the shortcuts block; the address fragment `#shortcuts` opens it. */
 export const kShortcutsAnchor = "shortcuts";
+
+/** What "Save shortcut" sends for the field's text: an empty field turns the shortcut off. */
+export function shortcutToSend(text: string): string | null {
+  const trimmed = text.trim();
+  return trimmed === "" ? null : trimmed;
+}

@@ -51,14 +51,13 @@ const eventually = <T>(read: () => Promise<T> | T) => expect.poll(read, { timeou
 
 async function signInAs(page: Page, user: TestUser) {
   await page.waitForFunction(() => typeof window.__signIn === "function");
-  expect(await page.evaluate(([e, p]) => window.__signIn!(e!, p!), [user.email, user.password])).toBe(
-    "signed-in",
-  );
+  expect(
+    await page.evaluate(([e, p]) => window.__signIn!(e!, p!), [user.email, user.password]),
+  ).toBe("signed-in");
 }
 
 const card = (page: Page) => page.locator("section", { has: page.locator("#account-card-title") });
-const stored = (page: Page) =>
-  page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
+const stored = (page: Page) => page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
 
 describe("Settings › Account", () => {
   it("shows the signed-in account and keeps the e-mail updates choice on the service", async () => {
@@ -70,16 +69,25 @@ describe("Settings › Account", () => {
         "You're not signed in — sign in to sync and manage your account.",
       );
       await signInAs(page, user);
-      await eventually(() => page.locator(".settings-account-email").textContent()).toBe(user.email);
-      await expect(card(page).getByRole("button", { name: "Sign out" }).isEnabled()).resolves.toBe(true);
+      await eventually(() => page.locator(".settings-account-email").textContent()).toBe(
+        user.email,
+      );
+      await expect(card(page).getByRole("button", { name: "Sign out" }).isEnabled()).resolves.toBe(
+        true,
+      );
 
       const updates = page.getByRole("switch", { name: "Email updates" });
       await eventually(() => updates.isEnabled()).toBe(true);
       expect(await updates.getAttribute("aria-checked")).toBe("false");
-      expect(await page.getByText("Choose one reminder on your second day.", { exact: false }).count()).toBe(1);
+      expect(
+        await page.getByText("Choose one reminder on your second day.", { exact: false }).count(),
+      ).toBe(1);
       await updates.click();
       await eventually(() => updates.getAttribute("aria-checked")).toBe("true");
-      await page.screenshot({ path: "test-results/settings-account-signed-in.png", fullPage: true });
+      await page.screenshot({
+        path: "test-results/settings-account-signed-in.png",
+        fullPage: true,
+      });
 
       // Read again from the service in a fresh page of the same profile.
       await page.reload();
@@ -94,7 +102,9 @@ describe("Settings › Account", () => {
       expect(await notifications.isDisabled()).toBe(true);
       expect(await notifications.getAttribute("aria-checked")).toBe("false");
       // In a browser with no editor ready the whole export waits for one.
-      const exportAll = page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" });
+      const exportAll = page.getByRole("button", {
+        name: "Export everything as an Obsidian vault (.zip)",
+      });
       expect(await exportAll.isDisabled()).toBe(true);
       expect(await exportAll.getAttribute("title")).toBe(
         "Open a note first — the editor prepares the export.",
@@ -113,7 +123,9 @@ describe("Settings › Account", () => {
       await signInAs(page, user);
       const second = await p.context.newPage();
       await second.goto(`${server.origin}/harness/settings.html`);
-      await eventually(() => second.locator(".settings-account-email").textContent()).toBe(user.email);
+      await eventually(() => second.locator(".settings-account-email").textContent()).toBe(
+        user.email,
+      );
 
       const field = page.getByLabel("Type DELETE to confirm");
       const button = page.getByRole("button", { name: "Delete account" });
@@ -133,9 +145,9 @@ describe("Settings › Account", () => {
       await eventually(() => card(second).textContent()).toContain("You're not signed in");
       expect(await page.evaluate(() => localStorage.getItem("orvane4:service-session"))).toBeNull();
       // The account is gone for the service too.
-      expect(await page.evaluate(([e, pw]) => window.__signIn!(e!, pw!), [user.email, user.password])).not.toBe(
-        "signed-in",
-      );
+      expect(
+        await page.evaluate(([e, pw]) => window.__signIn!(e!, pw!), [user.email, user.password]),
+      ).not.toBe("signed-in");
       await page.screenshot({ path: "test-results/settings-account-deleted.png", fullPage: true });
     } finally {
       await p.close();
@@ -152,9 +164,13 @@ describe("Settings › Account", () => {
     try {
       const page = p.page;
       await eventually(() => card(page).getByRole("button", { name: "Account" }).count()).toBe(1);
-      const exportAll = page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" });
+      const exportAll = page.getByRole("button", {
+        name: "Export everything as an Obsidian vault (.zip)",
+      });
       expect(await exportAll.isDisabled()).toBe(true);
-      expect(await exportAll.getAttribute("title")).toBe("This build cannot write files from the dialog.");
+      expect(await exportAll.getAttribute("title")).toBe(
+        "This build cannot write files from the dialog.",
+      );
     } finally {
       await p.close();
     }
@@ -167,9 +183,14 @@ describe("Settings › Account", () => {
       await eventually(() => card(page).textContent()).toContain(
         "Local only — cloud is not available in this build.",
       );
-      await page.getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" }).click();
+      await page
+        .getByRole("button", { name: "Export everything as an Obsidian vault (.zip)" })
+        .click();
       expect(await page.evaluate(() => window.__exportsOpened)).toBe(1);
-      await page.screenshot({ path: "test-results/settings-account-cloud-off.png", fullPage: true });
+      await page.screenshot({
+        path: "test-results/settings-account-cloud-off.png",
+        fullPage: true,
+      });
     } finally {
       await p.close();
     }
@@ -210,7 +231,10 @@ describe("Settings › Connections", () => {
       expect(await stored(page)).not.toContain(key);
       expect(p.console.join("\n")).not.toContain(key);
 
-      await page.locator("#api li", { hasText: "Laptop CLI" }).getByRole("button", { name: "Revoke" }).click();
+      await page
+        .locator("#api li", { hasText: "Laptop CLI" })
+        .getByRole("button", { name: "Revoke" })
+        .click();
       await eventually(() => page.locator("#api").textContent()).toContain(
         "Key revoked. Tools that used it lose access with their next request.",
       );
@@ -231,7 +255,10 @@ describe("Settings › Connections", () => {
       await eventually(() => field.count()).toBe(1);
       expect(await field.getAttribute("type")).toBe("password");
       await field.fill(secret);
-      await page.locator('li[data-provider="openai"]').getByRole("button", { name: "Save" }).click();
+      await page
+        .locator('li[data-provider="openai"]')
+        .getByRole("button", { name: "Save" })
+        .click();
       await eventually(() => page.locator("#byok").textContent()).toContain(
         "Key saved — verification runs when providers are connected.",
       );
@@ -247,8 +274,13 @@ describe("Settings › Connections", () => {
       // A key the service refuses: the field is emptied all the same.
       const anthropic = page.getByPlaceholder("Paste your Anthropic API key");
       await anthropic.fill("short");
-      await page.locator('li[data-provider="anthropic"]').getByRole("button", { name: "Save" }).click();
-      await eventually(() => page.locator("#byok").textContent()).toContain("Couldn’t save the key: ");
+      await page
+        .locator('li[data-provider="anthropic"]')
+        .getByRole("button", { name: "Save" })
+        .click();
+      await eventually(() => page.locator("#byok").textContent()).toContain(
+        "Couldn’t save the key: ",
+      );
       expect(await anthropic.inputValue()).toBe("");
 
       await row.getByRole("button", { name: "Remove" }).click();

@@ -58,7 +58,7 @@ export function AccountCard({
   else if (view.kind === "cloud-off") body = <SignInPrompt context={context} what={kProfileWhat} />;
   else if (view.kind === "signed-out")
     body = context.nativeShell ? (
-      <div className="settings-row">
+      <div className="settings-pair">
         <AccountBadge onOpen={openAccountSheet} />
       </div>
     ) : (
@@ -70,11 +70,11 @@ export function AccountCard({
     body = (
       <>
         <dl className="settings-rows">
-          <div className="settings-row">
+          <div className="settings-pair">
             <dt>{t.emailRow}</dt>
             <dd className="settings-account-email">{view.user.email || t.noEmail}</dd>
           </div>
-          <div className="settings-row">
+          <div className="settings-pair">
             <dt>{t.sessionRow}</dt>
             <dd>
               <button type="button" disabled={leaving} onClick={() => void leave()}>
@@ -83,7 +83,7 @@ export function AccountCard({
             </dd>
           </div>
           {context.nativeShell && (
-            <div className="settings-row">
+            <div className="settings-pair">
               <dt>{t.syncRow}</dt>
               <dd>
                 <AccountBadge email={view.user.email} onOpen={openAccountSheet} />

@@ -46,7 +46,7 @@ export function AccountSection(props: AccountSectionProps) {
       : (frame.actions.exportEverything ?? null);
 
   return (
-    <div className="settings-section">
+    <div className="settings-account-section">
       <AccountCard
         context={context}
         view={view}

@@ -17,7 +17,7 @@ export function Switch({
   onChange(next: boolean): void;
 }) {
   return (
-    <div className="settings-row settings-switch-row">
+    <div className="settings-pair settings-switch-row">
       <span>{label}</span>
       <span className="settings-switch-side">
         {stateText && <span className="auth-muted">{stateText}</span>}

@@ -10,19 +10,19 @@ export function ManualSetup({ url, readOnlyUrl }: { url: string; readOnlyUrl: st
     <details className="settings-manual-setup">
       <summary>{t.manualSetup}</summary>
       <dl className="settings-rows">
-        <div className="settings-row">
+        <div className="settings-pair">
           <dt>{t.mcp}</dt>
           <dd>
             <code>{url}</code>
           </dd>
         </div>
-        <div className="settings-row">
+        <div className="settings-pair">
           <dt>{t.mcpReadOnly}</dt>
           <dd>
             <code>{readOnlyUrl}</code>
           </dd>
         </div>
-        <div className="settings-row">
+        <div className="settings-pair">
           <dt>{t.rest}</dt>
           <dd>
             {kRestEndpoints.map((endpoint) => (

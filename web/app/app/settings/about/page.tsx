@@ -1,5 +1,4 @@
-import { EmptyView } from "@/components/layout/EmptyView";
-
-export default function SettingsAbout() {
-  return <EmptyView title="Settings" />;
+// `/app/settings/about`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
 }

@@ -1,5 +1,4 @@
-import { AccountSection } from "@/components/settings/account/AccountSection";
-
-export default function SettingsAccount() {
-  return <AccountSection />;
+// `/app/settings/account`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
 }

@@ -1,5 +1,4 @@
-import { ConnectionsSection } from "@/components/connections/ConnectionsSection";
-
-export default function SettingsConnections() {
-  return <ConnectionsSection />;
+// `/app/settings/connections`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
 }

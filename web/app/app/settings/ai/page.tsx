@@ -1,0 +1,4 @@
+// `/app/settings/ai`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// `/app/settings/appearance`: the shell shows the section named by the window's path.
+export default function Settings() {
+  return null;
+}
