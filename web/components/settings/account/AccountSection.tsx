@@ -62,7 +62,7 @@ export function AccountSection(props: AccountSectionProps) {
         desktop={desktop}
       />
       <ExportBlock desktop={desktop} exportEverything={exportEverything} />
-      {context && (
+      {context?.client && (
         <DeleteAccount
           client={context.client}
           userId={userId}

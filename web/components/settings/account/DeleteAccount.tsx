@@ -18,7 +18,7 @@ export function DeleteAccount({
   userId,
   supportAddress,
 }: {
-  client: ServiceClient | null;
+  client: ServiceClient;
   userId: string | null;
   supportAddress: string;
 }) {
@@ -62,22 +62,24 @@ export function DeleteAccount({
       <p>{t.deleteText}</p>
       {ready === false && <p className="auth-muted">{kDeletionTexts["not-ready"]}</p>}
       <label htmlFor={fieldId}>{t.deleteConfirmLabel}</label>
-      <input
-        id={fieldId}
-        type="text"
-        autoComplete="off"
-        value={typed}
-        disabled={controlsOff}
-        onChange={(event) => setTyped(event.target.value)}
-      />
-      <button
-        type="button"
-        className="settings-danger"
-        disabled={controlsOff || !canRequestDeletion(typed)}
-        onClick={() => void request()}
-      >
-        {busy ? t.deleting : t.deleteButton}
-      </button>
+      <div className="settings-inline">
+        <input
+          id={fieldId}
+          type="text"
+          autoComplete="off"
+          value={typed}
+          disabled={controlsOff}
+          onChange={(event) => setTyped(event.target.value)}
+        />
+        <button
+          type="button"
+          className="settings-danger"
+          disabled={controlsOff || !canRequestDeletion(typed)}
+          onClick={() => void request()}
+        >
+          {busy ? t.deleting : t.deleteButton}
+        </button>
+      </div>
       {message !== null && (
         <p role="status" className="auth-message">
           {message}
