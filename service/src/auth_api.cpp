@@ -47,6 +47,11 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
   if (path == "authorize" && method == "GET") return google_authorize(context, request);
   if (path == "callback" && method == "GET") return google_callback(context, request);
   if (path == "oauth/authorize" && method == "GET") return oauth_authorize(context, request);
+  if (path == "user/oauth/grants" && method == "DELETE") {
+    auto removed = remove_oauth_consent(context, request);
+    if (!removed) return error_response(removed.error());
+    return HttpResponse{204, "", {}, ""};
+  }
   constexpr std::string_view prefix = "oauth/authorizations/";
   if (path.starts_with(prefix)) {
     std::string rest = path.substr(prefix.size());

@@ -14,6 +14,7 @@
 namespace orvane::service {
 
 inline constexpr const char* kInvalidCredentials = "Invalid login credentials";
+inline constexpr const char* kAccountDeleted = "This account is being deleted";
 inline constexpr const char* kEmailNotConfirmed = "Email not confirmed";
 inline constexpr const char* kInvalidEmail = "Unable to validate email address: invalid format";
 inline constexpr const char* kWeakPassword = "Password should be at least 6 characters.";

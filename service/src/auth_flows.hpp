@@ -77,5 +77,8 @@ Outcome<boost::json::value> oauth_details(ServiceContext& context, const HttpReq
                                           const std::string& id);
 Outcome<boost::json::value> oauth_consent(ServiceContext& context, const HttpRequest& request,
                                           const std::string& id, const boost::json::object& body);
+// DELETE user/oauth/grants?client_id=: the caller's consent to that app (404 when none).
+Outcome<boost::json::value> remove_oauth_consent(ServiceContext& context,
+                                                 const HttpRequest& request);
 
 }  // namespace orvane::service

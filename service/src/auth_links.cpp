@@ -322,7 +322,7 @@ Outcome<json::value> mail_again(ServiceContext& context, const json::object& bod
     if (*wait > 0) return rate_limited(kMailRateCode, *wait);
     auto found = tx.db().exec(
         "SELECT id, email_confirmed_at IS NOT NULL FROM auth.users WHERE lower(email) = $1"
-        " FOR UPDATE",
+        " AND deletion_requested_at_ms IS NULL FOR UPDATE",
         {email});
     if (!found) return found.error();
     if (found->rows() != 1) return json::value(json::object());

@@ -14,6 +14,15 @@ namespace json = boost::json;
 namespace {
 
 constexpr int64_t kAuthorizationMs = 10 * 60 * 1000;
+constexpr const char* kConsentUnknown = "This app has no consent to remove";
+
+// One row per app: approving again renews it (and a revoked one starts afresh).
+constexpr const char* kRecordGrant =
+    "INSERT INTO data.oauth_grants AS g (client_id, client_name, scopes)"
+    " VALUES ($1, $2, string_to_array($3, ' '))"
+    " ON CONFLICT (user_id, client_id) DO UPDATE SET client_name = EXCLUDED.client_name,"
+    " scopes = EXCLUDED.scopes, revoked_at = NULL, last_used_at = NULL,"
+    " created_at = CASE WHEN g.revoked_at IS NULL THEN g.created_at ELSE now() END";
 
 }  // namespace
 
@@ -93,7 +102,8 @@ Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& r
             " code_scope = CASE WHEN $3 = 'approved' THEN coalesce(granted_scope, scope) END"
             " WHERE id = $1::uuid AND user_id = $2::uuid AND status = 'pending' AND created_at_ms "
             "> $5::bigint"
-            " RETURNING redirect_uri, state, client_id, code_scope",
+            " RETURNING redirect_uri, state, client_id, code_scope,"
+            " (SELECT name FROM auth.oauth_clients c WHERE c.id = client_id)",
             {id, uid, action == "approve" ? "approved" : "denied", token_digest_param(code),
              std::to_string(tx.now_ms() - kAuthorizationMs)});
         if (!found) {
@@ -113,10 +123,40 @@ Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& r
               {uid, found->text(0, 2), found->text(0, 3)});
           if (!consent) return consent.error();
           redirect = with_query(found->text(0, 0), "code=" + code + state);
+          // What the account's settings list, written as the account (its row policy).
+          if (auto as = tx.become_caller(uid); !as) return as.error();
+          auto listed =
+              tx.db().exec(kRecordGrant, {found->text(0, 2), found->text(0, 4), found->text(0, 3)});
+          if (!listed) return listed.error();
         } else {
           redirect = with_query(found->text(0, 0), "error=access_denied" + state);
         }
         return json::value({{"redirect_url", redirect}});
+      });
+}
+
+}  // namespace orvane::service
+
+namespace orvane::service {
+
+// The auth server's side of disconnecting an app: its consent goes, and a code it was issued
+// but has not exchanged is void, so the app must ask (and the user approve) again.
+Outcome<json::value> remove_oauth_consent(ServiceContext& context, const HttpRequest& request) {
+  std::string client = request.query_value("client_id").value_or("");
+  return with_user(
+      context, request, [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+        auto removed = tx.db().exec(
+            "DELETE FROM auth.oauth_consents WHERE user_id = $1::uuid AND client_id = $2"
+            " RETURNING client_id",
+            {uid, client});
+        if (!removed) return removed.error();
+        auto voided = tx.db().exec(
+            "UPDATE auth.oauth_authorizations SET code_hash = NULL"
+            " WHERE user_id = $1::uuid AND client_id = $2 AND code_hash IS NOT NULL",
+            {uid, client});
+        if (!voided) return voided.error();
+        if (removed->rows() == 0) return api_error(404, "not_found", kConsentUnknown);
+        return json::value(nullptr);
       });
 }
 

@@ -1,6 +1,7 @@
 // The session tokens, the user record and the transactions every sign-in flow runs in.
 #include <boost/json.hpp>
 
+#include "auth_api.hpp"
 #include "auth_flows.hpp"
 #include "crypto.hpp"
 
@@ -76,11 +77,14 @@ Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
 
 Outcome<json::value> open_session(ServiceContext& context, RequestTx& tx,
                                   const std::string& user_id) {
+  // An account whose deletion was asked for opens no session again, whatever proved who it
+  // is (password, link, Google).
   auto session = tx.db().exec(
-      "INSERT INTO auth.sessions (user_id, created_at_ms) VALUES ($1::uuid, $2::bigint) RETURNING "
-      "id",
+      "INSERT INTO auth.sessions (user_id, created_at_ms) SELECT id, $2::bigint FROM auth.users"
+      " WHERE id = $1::uuid AND deletion_requested_at_ms IS NULL RETURNING id",
       {user_id, std::to_string(tx.now_ms())});
   if (!session) return session.error();
+  if (session->rows() != 1) return api_error(403, "account_deleted", kAccountDeleted);
   return new_tokens(context, tx, session->text(0, 0), user_id);
 }
 

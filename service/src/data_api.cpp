@@ -3,6 +3,7 @@
 #include <set>
 
 #include "budgeted_rows.hpp"
+#include "byok_sealing.hpp"
 #include "table_query.hpp"
 
 namespace orvane::service {
@@ -126,38 +127,75 @@ HttpResponse handle_table_request(ServiceContext& context, const HttpRequest& re
   return raw_json_response(action->second == TableAction::insert ? 201 : 200, rows_as_array(*rows));
 }
 
+namespace {
+
+// The call of `procedure` with `args`: every argument one the procedure declares, every one
+// without a default given, each bound as a parameter.
+Outcome<Query> procedure_statement(const ProcedureInfo& procedure, const json::object& args) {
+  std::set<std::string> given;
+  for (const auto& field : args) given.insert(std::string(field.key()));
+  std::string call;
+  std::vector<Param> params;
+  size_t required = procedure.args.size() - procedure.defaults;
+  for (size_t i = 0; i < procedure.args.size(); ++i) {
+    const auto& arg = procedure.args[i];
+    if (!given.count(arg.name)) {
+      if (i < required) return procedure_missing(procedure.name, args);
+      continue;
+    }
+    given.erase(arg.name);
+    params.push_back(param_of(args.at(arg.name)));
+    if (!call.empty()) call += ", ";
+    call += quote_identifier(arg.name) + " => $" + std::to_string(params.size()) + "::" + arg.type;
+  }
+  if (!given.empty()) return procedure_missing(procedure.name, args);
+  return Query{"SELECT to_jsonb(api." + quote_identifier(procedure.name) + "(" + call + "))::text",
+               std::move(params)};
+}
+
+std::string procedure_answer(const PgRows& rows) {
+  if (rows.rows() == 1 && !rows.is_null(0, 0)) return rows.text(0, 0);
+  return "null";
+}
+
+// The provider key is sealed for its caller, so the caller is known first: one round trip
+// more than other procedures. A server without a seal key has no key storage: the procedure
+// answers as missing, which the pages show as not available.
+HttpResponse call_with_sealed_key(ServiceContext& context, const HttpRequest& request,
+                                  const ProcedureInfo& procedure, const json::object& args) {
+  if (context.config.seal_key.empty()) {
+    return error_response(procedure_missing(procedure.name, args));
+  }
+  std::string answer;
+  auto done = as_caller(context, request, "procedure", procedure.name,
+                        [&](RequestTx& tx, const std::string& uid) -> Outcome<json::value> {
+                          auto sealed = with_sealed_key(context.config.seal_key, uid, args);
+                          if (!sealed) return sealed.error();
+                          auto statement = procedure_statement(procedure, *sealed);
+                          if (!statement) return statement.error();
+                          auto rows = tx.db().exec(statement->sql, statement->params);
+                          if (!rows) return rows.error();
+                          answer = procedure_answer(*rows);
+                          return json::value(nullptr);
+                        });
+  if (!done) return error_response(done.error());
+  return raw_json_response(200, std::move(answer));
+}
+
+}  // namespace
+
 HttpResponse handle_procedure_call(ServiceContext& context, const HttpRequest& request,
                                    const std::string& name) {
   auto args = body_object(request);
   if (!args) return error_response(args.error());
   const ProcedureInfo* procedure = context.catalogue.procedure(name);
   if (!procedure) return error_response(procedure_missing(name, *args));
-  // Every argument must be one the procedure declares, and every one without a default given.
-  std::set<std::string> given;
-  for (const auto& field : *args) given.insert(std::string(field.key()));
-  std::string call;
-  std::vector<Param> params;
-  size_t required = procedure->args.size() - procedure->defaults;
-  for (size_t i = 0; i < procedure->args.size(); ++i) {
-    const auto& arg = procedure->args[i];
-    if (!given.count(arg.name)) {
-      if (i < required) return error_response(procedure_missing(name, *args));
-      continue;
-    }
-    given.erase(arg.name);
-    params.push_back(param_of(args->at(arg.name)));
-    if (!call.empty()) call += ", ";
-    call += quote_identifier(arg.name) + " => $" + std::to_string(params.size()) + "::" + arg.type;
-  }
-  if (!given.empty()) return error_response(procedure_missing(name, *args));
-  std::string sql =
-      "SELECT to_jsonb(api." + quote_identifier(procedure->name) + "(" + call + "))::text";
-
-  auto rows = run_as_caller(context, request, "procedure", name, {sql, params});
+  if (name == kSealedKeyProcedure) return call_with_sealed_key(context, request, *procedure, *args);
+  auto statement = procedure_statement(*procedure, *args);
+  if (!statement) return error_response(statement.error());
+  auto rows = run_as_caller(context, request, "procedure", name, *statement);
   if (!rows) return error_response(rows.error());
-  std::string answer = "null";
-  if (rows->rows() == 1 && !rows->is_null(0, 0)) answer = rows->text(0, 0);
-  return raw_json_response(200, std::move(answer));
+  return raw_json_response(200, procedure_answer(*rows));
 }
 
 }  // namespace orvane::service

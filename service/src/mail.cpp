@@ -18,6 +18,14 @@ constexpr const char* kRecoveryText =
     "The link works once and for one hour. If you did not ask for it, ignore this mail; "
     "your password stays as it is.\n";
 
+constexpr const char* kReminderSubject = "Your Orvane notes are waiting";
+constexpr const char* kReminderText =
+    "You asked for one reminder on your second day with Orvane, so here it is: your notes are "
+    "where you left them.\n\n{link}\n\n"
+    "This is the only reminder we send. You turned it on in Settings; security and billing "
+    "mail is separate.\n";
+constexpr const char* kAppPath = "/app";
+
 std::string with_link(std::string text, const std::string& link) {
   text.replace(text.find("{link}"), 6, link);
   return text;
@@ -65,6 +73,11 @@ Outcome<Done> queue_link_mail(RequestTx& tx, const std::string& recipient, const
        with_link(recovery ? kRecoveryText : kSignupText, link), std::to_string(tx.now_ms())});
   if (!queued) return queued.error();
   return Done{};
+}
+
+void write_reminder(QueuedMail& mail, const std::string& website_origin) {
+  mail.subject = kReminderSubject;
+  mail.body = with_link(kReminderText, website_origin + kAppPath);
 }
 
 std::string mail_address_of(const std::string& from) {

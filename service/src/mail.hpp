@@ -16,7 +16,7 @@ inline constexpr const char* kDefaultMailFrom = "Orvane <no-reply@localhost>";
 struct QueuedMail {
   int64_t id = 0;
   std::string recipient;
-  std::string kind;  // "signup", "recovery"
+  std::string kind;  // "signup", "recovery", "reminder"
   std::string subject;
   std::string body;
 };
@@ -25,6 +25,10 @@ struct QueuedMail {
 // link (as orvane_auth).
 Outcome<Done> queue_link_mail(RequestTx& tx, const std::string& recipient, const std::string& kind,
                               const std::string& link);
+
+// The second-day reminder is queued without text (a day ahead, by the account's choice); the
+// sender writes it when it goes out, pointing at the pages of `website_origin`.
+void write_reminder(QueuedMail& mail, const std::string& website_origin);
 
 // The whole message, CRLF line ends, as an SMTP server or a mail program reads it.
 std::string mail_message(const QueuedMail& mail, const std::string& from, int64_t now_ms);

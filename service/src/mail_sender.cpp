@@ -114,6 +114,7 @@ size_t MailSender::send_batch() {
   for (int row = 0; row < due->rows(); ++row) {
     QueuedMail mail{std::stoll(due->text(row, 0)), due->text(row, 1), due->text(row, 2),
                     due->text(row, 3), due->text(row, 4)};
+    if (mail.kind == "reminder") write_reminder(mail, settings_.website_origin);
     std::string id = due->text(row, 0);
     int64_t created = std::stoll(due->text(row, 5));
     int attempts = std::stoi(due->text(row, 6));

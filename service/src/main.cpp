@@ -6,6 +6,7 @@
 #include <string>
 
 #include "routes.hpp"
+#include "sealing.hpp"
 #include "service_main.hpp"
 
 using namespace orvane::service;
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "       [--service-url URL] [--google-client-id ID] [--google-jwks-url URL]\n"
     "       [--google-token-url URL]\n"
     "       [--notion-client-id ID] [--notion-api URL] [--slack-client-id ID] [--slack-api URL]\n"
+    "       [--purge] [--seal-key FILE]\n"
     "       [--test-hooks] [--autoconfirm] [--log-requests]\n"
     "Secrets come from the environment only: ORVANE_SMTP_USER, ORVANE_SMTP_PASSWORD,\n"
     "ORVANE_GOOGLE_CLIENT_SECRET, ORVANE_NOTION_CLIENT_SECRET, ORVANE_SLACK_CLIENT_SECRET.\n";
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
       options.config.autoconfirm = true;
     } else if (arg == "--log-requests") {
       options.log_requests = true;
+    } else if (arg == "--purge") {
+      options.config.purge = true;
     } else if (arg == "--no-web") {
       options.serve_web = false;
     } else if ((v = value()) == nullptr) {
@@ -131,6 +135,13 @@ int main(int argc, char** argv) {
       options.config.slack.client_id = v;
     } else if (arg == "--slack-api") {
       options.config.slack.api = v;
+    } else if (arg == "--seal-key") {
+      auto key = read_seal_key(v);
+      if (!key) {
+        std::fprintf(stderr, "orvane-service: %s: %s\n", key.error().message.c_str(), v);
+        return 2;
+      }
+      options.config.seal_key = std::move(*key);
     } else {
       std::fputs(kUsage, stderr);
       return 2;

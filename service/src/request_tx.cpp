@@ -34,15 +34,21 @@ constexpr const char* kHookClock = "SELECT offset_ms FROM app.test_clock WHERE i
 constexpr const char* kHookState =
     "SELECT (SELECT offset_ms FROM app.test_clock WHERE id = 1),"
     " EXISTS (SELECT 1 FROM app.test_switched_off WHERE kind = $1 AND name = $2)";
-// The clock and the first role: set_config('role') is SET LOCAL ROLE.
+// The clock, whether this server purges deleted accounts (account_deletion_readiness reads
+// it), and the first role: set_config('role') is SET LOCAL ROLE.
 constexpr const char* kClockAndSignInRole =
-    "SELECT set_config('orvane.now_ms', $1, true), set_config('role', 'orvane_auth', true)";
+    "SELECT set_config('orvane.now_ms', $1, true), set_config('orvane.purge', $2, true),"
+    " set_config('role', 'orvane_auth', true)";
 constexpr const char* kCallerCheck = "SELECT auth.request_caller($1::bytea, $2::bigint)";
 constexpr const char* kCallerRole = "SELECT set_config('role', 'orvane_app', true)";
 // The SQLSTATE auth.request_caller raises for a token that is not valid.
 constexpr const char* kInvalidCaller = "28000";
 
-Query clock_and_sign_in_role(int64_t now) { return {kClockAndSignInRole, {std::to_string(now)}}; }
+const char* purge_setting(const ServiceConfig& config) { return config.purge ? "on" : "off"; }
+
+Query clock_and_sign_in_role(int64_t now, const ServiceConfig& config) {
+  return {kClockAndSignInRole, {std::to_string(now), purge_setting(config)}};
+}
 
 }  // namespace
 
@@ -55,14 +61,14 @@ Outcome<RequestTx> RequestTx::begin(PgConnection& connection, const ServiceConfi
       return began.error();
     }
     if ((*began)[1].rows() == 1) now += std::stoll((*began)[1].text(0, 0));
-    auto set = connection.exec(kClockAndSignInRole, {std::to_string(now)});
+    auto set = connection.exec(kClockAndSignInRole, {std::to_string(now), purge_setting(config)});
     if (!set) {
       (void)connection.exec_script(kRollback);
       return set.error();
     }
     return RequestTx(&connection, now, true, true);
   }
-  auto began = connection.pipeline({{kBegin, {}}, clock_and_sign_in_role(now)});
+  auto began = connection.pipeline({{kBegin, {}}, clock_and_sign_in_role(now, config)});
   if (!began) {
     if (connection.in_transaction()) (void)connection.exec_script(kRollback);
     return began.error();
@@ -88,7 +94,7 @@ Outcome<CallerTx> RequestTx::as_caller(PgConnection& connection, const ServiceCo
   // Without its own BEGIN the whole pipeline is one implicit transaction: it commits at the
   // end unless a statement fails, and then nothing of it stays.
   if (!commit) queries.push_back({kBegin, {}});
-  queries.push_back(clock_and_sign_in_role(now));
+  queries.push_back(clock_and_sign_in_role(now, config));
   size_t check = queries.size();
   queries.push_back({kCallerCheck, {token_digest_param(request.bearer), std::to_string(now)}});
   queries.push_back({kCallerRole, {}});

@@ -49,6 +49,11 @@ struct ServiceConfig {
   std::string google_client_secret;
   std::string google_jwks_url = "https://www.googleapis.com/oauth2/v3/certs";
   std::string google_token_url = "https://oauth2.googleapis.com/token";
+  // Account deletion: a server with `purge` removes the accounts queued for deletion (and
+  // accepts deletion requests); without it a request is refused as not ready.
+  bool purge = false;
+  // The key (32 bytes) that seals the accounts' AI provider keys; empty: no key storage.
+  std::string seal_key;
   ConnectorSettings notion{{}, {}, kNotionApi};
   ConnectorSettings slack{{}, {}, kSlackApi};
 };
@@ -56,12 +61,13 @@ struct ServiceConfig {
 // How this server sends queued mail: through SMTP, into an outbox folder, or not at all (the
 // mail waits for another server). The credentials come from the environment only.
 struct MailSettings {
-  std::string smtp_url;       // smtp://host:port or smtps://host:port
-  std::string smtp_user;      // ORVANE_SMTP_USER
-  std::string smtp_password;  // ORVANE_SMTP_PASSWORD
-  std::string from;           // --smtp-from; empty: kDefaultMailFrom
-  std::string mail_dir;       // one .eml file per mail
-  int64_t poll_ms = 1000;     // how often queued mail is looked for
+  std::string smtp_url;        // smtp://host:port or smtps://host:port
+  std::string smtp_user;       // ORVANE_SMTP_USER
+  std::string smtp_password;   // ORVANE_SMTP_PASSWORD
+  std::string from;            // --smtp-from; empty: kDefaultMailFrom
+  std::string mail_dir;        // one .eml file per mail
+  int64_t poll_ms = 1000;      // how often queued mail is looked for
+  std::string website_origin;  // where the reminder mail points; set from the service's
   bool sends() const { return !smtp_url.empty() || !mail_dir.empty(); }
 };
 

@@ -30,6 +30,12 @@ struct ServiceContext {
     if (on_mail_queued) on_mail_queued();
   }
 
+  // The same for an account queued for deletion and this server's purge.
+  std::function<void()> on_deletion_queued;
+  void deletion_queued() const {
+    if (on_deletion_queued) on_deletion_queued();
+  }
+
   ServiceContext(ServiceConfig c, Catalogue cat);
 
   // Runs `work` in one request transaction on a pooled connection.

@@ -30,6 +30,7 @@ void RunningService::stop() {
   if (api_listener) api_listener->stop();
   if (web_listener) web_listener->stop();
   if (mail) mail->stop();
+  if (purger) purger->stop();
 }
 
 Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
@@ -66,11 +67,16 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
 
   running->context = std::make_unique<ServiceContext>(options.config, std::move(*catalogue));
   if (options.mail.sends()) {
+    options.mail.website_origin = options.config.website_origin;
     auto sender =
         MailSender::start(options.config.conninfo, options.mail, options.config.test_hooks);
     if (!sender) return sender.error();
     running->mail = std::move(*sender);
     running->context->on_mail_queued = [mail = running->mail.get()] { mail->nudge(); };
+  }
+  if (options.config.purge) {
+    running->purger = AccountPurger::start(options.config.conninfo, options.config.test_hooks);
+    running->context->on_deletion_queued = [purger = running->purger.get()] { purger->nudge(); };
   }
   ListenerOptions api_options;
   api_options.address = options.host;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "account_purge.hpp"
 #include "cors.hpp"
 #include "http_server.hpp"
 #include "mail_sender.hpp"
@@ -33,7 +34,8 @@ struct RunningService {
   std::unique_ptr<WebApiConfig> web;
   std::unique_ptr<HttpListener> web_listener;
   std::unique_ptr<HttpListener> api_listener;
-  std::unique_ptr<MailSender> mail;  // none: this server leaves queued mail to others
+  std::unique_ptr<MailSender> mail;       // none: this server leaves queued mail to others
+  std::unique_ptr<AccountPurger> purger;  // none: without --purge
   std::string api_origin;
   std::string web_origin;
   void stop();

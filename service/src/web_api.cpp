@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "account_deletion.hpp"
 #include "integrations.hpp"
 #include "next_path.hpp"
 #include "routes.hpp"
@@ -145,6 +146,8 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
                                     std::string(kReferralCookie) + "=" + *ref +
                                         "; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax");
     }
+  } else if (request.path == kAccountDeletePath && request.method == "POST" && config.service) {
+    response = handle_account_deletion(*config.service, request);
   } else if (request.path.starts_with(kIntegrationsPrefix) && config.service) {
     response = handle_integration_request(*config.service, request,
                                           request.path.substr(kIntegrationsPrefix.size()));

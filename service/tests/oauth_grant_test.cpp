@@ -130,5 +130,89 @@ TEST(OAuthGrant, EverythingButAClaimedOpenRequestWithinItsScopesIsRefused) {
   (void)unclaimed;
 }
 
+// Connected apps: an approval lists the app under its registered name with what it was
+// granted; the account revokes it (false when already revoked), and the auth server's consent
+// goes apart, so the app has to ask again.
+json::array grants_of(Api& api, const User& user) {
+  auto reply = api.rpc(user, "api_my_oauth_grants", json::object());
+  EXPECT_EQ(reply.status, 200) << reply.body;
+  auto value = reply.json();
+  return value.is_array() ? value.as_array() : json::array();
+}
+
+HttpReply remove_consent(Api& api, const User& user, const std::string& client) {
+  return api.send("DELETE", "/auth/v1/user/oauth/grants?client_id=" + client, nullptr,
+                  user.access_token);
+}
+
+// Asks, claims, grants `scopes` and approves: the app is connected.
+void connect(Api& api, OutsideApp& app, const User& user, json::array scopes) {
+  std::string id = app.ask("notes:read%20notes:write");
+  ASSERT_EQ(claim(api, user, id).status, 200);
+  ASSERT_EQ(grant(api, user, app.id, std::move(scopes)).status, 200);
+  ASSERT_EQ(answer(api, user, id, "approve").status, 200);
+}
+
+TEST(ConnectedApps, AnApprovedAppIsListedAndARevocationSaysWhetherItWasStillOn) {
+  Api api;
+  OutsideApp app(api, "Listed Tool");
+  User user = api.new_user("apps");
+  EXPECT_TRUE(grants_of(api, user).empty());
+  connect(api, app, user, {"notes:read"});
+  auto listed = grants_of(api, user);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].at("client_id").as_string(), app.id);
+  EXPECT_EQ(listed[0].at("client_name"), "Listed Tool");
+  EXPECT_EQ(listed[0].at("scopes"), json::parse(R"(["notes:read"])"));
+  EXPECT_TRUE(listed[0].at("last_used_at").is_null());
+  EXPECT_TRUE(listed[0].at("revoked_at").is_null());
+
+  EXPECT_EQ(api.rpc(user, "api_oauth_grant_revoke", {{"p_client_id", app.id}}).body, "true");
+  EXPECT_EQ(api.rpc(user, "api_oauth_grant_revoke", {{"p_client_id", app.id}}).body, "false");
+  EXPECT_EQ(api.rpc(user, "api_oauth_grant_revoke", {{"p_client_id", "never-granted"}}).body,
+            "false");
+  listed = grants_of(api, user);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_FALSE(listed[0].at("revoked_at").is_null());
+
+  // The auth server's consent: while it stands, the same request needs no consent; removed
+  // once, then "not found", and the app's next request needs the user's consent again.
+  auto standing = claim(api, user, app.ask("notes:read"));
+  ASSERT_EQ(standing.status, 200) << standing.body;
+  EXPECT_EQ(standing.json().at("consent_required"), false);
+  EXPECT_EQ(remove_consent(api, user, app.id).status, 204);
+  auto again = remove_consent(api, user, app.id);
+  EXPECT_EQ(again.status, 404) << again.body;
+  EXPECT_EQ(text_of(again, "code"), "not_found");
+  std::string next = app.ask("notes:read");
+  auto details = claim(api, user, next);
+  ASSERT_EQ(details.status, 200) << details.body;
+  EXPECT_EQ(details.json().at("consent_required"), true);
+
+  // Approved again, the app is listed afresh with what it has now.
+  ASSERT_EQ(answer(api, user, next, "approve").status, 200);
+  listed = grants_of(api, user);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].at("revoked_at").is_null());
+  EXPECT_EQ(listed[0].at("scopes"), json::parse(R"(["notes:read"])"));
+}
+
+TEST(ConnectedApps, AnotherAccountReachesNoneOfThem) {
+  Api api;
+  OutsideApp app(api);
+  User owner = api.new_user("apps-owner");
+  User other = api.new_user("apps-other");
+  connect(api, app, owner, {"notes:read"});
+  EXPECT_TRUE(grants_of(api, other).empty());
+  EXPECT_EQ(api.rpc(other, "api_oauth_grant_revoke", {{"p_client_id", app.id}}).body, "false");
+  EXPECT_EQ(remove_consent(api, other, app.id).status, 404);
+  auto listed = grants_of(api, owner);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].at("revoked_at").is_null());
+  EXPECT_EQ(remove_consent(api, owner, app.id).status, 204);
+  EXPECT_EQ(api.table(other, "oauth_grants", "select", json::object()).status, 404);
+  EXPECT_EQ(remove_consent(api, User{}, app.id).status, 401);
+}
+
 }  // namespace
 }  // namespace orvane::service::testing

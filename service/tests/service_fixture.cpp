@@ -14,8 +14,11 @@ namespace {
 
 Suite* g_suite = nullptr;
 
-ServiceConfig config_for(const std::string& conninfo, const std::string& key) {
+ServiceConfig config_for(const std::string& conninfo, const std::string& key,
+                         const std::string& seal_key) {
   ServiceConfig config;
+  config.purge = true;
+  config.seal_key = seal_key;
   config.conninfo = conninfo;
   config.publishable_key = key;
   config.test_hooks = true;
@@ -36,8 +39,9 @@ class SuiteEnvironment : public ::testing::Environment {
     ASSERT_TRUE(db.ok()) << db.error().message;
     s->conninfo = *db;
     s->key = "test-" + random_hex(16);
+    s->seal_key = random_hex(16);  // 32 bytes (of hexadecimal digits): a test's key
     StartOptions options;
-    options.config = config_for(s->conninfo, s->key);
+    options.config = config_for(s->conninfo, s->key, s->seal_key);
     options.web_root = ORVANE_SERVICE_TEST_WEB_ROOT;
     auto running = start_service(options);
     ASSERT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
@@ -58,7 +62,7 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new SuiteE
 }  // namespace
 
 ServiceConfig suite_config() {
-  ServiceConfig config = config_for(suite().conninfo, suite().key);
+  ServiceConfig config = config_for(suite().conninfo, suite().key, suite().seal_key);
   config.website_origin = suite().service->web_origin;
   return config;
 }
@@ -69,11 +73,12 @@ Suite& suite() {
 }
 
 std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits,
-                                            const ServiceConfig& config, const MailSettings& mail) {
+                                            const ServiceConfig& config, const MailSettings& mail,
+                                            bool website) {
   StartOptions options;
   options.config = config;
   options.mail = mail;
-  options.serve_web = false;
+  options.serve_web = website;
   options.limits = limits;
   auto running = start_service(options);
   EXPECT_TRUE(running.ok()) << running.error().message << ": " << running.error().details;
@@ -137,6 +142,13 @@ HttpReply Api::rpc(const User& user, const std::string& name, const json::value&
 HttpReply Api::table(const User& user, const std::string& table, const std::string& action,
                      const json::value& request) {
   return send("POST", "/rest/v1/" + table + "/" + action, request, user.access_token);
+}
+
+HttpReply Api::web(const User& user, const std::string& path, uint16_t web_port) {
+  HttpClient client("127.0.0.1", web_port ? web_port : suite().web_port());
+  return client.send(
+      "POST", path, "{}",
+      {{"authorization", "Bearer " + user.access_token}, {"content-type", "application/json"}});
 }
 
 std::string Api::last_link(const std::string& email) {

@@ -22,6 +22,7 @@ struct Suite {
   std::unique_ptr<PgCluster> cluster;
   std::string conninfo;
   std::string key;
+  std::string seal_key;  // the suite's servers seal provider keys with it
   std::unique_ptr<RunningService> service;
   uint16_t port() const { return service->api_listener->port(); }
   uint16_t web_port() const { return service->web_listener->port(); }
@@ -29,14 +30,14 @@ struct Suite {
 
 Suite& suite();
 
-// The suite's settings (its database, key, test hooks, website origin), the starting point
-// of a second service's.
+// The suite's settings (its database, key, test hooks, website origin, --purge and a seal
+// key), the starting point of a second service's.
 ServiceConfig suite_config();
-// A second service on the suite's database, without a website listener, for the tests that
-// need settings or limits of a test's size; the shared one keeps its defaults.
+// A second service on the suite's database, without a website listener unless `website`, for
+// the tests that need settings or limits of a test's size; the shared one keeps its defaults.
 std::unique_ptr<RunningService> own_service(const ConnectionLimits& limits = {},
                                             const ServiceConfig& config = suite_config(),
-                                            const MailSettings& mail = {});
+                                            const MailSettings& mail = {}, bool website = false);
 // Polls `done` until it holds; false when the safety bound passed first.
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::milliseconds safety = std::chrono::seconds(30));
@@ -61,6 +62,8 @@ class Api {
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
   HttpReply rpc(const User& user, const std::string& name, const boost::json::value& args);
+  // A POST to the website listener (the suite's, or `web_port`'s) with the user's token.
+  HttpReply web(const User& user, const std::string& path, uint16_t web_port = 0);
   HttpReply table(const User& user, const std::string& table, const std::string& action,
                   const boost::json::value& request);
   // The newest link mailed to an address, through the test hook.

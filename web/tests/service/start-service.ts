@@ -1,11 +1,13 @@
 // A throwaway online service for tests: a PostgreSQL cluster of its own in a temporary folder
 // (a Unix socket, no TCP port), the service on loopback ports chosen at start, a random
-// publishable key, and the test hooks on, through which mailed links are read. `stop()` ends
-// the server and the cluster and removes the folder.
+// publishable key, and the test hooks on, through which mailed links are read. Like the local
+// service of scripts/service it purges deleted accounts (--purge) and seals the accounts' AI
+// keys under a key of its own (--seal-key, a file in the folder). `stop()` ends the server and
+// the cluster and removes the folder.
 
 import { execFile, spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
-import { accessSync, chownSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { accessSync, chownSync, constants, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -49,6 +51,8 @@ export interface TestService {
 export interface StartServiceOptions {
   /** More `orvane-service` options, as `["--access-token-seconds", "120"]`. */
   args?: string[];
+  /** false: a server without --purge, which refuses account deletion as not ready. */
+  purge?: boolean;
 }
 
 function findPgBin(): string {
@@ -171,6 +175,8 @@ export async function startService(options: StartServiceOptions = {}): Promise<T
     clusterUp = true;
     await run(path.join(pgBin, "createdb"), ["-h", folder, "-U", "postgres", "orvane"]);
     const publishableKey = `pk-${randomBytes(16).toString("hex")}`;
+    const sealKey = path.join(folder, "seal-key");
+    writeFileSync(sealKey, `${randomBytes(32).toString("hex")}\n`, { mode: 0o600 });
     server = spawn(
       binary,
       [
@@ -183,6 +189,9 @@ export async function startService(options: StartServiceOptions = {}): Promise<T
         "--web-port",
         "0",
         "--test-hooks",
+        "--seal-key",
+        sealKey,
+        ...(options.purge === false ? [] : ["--purge"]),
         ...(options.args ?? []),
       ],
       { stdio: ["ignore", "pipe", "pipe"] },
