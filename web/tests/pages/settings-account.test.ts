@@ -208,6 +208,22 @@ describe("Settings › Connections", () => {
       );
       await signInAs(page, user);
       await eventually(() => page.locator("#api").textContent()).toContain("No keys yet.");
+      await page.getByRole("button", { name: "Connect to Claude.ai" }).click();
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "Add this connector URL in Claude.ai, then approve Orvane when it opens.",
+      );
+      expect(await page.locator(".settings-connector-url").textContent()).toBe(
+        `${service.settings.websiteOrigin}/api/mcp`,
+      );
+      await page.getByText("Claude Code setup").click();
+      await page.getByText("Manual setup and endpoints").click();
+      expect(await page.locator("#api").textContent()).toContain(
+        `claude mcp add --transport http orvane ${service.settings.websiteOrigin}/api/mcp`,
+      );
+      expect(await page.locator("#api").textContent()).toContain(
+        `${service.settings.websiteOrigin}/api/mcp/readonly`,
+      );
+      await page.screenshot({ path: "test-results/settings-api-setup.png", fullPage: true });
       const create = page.getByRole("button", { name: "Create key" });
       expect(await create.isDisabled()).toBe(true);
       await page.getByLabel("Key name").fill("Laptop CLI");
@@ -231,14 +247,27 @@ describe("Settings › Connections", () => {
       expect(await stored(page)).not.toContain(key);
       expect(p.console.join("\n")).not.toContain(key);
 
+      // Revoked in another window first: this one says so and does not load the list again.
+      const other = await p.context.newPage();
+      await other.goto(`${server.origin}/harness/settings.html`);
+      const otherRow = other.locator("#api li", { hasText: "Laptop CLI" });
+      await otherRow.getByRole("button", { name: "Revoke" }).click();
+      await eventually(() => other.locator("#api").textContent()).toContain(
+        "Key revoked. Tools that used it lose access with their next request.",
+      );
+      await eventually(() => other.locator("#api").textContent()).toContain("No keys yet.");
+      const listed: string[] = [];
+      page.on("request", (request) => {
+        if (request.url().endsWith("/rpc/v1/api_my_keys")) listed.push(request.url());
+      });
       await page
         .locator("#api li", { hasText: "Laptop CLI" })
         .getByRole("button", { name: "Revoke" })
         .click();
       await eventually(() => page.locator("#api").textContent()).toContain(
-        "Key revoked. Tools that used it lose access with their next request.",
+        "That key was already revoked.",
       );
-      await eventually(() => page.locator("#api").textContent()).toContain("No keys yet.");
+      expect(listed).toEqual([]);
     } finally {
       await p.close();
     }
