@@ -44,22 +44,24 @@ const upward = kLayers.flatMap((layer, rank) =>
 );
 
 /** The surfaces of the folders that have an index.ts. */
-const surfaces = ["native", "docmodel", "roots", "notes", "pdf", "ai", "settings"].flatMap((name) => [
-  {
-    name: "no-import-around-index",
-    comment: `outside ${name}, import src/${name}/index.ts`,
-    severity: "error",
-    from: { pathNot: [`^src/${name}/`, kTestFile] },
-    to: { path: `^src/${name}/`, pathNot: `^src/${name}/index\\.ts$` },
-  },
-  {
-    name: "no-import-around-index",
-    comment: `a test outside ${name} imports src/${name}/index.ts or its testing/ files`,
-    severity: "error",
-    from: { path: kTestFile, pathNot: `^src/${name}/` },
-    to: { path: `^src/${name}/`, pathNot: [`^src/${name}/index\\.ts$`, `^src/${name}/testing/`] },
-  },
-]);
+const surfaces = ["native", "docmodel", "roots", "notes", "pdf", "ai", "settings"].flatMap(
+  (name) => [
+    {
+      name: "no-import-around-index",
+      comment: `outside ${name}, import src/${name}/index.ts`,
+      severity: "error",
+      from: { pathNot: [`^src/${name}/`, kTestFile] },
+      to: { path: `^src/${name}/`, pathNot: `^src/${name}/index\\.ts$` },
+    },
+    {
+      name: "no-import-around-index",
+      comment: `a test outside ${name} imports src/${name}/index.ts or its testing/ files`,
+      severity: "error",
+      from: { path: kTestFile, pathNot: `^src/${name}/` },
+      to: { path: `^src/${name}/`, pathNot: [`^src/${name}/index\\.ts$`, `^src/${name}/testing/`] },
+    },
+  ],
+);
 
 module.exports = {
   forbidden: [

@@ -1,9 +1,12 @@
 // Static export: the native side embeds web/out and serves it from the app's own scheme, so
 // nothing here may need a server at run time or a download at build time.
 import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 
 // The About section shows the pages' own version, the one package.json carries.
-const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8"));
+const { version } = JSON.parse(
+  readFileSync(fileURLToPath(import.meta.resolve("./package.json")), "utf8"),
+);
 
 /** @type {import('next').NextConfig} */
 const nextConfig = {
