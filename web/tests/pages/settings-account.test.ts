@@ -56,7 +56,7 @@ async function signInAs(page: Page, user: TestUser) {
   ).toBe("signed-in");
 }
 
-const card = (page: Page) => page.locator("section", { has: page.locator("#account-card-title") });
+const card = (page: Page) => page.locator(".settings-account-card");
 const stored = (page: Page) => page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
 
 describe("Settings › Account", () => {

@@ -10,6 +10,9 @@ import { kAccountTexts as t, kProfileWhat } from "@/src/settings";
 import { SignInPrompt } from "./SignInPrompt";
 import type { AuthView } from "./use-auth-state";
 
+/** The section's heading ("Account"), which names the card too. */
+export const kAccountHeadingId = "settings-account-title";
+
 export function AccountCard({
   context,
   view,
@@ -101,8 +104,10 @@ export function AccountCard({
     );
 
   return (
-    <section className="settings-card auth-card" aria-labelledby="account-card-title">
-      <h2 id="account-card-title">{t.heading}</h2>
+    <section
+      className="settings-card settings-account-card auth-card"
+      aria-labelledby={kAccountHeadingId}
+    >
       {body}
     </section>
   );

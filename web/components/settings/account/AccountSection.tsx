@@ -9,8 +9,8 @@ import { useAccountSheet } from "@/components/account/AccountSheetHost";
 import { useAppFrame } from "@/components/layout/app-context";
 import type { AccountContext } from "@/src/account";
 import { kAppLinks } from "@/src/layout/app-links";
-import { kNoNotificationController, type NotificationSwitch } from "@/src/settings";
-import { AccountCard } from "./AccountCard";
+import { kAccountTexts, kNoNotificationController, type NotificationSwitch } from "@/src/settings";
+import { AccountCard, kAccountHeadingId } from "./AccountCard";
 import { AppPreferences } from "./AppPreferences";
 import { DeleteAccount } from "./DeleteAccount";
 import { EmailUpdates } from "./EmailUpdates";
@@ -46,7 +46,8 @@ export function AccountSection(props: AccountSectionProps) {
       : (frame.actions.exportEverything ?? null);
 
   return (
-    <div className="settings-account-section">
+    <div className="settings-section settings-account-section">
+      <h1 id={kAccountHeadingId}>{kAccountTexts.heading}</h1>
       <AccountCard
         context={context}
         view={view}
