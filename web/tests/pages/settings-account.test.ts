@@ -137,12 +137,19 @@ describe("Settings › Account", () => {
       await field.fill("DELETE");
       expect(await button.isEnabled()).toBe(true);
       await page.screenshot({ path: "test-results/settings-account-delete.png", fullPage: true });
-      await button.click();
+      const requests: string[] = [];
+      page.on("request", (request) => {
+        if (request.url().endsWith("/api/account/delete") && request.method() === "POST")
+          requests.push(request.url());
+      });
+      // A second click while the first request runs sends nothing.
+      await button.dblclick();
       await eventually(() => page.getByRole("status").last().textContent()).toBe(
         "Your deletion request was accepted and you have been signed out.",
       );
       await eventually(() => card(page).textContent()).toContain("You're not signed in");
       await eventually(() => card(second).textContent()).toContain("You're not signed in");
+      expect(requests).toHaveLength(1);
       expect(await page.evaluate(() => localStorage.getItem("orvane4:service-session"))).toBeNull();
       // The account is gone for the service too.
       expect(
