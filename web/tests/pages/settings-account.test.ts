@@ -204,6 +204,44 @@ describe("Settings › Account", () => {
   }, 60_000);
 });
 
+/** An outside app the user approved, as the consent page records it (read-only). */
+async function approveApp(user: TestUser, clientId: string, name: string) {
+  const back = "http://127.0.0.1:9/callback";
+  const registered = await service.call("/__test/oauth-clients", {
+    body: { id: clientId, name, redirect_uris: [back] },
+  });
+  expect(registered.ok).toBe(true);
+  const query = new URLSearchParams({
+    client_id: clientId,
+    redirect_uri: back,
+    scope: "notes:read notes:write",
+    state: "st-1",
+    code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM",
+    code_challenge_method: "S256",
+  });
+  const started = await fetch(`${service.serviceUrl}/auth/v1/oauth/authorize?${query}`, {
+    headers: { apikey: service.publishableKey },
+    redirect: "manual",
+  });
+  const id = new URL(started.headers.get("location")!).searchParams.get("authorization_id")!;
+  const session = await service.call("/auth/v1/token?grant_type=password", {
+    body: { email: user.email, password: user.password },
+  });
+  const token = ((await session.json()) as { access_token: string }).access_token;
+  const steps = [
+    await service.call(`/auth/v1/oauth/authorizations/${id}`, { method: "GET", token }),
+    await service.call("/rpc/v1/api_oauth_grant_set", {
+      body: { p_client_id: clientId, p_scopes: ["notes:read"] },
+      token,
+    }),
+    await service.call(`/auth/v1/oauth/authorizations/${id}/consent`, {
+      body: { action: "approve" },
+      token,
+    }),
+  ];
+  expect(steps.map((step) => step.status)).toEqual([200, 200, 200]);
+}
+
 describe("Settings › Connections", () => {
   it("shows a new API key once, then lists it by its prefix", async () => {
     const user = await service.user();
@@ -275,6 +313,26 @@ describe("Settings › Connections", () => {
         "That key was already revoked.",
       );
       expect(listed).toEqual([]);
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("lists an approved app and disconnects it", async () => {
+    const user = await service.user();
+    await approveApp(user, "cli-tool-of-ada", "Tool of Ada");
+    const p = await openSection({ settings: service.settings, section: "connections" });
+    try {
+      const page = p.page;
+      await signInAs(page, user);
+      const row = page.locator("#api li", { hasText: "Tool of Ada" });
+      await eventually(() => row.count()).toBe(1);
+      expect(await row.textContent()).toContain("cli-tool… · Read-only · never used");
+      await row.getByRole("button", { name: "Disconnect" }).click();
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "App disconnected. It loses access with its next request.",
+      );
+      await eventually(() => page.locator("#api").textContent()).toContain("No apps connected.");
     } finally {
       await p.close();
     }
