@@ -2,14 +2,15 @@
 
 // The settings pages: the list of sections beside the one the address names. `/app/settings`
 // shows Account on a wide window and the index of sections on a phone-sized one; a name that is
-// no section says so.
+// no section says so. An alias's address is replaced by its section's, fragment kept.
 
 import Link from "next/link";
-import { useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useSyncExternalStore, type ReactNode } from "react";
 import { ConnectionsSection } from "@/components/connections/ConnectionsSection";
 import type { ServiceClient } from "@/src/service";
 import type { CloudState } from "@/src/window";
 import {
+  canonicalSettingsAddress,
   kSettingsDefaultSection,
   kSettingsGroup,
   kSettingsSections,
@@ -64,6 +65,10 @@ function sectionContent(id: SettingsSectionId, props: SettingsPanelProps): React
 
 export function SettingsPanel(props: SettingsPanelProps) {
   const phone = usePhoneSized();
+  useEffect(() => {
+    const to = canonicalSettingsAddress(window.location.pathname, window.location.hash);
+    if (to) window.history.replaceState(window.history.state, "", to);
+  }, [props.section]);
   const resolution = resolveSection(props.section);
   const current: SettingsSectionId | null =
     resolution.kind === "section"

@@ -2,13 +2,12 @@
 
 // What the shell shows on a settings address. The section comes from the window's own path, not
 // from the page that was served: a name with no page of its own is answered with another page,
-// and must still say that no section has that name. An alias's address is replaced by its
-// section's, fragment kept.
+// and must still say that no section has that name.
 
 import { useEffect } from "react";
 import { usePageAccount } from "@/components/auth/use-page-account";
 import type { CloudState } from "@/src/window";
-import { canonicalSettingsAddress, sectionNameOfPath } from "@/src/settings";
+import { sectionNameOfPath } from "@/src/settings";
 import { SettingsPanel } from "./SettingsPanel";
 
 /** Marks when a section has been painted, for the benchmark's User Timing. */
@@ -17,11 +16,6 @@ export const kSettingsPaintedMark = "orvane:settings-painted";
 export function SettingsView({ path, cloud }: { path: string; cloud: CloudState }) {
   const context = usePageAccount();
   const section = sectionNameOfPath(path);
-
-  useEffect(() => {
-    const to = canonicalSettingsAddress(window.location.pathname, window.location.hash);
-    if (to) window.history.replaceState(window.history.state, "", to);
-  }, [path]);
 
   useEffect(() => {
     requestAnimationFrame(() => performance.mark(kSettingsPaintedMark, { detail: section }));
