@@ -1,5 +1,5 @@
 // The OAuth flow for outside apps: the authorisation request, its details for the consent
-// page, and the consent itself.
+// page, the consent itself, and its removal when the account disconnects the app.
 #include <boost/json.hpp>
 
 #include "auth_api.hpp"
@@ -135,10 +135,6 @@ Outcome<json::value> oauth_consent(ServiceContext& context, const HttpRequest& r
       });
 }
 
-}  // namespace orvane::service
-
-namespace orvane::service {
-
 // The auth server's side of disconnecting an app: its consent goes, and a code it was issued
 // but has not exchanged is void, so the app must ask (and the user approve) again.
 Outcome<json::value> remove_oauth_consent(ServiceContext& context, const HttpRequest& request) {
@@ -150,12 +146,12 @@ Outcome<json::value> remove_oauth_consent(ServiceContext& context, const HttpReq
             " RETURNING client_id",
             {uid, client});
         if (!removed) return removed.error();
+        if (removed->rows() == 0) return api_error(404, "not_found", kConsentUnknown);
         auto voided = tx.db().exec(
             "UPDATE auth.oauth_authorizations SET code_hash = NULL"
             " WHERE user_id = $1::uuid AND client_id = $2 AND code_hash IS NOT NULL",
             {uid, client});
         if (!voided) return voided.error();
-        if (removed->rows() == 0) return api_error(404, "not_found", kConsentUnknown);
         return json::value(nullptr);
       });
 }

@@ -48,12 +48,22 @@ HttpReply sign_in(Api& api, const User& user) {
                   {{"email", user.email}, {"password", user.password}});
 }
 
+// A server with --purge and a website listener of its own.
+std::unique_ptr<RunningService> purging_service() {
+  ServiceConfig config = suite_config();
+  config.purge = true;
+  return own_service({}, config, {}, true);
+}
+
 bool gone(const User& user) {
   return tables_holding(user.id).empty() && tables_holding(user.email).empty();
 }
 
 TEST(AccountDeletion, TheTokenStopsSignInFailsAndThePurgeLeavesNoRow) {
-  Api api;
+  auto purging = purging_service();
+  ASSERT_TRUE(purging);
+  uint16_t web_port = purging->web_listener->port();
+  Api api(purging->api_listener->port());
   User user = api.new_user("deleted");
   User bystander = api.new_user("bystander");
   fill(api, user);
@@ -62,14 +72,14 @@ TEST(AccountDeletion, TheTokenStopsSignInFailsAndThePurgeLeavesNoRow) {
             json::parse(R"({"enabled":true})"));
   ASSERT_FALSE(gone(user));  // the scan sees the account before
 
-  auto accepted = api.web(user, kDeletePath);
+  auto accepted = api.web(user, kDeletePath, web_port);
   ASSERT_EQ(accepted.status, 202) << accepted.body;
   EXPECT_EQ(accepted.json(), json::parse(R"({"ok":true})"));
 
   // At once: the token is dead everywhere, the refresh token too, and sign-in is refused.
   EXPECT_EQ(api.rpc(user, "email_preference_get", json::object()).status, 401);
   EXPECT_EQ(api.send("GET", "/auth/v1/user", nullptr, user.access_token).status, 401);
-  auto again = api.web(user, kDeletePath);
+  auto again = api.web(user, kDeletePath, web_port);
   EXPECT_EQ(again.status, 401);
   EXPECT_EQ(text_of(again, "code"), "unauthenticated");
   EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=refresh_token",
@@ -101,11 +111,11 @@ TEST(AccountDeletion, TheTokenStopsSignInFailsAndThePurgeLeavesNoRow) {
 }
 
 TEST(AccountDeletion, WithoutPurgeItIsNotReadyAndAFourthRequestInAnHourIsLimited) {
-  ServiceConfig config = suite_config();
-  config.purge = false;
-  auto unready = own_service({}, config, {}, true);
-  ASSERT_TRUE(unready);
+  auto unready = own_service({}, suite_config(), {}, true);
+  auto purging = purging_service();
+  ASSERT_TRUE(unready && purging);
   uint16_t web_port = unready->web_listener->port();
+  uint16_t purging_web_port = purging->web_listener->port();
   Api api(unready->api_listener->port());
   User user = api.new_user("unready");
   EXPECT_EQ(api.rpc(user, "account_deletion_readiness", json::object()).json(),
@@ -121,7 +131,7 @@ TEST(AccountDeletion, WithoutPurgeItIsNotReadyAndAFourthRequestInAnHourIsLimited
   EXPECT_FALSE(limited.header("retry-after").empty());
   // The count lives in the database: a server that purges refuses the fourth as well, and
   // nothing was done to the account.
-  EXPECT_EQ(api.web(user, kDeletePath).status, 429);
+  EXPECT_EQ(api.web(user, kDeletePath, purging_web_port).status, 429);
   EXPECT_EQ(api.rpc(user, "email_preference_get", json::object()).status, 200);
 
   // An hour on, the window is over (and the account signs in again, its token expired).
@@ -129,7 +139,7 @@ TEST(AccountDeletion, WithoutPurgeItIsNotReadyAndAFourthRequestInAnHourIsLimited
   auto session = sign_in(api, user);
   ASSERT_EQ(session.status, 200) << session.body;
   user.access_token = text_of(session, "access_token");
-  EXPECT_EQ(api.web(user, kDeletePath).status, 202);
+  EXPECT_EQ(api.web(user, kDeletePath, purging_web_port).status, 202);
   EXPECT_TRUE(wait_until([&] { return gone(user); }));
 }
 

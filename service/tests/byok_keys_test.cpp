@@ -56,16 +56,35 @@ std::string sealed_of(const User& user, const std::string& provider) {
   return bytes;
 }
 
+// The engine logs every statement with its parameters on the connections opened while set.
+struct StatementLog {
+  StatementLog() { set("ALTER DATABASE orvane_test SET log_statement = 'all'"); }
+  ~StatementLog() { set("ALTER DATABASE orvane_test RESET log_statement"); }
+  static void set(const std::string& sql) {
+    auto db = PgConnection::open(suite().conninfo);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE((*db)->exec_script(sql).ok()) << sql;
+  }
+};
+
 TEST(ByokKeys, TheKeyIsSealedForItsAccountAndOnlyItsHintIsAnswered) {
-  Api api;
+  std::string server_log = suite().cluster->folder() + "/server.log";
+  size_t logged_before = file_text(server_log).size();
+  StatementLog all;  // for the connections opened from here on: the new service's
+  auto service = own_service();
+  ASSERT_TRUE(service);
+  Api api(service->api_listener->port());
   User user = api.new_user("byok");
   std::string key = provider_key();
-  std::string server_log = suite().cluster->folder() + "/server.log";
   ::testing::internal::CaptureStderr();
   auto stored = store(api, user, "anthropic", "  " + key + "\n");
   auto rows = listed(api, user);
   std::string service_log = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(stored.status, 200) << stored.body;
+  std::string statements = file_text(server_log).substr(logged_before);
+  // The statement went by with its parameters, the sealed form in place of the key.
+  EXPECT_NE(statements.find("store_byok_key"), std::string::npos);
+  EXPECT_NE(statements.find("\"sealed\""), std::string::npos);
 
   auto answer = stored.json().as_object();
   EXPECT_EQ(answer.at("provider"), "anthropic");
@@ -81,7 +100,7 @@ TEST(ByokKeys, TheKeyIsSealedForItsAccountAndOnlyItsHintIsAnswered) {
   EXPECT_EQ(tables_holding(key), std::vector<std::string>());
   EXPECT_EQ(tables_holding(hex_lower(key)), std::vector<std::string>());
   EXPECT_EQ(service_log.find(key), std::string::npos);
-  EXPECT_EQ(file_text(server_log).find(key), std::string::npos);
+  EXPECT_EQ(statements.find(key), std::string::npos);
 
   // What is stored opens under the server's key for this account and provider only.
   std::string sealed = sealed_of(user, "anthropic");
@@ -129,6 +148,8 @@ TEST(ByokKeys, WhatIsNotAKeyOrAProviderIsRefusedWithoutRepeatingIt) {
       {"control character", "openai", "sk-test-\x01-control-9f3k2"},
       {"too long", "openai", json::string(std::string(513, 'k'))},
       {"not text", "openai", 12345678901234567},
+      // The procedure's own form, which only the server may make.
+      {"posing as sealed", "openai", {{"sealed", "00"}, {"hint", "abcd"}}},
       {"unknown provider", "mistral", "sk-test-unknown-provider-9f3k2"},
       {"provider not text", 7, "sk-test-provider-not-text-9f3k2"},
   };

@@ -17,7 +17,6 @@ Suite* g_suite = nullptr;
 ServiceConfig config_for(const std::string& conninfo, const std::string& key,
                          const std::string& seal_key) {
   ServiceConfig config;
-  config.purge = true;
   config.seal_key = seal_key;
   config.conninfo = conninfo;
   config.publishable_key = key;

@@ -30,8 +30,9 @@ struct Suite {
 
 Suite& suite();
 
-// The suite's settings (its database, key, test hooks, website origin, --purge and a seal
-// key), the starting point of a second service's.
+// The suite's settings (its database, key, test hooks, website origin and a seal key; no
+// --purge, whose thread would wait on the database beside the requests a test counts), the
+// starting point of a second service's.
 ServiceConfig suite_config();
 // A second service on the suite's database, without a website listener unless `website`, for
 // the tests that need settings or limits of a test's size; the shared one keeps its defaults.
