@@ -59,6 +59,19 @@ async function signInAs(page: Page, user: TestUser) {
 const card = (page: Page) => page.locator(".settings-account-card");
 const stored = (page: Page) => page.evaluate(() => JSON.stringify(Object.entries(localStorage)));
 
+/** Answers the procedure `name` on this page with a failure of the service's own shape. */
+const refuse = (page: Page, name: string, status: number, code: string, message: string) =>
+  page.route(`${service.serviceUrl}/rpc/v1/${name}`, (route) =>
+    route.fulfill({
+      status,
+      contentType: "application/json",
+      headers: { "access-control-allow-origin": server.origin },
+      body: JSON.stringify({ status, code, message, details: null }),
+    }),
+  );
+const missing = (page: Page, name: string) =>
+  refuse(page, name, 404, "42883", `function api.${name} does not exist`);
+
 describe("Settings › Account", () => {
   it("shows the signed-in account and keeps the e-mail updates choice on the service", async () => {
     const user = await service.user();
@@ -156,6 +169,43 @@ describe("Settings › Account", () => {
         await page.evaluate(([e, pw]) => window.__signIn!(e!, pw!), [user.email, user.password]),
       ).not.toBe("signed-in");
       await page.screenshot({ path: "test-results/settings-account-deleted.png", fullPage: true });
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("hides what the service lacks and words what it refuses", async () => {
+    const user = await service.user();
+    const p = await openSection({ settings: service.settings, section: "account" });
+    try {
+      const page = p.page;
+      await signInAs(page, user);
+      await eventually(() => page.getByRole("switch", { name: "Email updates" }).isEnabled()).toBe(
+        true,
+      );
+      await refuse(page, "email_preference_set", 500, "XX000", "the mail table is locked");
+      await page.getByRole("switch", { name: "Email updates" }).click();
+      await eventually(() => card(page).getByRole("alert").textContent()).toBe(
+        "Couldn't save your email preference. Try again.",
+      );
+      expect(
+        await page.getByRole("switch", { name: "Email updates" }).getAttribute("aria-checked"),
+      ).toBe("false");
+
+      await missing(page, "email_preference_get");
+      await refuse(page, "account_deletion_readiness", 500, "XX000", "down");
+      await page.reload();
+      await eventually(() => page.locator(".settings-account-email").textContent()).toBe(
+        user.email,
+      );
+      await eventually(() => page.locator(".settings-account-card").textContent()).not.toContain(
+        "Loading…",
+      );
+      expect(await page.getByRole("switch", { name: "Email updates" }).count()).toBe(0);
+      await eventually(() =>
+        page.getByText("Account deletion is temporarily unavailable", { exact: false }).count(),
+      ).toBe(1);
+      expect(await page.getByLabel("Type DELETE to confirm").isDisabled()).toBe(true);
     } finally {
       await p.close();
     }
@@ -313,6 +363,33 @@ describe("Settings › Connections", () => {
         "That key was already revoked.",
       );
       expect(listed).toEqual([]);
+    } finally {
+      await p.close();
+    }
+  }, 120_000);
+
+  it("says when keys and apps are not switched on, and loads again on Retry", async () => {
+    const user = await service.user();
+    const p = await openSection({ settings: service.settings, section: "connections" });
+    try {
+      const page = p.page;
+      await missing(page, "api_my_oauth_grants");
+      await missing(page, "billing_my_byok_keys");
+      await refuse(page, "api_my_keys", 500, "XX000", "keys are resting");
+      await signInAs(page, user);
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "Connecting apps isn't switched on for this account yet.",
+      );
+      await eventually(() => page.locator("#byok").textContent()).toContain(
+        "Key storage isn't switched on for this account yet — nothing to do here for now.",
+      );
+      await eventually(() => page.locator("#api").textContent()).toContain(
+        "Couldn't load your keys.",
+      );
+      await page.unroute(`${service.serviceUrl}/rpc/v1/api_my_keys`);
+      await page.locator("#api").getByRole("button", { name: "Retry" }).click();
+      await eventually(() => page.locator("#api").textContent()).toContain("No keys yet.");
+      await page.screenshot({ path: "test-results/settings-connections-off.png", fullPage: true });
     } finally {
       await p.close();
     }
