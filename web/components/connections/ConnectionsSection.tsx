@@ -1,9 +1,9 @@
 "use client";
 
-// Settings › Connections: the Slack card and the Notion card, then the pointer to API & MCP.
+// Settings › Connections: the Slack card and the Notion card, the pointer to API & MCP, then
+// API & MCP itself and the account's own AI keys.
 
 import Link from "next/link";
-import { usePageAccount } from "@/components/auth/use-page-account";
 import {
   kAiToolsHeading,
   kAiToolsText,
@@ -12,13 +12,20 @@ import {
   kConnectionsHeading,
   kConnectionsLead,
 } from "@/src/connections";
+import type { AccountContext } from "@/src/account";
+import { useAccountContext, useAuthView } from "@/components/settings/account/use-auth-state";
+import { AiKeysBlock } from "@/components/settings/connections/AiKeysBlock";
+import { ApiAccessBlock } from "@/components/settings/connections/ApiAccessBlock";
 import { NotionCard } from "./NotionCard";
 import { SlackCard } from "./SlackCard";
 import "@/components/auth/auth-pages.css";
 import "./connections.css";
+import "@/components/settings/account/account-section.css";
 
-export function ConnectionsSection() {
-  const context = usePageAccount();
+/** `context`: the account to show; the page's own when not given. */
+export function ConnectionsSection({ context: given }: { context?: AccountContext | null } = {}) {
+  const context = useAccountContext(given);
+  const { view } = useAuthView(context);
   return (
     <div className="connections-section">
       <h1>{kConnectionsHeading}</h1>
@@ -32,6 +39,8 @@ export function ConnectionsSection() {
           {kApiLinkLabel}
         </Link>
       </section>
+      <ApiAccessBlock context={context} view={view} />
+      <AiKeysBlock context={context} view={view} />
     </div>
   );
 }

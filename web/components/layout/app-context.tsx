@@ -13,6 +13,8 @@ export interface AppFrameActions {
   showNote(id: string, options?: { newTab?: boolean }): void;
   newNote(): void;
   reloadNotes(): void;
+  /** Opens the export dialog on every note as an Obsidian vault; absent until the window is made. */
+  exportEverything?(): void;
 }
 
 export interface AppFrameValue {

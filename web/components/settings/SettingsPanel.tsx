@@ -6,7 +6,6 @@
 
 import Link from "next/link";
 import { useEffect, useSyncExternalStore, type ReactNode } from "react";
-import { AccountEntry } from "@/components/account/AccountEntry";
 import { ConnectionsSection } from "@/components/connections/ConnectionsSection";
 import type { ServiceClient } from "@/src/service";
 import type { CloudState } from "@/src/window";
@@ -20,6 +19,7 @@ import {
   type SettingsSectionId,
 } from "@/src/settings";
 import { AboutSection } from "./AboutSection";
+import { AccountSection } from "./account/AccountSection";
 import { AiSection } from "./AiSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { QuickNoteShortcutField } from "./QuickNoteShortcutField";
@@ -51,13 +51,7 @@ export interface SettingsPanelProps {
 function sectionContent(id: SettingsSectionId, props: SettingsPanelProps): ReactNode {
   switch (id) {
     case "account":
-      return (
-        <section className="settings-section" aria-labelledby="settings-account-title">
-          <h1 id="settings-account-title">Account</h1>
-          <AccountEntry />
-          <QuickNoteShortcutField />
-        </section>
-      );
+      return <AccountSection shortcutField={<QuickNoteShortcutField />} />;
     case "ai":
       return <AiSection client={props.client} />;
     case "connections":

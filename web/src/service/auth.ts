@@ -112,6 +112,8 @@ export interface ServiceAuth {
     id: string,
     action: "approve" | "deny",
   ): Promise<ServiceResult<{ redirectUrl: string }>>;
+  /** Removes the signed-in user's consent to an outside app (404 when there is none). */
+  revokeOAuthGrant(clientId: string): Promise<ServiceResult<null>>;
   onChange(listener: AuthListener): () => void;
   /** Ends the refresh timer and the storage watch. */
   stop(): void;
@@ -448,6 +450,15 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
         return typeof redirectUrl === "string"
           ? succeed({ redirectUrl })
           : failWith(0, "bad_answer", kBadAuthorizationAnswerText);
+      }),
+    revokeOAuthGrant: (clientId) =>
+      withToken(async (token) => {
+        const answer = await http.send({
+          method: "DELETE",
+          path: `/auth/v1/user/oauth/grants?client_id=${encodeURIComponent(clientId)}`,
+          accessToken: token,
+        });
+        return answer.ok ? succeed(null) : answer;
       }),
     onChange(listener) {
       listeners.add(listener);

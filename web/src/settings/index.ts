@@ -11,3 +11,12 @@ export * from "./answer";
 export * from "./texts";
 export * from "./shortcuts-table";
 export * from "./version";
+// The Account section, API & MCP and the account's own AI keys: their service calls and texts.
+export * from "./online-call";
+export * from "./account-calls";
+export * from "./account-texts";
+export * from "./api-access-calls";
+export * from "./api-access-texts";
+export * from "./ai-key-calls";
+export * from "./ai-key-texts";
+export * from "./notification-switch";

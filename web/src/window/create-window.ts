@@ -158,6 +158,8 @@ export interface WindowFrame {
     showNote(id: string, options?: { newTab?: boolean }): void;
     newNote(): void;
     reloadNotes(): void;
+    /** The export dialog on every note as an Obsidian vault (Settings › Account). */
+    exportEverything(): void;
   };
 }
 
@@ -480,6 +482,8 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
       newNote: () => actions.newNote(),
       // The registry is read again first: a failed load may have been the folders'.
       reloadNotes: () => void roots.reload().then(() => session.refresh()),
+      exportEverything: () =>
+        exports.window.openDialog({ scope: "everything", format: "obsidian" }),
     },
   };
 

@@ -1,6 +1,6 @@
 // Builds the harness pages (the PDF viewer, pdf.js's own viewer as the benchmark's peer, the
-// layout's view boundary, the diagram renderer, the account sheet) with Vite,
-// outside the static export, so nothing of them ships.
+// layout's view boundary, the diagram renderer, the account sheet, the account and connections
+// settings) with Vite, outside the static export, so nothing of them ships.
 
 import { mkdirSync, readdirSync, rmSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -52,6 +52,7 @@ export async function buildHarness(): Promise<string> {
           boundary: join(here, "boundary.html"),
           diagram: join(here, "diagram.html"),
           account: join(here, "account-sheet.html"),
+          settings: join(here, "settings.html"),
         },
       },
     },

@@ -1,0 +1,124 @@
+// Settings › Account and API & MCP in the real application against a throwaway service: inside
+// the shell the signed-in card has its Sync row with the account badge, the vault export is not
+// offered from the dialog, the e-mail updates switch keeps its value on the service, and a new
+// API key is shown once and then listed by its prefix.
+
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { startService, type TestService, type TestUser } from "../service/start-service";
+import {
+  clickWhenUsable,
+  startApp,
+  waitFor,
+  whenShown,
+  type Browser,
+  type RunningApp,
+} from "./harness";
+import { goTo } from "./window-fixture";
+
+type HookWindow = {
+  __ORVANE_ACCOUNT__?: {
+    signIn(email: string, password: string): Promise<{ ok: boolean }>;
+  };
+};
+
+let service: TestService;
+let user: TestUser;
+let app: RunningApp | undefined;
+
+beforeAll(async () => {
+  service = await startService();
+  user = await service.user();
+});
+afterAll(async () => {
+  await service?.stop();
+});
+afterEach(async () => {
+  await app?.stop();
+  app = undefined;
+});
+
+const signIn = (browser: Browser) =>
+  browser.executeAsync(
+    (mail: string, secret: string, done: (answer?: string) => void) => {
+      const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__;
+      if (!hook) return done("no account hook");
+      hook.signIn(mail, secret).then(
+        (answer) => done(answer.ok ? "signed-in" : "refused"),
+        (error: unknown) => done(String(error)),
+      );
+    },
+    user.email,
+    user.password,
+  );
+
+const text = (browser: Browser, selector: string) =>
+  browser.execute((s: string) => document.querySelector(s)?.textContent ?? null, selector);
+
+describe("Settings › Account in the shell", () => {
+  it("shows the signed-in account with its Sync row and keeps the e-mail updates choice", async () => {
+    app = await startApp({ service });
+    const { browser } = app;
+    await waitFor("the account hook", () =>
+      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
+    );
+    expect(await signIn(browser)).toBe("signed-in");
+    await goTo(browser, "/app/settings/account");
+    await waitFor("the signed-in address", async () =>
+      (await text(browser, ".settings-account-email")) === user.email ? true : null,
+    );
+    const rows = await browser.execute(() =>
+      Array.from(document.querySelectorAll(".settings-account-card dt"), (dt) => dt.textContent),
+    );
+    expect(rows).toEqual(["Email", "Session", "Sync"]);
+    expect(await text(browser, ".settings-account-card .account-badge")).toBe(
+      user.email[0]!.toUpperCase(),
+    );
+
+    const exportAll = await browser.$("button=Export everything as an Obsidian vault (.zip)");
+    expect(await exportAll.isEnabled()).toBe(false);
+    expect(await exportAll.getAttribute("title")).toBe(
+      "This build cannot write files from the dialog.",
+    );
+
+    const updates = () => browser.$('[role=switch][aria-label="Email updates"]');
+    await clickWhenUsable(browser, "the e-mail updates switch", updates);
+    await waitFor("e-mail updates on", async () =>
+      (await (await updates()).getAttribute("aria-checked")) === "true" ? true : null,
+    );
+    await app.screenshot("settings-account-shell");
+    await goTo(browser, "/app/settings/account");
+    await whenShown(browser, "the e-mail updates switch", updates);
+    await waitFor("e-mail updates read back on", async () =>
+      (await (await updates()).getAttribute("aria-checked")) === "true" ? true : null,
+    );
+  });
+
+  it("shows a new API key once, then lists it by its prefix", async () => {
+    app = await startApp({ service });
+    const { browser } = app;
+    await waitFor("the account hook", () =>
+      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
+    );
+    expect(await signIn(browser)).toBe("signed-in");
+    await goTo(browser, "/app/settings/api");
+    const name = () => browser.$("#api input[type=text]");
+    await whenShown(browser, "the key name field", name);
+    await (await name()).setValue("Shell key");
+    await clickWhenUsable(browser, "Create key", () => browser.$("button=Create key"));
+    const shown = () => browser.$(".settings-created-key");
+    await whenShown(browser, "the new key", shown);
+    const key = await (await shown()).getText();
+    expect(key).toMatch(/^orv_[0-9a-f]{64}$/);
+    await waitFor("the key listed by its prefix", async () =>
+      (await text(browser, "#api .settings-key-prefix")) === `${key.slice(0, 12)}…` ? true : null,
+    );
+    await app.screenshot("settings-api-shell");
+    await clickWhenUsable(browser, "Done", () => browser.$("button=Done"));
+    await waitFor("the key hidden", async () =>
+      (await (await shown()).isExisting()) ? null : true,
+    );
+    const stored = await browser.execute(() => JSON.stringify(Object.entries(localStorage)));
+    expect(stored).not.toContain(key);
+    expect(await browser.execute(() => document.body.innerHTML)).not.toContain(key);
+  });
+});
