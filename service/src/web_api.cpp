@@ -121,6 +121,20 @@ std::optional<std::string> static_file_for(const std::string& root, const std::s
   return std::nullopt;
 }
 
+std::optional<std::string> page_file_for(const std::string& root, const std::string& path) {
+  if (auto file = static_file_for(root, path)) return file;
+  // A settings section the export has no page for opens the settings page itself, which tells
+  // the reader that no section has that name.
+  constexpr std::string_view kSettingsPrefix = "/app/settings/";
+  const std::string_view name = std::string_view(path).substr(
+      path.starts_with(kSettingsPrefix) ? kSettingsPrefix.size() : path.size());
+  if (!name.empty() && name != "." && name != ".." &&
+      name.find_first_of("/\\") == std::string_view::npos) {
+    return static_file_for(root, "/app/settings");
+  }
+  return std::nullopt;
+}
+
 std::string service_config_json(const WebApiConfig& config) {
   boost::json::object answer{{"serviceUrl", config.service_url},
                              {"publishableKey", config.publishable_key}};
@@ -154,7 +168,7 @@ HttpResponse handle_web_request(const WebApiConfig& config, const HttpRequest& r
   } else if (request.path.starts_with(kWebApiPrefix)) {
     response = not_found();
   } else if (request.method == "GET" || request.method == "HEAD") {
-    auto file = static_file_for(config.web_root, request.path);
+    auto file = page_file_for(config.web_root, request.path);
     if (!file) {
       auto missing = static_file_for(config.web_root, "/404.html");
       response = not_found();

@@ -42,4 +42,8 @@ bool is_referral_code(const std::string& ref);
 // not a plain path).
 std::optional<std::string> static_file_for(const std::string& root, const std::string& path);
 
+// The file the website answers a page path with: the static file, else for a settings section
+// the export has no page for, the settings page.
+std::optional<std::string> page_file_for(const std::string& root, const std::string& path);
+
 }  // namespace orvane::service

@@ -124,6 +124,33 @@ TEST(StaticPages, ServedFromTheExportAndNothingOutsideIt) {
   fs::remove(root.parent_path() / (root.filename().string() + "-secret.txt"));
 }
 
+TEST(StaticPages, AnUnknownSettingsSectionGetsTheSettingsPage) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/orvane-web-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path root = pattern;
+  fs::create_directories(root / "app" / "settings");
+  std::ofstream(root / "app" / "settings.html") << "settings";
+  std::ofstream(root / "app" / "settings" / "about.html") << "about";
+  std::ofstream(root / "app" / "notes.html") << "notes";
+  const auto page = [&](const std::string& path) {
+    auto file = page_file_for(root.string(), path);
+    return file ? fs::path(*file).filename().string() : std::string("none");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"/app/settings/about", "about.html"},
+      {"/app/settings/nothing", "settings.html"},
+      {"/app/settings", "settings.html"},
+      {"/app/settings/", "settings.html"},
+      {"/app/settings/a/b", "none"},
+      {"/app/settings/..", "none"},
+      {"/app/other", "none"},
+      {"/app/notes", "notes.html"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(page(path), expected) << path;
+  fs::remove_all(root);
+}
+
 TEST(Cors, OnlyAllowListedOriginsAndNeverAWildcard) {
   Api api;
   HttpClient service("127.0.0.1", suite().port());
