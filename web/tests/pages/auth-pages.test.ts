@@ -387,6 +387,33 @@ async function signedInProfile(user: TestUser) {
   return made;
 }
 
+describe("settings addresses on the website", () => {
+  it("answers a section it has no page for with the settings page naming it", async () => {
+    const { context, page } = await signedInProfile(await service.user());
+    try {
+      const reply = await page.goto(`${site}/app/settings/nothing`);
+      expect(reply?.status()).toBe(200);
+      // Shown once the gate has found the session: the links count only when visible.
+      const unknown = page.locator(".settings-unknown");
+      await eventually(() => unknown.getByRole("link").allTextContents()).toEqual([
+        "Account",
+        "AI",
+        "Connections",
+        "Appearance",
+        "About",
+      ]);
+      expect(await unknown.getByText("No settings section named “nothing”.").count()).toBe(1);
+      await page.goto(`${site}/app/settings/editor#x`);
+      await page.waitForURL(`${site}/app/settings/appearance#x`);
+      await eventually(() =>
+        page.locator(".settings-content").getByRole("heading", { name: "Appearance" }).count(),
+      ).toBe(1);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe("the connection cards", () => {
   it("Notion: a connected workspace, a page found, previewed and saved; Slack not set up", async () => {
     const user = await service.user();
