@@ -235,10 +235,12 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
         if (current.access_token !== known?.access_token) settle(current);
         return succeed(current);
       }
+      // A form request: the browser sends it without a preflight round trip first, so the
+      // windows waiting on this refresh wait one round trip, not two.
       const answer = await http.send({
         method: "POST",
         path: "/auth/v1/token?grant_type=refresh_token",
-        body: { refresh_token: current.refresh_token },
+        form: { refresh_token: current.refresh_token },
       });
       if (answer.ok) return adopt(answer.value.body, "TOKEN_REFRESHED");
       if (kSessionOverCodes.has(answer.error.code)) {

@@ -12,6 +12,8 @@ export interface RelayedRequest {
   method: string;
   path: string;
   status: number;
+  /** Date.now() when the service's answer came back to the relay. */
+  answeredAt: number;
 }
 
 export interface Relay {
@@ -50,13 +52,20 @@ export async function startRelay(target: string): Promise<Relay> {
               method: incoming.method ?? "?",
               path: incoming.url ?? "?",
               status: answer.statusCode ?? 0,
+              answeredAt: Date.now(),
             });
             outgoing.writeHead(answer.statusCode ?? 502, answer.headers);
             answer.pipe(outgoing);
           },
         );
         forward.on("error", (error) => {
-          seen.push({ at, method: incoming.method ?? "?", path: incoming.url ?? "?", status: 0 });
+          seen.push({
+            at,
+            method: incoming.method ?? "?",
+            path: incoming.url ?? "?",
+            status: 0,
+            answeredAt: Date.now(),
+          });
           outgoing.writeHead(502, { "content-type": "text/plain" });
           outgoing.end(`relay: ${error.message}`);
         });

@@ -36,7 +36,13 @@ const kWarmFetches = 5;
 /** How far ahead of expiry the windows refresh (the client's rule). */
 const kRefreshAheadMs = 60_000;
 const kSessionKey = "orvane4:service-session";
-const kRefreshPath = "/auth/v1/token?grant_type=refresh_token";
+/** A refresh as the service sees it, whatever else its query carries (the key, in a form request). */
+const isRefresh = (path: string) => {
+  const url = new URL(path, "http://relay");
+  return (
+    url.pathname === "/auth/v1/token" && url.searchParams.get("grant_type") === "refresh_token"
+  );
+};
 
 type HookAnswer = { ok: true; cloud: string } | { ok: false; message: string };
 interface AccountHook {
@@ -293,9 +299,18 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
       );
     }
     const refreshes = relay.seen.filter(
-      (r) => r.at >= armedAt && r.method === "POST" && r.path === kRefreshPath,
+      (r) => r.at >= armedAt && r.method === "POST" && isRefresh(r.path),
     );
-    return { calls, refreshes: refreshes.length, tokens: tokens.size };
+    // What the due moment cost on the wire, bench's own round-trip probes left out.
+    const requests = relay.seen
+      .filter((r) => r.at >= armedAt && !r.path.startsWith("/auth/v1/user?bench"))
+      .map((r) => `${r.method} ${r.path.split("?")[0]}`);
+    if (process.env.ORVANE_BENCH_TIMELINE)
+      for (const r of relay.seen.filter((q) => q.at >= armedAt))
+        console.log(
+          `  +${r.at - due} → +${r.answeredAt - due} ms ${r.method} ${r.path.split("?")[0]} ${r.status}`,
+        );
+    return { calls, refreshes: refreshes.length, tokens: tokens.size, requests };
   } finally {
     await app.stop();
   }
@@ -312,11 +327,16 @@ async function benchFourWindows() {
       `2. ${kWindows} windows whose session fell due together (tokens of ${kTokenSeconds} s)`,
     );
     console.log(
-      "| added delay | refresh requests seen (1 expected) | refresh tokens held after | window: next call, round trip, late (in round trips) |",
+      "| added delay | refresh requests seen (1 expected) | refresh tokens held after | window: next call, round trip, late (in round trips) | requests after the due moment |",
     );
-    console.log("|---|---|---|---|");
+    console.log("|---|---|---|---|---|");
     for (const delay of kDelays) {
-      const { calls, refreshes, tokens } = await fourWindowsDue(service, serviceRelay, user, delay);
+      const { calls, refreshes, tokens, requests } = await fourWindowsDue(
+        service,
+        serviceRelay,
+        user,
+        delay,
+      );
       const windows = calls
         .map(
           (c) =>
@@ -324,7 +344,10 @@ async function benchFourWindows() {
             `(${((c.ms - c.roundTrip) / c.roundTrip).toFixed(1)})`,
         )
         .join("; ");
-      console.log(`| ${delay} ms | ${refreshes} | ${tokens} | ${windows} |`);
+      const counted = new Map<string, number>();
+      for (const r of requests) counted.set(r, (counted.get(r) ?? 0) + 1);
+      const wire = Array.from(counted, ([r, n]) => `${n}× ${r}`).join(", ");
+      console.log(`| ${delay} ms | ${refreshes} | ${tokens} | ${windows} | ${wire} |`);
       if (refreshes === 0) throw new Error("no refresh was seen: the session never fell due");
     }
   } finally {
