@@ -39,8 +39,8 @@ TEST(RefreshForm, AFormRefreshWithTheKeyInTheQueryRotatesAndNamesTheOrigin) {
 TEST(RefreshForm, ARefreshTokenInTheAddressIsRefusedAndLeftUnused) {
   Api api;
   User user = api.new_user("query-refresh");
-  const std::string in_query = std::string(kRefreshPath) + "&refresh_token=" +
-                               percent_encode(user.refresh_token);
+  const std::string in_query =
+      std::string(kRefreshPath) + "&refresh_token=" + percent_encode(user.refresh_token);
   struct Case {
     const char* name;
     std::string body;
@@ -82,23 +82,49 @@ TEST(RefreshForm, RefusalsOfTheFormAndOfTheKeyInTheQuery) {
     std::string code;
   };
   const Case cases[] = {
-      {"a wrong key in the query", key_in_query(kRefreshPath, suite().key + "x"), token,
-       {{"content-type", kFormType}}, 401, "invalid_api_key"},
-      {"no key at all", kRefreshPath, token, {{"content-type", kFormType}}, 401,
+      {"a wrong key in the query",
+       key_in_query(kRefreshPath, suite().key + "x"),
+       token,
+       {{"content-type", kFormType}},
+       401,
        "invalid_api_key"},
+      {"no key at all", kRefreshPath, token, {{"content-type", kFormType}}, 401, "invalid_api_key"},
       {"the key in the query of a password sign-in",
-       key_in_query("/auth/v1/token?grant_type=password"), password_form,
-       {{"content-type", kFormType}}, 401, "invalid_api_key"},
-      {"the key in the query of a user read", "/auth/v1/user?apikey=" + percent_encode(suite().key),
-       "", {{"authorization", "Bearer " + user.access_token}}, 401, "invalid_api_key"},
-      {"a form body on a password sign-in", "/auth/v1/token?grant_type=password", password_form,
-       {{"apikey", suite().key}, {"content-type", kFormType}}, 400, "22P02"},
-      {"a form naming the token twice", key_in_query(kRefreshPath), token + "&" + token,
-       {{"content-type", kFormType}}, 400, "validation_failed"},
-      {"a form without the token", key_in_query(kRefreshPath), "other=1",
-       {{"content-type", kFormType}}, 400, "refresh_token_not_found"},
-      {"a form with a broken escape", key_in_query(kRefreshPath), "refresh_token=%zz",
-       {{"content-type", kFormType}}, 400, "validation_failed"},
+       key_in_query("/auth/v1/token?grant_type=password"),
+       password_form,
+       {{"content-type", kFormType}},
+       401,
+       "invalid_api_key"},
+      {"the key in the query of a user read",
+       "/auth/v1/user?apikey=" + percent_encode(suite().key),
+       "",
+       {{"authorization", "Bearer " + user.access_token}},
+       401,
+       "invalid_api_key"},
+      {"a form body on a password sign-in",
+       "/auth/v1/token?grant_type=password",
+       password_form,
+       {{"apikey", suite().key}, {"content-type", kFormType}},
+       400,
+       "22P02"},
+      {"a form naming the token twice",
+       key_in_query(kRefreshPath),
+       token + "&" + token,
+       {{"content-type", kFormType}},
+       400,
+       "validation_failed"},
+      {"a form without the token",
+       key_in_query(kRefreshPath),
+       "other=1",
+       {{"content-type", kFormType}},
+       400,
+       "refresh_token_not_found"},
+      {"a form with a broken escape",
+       key_in_query(kRefreshPath),
+       "refresh_token=%zz",
+       {{"content-type", kFormType}},
+       400,
+       "validation_failed"},
   };
   for (const auto& c : cases) {
     auto reply = api.send_exact("POST", c.path, c.body, c.headers);
