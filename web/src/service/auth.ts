@@ -217,6 +217,28 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       if (store.read()?.refresh_token !== refreshToken) settleWith();
     });
 
+  // Resolves once the stored session no longer holds `refreshToken` (another window rotated it,
+  // or signed out), with what it holds then; never otherwise, until stopped.
+  const rotatedAway = (refreshToken: string) => {
+    let stop = () => undefined as void;
+    const found = new Promise<ServiceSession | null>((done) => {
+      const check = () => {
+        const stored = store.read();
+        if (stored?.refresh_token === refreshToken) return;
+        stop();
+        done(stored);
+      };
+      stop = store.watch(check);
+      check();
+    });
+    return { found, stop: () => stop() };
+  };
+
+  const takeRotated = (session: ServiceSession | null): ServiceResult<ServiceSession | null> => {
+    if (session?.access_token !== known?.access_token) settle(session);
+    return succeed(session);
+  };
+
   const rotate = (force: boolean): Promise<ServiceResult<ServiceSession | null>> => {
     const seen = store.read();
     if (!seen) return Promise.resolve(succeed(null));
@@ -250,14 +272,20 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       return answer;
     };
     const locks = deps.locks();
-    // Asked first without waiting, so a window knows whether another one held the lock.
+    // Asked first without waiting, so a window knows whether another one held the lock. One
+    // that waits takes the other window's new session as soon as its storage shows it: the lock
+    // is handed on a moment later, and only decides who rotates, which is settled by then. Its
+    // turn with the lock, when it comes, finds the new session and sends nothing.
     const underLock = async (held: WebLocks) => {
       const first = await held.request<ServiceResult<ServiceSession | null> | null>(
         kRefreshLockName,
         { ifAvailable: true },
         (lock) => (lock ? work(false) : Promise.resolve(null)),
       );
-      return first ?? held.request(kRefreshLockName, () => work(true));
+      if (first) return first;
+      const early = rotatedAway(seen.refresh_token);
+      const turn = held.request(kRefreshLockName, () => work(true));
+      return Promise.race([turn, early.found.then(takeRotated)]).finally(early.stop);
     };
     refreshing = (locks ? underLock(locks) : work(false)).finally(() => {
       refreshing = null;

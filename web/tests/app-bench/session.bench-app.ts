@@ -54,6 +54,8 @@ interface AccountHook {
 type BenchWindow = {
   __ORVANE_ACCOUNT__?: AccountHook;
   __benchNext?: { ms: number; at: number; answer: HookAnswer | string } | null;
+  /** When (Date.now()) this window's next call started and the rotated session reached it. */
+  __benchHeard?: { fired?: number; storage?: number };
 };
 
 const fixed = (ms: number) => ms.toFixed(1);
@@ -269,7 +271,13 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
       await browser.execute((at: number) => {
         const page = window as unknown as BenchWindow;
         page.__benchNext = null;
+        const heard: NonNullable<BenchWindow["__benchHeard"]> = {};
+        page.__benchHeard = heard;
+        addEventListener("storage", (event) => {
+          if (event.key === "orvane4:service-session") heard.storage ??= Date.now();
+        });
         setTimeout(() => {
+          heard.fired = Date.now();
           const started = performance.now();
           const record = (answer: HookAnswer | string) =>
             (page.__benchNext = { ms: performance.now() - started, at: Date.now(), answer });
@@ -287,6 +295,16 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
         throw new Error(`window ${k + 1}'s next call: ${JSON.stringify(next.answer)}`);
       }
       calls.push({ window: k + 1, ms: next.ms, roundTrip: roundTrips[k]! });
+      if (process.env.ORVANE_BENCH_TIMELINE) {
+        const heard = await browser.execute(
+          () => (window as unknown as BenchWindow).__benchHeard ?? {},
+        );
+        const after = (at?: number) => (at === undefined ? "—" : `+${at - due}`);
+        console.log(
+          `  window ${k + 1}: call started ${after(heard.fired)}, storage event ` +
+            `${after(heard.storage)}, answered ${after(next.at)} ms`,
+        );
+      }
     }
     const tokens = new Set<string>();
     for (const handle of handles) {

@@ -20,14 +20,30 @@ export const kTestSettings: ServiceSettings = {
 
 export const nodeCrypto = webcrypto as unknown as PkceCrypto;
 
-/** Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. */
-export function testLocks(): WebLocks & { requests: string[] } {
+export type TestLocks = WebLocks & {
+  requests: string[];
+  /** With `slowHandOver`: lets the requests waiting now have the lock in their turn. */
+  handOn(): void;
+};
+
+/**
+ * Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. With
+ * `slowHandOver`, a request that had to wait gets the lock only after `handOn()`, as a lock
+ * handed on between the webview's processes may reach a window after the holder's write did.
+ */
+export function testLocks(options: { slowHandOver?: boolean } = {}): TestLocks {
   const tails = new Map<string, Promise<unknown>>();
   // Requests held or waiting, per name: `ifAvailable` is refused while there is any.
   const taken = new Map<string, number>();
   const requests: string[] = [];
+  const gates: Array<() => void> = [];
+  const gate = () =>
+    options.slowHandOver ? new Promise<void>((open) => gates.push(open)) : Promise.resolve();
   return {
     requests,
+    handOn() {
+      for (const open of gates.splice(0)) open();
+    },
     request<T>(
       name: string,
       second: { ifAvailable: true } | (() => Promise<T>),
@@ -37,8 +53,10 @@ export function testLocks(): WebLocks & { requests: string[] } {
       const callback = typeof second === "function" ? second : third!;
       if (typeof second !== "function" && second.ifAvailable && (taken.get(name) ?? 0) > 0)
         return Promise.resolve().then(() => callback(null));
+      const waits = (taken.get(name) ?? 0) > 0;
       taken.set(name, (taken.get(name) ?? 0) + 1);
       const turn = (tails.get(name) ?? Promise.resolve())
+        .then(() => (waits ? gate() : undefined))
         .then(() => callback({ name }))
         .finally(() => taken.set(name, taken.get(name)! - 1));
       tails.set(
@@ -47,12 +65,12 @@ export function testLocks(): WebLocks & { requests: string[] } {
       );
       return turn;
     },
-  } as WebLocks & { requests: string[] };
+  } as TestLocks;
 }
 
 export interface SharedBrowser {
   storage: MemoryStorage;
-  locks: ReturnType<typeof testLocks>;
+  locks: TestLocks;
   /** Hands the held-back writes to the other windows (a lagging browser only). */
   deliver(): void;
   /** A window over the shared storage and locks. */
@@ -84,14 +102,17 @@ export const stillClock: Clock = {
   after: () => () => undefined,
 };
 
-export function sharedBrowser(options: { lagging?: boolean } = {}): SharedBrowser {
+/** `slowHandOver`: see `testLocks`. */
+export function sharedBrowser(
+  options: { lagging?: boolean; slowHandOver?: boolean } = {},
+): SharedBrowser {
   const base = memoryStorage();
   const watchers = new Set<{ owner: number; listener: (key: string | null) => void }>();
   // Each window's own copy of the storage, when writes reach the others late.
   const copies = new Map<number, Map<string, string>>();
   const held: Array<() => void> = [];
   let windows = 0;
-  const locks = testLocks();
+  const locks = testLocks({ slowHandOver: options.slowHandOver ?? false });
   const browserLags = options.lagging ?? false;
   const notify = (writer: number, key: string, value: string | null) => {
     const reach = () => {
