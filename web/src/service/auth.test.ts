@@ -113,6 +113,17 @@ describe("the shared session", () => {
     expect(heard).toEqual(["TOKEN_REFRESHED"]);
   });
 
+  it("a refresh answers once its work is done, before the lock is taken back", async () => {
+    const service = fakeAuthService();
+    const browser = sharedBrowser({ slowRelease: true });
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 30, kNow)));
+    const page = browser.openWindow({ fetch: service.fetch, now: () => kNow });
+    const answer = await page.auth.session();
+    expect(answer.ok && answer.value?.refresh_token).toBe("refresh-2");
+    browser.locks.handOn();
+    expect(service.refreshes).toBe(1);
+  });
+
   it("a window that waited rotates the token itself once the holder's session does not come", async () => {
     const service = fakeAuthService();
     const browser = sharedBrowser({ lagging: true });

@@ -272,21 +272,32 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       return answer;
     };
     const locks = deps.locks();
+    type Answer = ServiceResult<ServiceSession | null>;
     // Asked first without waiting, so a window knows whether another one held the lock. One
     // that waits takes the other window's new session as soon as its storage shows it: the lock
     // is handed on a moment later, and only decides who rotates, which is settled by then. Its
-    // turn with the lock, when it comes, finds the new session and sends nothing.
-    const underLock = async (held: WebLocks) => {
-      const first = await held.request<ServiceResult<ServiceSession | null> | null>(
-        kRefreshLockName,
-        { ifAvailable: true },
-        (lock) => (lock ? work(false) : Promise.resolve(null)),
-      );
-      if (first) return first;
-      const early = rotatedAway(seen.refresh_token);
-      const turn = held.request(kRefreshLockName, () => work(true));
-      return Promise.race([turn, early.found.then(takeRotated)]).finally(early.stop);
-    };
+    // turn with the lock, when it comes, finds the new session and sends nothing. Either way
+    // the answer goes out the moment the work is done: the lock is given back to the browser
+    // after, which costs a trip between the webview's processes this window need not wait for.
+    const underLock = (held: WebLocks) =>
+      new Promise<Answer>((done, fail) => {
+        const run = (waited: boolean) =>
+          work(waited).then((answer) => {
+            done(answer);
+            return answer;
+          });
+        held
+          .request<Answer | null>(kRefreshLockName, { ifAvailable: true }, (lock) =>
+            lock ? run(false) : Promise.resolve(null),
+          )
+          .then((first) => {
+            if (first) return;
+            const early = rotatedAway(seen.refresh_token);
+            void early.found.then((session) => done(takeRotated(session)));
+            return held.request(kRefreshLockName, () => run(true)).finally(early.stop);
+          })
+          .catch(fail);
+      });
     refreshing = (locks ? underLock(locks) : work(false)).finally(() => {
       refreshing = null;
     });

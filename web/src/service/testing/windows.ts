@@ -22,7 +22,7 @@ export const nodeCrypto = webcrypto as unknown as PkceCrypto;
 
 export type TestLocks = WebLocks & {
   requests: string[];
-  /** With `slowHandOver`: lets the requests waiting now have the lock in their turn. */
+  /** Opens what `slowHandOver` and `slowRelease` hold back now. */
   handOn(): void;
 };
 
@@ -30,15 +30,18 @@ export type TestLocks = WebLocks & {
  * Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. With
  * `slowHandOver`, a request that had to wait gets the lock only after `handOn()`, as a lock
  * handed on between the webview's processes may reach a window after the holder's write did.
+ * With `slowRelease`, a request's promise settles only after `handOn()`, as the browser's does
+ * once its lock manager has the lock back.
  */
-export function testLocks(options: { slowHandOver?: boolean } = {}): TestLocks {
+export function testLocks(
+  options: { slowHandOver?: boolean; slowRelease?: boolean } = {},
+): TestLocks {
   const tails = new Map<string, Promise<unknown>>();
   // Requests held or waiting, per name: `ifAvailable` is refused while there is any.
   const taken = new Map<string, number>();
   const requests: string[] = [];
   const gates: Array<() => void> = [];
-  const gate = () =>
-    options.slowHandOver ? new Promise<void>((open) => gates.push(open)) : Promise.resolve();
+  const gate = () => new Promise<void>((open) => gates.push(open));
   return {
     requests,
     handOn() {
@@ -56,14 +59,15 @@ export function testLocks(options: { slowHandOver?: boolean } = {}): TestLocks {
       const waits = (taken.get(name) ?? 0) > 0;
       taken.set(name, (taken.get(name) ?? 0) + 1);
       const turn = (tails.get(name) ?? Promise.resolve())
-        .then(() => (waits ? gate() : undefined))
+        .then(() => (waits && options.slowHandOver ? gate() : undefined))
         .then(() => callback({ name }))
         .finally(() => taken.set(name, taken.get(name)! - 1));
       tails.set(
         name,
         turn.catch(() => undefined),
       );
-      return turn;
+      // The callback's answer reaches the requester only once the lock manager took it back.
+      return options.slowRelease ? turn.then((answer) => gate().then(() => answer)) : turn;
     },
   } as TestLocks;
 }
@@ -102,9 +106,9 @@ export const stillClock: Clock = {
   after: () => () => undefined,
 };
 
-/** `slowHandOver`: see `testLocks`. */
+/** `slowHandOver`, `slowRelease`: see `testLocks`. */
 export function sharedBrowser(
-  options: { lagging?: boolean; slowHandOver?: boolean } = {},
+  options: { lagging?: boolean; slowHandOver?: boolean; slowRelease?: boolean } = {},
 ): SharedBrowser {
   const base = memoryStorage();
   const watchers = new Set<{ owner: number; listener: (key: string | null) => void }>();
@@ -112,7 +116,10 @@ export function sharedBrowser(
   const copies = new Map<number, Map<string, string>>();
   const held: Array<() => void> = [];
   let windows = 0;
-  const locks = testLocks({ slowHandOver: options.slowHandOver ?? false });
+  const locks = testLocks({
+    slowHandOver: options.slowHandOver ?? false,
+    slowRelease: options.slowRelease ?? false,
+  });
   const browserLags = options.lagging ?? false;
   const notify = (writer: number, key: string, value: string | null) => {
     const reach = () => {
