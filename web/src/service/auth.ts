@@ -220,7 +220,7 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
   // Resolves once the stored session no longer holds `refreshToken` (another window rotated it,
   // or signed out), with what it holds then; never otherwise, until stopped.
   const rotatedAway = (refreshToken: string) => {
-    let stop = () => undefined as void;
+    let stop: () => void = () => undefined;
     const found = new Promise<ServiceSession | null>((done) => {
       const check = () => {
         const stored = store.read();
