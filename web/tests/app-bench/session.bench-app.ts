@@ -10,8 +10,12 @@
 // 2. Four windows holding one session that falls due in all of them at the same moment (a
 //    service whose tokens last ORVANE_BENCH_TOKEN_SECONDS, 68 by default: due 8 s after the
 //    sign-in, as the windows refresh 60 s ahead): the refresh requests the service saw (one
-//    expected), and how late each window's next call (made at that moment) is against one
-//    round trip measured in that window.
+//    expected), how late each window's next call (made at that moment) is against one round
+//    trip measured in that window (target: at most one round trip), and every request the
+//    relay passed on after that moment (preflights included). ORVANE_BENCH_TIMELINE=1 also
+//    prints when each of those requests reached the relay and was answered, and when each
+//    window's call started, heard the new session (its storage event) and was answered, in ms
+//    after the due moment.
 // Figures are printed; nothing is asserted about time. Anything that keeps a figure from being
 // taken fails the run. ORVANE_BENCH_RUNS sets the starts per delay (5).
 
