@@ -1,14 +1,31 @@
 #include "auth_api.hpp"
 
 #include "auth_flows.hpp"
+#include "form_fields.hpp"
+#include "routes.hpp"
 
 namespace orvane::service {
 
 namespace json = boost::json;
 
+bool is_refresh_request(const HttpRequest& request) {
+  return request.method == "POST" && request.path == kTokenPath &&
+         request.query_value("grant_type") == "refresh_token";
+}
+
+namespace {
+
+// A refresh's body may be form-encoded; every other request's is JSON.
+Outcome<json::object> auth_body(const HttpRequest& request) {
+  if (is_refresh_request(request) && has_form_body(request)) return form_object(request.body);
+  return body_object(request);
+}
+
+}  // namespace
+
 HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& request,
                                  const std::string& path) {
-  auto body = body_object(request);
+  auto body = auth_body(request);
   if (!body) return error_response(body.error());
   const std::string& method = request.method;
   if (path == "signup" && method == "POST")
@@ -16,7 +33,12 @@ HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& req
   if (path == "token" && method == "POST") {
     std::string grant = request.query_value("grant_type").value_or("");
     if (grant == "password") return outcome_response(password_grant(context, *body));
-    if (grant == "refresh_token") return outcome_response(refresh_grant(context, *body));
+    if (grant == "refresh_token") {
+      // A token in an address ends up in histories and logs along the way: not taken.
+      if (request.query_value("refresh_token"))
+        return error_response(api_error(400, "validation_failed", kRefreshTokenInQuery));
+      return outcome_response(refresh_grant(context, *body));
+    }
     if (grant == "id_token") return outcome_response(id_token_grant(context, *body));
     if (grant == "pkce") {
       return outcome_response(use_link(context, string_field(*body, "auth_code"), {},

@@ -25,8 +25,15 @@ inline constexpr const char* kProviderDisabled = "Unsupported provider: provider
 inline constexpr const char* kRefreshNotFound = "Invalid Refresh Token: Refresh Token Not Found";
 inline constexpr const char* kRefreshReused = "Invalid Refresh Token: Already Used";
 inline constexpr const char* kUnsupportedGrant = "Unsupported grant type";
+inline constexpr const char* kRefreshTokenInQuery =
+    "A refresh token is read only from the request body, never from its address";
 inline constexpr const char* kAuthorizationUnknown = "Authorization request not found or expired";
 inline constexpr const char* kUnknownClient = "Unknown OAuth client or redirect address";
+
+// Whether the request is a token refresh (POST /auth/v1/token?grant_type=refresh_token). A page
+// sends it as a request the browser needs no preflight for: a form-encoded body and the public
+// key in the query rather than in a header. Its JSON form is still answered.
+bool is_refresh_request(const HttpRequest& request);
 
 // `path` is what follows /auth/v1/.
 HttpResponse handle_auth_request(ServiceContext& context, const HttpRequest& request,

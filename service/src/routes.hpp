@@ -12,6 +12,7 @@ inline constexpr std::string_view kHealthPath = "/health";
 inline constexpr std::string_view kAuthPrefix = "/auth/v1/";
 inline constexpr std::string_view kProviderSignInPath = "/auth/v1/authorize";
 inline constexpr std::string_view kProviderReturnPath = "/auth/v1/callback";
+inline constexpr std::string_view kTokenPath = "/auth/v1/token";
 inline constexpr std::string_view kRestRoot = "/rest/v1";  // the listing of tables, procedures
 inline constexpr std::string_view kRestPrefix = "/rest/v1/";
 inline constexpr std::string_view kRpcPrefix = "/rpc/v1/";

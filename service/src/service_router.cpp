@@ -15,6 +15,15 @@ namespace {
 
 constexpr const char* kNoRoute = "No such route";
 
+// The publishable key a request presents: its `apikey` header, or for a token refresh the
+// query's `apikey`, which lets the page send the refresh without a custom header (and so
+// without a preflight). The key is public; no secret is ever read from a query.
+std::string presented_key(const HttpRequest& request) {
+  std::string key = request.header("apikey");
+  if (key.empty() && is_refresh_request(request)) key = request.query_value("apikey").value_or("");
+  return key;
+}
+
 HttpResponse route(ServiceContext& context, const HttpRequest& request) {
   const std::string& path = request.path;
   if (path == kHealthPath) return json_response(200, json::value({{"ok", true}}));
@@ -27,7 +36,7 @@ HttpResponse route(ServiceContext& context, const HttpRequest& request) {
   if (request.method == "GET" && (path == kProviderSignInPath || path == kProviderReturnPath)) {
     return handle_auth_request(context, request, std::string(after_prefix(path, kAuthPrefix)));
   }
-  if (!equal_constant_time(request.header("apikey"), context.config.publishable_key)) {
+  if (!equal_constant_time(presented_key(request), context.config.publishable_key)) {
     return error_response(api_error(401, "invalid_api_key", kInvalidApiKey));
   }
   if (path.starts_with(kAuthPrefix)) {

@@ -134,6 +134,12 @@ HttpReply Api::send(const std::string& method, const std::string& path, const js
   return client_.send(method, path, body.is_null() ? "" : json::serialize(body), headers);
 }
 
+HttpReply Api::send_exact(const std::string& method, const std::string& path,
+                          const std::string& body,
+                          const std::map<std::string, std::string>& headers) {
+  return client_.send(method, path, body, headers);
+}
+
 HttpReply Api::rpc(const User& user, const std::string& name, const json::value& args) {
   return send("POST", "/rpc/v1/" + name, args, user.access_token);
 }

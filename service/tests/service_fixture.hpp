@@ -62,6 +62,9 @@ class Api {
   HttpReply send(const std::string& method, const std::string& path,
                  const boost::json::value& body = nullptr, const std::string& token = "",
                  std::map<std::string, std::string> headers = {});
+  // A request exactly as given: this body, these headers and no others (no key is added).
+  HttpReply send_exact(const std::string& method, const std::string& path, const std::string& body,
+                       const std::map<std::string, std::string>& headers);
   HttpReply rpc(const User& user, const std::string& name, const boost::json::value& args);
   // A POST to the website listener (the suite's, or `web_port`'s) with the user's token.
   HttpReply web(const User& user, const std::string& path, uint16_t web_port = 0);

@@ -86,6 +86,44 @@ describe("the shared session", () => {
     expect(JSON.parse(browser.storage.getItem(kSessionKey)!).refresh_token).toBe("refresh-2");
   });
 
+  it("a waiting window goes on with the new session as its storage shows it, before the lock reaches it", async () => {
+    const service = fakeAuthService();
+    const browser = sharedBrowser({ slowHandOver: true });
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 30, kNow)));
+    const [first, second] = [0, 1].map(() =>
+      browser.openWindow({ fetch: service.fetch, now: () => kNow }),
+    );
+    const heard: string[] = [];
+    second!.auth.onChange((event) => heard.push(event));
+    service.hold();
+    const answers = Promise.all([first!.auth.session(), second!.auth.session()]);
+    await tick();
+    service.release();
+    // The lock is not handed on yet: the second window answers from the storage event alone.
+    const [a, b] = await answers;
+    expect(a.ok && a.value?.refresh_token).toBe("refresh-2");
+    expect(b.ok && b.value?.refresh_token).toBe("refresh-2");
+    expect(heard).toEqual(["TOKEN_REFRESHED"]);
+    // Its turn with the lock, when it comes, sends nothing.
+    browser.locks.handOn();
+    await tick();
+    await tick();
+    expect(service.refreshes).toBe(1);
+    expect(service.seen.filter((r) => r.includes("grant_type=refresh_token"))).toHaveLength(1);
+    expect(heard).toEqual(["TOKEN_REFRESHED"]);
+  });
+
+  it("a refresh answers once its work is done, before the lock is taken back", async () => {
+    const service = fakeAuthService();
+    const browser = sharedBrowser({ slowRelease: true });
+    browser.storage.setItem(kSessionKey, JSON.stringify(service.sessionFor("ada", 30, kNow)));
+    const page = browser.openWindow({ fetch: service.fetch, now: () => kNow });
+    const answer = await page.auth.session();
+    expect(answer.ok && answer.value?.refresh_token).toBe("refresh-2");
+    browser.locks.handOn();
+    expect(service.refreshes).toBe(1);
+  });
+
   it("a window that waited rotates the token itself once the holder's session does not come", async () => {
     const service = fakeAuthService();
     const browser = sharedBrowser({ lagging: true });

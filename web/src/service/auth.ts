@@ -219,6 +219,28 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       if (store.read()?.refresh_token !== refreshToken) settleWith();
     });
 
+  // Resolves once the stored session no longer holds `refreshToken` (another window rotated it,
+  // or signed out), with what it holds then; never otherwise, until stopped.
+  const rotatedAway = (refreshToken: string) => {
+    let stop: () => void = () => undefined;
+    const found = new Promise<ServiceSession | null>((done) => {
+      const check = () => {
+        const stored = store.read();
+        if (stored?.refresh_token === refreshToken) return;
+        stop();
+        done(stored);
+      };
+      stop = store.watch(check);
+      check();
+    });
+    return { found, stop: () => stop() };
+  };
+
+  const takeRotated = (session: ServiceSession | null): ServiceResult<ServiceSession | null> => {
+    if (session?.access_token !== known?.access_token) settle(session);
+    return succeed(session);
+  };
+
   const rotate = (force: boolean): Promise<ServiceResult<ServiceSession | null>> => {
     const seen = store.read();
     if (!seen) return Promise.resolve(succeed(null));
@@ -237,10 +259,12 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
         if (current.access_token !== known?.access_token) settle(current);
         return succeed(current);
       }
+      // A form request: the browser sends it without a preflight round trip first, so the
+      // windows waiting on this refresh wait one round trip, not two.
       const answer = await http.send({
         method: "POST",
         path: "/auth/v1/token?grant_type=refresh_token",
-        body: { refresh_token: current.refresh_token },
+        form: { refresh_token: current.refresh_token },
       });
       if (answer.ok) return adopt(answer.value.body, "TOKEN_REFRESHED");
       if (kSessionOverCodes.has(answer.error.code)) {
@@ -250,15 +274,32 @@ export function createServiceAuth(deps: AuthDeps): ServiceAuth {
       return answer;
     };
     const locks = deps.locks();
-    // Asked first without waiting, so a window knows whether another one held the lock.
-    const underLock = async (held: WebLocks) => {
-      const first = await held.request<ServiceResult<ServiceSession | null> | null>(
-        kRefreshLockName,
-        { ifAvailable: true },
-        (lock) => (lock ? work(false) : Promise.resolve(null)),
-      );
-      return first ?? held.request(kRefreshLockName, () => work(true));
-    };
+    type Answer = ServiceResult<ServiceSession | null>;
+    // Asked first without waiting, so a window knows whether another one held the lock. One
+    // that waits takes the other window's new session as soon as its storage shows it: the lock
+    // is handed on a moment later, and only decides who rotates, which is settled by then. Its
+    // turn with the lock, when it comes, finds the new session and sends nothing. Either way
+    // the answer goes out the moment the work is done: the lock is given back to the browser
+    // after, which costs a trip between the webview's processes this window need not wait for.
+    const underLock = (held: WebLocks) =>
+      new Promise<Answer>((done, fail) => {
+        const run = (waited: boolean) =>
+          work(waited).then((answer) => {
+            done(answer);
+            return answer;
+          });
+        held
+          .request<Answer | null>(kRefreshLockName, { ifAvailable: true }, (lock) =>
+            lock ? run(false) : Promise.resolve(null),
+          )
+          .then((first) => {
+            if (first) return;
+            const early = rotatedAway(seen.refresh_token);
+            void early.found.then((session) => done(takeRotated(session)));
+            return held.request(kRefreshLockName, () => run(true)).finally(early.stop);
+          })
+          .catch(fail);
+      });
     refreshing = (locks ? underLock(locks) : work(false)).finally(() => {
       refreshing = null;
     });

@@ -1,7 +1,15 @@
 // Requests to the service in its wire contract: the publishable key in `apikey`, a signed-in
 // request's token as `authorization: Bearer`, JSON both ways, nothing cached. An answer is its
 // JSON value, or the service's error object as a failure value; a request that never got an
-// answer fails with status 0. Tokens go only into headers, never into a message.
+// answer fails with status 0. Tokens go only into headers or a body, never into an address or
+// a message.
+//
+// A form request is the one exception to the headers: the page runs on its own scheme and the
+// service on another origin, so every request with a header of the page's own (or a JSON body)
+// costs the browser a preflight round trip first. A form request carries no such header — the
+// publishable key, which is public, rides in the query and the fields go form-encoded — so the
+// browser sends it at once. It is for the token refresh, whose one secret travels in the body;
+// it can carry no access token.
 
 import {
   errorFromAnswer,
@@ -22,19 +30,41 @@ export interface ServiceAnswer<T = unknown> {
   body: T;
 }
 
-export interface ServiceRequest {
+interface RequestBase {
   method: "GET" | "POST" | "PUT" | "DELETE";
   /** The path below the service's address, with its query: `/auth/v1/token?grant_type=password`. */
   path: string;
-  /** A JSON value, or raw bytes with `contentType`. */
-  body?: unknown;
-  contentType?: string;
-  accessToken?: string | null;
   /** How the answer's body is read: JSON (the default) or as a Blob (stored files). */
   answer?: "json" | "blob";
   signal?: AbortSignal;
   /** "manual": a redirect is answered as a success with no body, never followed. */
   redirect?: "manual";
+}
+
+export interface HeaderRequest extends RequestBase {
+  /** A JSON value, or raw bytes with `contentType`. */
+  body?: unknown;
+  contentType?: string;
+  accessToken?: string | null;
+  form?: undefined;
+}
+
+/** Sent without a preflight: the key in the query, `form` form-encoded, no header of its own. */
+export interface FormRequest extends RequestBase {
+  method: "POST";
+  form: Record<string, string>;
+  body?: undefined;
+  contentType?: undefined;
+  accessToken?: undefined;
+}
+
+export type ServiceRequest = HeaderRequest | FormRequest;
+
+export const kFormContentType = "application/x-www-form-urlencoded";
+
+/** `path` with the publishable key added to its query. */
+function withKeyInQuery(path: string, key: string): string {
+  return `${path}${path.includes("?") ? "&" : "?"}apikey=${encodeURIComponent(key)}`;
 }
 
 export interface ServiceHttp {
@@ -46,22 +76,12 @@ export function createServiceHttp(settings: ServiceSettings, fetchFn: typeof fet
   return {
     settings,
     async send<T>(request: ServiceRequest) {
-      const headers: Record<string, string> = { apikey: settings.publishableKey };
-      if (request.accessToken) headers.authorization = `Bearer ${request.accessToken}`;
-      let body: BodyInit | undefined;
-      if (request.body instanceof Blob || request.body instanceof ArrayBuffer) {
-        body = request.body;
-        headers["content-type"] = request.contentType ?? "application/octet-stream";
-      } else if (request.body instanceof Uint8Array) {
-        body = new Blob([request.body as Uint8Array<ArrayBuffer>]);
-        headers["content-type"] = request.contentType ?? "application/octet-stream";
-      } else if (request.body !== undefined) {
-        body = JSON.stringify(request.body);
-        headers["content-type"] = "application/json";
-      }
+      const { path, headers, body } = request.form
+        ? formParts(request, settings.publishableKey)
+        : headerParts(request, settings.publishableKey);
       let response: Response;
       try {
-        response = await fetchFn(settings.serviceUrl + request.path, {
+        response = await fetchFn(settings.serviceUrl + path, {
           method: request.method,
           headers,
           body,
@@ -83,6 +103,32 @@ export function createServiceHttp(settings: ServiceSettings, fetchFn: typeof fet
       return readAnswer<T>(response, request.answer ?? "json");
     },
   };
+}
+
+/** What a form request sends: no header but its form content type, which the browser allows. */
+function formParts(request: FormRequest, key: string) {
+  return {
+    path: withKeyInQuery(request.path, key),
+    headers: { "content-type": kFormContentType } as Record<string, string>,
+    body: new URLSearchParams(request.form).toString() as BodyInit,
+  };
+}
+
+function headerParts(request: HeaderRequest, key: string) {
+  const headers: Record<string, string> = { apikey: key };
+  if (request.accessToken) headers.authorization = `Bearer ${request.accessToken}`;
+  let body: BodyInit | undefined;
+  if (request.body instanceof Blob || request.body instanceof ArrayBuffer) {
+    body = request.body;
+    headers["content-type"] = request.contentType ?? "application/octet-stream";
+  } else if (request.body instanceof Uint8Array) {
+    body = new Blob([request.body as Uint8Array<ArrayBuffer>]);
+    headers["content-type"] = request.contentType ?? "application/octet-stream";
+  } else if (request.body !== undefined) {
+    body = JSON.stringify(request.body);
+    headers["content-type"] = "application/json";
+  }
+  return { path: request.path, headers, body };
 }
 
 async function readAnswer<T>(

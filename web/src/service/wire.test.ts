@@ -17,7 +17,12 @@ function recorded(answer: (url: URL) => Response) {
       url: url.toString(),
       method: init?.method ?? "GET",
       headers: { ...(init?.headers as Record<string, string>) },
-      body: typeof init?.body === "string" ? JSON.parse(init.body) : (init?.body ?? null),
+      body:
+        typeof init?.body !== "string"
+          ? (init?.body ?? null)
+          : init.body.startsWith("{")
+            ? JSON.parse(init.body)
+            : Object.fromEntries(new URLSearchParams(init.body)),
     });
     return answer(url);
   };
@@ -51,6 +56,30 @@ describe("the wire form", () => {
           "content-type": "application/json",
         },
         body: query,
+      },
+    ]);
+  });
+
+  it("rotates the token in a form request: the key in the query, the token in the body alone", async () => {
+    const rotated = {
+      ...testSession("u1", "tok-2"),
+      refresh_token: "r-2",
+      expires_at: 4_000_000_000,
+    };
+    const { requests, fetchFn } = recorded(() => jsonAnswer(200, rotated));
+    const browser = sharedBrowser();
+    browser.storage.setItem(kSessionKey, JSON.stringify({ ...session, refresh_token: "r-1" }));
+    const client = browser.openWindow({ fetch: fetchFn });
+    const answer = await client.auth.refresh();
+    expect(answer.ok && answer.value?.refresh_token).toBe("r-2");
+    expect(requests).toEqual([
+      {
+        url:
+          `${kTestSettings.serviceUrl}/auth/v1/token?grant_type=refresh_token` +
+          `&apikey=${kTestSettings.publishableKey}`,
+        method: "POST",
+        headers: { "content-type": "application/x-www-form-urlencoded" },
+        body: { refresh_token: "r-1" },
       },
     ]);
   });

@@ -12,7 +12,7 @@ export interface RelayedRequest {
   method: string;
   path: string;
   status: number;
-  /** Date.now() when its answer came back. */
+  /** Date.now() when the service's answer came back to the relay. */
   answeredAt: number;
 }
 

@@ -10,8 +10,12 @@
 // 2. Four windows holding one session that falls due in all of them at the same moment (a
 //    service whose tokens last ORVANE_BENCH_TOKEN_SECONDS, 68 by default: due 8 s after the
 //    sign-in, as the windows refresh 60 s ahead): the refresh requests the service saw (one
-//    expected), and how late each window's next call (made at that moment) is against one
-//    round trip measured in that window.
+//    expected), how late each window's next call (made at that moment) is against one round
+//    trip measured in that window (target: at most one round trip), and every request the
+//    relay passed on after that moment (preflights included). ORVANE_BENCH_TIMELINE=1 also
+//    prints when each of those requests reached the relay and was answered, and when each
+//    window's call started, heard the new session (its storage event) and was answered, in ms
+//    after the due moment.
 // Figures are printed; nothing is asserted about time. Anything that keeps a figure from being
 // taken fails the run. ORVANE_BENCH_RUNS sets the starts per delay (5).
 
@@ -36,7 +40,13 @@ const kWarmFetches = 5;
 /** How far ahead of expiry the windows refresh (the client's rule). */
 const kRefreshAheadMs = 60_000;
 const kSessionKey = "orvane4:service-session";
-const kRefreshPath = "/auth/v1/token?grant_type=refresh_token";
+/** A refresh as the service sees it, whatever else its query carries (the key, in a form request). */
+const isRefresh = (path: string) => {
+  const url = new URL(path, "http://relay");
+  return (
+    url.pathname === "/auth/v1/token" && url.searchParams.get("grant_type") === "refresh_token"
+  );
+};
 
 type HookAnswer = { ok: true; cloud: string } | { ok: false; message: string };
 interface AccountHook {
@@ -48,6 +58,8 @@ interface AccountHook {
 type BenchWindow = {
   __ORVANE_ACCOUNT__?: AccountHook;
   __benchNext?: { ms: number; at: number; answer: HookAnswer | string } | null;
+  /** When (Date.now()) this window's next call started and the rotated session reached it. */
+  __benchHeard?: { fired?: number; storage?: number };
 };
 
 const fixed = (ms: number) => ms.toFixed(1);
@@ -263,7 +275,13 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
       await browser.execute((at: number) => {
         const page = window as unknown as BenchWindow;
         page.__benchNext = null;
+        const heard: NonNullable<BenchWindow["__benchHeard"]> = {};
+        page.__benchHeard = heard;
+        addEventListener("storage", (event) => {
+          if (event.key === "orvane4:service-session") heard.storage ??= Date.now();
+        });
         setTimeout(() => {
+          heard.fired = Date.now();
           const started = performance.now();
           const record = (answer: HookAnswer | string) =>
             (page.__benchNext = { ms: performance.now() - started, at: Date.now(), answer });
@@ -281,6 +299,16 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
         throw new Error(`window ${k + 1}'s next call: ${JSON.stringify(next.answer)}`);
       }
       calls.push({ window: k + 1, ms: next.ms, roundTrip: roundTrips[k]! });
+      if (process.env.ORVANE_BENCH_TIMELINE) {
+        const heard = await browser.execute(
+          () => (window as unknown as BenchWindow).__benchHeard ?? {},
+        );
+        const after = (at?: number) => (at === undefined ? "—" : `+${at - due}`);
+        console.log(
+          `  window ${k + 1}: call started ${after(heard.fired)}, storage event ` +
+            `${after(heard.storage)}, answered ${after(next.at)} ms`,
+        );
+      }
     }
     const tokens = new Set<string>();
     for (const handle of handles) {
@@ -293,9 +321,18 @@ async function fourWindowsDue(service: TestService, relay: Relay, user: TestUser
       );
     }
     const refreshes = relay.seen.filter(
-      (r) => r.at >= armedAt && r.method === "POST" && r.path === kRefreshPath,
+      (r) => r.at >= armedAt && r.method === "POST" && isRefresh(r.path),
     );
-    return { calls, refreshes: refreshes.length, tokens: tokens.size };
+    // What the due moment cost on the wire, bench's own round-trip probes left out.
+    const requests = relay.seen
+      .filter((r) => r.at >= armedAt && !r.path.startsWith("/auth/v1/user?bench"))
+      .map((r) => `${r.method} ${r.path.split("?")[0]}`);
+    if (process.env.ORVANE_BENCH_TIMELINE)
+      for (const r of relay.seen.filter((q) => q.at >= armedAt))
+        console.log(
+          `  +${r.at - due} → +${r.answeredAt - due} ms ${r.method} ${r.path.split("?")[0]} ${r.status}`,
+        );
+    return { calls, refreshes: refreshes.length, tokens: tokens.size, requests };
   } finally {
     await app.stop();
   }
@@ -312,11 +349,16 @@ async function benchFourWindows() {
       `2. ${kWindows} windows whose session fell due together (tokens of ${kTokenSeconds} s)`,
     );
     console.log(
-      "| added delay | refresh requests seen (1 expected) | refresh tokens held after | window: next call, round trip, late (in round trips) |",
+      "| added delay | refresh requests seen (1 expected) | refresh tokens held after | window: next call, round trip, late (in round trips) | requests after the due moment |",
     );
-    console.log("|---|---|---|---|");
+    console.log("|---|---|---|---|---|");
     for (const delay of kDelays) {
-      const { calls, refreshes, tokens } = await fourWindowsDue(service, serviceRelay, user, delay);
+      const { calls, refreshes, tokens, requests } = await fourWindowsDue(
+        service,
+        serviceRelay,
+        user,
+        delay,
+      );
       const windows = calls
         .map(
           (c) =>
@@ -324,7 +366,10 @@ async function benchFourWindows() {
             `(${((c.ms - c.roundTrip) / c.roundTrip).toFixed(1)})`,
         )
         .join("; ");
-      console.log(`| ${delay} ms | ${refreshes} | ${tokens} | ${windows} |`);
+      const counted = new Map<string, number>();
+      for (const r of requests) counted.set(r, (counted.get(r) ?? 0) + 1);
+      const wire = Array.from(counted, ([r, n]) => `${n}× ${r}`).join(", ");
+      console.log(`| ${delay} ms | ${refreshes} | ${tokens} | ${windows} | ${wire} |`);
       if (refreshes === 0) throw new Error("no refresh was seen: the session never fell due");
     }
   } finally {

@@ -53,8 +53,12 @@ export function fakeAuthService(now: () => number = () => Date.now()): FakeAuthS
         url.searchParams.get("grant_type") === "refresh_token"
       ) {
         if (held) await new Promise<void>((resolve) => held!.push(resolve));
-        const { refresh_token } = JSON.parse(String(init?.body)) as { refresh_token: string };
-        const userId = liveRefresh.get(refresh_token);
+        // The page sends the refresh form-encoded; the service takes JSON too.
+        const body = String(init?.body);
+        const refresh_token = body.startsWith("{")
+          ? (JSON.parse(body) as { refresh_token: string }).refresh_token
+          : new URLSearchParams(body).get("refresh_token");
+        const userId = refresh_token ? liveRefresh.get(refresh_token) : undefined;
         if (!userId)
           return jsonAnswer(400, {
             status: 400,
@@ -62,7 +66,7 @@ export function fakeAuthService(now: () => number = () => Date.now()): FakeAuthS
             message: "Invalid Refresh Token: Already Used",
             details: null,
           });
-        liveRefresh.delete(refresh_token);
+        liveRefresh.delete(refresh_token!);
         fake.refreshes += 1;
         return jsonAnswer(200, fake.sessionFor(userId, 3600));
       }

@@ -20,14 +20,33 @@ export const kTestSettings: ServiceSettings = {
 
 export const nodeCrypto = webcrypto as unknown as PkceCrypto;
 
-/** Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. */
-export function testLocks(): WebLocks & { requests: string[] } {
+export type TestLocks = WebLocks & {
+  requests: string[];
+  /** Opens what `slowHandOver` and `slowRelease` hold back now. */
+  handOn(): void;
+};
+
+/**
+ * Web Locks in memory, `ifAvailable` included; `requests` lists the names asked for. With
+ * `slowHandOver`, a request that had to wait gets the lock only after `handOn()`, as a lock
+ * handed on between the webview's processes may reach a window after the holder's write did.
+ * With `slowRelease`, a request's promise settles only after `handOn()`, as the browser's does
+ * once its lock manager has the lock back.
+ */
+export function testLocks(
+  options: { slowHandOver?: boolean; slowRelease?: boolean } = {},
+): TestLocks {
   const tails = new Map<string, Promise<unknown>>();
   // Requests held or waiting, per name: `ifAvailable` is refused while there is any.
   const taken = new Map<string, number>();
   const requests: string[] = [];
+  const gates: Array<() => void> = [];
+  const gate = () => new Promise<void>((open) => gates.push(open));
   return {
     requests,
+    handOn() {
+      for (const open of gates.splice(0)) open();
+    },
     request<T>(
       name: string,
       second: { ifAvailable: true } | (() => Promise<T>),
@@ -37,22 +56,25 @@ export function testLocks(): WebLocks & { requests: string[] } {
       const callback = typeof second === "function" ? second : third!;
       if (typeof second !== "function" && second.ifAvailable && (taken.get(name) ?? 0) > 0)
         return Promise.resolve().then(() => callback(null));
+      const waits = (taken.get(name) ?? 0) > 0;
       taken.set(name, (taken.get(name) ?? 0) + 1);
       const turn = (tails.get(name) ?? Promise.resolve())
+        .then(() => (waits && options.slowHandOver ? gate() : undefined))
         .then(() => callback({ name }))
         .finally(() => taken.set(name, taken.get(name)! - 1));
       tails.set(
         name,
         turn.catch(() => undefined),
       );
-      return turn;
+      // The callback's answer reaches the requester only once the lock manager took it back.
+      return options.slowRelease ? turn.then((answer) => gate().then(() => answer)) : turn;
     },
-  } as WebLocks & { requests: string[] };
+  } as TestLocks;
 }
 
 export interface SharedBrowser {
   storage: MemoryStorage;
-  locks: ReturnType<typeof testLocks>;
+  locks: TestLocks;
   /** Hands the held-back writes to the other windows (a lagging browser only). */
   deliver(): void;
   /** A window over the shared storage and locks. */
@@ -84,14 +106,20 @@ export const stillClock: Clock = {
   after: () => () => undefined,
 };
 
-export function sharedBrowser(options: { lagging?: boolean } = {}): SharedBrowser {
+/** `slowHandOver`, `slowRelease`: see `testLocks`. */
+export function sharedBrowser(
+  options: { lagging?: boolean; slowHandOver?: boolean; slowRelease?: boolean } = {},
+): SharedBrowser {
   const base = memoryStorage();
   const watchers = new Set<{ owner: number; listener: (key: string | null) => void }>();
   // Each window's own copy of the storage, when writes reach the others late.
   const copies = new Map<number, Map<string, string>>();
   const held: Array<() => void> = [];
   let windows = 0;
-  const locks = testLocks();
+  const locks = testLocks({
+    slowHandOver: options.slowHandOver ?? false,
+    slowRelease: options.slowRelease ?? false,
+  });
   const browserLags = options.lagging ?? false;
   const notify = (writer: number, key: string, value: string | null) => {
     const reach = () => {
