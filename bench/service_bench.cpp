@@ -91,7 +91,12 @@ Server start_server(const std::string& binary, const std::string& conninfo, cons
   }
   close(fds[0]);
   auto colon = out.rfind(':');
-  if (out.rfind("service listening on", 0) != 0 || colon == std::string::npos) return {};
+  if (out.rfind("service listening on", 0) != 0 || colon == std::string::npos) {
+    // A server that never said where it listens is not left running behind the bench.
+    ::kill(server.pid, SIGKILL);
+    ::waitpid(server.pid, nullptr, 0);
+    return {};
+  }
   server.port = static_cast<unsigned short>(std::stoi(out.substr(colon + 1)));
   return server;
 }
