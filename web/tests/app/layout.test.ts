@@ -254,6 +254,10 @@ describe("the window's layout in the real application", () => {
       async () =>
         (second = (await browser.getWindowHandles()).find((h) => h !== first)) !== undefined,
     );
+    // The new window opens first; the first window then lets the torn-off tab go.
+    await waitFor("the torn-off tab gone from the first window", async () =>
+      (await tabIds(browser)).every((id) => id !== folder.id("Alpha.md")),
+    );
     expect(await tabIds(browser)).toEqual([]);
     expect(await openId(browser)).toBe(folder.id("Beta.md"));
     await browser.switchToWindow(second!);
