@@ -300,6 +300,10 @@ describe("saving and exporting a note in the real application", () => {
 
     // Again "notes": GTK confirmed only "notes", so the app asks about notes.md; No keeps it.
     writeFileSync(join(out, "notes.md"), "keep me");
+    // A second note whose name also starts with "notes": with notes.md alone the name field
+    // completes the typed "notes" to "notes.md" by itself once it has listed the folder, which
+    // on a busy machine comes after the typing, and the dialog then asks its own question.
+    writeFileSync(join(out, "notes-kept.md"), "");
     await focusWindow(main);
     before = await visibleWindows(app.appPid);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+s");
