@@ -71,17 +71,23 @@ async function newWindow(running: RunningApp, before: string[], what: string): P
 }
 
 /**
- * A new window of the app that is not a file chooser: the app's own yes/no question, titled as
- * the window it asks for. A window without a name is not it: the chooser's popups (its path
- * completion) have none, and on a busy machine the search once took such a window, gone by the
+ * A new window of the app titled as `parent`, the window it asks for: the app's own yes/no
+ * question. Any other name is not it: the chooser's popups (its path completion) have none or
+ * the program's own, and on a busy machine the search once took such a window, gone by the
  * time it was to be focused.
  */
-async function question(running: RunningApp, before: string[], what: string): Promise<string> {
+async function question(
+  running: RunningApp,
+  before: string[],
+  parent: string,
+  what: string,
+): Promise<string> {
+  const title = (await xdotool("getwindowname", parent)).trim();
   const window = await until(what, kUserWaitMs, async () => {
     for (const id of await visibleWindows(running.appPid)) {
       if (before.includes(id)) continue;
       const name = await xdotool("getwindowname", id).catch(() => "");
-      if (name.trim() !== "" && name.trim() !== "Save As") return id;
+      if (name.trim() === title) return id;
     }
     return undefined;
   });
@@ -294,13 +300,17 @@ describe("saving and exporting a note in the real application", () => {
 
     // Again "notes": GTK confirmed only "notes", so the app asks about notes.md; No keeps it.
     writeFileSync(join(out, "notes.md"), "keep me");
+    // A second note whose name also starts with "notes": with notes.md alone the name field
+    // completes the typed "notes" to "notes.md" by itself once it has listed the folder, which
+    // on a busy machine comes after the typing, and the dialog then asks its own question.
+    writeFileSync(join(out, "notes-kept.md"), "");
     await focusWindow(main);
     before = await visibleWindows(app.appPid);
     await xdotool("key", "--clearmodifiers", "ctrl+shift+s");
     await newWindow(app, before, "the Save As dialog again");
     before = await visibleWindows(app.appPid);
     await answerSaveDialog(join(out, "notes"));
-    const asked = await question(app, before, "the replace question");
+    const asked = await question(app, before, main, "the replace question");
     await app.screenshot("export-replace-question");
     await xdotool("key", "Escape");
     await gone(asked, "the replace question to close");
@@ -315,7 +325,7 @@ describe("saving and exporting a note in the real application", () => {
     await newWindow(app, before, "the Save As dialog a third time");
     before = await visibleWindows(app.appPid);
     await answerSaveDialog(join(out, "notes"));
-    const yesNo = await question(app, before, "the replace question again");
+    const yesNo = await question(app, before, main, "the replace question again");
     // "Yes" is the right half of the button row at the bottom of the question.
     const box = Object.fromEntries(
       (await xdotool("getwindowgeometry", "--shell", yesNo))

@@ -355,16 +355,12 @@ export async function startApp(options: StartOptions = {}): Promise<RunningApp> 
         await sleep(300);
         // The location bar may have completed the text with a selected suffix: drop it.
         await xdotool("key", "Delete");
-        // The chooser takes the typed folder once it has looked it up; until then Return does
-        // nothing, so it is pressed again, a bounded number of times.
-        const open = async () =>
-          (await xdotool("search", "--onlyvisible", "--name", `^${kFolderChooserTitle}$`).catch(
-            () => "",
-          )) !== "";
-        for (let press = 0; press < 10 && (await open()); press++) {
-          await xdotool("key", "Return");
-          await sleep(500);
-        }
+        // One Return, and only one: the chooser looks the typed folder up by itself and answers
+        // once it has, which on a busy machine takes over a second. A second Return sent meanwhile
+        // lands, once the chooser is gone, in the main window, where the connect sheet has just
+        // put the focus on "Connect": the sheet connects and closes before the test sees it.
+        await focusChooser();
+        await xdotool("key", "Return");
         await until("the folder chooser to close", kStartMs, async () => {
           const still = await xdotool(
             "search",
