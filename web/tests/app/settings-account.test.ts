@@ -1,7 +1,8 @@
 // Settings › Account and API & MCP in the real application against a throwaway service: inside
 // the shell the signed-in card has its Sync row with the account badge, the vault export is not
 // offered from the dialog, the e-mail updates switch keeps its value on the service, and a new
-// API key is shown once and then listed by its prefix.
+// API key is shown once and then listed by its prefix, an AI key is listed only by its hint, and a
+// deleted account leaves the window signed out.
 
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { startService, type TestService, type TestUser } from "../service/start-service";
@@ -120,5 +121,77 @@ describe("Settings › Account in the shell", () => {
     const stored = await browser.execute(() => JSON.stringify(Object.entries(localStorage)));
     expect(stored).not.toContain(key);
     expect(await browser.execute(() => document.body.innerHTML)).not.toContain(key);
+  });
+
+  it("stores an AI key and lists it only as ···· and its hint", async () => {
+    app = await startApp({ service });
+    const { browser } = app;
+    const secret = "sk-test-" + "7e1a".repeat(6) + "Wk3P";
+    await waitFor("the account hook", () =>
+      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
+    );
+    expect(await signIn(browser)).toBe("signed-in");
+    await goTo(browser, "/app/settings/byok");
+    const field = () => browser.$('input[placeholder="Paste your OpenAI API key"]');
+    await whenShown(browser, "the OpenAI key field", field);
+    expect(await (await field()).getAttribute("type")).toBe("password");
+    await (await field()).setValue(secret);
+    await clickWhenUsable(browser, "Save", () =>
+      browser.$('li[data-provider="openai"]').$("button=Save"),
+    );
+    await waitFor("the key's hint", async () =>
+      (await text(browser, 'li[data-provider="openai"] .settings-key-hint')) === "····Wk3P"
+        ? true
+        : null,
+    );
+    await app.screenshot("settings-ai-keys-shell");
+    expect(await browser.execute(() => document.body.innerHTML)).not.toContain(secret);
+    const stored = await browser.execute(() => JSON.stringify(Object.entries(localStorage)));
+    expect(stored).not.toContain(secret);
+  });
+
+  it("deletes the account for exactly DELETE and leaves the window signed out", async () => {
+    const doomed = await service.user();
+    app = await startApp({ service });
+    const { browser } = app;
+    await waitFor("the account hook", () =>
+      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
+    );
+    const signedIn = await browser.executeAsync(
+      (mail: string, secret: string, done: (answer?: string) => void) => {
+        const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__!;
+        hook.signIn(mail, secret).then(
+          (answer) => done(answer.ok ? "signed-in" : "refused"),
+          (error: unknown) => done(String(error)),
+        );
+      },
+      doomed.email,
+      doomed.password,
+    );
+    expect(signedIn).toBe("signed-in");
+    await goTo(browser, "/app/settings/account");
+    await waitFor("the signed-in address", async () =>
+      (await text(browser, ".settings-account-email")) === doomed.email ? true : null,
+    );
+    const confirm = () =>
+      browser.$('//label[text()="Type DELETE to confirm"]/following-sibling::div/input');
+    const button = () => browser.$("button=Delete account");
+    await whenShown(browser, "the confirmation field", confirm);
+    await (await confirm()).setValue("DELETE ");
+    expect(await (await button()).isEnabled()).toBe(false);
+    await (await confirm()).setValue("DELETE");
+    await clickWhenUsable(browser, "Delete account", button);
+    await waitFor("the deletion accepted", async () =>
+      (await text(browser, "section[aria-labelledby=delete-account-title] [role=status]")) ===
+      "Your deletion request was accepted and you have been signed out."
+        ? true
+        : null,
+    );
+    // Signed out: the card holds the account badge and no address.
+    await waitFor("the card signed out", async () =>
+      (await text(browser, ".settings-account-email")) === null ? true : null,
+    );
+    expect(await browser.execute(() => localStorage.getItem("orvane4:service-session"))).toBeNull();
+    await app.screenshot("settings-account-deleted-shell");
   });
 });
