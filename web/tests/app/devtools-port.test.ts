@@ -1,5 +1,5 @@
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { connect } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -26,6 +26,35 @@ function listening(port: number): Promise<boolean> {
   });
 }
 
+/** The processes listening on the TCP port, as `ss` names them. */
+function listenersOf(port: number): number[] {
+  const out = execFileSync("ss", ["-ltnpH", `sport = :${port}`], { encoding: "utf8" });
+  return [...out.matchAll(/pid=(\d+)/g)].map((match) => Number(match[1]));
+}
+
+/** Whether the process is `root` or one of its descendants. */
+function descendsFrom(pid: number, root: number): boolean {
+  for (let at = pid, steps = 0; at > 1 && steps < 64; steps++) {
+    if (at === root) return true;
+    try {
+      // The parent is the fourth field, after the name in parentheses.
+      const stat = readFileSync(`/proc/${at}/stat`, "utf8");
+      at = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    } catch {
+      return false;
+    }
+  }
+  return false;
+}
+
+/**
+ * Whether the application itself listens on the port. Other suites run beside this one and may
+ * be handed the same free port meanwhile; their listener is not the application's.
+ */
+async function appListens(port: number, appPid: number): Promise<boolean> {
+  return (await listening(port)) && listenersOf(port).some((pid) => descendsFrom(pid, appPid));
+}
+
 // The webview opens an inspector port whenever the variables are set; only the automation flag
 // may let it.
 describe("inspector variables in the environment", () => {
@@ -46,7 +75,7 @@ describe("inspector variables in the environment", () => {
       );
       // An open port shows within moments of the window; a closed one must stay closed.
       const open = await until("the inspector's port", kUserWaitMs, async () =>
-        (await listening(port)) ? true : undefined,
+        (await appListens(port, app.pid!)) ? true : undefined,
       ).catch(() => false);
       expect(open).toBe(opens);
     } finally {
