@@ -82,10 +82,12 @@ TEST(AccountDeletion, TheTokenStopsSignInFailsAndThePurgeLeavesNoRow) {
   auto again = api.web(user, kDeletePath, web_port);
   EXPECT_EQ(again.status, 401);
   EXPECT_EQ(text_of(again, "code"), "unauthenticated");
-  EXPECT_EQ(api.send("POST", "/auth/v1/token?grant_type=refresh_token",
-                     {{"refresh_token", user.refresh_token}})
-                .status,
-            400);
+  // Refused as spent (400), or as a conflict (409) when it meets the purge already removing the
+  // account's rows: either way no session comes of it.
+  auto refreshed = api.send("POST", "/auth/v1/token?grant_type=refresh_token",
+                            {{"refresh_token", user.refresh_token}});
+  EXPECT_TRUE(refreshed.status == 400 || refreshed.status == 409) << refreshed.status;
+  EXPECT_EQ(text_of(refreshed, "access_token"), "");
   auto refused = sign_in(api, user);
   EXPECT_NE(refused.status, 200) << refused.body;
   EXPECT_EQ(text_of(refused, "access_token"), "");
