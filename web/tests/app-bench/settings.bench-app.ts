@@ -105,7 +105,11 @@ it("prints a click on Settings beside a click on Notes", async () => {
     console.log("| view | click to painted | section's mark |");
     console.log("|---|---|---|");
     console.log(
-      `| Settings › Account | ${fixed(median(settings))} ms | ${fixed(median(marks))} ms |`,
+      // The mark comes from the section's own effect; on a slow run it may land after the frame
+      // that ended the wait, and the row says so rather than reading an empty list.
+      `| Settings › Account | ${fixed(median(settings))} ms | ${
+        marks.length > 0 ? `${fixed(median(marks))} ms` : "not yet set at the frame"
+      } |`,
     );
     console.log(`| Notes | ${fixed(median(notes))} ms | — |`);
     console.log(
