@@ -357,7 +357,7 @@ export function NoteSurface(props: NoteSurfaceProps) {
       // A read-only note goes in a piece at a time, the window answering in between.
       const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
       const load = loadNoteTransaction(view.state, mode === "refused" ? "" : first);
-      const spec = {
+      const opening = {
         ...load,
         effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
       };
@@ -366,8 +366,8 @@ export function NoteSurface(props: NoteSurfaceProps) {
       // view, every mark of them (a quarter of a second or more for a line of links). A new
       // state is laid out from its own wrapping at once.
       if (mode !== "refused" && !view.state.field(longLines) && textHasLongLine(first))
-        view.setState(view.state.update(spec).state);
-      else view.dispatch(spec);
+        view.setState(view.state.update(opening).state);
+      else view.dispatch(opening);
       // Only an editable note is ever saved; the others hand back the text that was read.
       saver.load(mode === "edit" ? noteText(view.state) : opened);
       if (rest.length > 0) appendPieces(view, rest, () => live, setAppending);
