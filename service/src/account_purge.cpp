@@ -37,7 +37,8 @@ constexpr const char* kPostpone =
 
 std::unique_ptr<AccountPurger> AccountPurger::start(const std::string& conninfo, bool test_clock) {
   std::unique_ptr<AccountPurger> purger(new AccountPurger(conninfo, test_clock));
-  purger->thread_ = std::thread([p = purger.get()] { p->run(); });
+  purger->worker_.start(std::chrono::milliseconds(kPurgePollMs),
+                        [p = purger.get()] { return p->purge_one(); });
   return purger;
 }
 
@@ -45,37 +46,6 @@ AccountPurger::AccountPurger(std::string conninfo, bool test_clock)
     : conninfo_(std::move(conninfo)), test_clock_(test_clock) {}
 
 AccountPurger::~AccountPurger() { stop(); }
-
-void AccountPurger::nudge() {
-  std::lock_guard lock(mutex_);
-  nudged_ = true;
-  wake_.notify_one();
-}
-
-void AccountPurger::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    wake_.notify_one();
-  }
-  if (thread_.joinable()) thread_.join();
-}
-
-void AccountPurger::run() {
-  while (true) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(kPurgePollMs),
-                     [&] { return nudged_ || stopping_; });
-      if (stopping_) return;
-      nudged_ = false;
-    }
-    while (purge_one()) {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-    }
-  }
-}
 
 bool AccountPurger::open() {
   if (db_ && db_->healthy()) return true;

@@ -6,13 +6,11 @@
 // later.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "pg.hpp"
+#include "polling_worker.hpp"
 
 namespace orvane::service {
 
@@ -24,12 +22,11 @@ class AccountPurger {
   // `test_clock`: the service runs with test hooks, so due times follow the test clock.
   static std::unique_ptr<AccountPurger> start(const std::string& conninfo, bool test_clock);
   ~AccountPurger();
-  void nudge();
-  void stop();
+  void nudge() { worker_.nudge(); }
+  void stop() { worker_.stop(); }
 
  private:
   AccountPurger(std::string conninfo, bool test_clock);
-  void run();
   // Purges one due account; false when none was due or the database failed.
   bool purge_one();
   bool open();
@@ -37,11 +34,8 @@ class AccountPurger {
   std::string conninfo_;
   bool test_clock_;
   std::unique_ptr<PgConnection> db_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool nudged_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  // Last, so it stops before the members its rounds use go.
+  PollingWorker worker_;
 };
 
 }  // namespace orvane::service

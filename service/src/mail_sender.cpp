@@ -46,7 +46,8 @@ Outcome<std::unique_ptr<MailSender>> MailSender::start(const std::string& connin
   }
   std::unique_ptr<MailSender> sender(new MailSender(conninfo, settings, std::move(*transport),
                                                     test_clock, std::move(description)));
-  sender->thread_ = std::thread([s = sender.get()] { s->run(); });
+  sender->worker_.start(std::chrono::milliseconds(sender->settings_.poll_ms),
+                        [s = sender.get()] { return s->send_batch() == kBatch; });
   return sender;
 }
 
@@ -59,37 +60,6 @@ MailSender::MailSender(std::string conninfo, MailSettings settings, MailTranspor
       description_(std::move(description)) {}
 
 MailSender::~MailSender() { stop(); }
-
-void MailSender::nudge() {
-  std::lock_guard lock(mutex_);
-  nudged_ = true;
-  wake_.notify_one();
-}
-
-void MailSender::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    wake_.notify_one();
-  }
-  if (thread_.joinable()) thread_.join();
-}
-
-void MailSender::run() {
-  while (true) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(settings_.poll_ms),
-                     [&] { return nudged_ || stopping_; });
-      if (stopping_) return;
-      nudged_ = false;
-    }
-    while (send_batch() == kBatch) {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-    }
-  }
-}
 
 size_t MailSender::send_batch() {
   if (!db_ || !db_->healthy()) {

@@ -5,16 +5,14 @@
 // given up, its text dropped too.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "mail.hpp"
 #include "outcome.hpp"
 #include "pg.hpp"
+#include "polling_worker.hpp"
 #include "service_config.hpp"
 
 namespace orvane::service {
@@ -36,15 +34,14 @@ class MailSender {
   static Outcome<std::unique_ptr<MailSender>> start(const std::string& conninfo,
                                                     const MailSettings& settings, bool test_clock);
   ~MailSender();
-  void nudge();
-  void stop();
+  void nudge() { worker_.nudge(); }
+  void stop() { worker_.stop(); }
   // The start line: "mail outbox: <folder>" or "mail via <url>".
   const std::string& description() const { return description_; }
 
  private:
   MailSender(std::string conninfo, MailSettings settings, MailTransport transport, bool test_clock,
              std::string description);
-  void run();
   // One batch; answers how many mails it took (0 when none was due or the database failed).
   size_t send_batch();
 
@@ -54,11 +51,8 @@ class MailSender {
   bool test_clock_;
   std::string description_;
   std::unique_ptr<PgConnection> db_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool nudged_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+  // Last, so it stops before the members its rounds use go.
+  PollingWorker worker_;
 };
 
 // The server's start line when it does not send.

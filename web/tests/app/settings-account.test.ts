@@ -14,13 +14,8 @@ import {
   type Browser,
   type RunningApp,
 } from "./harness";
+import { signInThroughHook } from "./account-hook";
 import { goTo } from "./window-fixture";
-
-type HookWindow = {
-  __ORVANE_ACCOUNT__?: {
-    signIn(email: string, password: string): Promise<{ ok: boolean }>;
-  };
-};
 
 let service: TestService;
 let user: TestUser;
@@ -38,20 +33,6 @@ afterEach(async () => {
   app = undefined;
 });
 
-const signIn = (browser: Browser) =>
-  browser.executeAsync(
-    (mail: string, secret: string, done: (answer?: string) => void) => {
-      const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__;
-      if (!hook) return done("no account hook");
-      hook.signIn(mail, secret).then(
-        (answer) => done(answer.ok ? "signed-in" : "refused"),
-        (error: unknown) => done(String(error)),
-      );
-    },
-    user.email,
-    user.password,
-  );
-
 const text = (browser: Browser, selector: string) =>
   browser.execute((s: string) => document.querySelector(s)?.textContent ?? null, selector);
 
@@ -59,10 +40,7 @@ describe("Settings › Account in the shell", () => {
   it("shows the signed-in account with its Sync row and keeps the e-mail updates choice", async () => {
     app = await startApp({ service });
     const { browser } = app;
-    await waitFor("the account hook", () =>
-      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
-    );
-    expect(await signIn(browser)).toBe("signed-in");
+    expect(await signInThroughHook(browser, user)).toBe("signed-in");
     await goTo(browser, "/app/settings/account");
     await waitFor("the signed-in address", async () =>
       (await text(browser, ".settings-account-email")) === user.email ? true : null,
@@ -97,10 +75,7 @@ describe("Settings › Account in the shell", () => {
   it("shows a new API key once, then lists it by its prefix", async () => {
     app = await startApp({ service });
     const { browser } = app;
-    await waitFor("the account hook", () =>
-      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
-    );
-    expect(await signIn(browser)).toBe("signed-in");
+    expect(await signInThroughHook(browser, user)).toBe("signed-in");
     await goTo(browser, "/app/settings/api");
     const name = () => browser.$("#api input[type=text]");
     await whenShown(browser, "the key name field", name);
@@ -127,10 +102,7 @@ describe("Settings › Account in the shell", () => {
     app = await startApp({ service });
     const { browser } = app;
     const secret = "sk-test-" + "7e1a".repeat(6) + "Wk3P";
-    await waitFor("the account hook", () =>
-      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
-    );
-    expect(await signIn(browser)).toBe("signed-in");
+    expect(await signInThroughHook(browser, user)).toBe("signed-in");
     await goTo(browser, "/app/settings/byok");
     const field = () => browser.$('input[placeholder="Paste your OpenAI API key"]');
     await whenShown(browser, "the OpenAI key field", field);
@@ -154,21 +126,7 @@ describe("Settings › Account in the shell", () => {
     const doomed = await service.user();
     app = await startApp({ service });
     const { browser } = app;
-    await waitFor("the account hook", () =>
-      browser.execute(() => !!(window as unknown as HookWindow).__ORVANE_ACCOUNT__),
-    );
-    const signedIn = await browser.executeAsync(
-      (mail: string, secret: string, done: (answer?: string) => void) => {
-        const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__!;
-        hook.signIn(mail, secret).then(
-          (answer) => done(answer.ok ? "signed-in" : "refused"),
-          (error: unknown) => done(String(error)),
-        );
-      },
-      doomed.email,
-      doomed.password,
-    );
-    expect(signedIn).toBe("signed-in");
+    expect(await signInThroughHook(browser, doomed)).toBe("signed-in");
     await goTo(browser, "/app/settings/account");
     await waitFor("the signed-in address", async () =>
       (await text(browser, ".settings-account-email")) === doomed.email ? true : null,

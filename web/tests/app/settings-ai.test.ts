@@ -13,14 +13,7 @@ import {
   type Browser,
   type RunningApp,
 } from "./harness";
-
-type HookWindow = {
-  __ORVANE_ACCOUNT__?: {
-    state(): { cloud: string };
-    signIn(email: string, password: string): Promise<{ ok: boolean }>;
-    signOut(): Promise<{ ok: boolean }>;
-  };
-};
+import { signInThroughHook } from "./account-hook";
 
 let service: TestService;
 let user: TestUser;
@@ -46,19 +39,7 @@ async function signedIn(): Promise<RunningApp> {
       websiteUrl: service.websiteUrl,
     },
   });
-  const answer = await running.browser.executeAsync(
-    (email: string, password: string, done: (ok: unknown) => void) => {
-      const hook = (window as unknown as HookWindow).__ORVANE_ACCOUNT__;
-      if (!hook) return done("no account hook");
-      hook.signIn(email, password).then(
-        (a) => done(a.ok),
-        (error: unknown) => done(String(error)),
-      );
-    },
-    user.email,
-    user.password,
-  );
-  expect(answer).toBe(true);
+  expect(await signInThroughHook(running.browser, user)).toBe("signed-in");
   return running;
 }
 
