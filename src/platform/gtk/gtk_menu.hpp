@@ -5,7 +5,8 @@
 // the key's symbol after Shift and so never see Ctrl+Shift+1 (Shift turns the 1 into "!").
 // The matcher compares the pressed key's hardware code with the codes that carry the
 // accelerator's key, and the exact set of modifiers, so every accelerator fires once. The
-// window consumes a matched key, so a page that also binds it does not act a second time.
+// window consumes a matched key, so a page that also binds it does not act a second time, and
+// acts on it once the keys typed before it are in the page (key_fence.hpp).
 // The page's own editing keys (copy, paste, undo and the rest) are only shown in the menu:
 // WebKit handles them in the page.
 #pragma once

@@ -41,6 +41,7 @@ GtkWebWindow::GtkWebWindow(GtkApp& app, WindowSpec window_spec)
     : app_(app), spec_(std::move(window_spec)) {}
 
 GtkWebWindow::~GtkWebWindow() {
+  key_fence_.detach();
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -126,6 +127,7 @@ Result<std::shared_ptr<GtkWebWindow>> GtkWebWindow::create(
   g_signal_connect(self->view_, "decide-policy", G_CALLBACK(&GtkWebWindow::on_decide_policy),
                    self.get());
   attach_plugin_hooks(*self, self->window_, self->view_);
+  self->key_fence_.attach(self->view_);
 
   if (window_spec.maximized) gtk_window_maximize(window);
   if (window_spec.fullscreen) gtk_window_fullscreen(window);
@@ -145,6 +147,7 @@ void GtkWebWindow::on_destroy(GtkWidget*, gpointer data) {
   self->last_title_ = self->title();
   self->last_url_ = self->url();
   // Disconnect handlers so no callback reaches this object once the app lets it go.
+  self->key_fence_.detach();
   g_signal_handlers_disconnect_by_data(self->window_, self);
   g_signal_handlers_disconnect_by_data(self->view_, self);
   self->window_ = nullptr;
@@ -193,8 +196,10 @@ gboolean GtkWebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer dat
   auto* self = static_cast<GtkWebWindow*>(data);
   auto target = self->accelerators_.match(*event);
   if (!target) return FALSE;
-  // Consumed: the page does not see a key its menu item has already acted on.
-  self->menu_chosen(*target);
+  // Consumed: the page does not see a key its menu item acts on. The item acts once the keys
+  // typed before it are in the page, so "type, then close" closes with the typing saved.
+  self->key_fence_.run_after_pending_keys(
+      *event, [self, chosen = std::move(*target)] { self->menu_chosen(chosen); });
   return TRUE;
 }
 

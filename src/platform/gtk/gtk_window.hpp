@@ -11,6 +11,7 @@
 #include "platform/app/ui/menu.hpp"
 #include "platform/app/ui/window.hpp"
 #include "platform/gtk/gtk_menu.hpp"
+#include "platform/gtk/key_fence.hpp"
 
 namespace orvane::gtk {
 
@@ -71,6 +72,8 @@ class GtkWebWindow : public Window {
   GtkWidget* box_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   AcceleratorMatcher accelerators_;
+  // Holds an accelerator's action until the keys typed before it have reached the page.
+  KeyFence key_fence_;
   bool minimized_ = false;
   std::string last_title_;
   std::string last_url_;

@@ -1,6 +1,5 @@
 import { randomUUID } from "node:crypto";
 import {
-  existsSync,
   mkdirSync,
   mkdtempSync,
   readFileSync,
@@ -385,9 +384,17 @@ describe("the window's layout in the real application", () => {
           document.querySelector("main.app-shell")?.getAttribute("data-start"),
         )) === "normal",
     );
-    await xdotool("windowactivate", "--sync", secondX!).catch(() =>
-      xdotool("windowfocus", "--sync", secondX!),
-    );
+    // The focus goes to the second window, and the key is sent once its page knows it has the
+    // focus, as a person types into the window they see active: a window the driver has just
+    // switched to can still take the focus back after the first request, so it is asked again
+    // while the page does not have it.
+    await waitFor("the second window to have the focus", async () => {
+      await xdotool("windowactivate", "--sync", secondX!).catch(() =>
+        xdotool("windowfocus", "--sync", secondX!),
+      );
+      await browser.switchToWindow(second);
+      return browser.execute(() => document.hasFocus());
+    });
     // Toggle Dark Mode: the theme goes from the system's to light in the window that has the focus.
     await xdotool("key", "--clearmodifiers", "ctrl+shift+l");
     const theme = async (handle: string) => {
@@ -410,7 +417,7 @@ describe("the window's layout in the real application", () => {
     await shot(app, "layout-menu-in-focused-window");
   });
 
-  it("Close Window right after typing leaves the text on disk", async () => {
+  it("Close Window right after typing leaves the text on disk, also when the page takes the keys late", async () => {
     const folder = notesFolder({ "Alpha.md": "# Alpha\n" });
     app = await startWith(folder);
     const { browser } = app;
@@ -421,13 +428,34 @@ describe("the window's layout in the real application", () => {
       ".note-pane .note-surface .cm-content",
     );
     await press(app, "ctrl+End");
-    await xdotool("type", "--delay", "15", "typed at once");
+    // The page's thread is held for a few seconds from here, as a loaded machine holds it: the
+    // typing waits in the window's key queue, and the menu key comes while it waits. The window
+    // must close only once the typing is in the page.
+    const heldFor = 4000;
+    const kTyped = "typed at once, a sentence long enough to queue many keys behind the page";
+    await browser.execute((ms: number) => {
+      setTimeout(() => {
+        const end = performance.now() + ms;
+        while (performance.now() < end) {
+          /* held */
+        }
+      }, 0);
+    }, heldFor);
+    const heldFrom = Date.now();
+    await xdotool("type", "--delay", "5", kTyped);
     await press(app, "ctrl+shift+w");
-    const file = join(folder.path, "Alpha.md");
-    await waitFor(
-      "the typing on disk after the window closed",
-      () => existsSync(file) && readFileSync(file, "utf8").includes("typed at once"),
+    const sentAfter = Date.now() - heldFrom;
+    console.log(
+      `close-window sent ${sentAfter} ms into a ${heldFor} ms hold` +
+        (sentAfter < heldFor ? " (the keys were queued behind the page)" : " (the hold had ended)"),
     );
-    expect(readFileSync(file, "utf8")).toBe("# Alpha\ntyped at once");
+    // Read once the window is gone: the file may hold a part of the typing from an autosave
+    // made while the keys were still coming in.
+    const pid = String(app.appPid);
+    await waitFor(
+      "the window to close",
+      async () => (await xdotool("search", "--onlyvisible", "--pid", pid).catch(() => "")) === "",
+    );
+    expect(readFileSync(join(folder.path, "Alpha.md"), "utf8")).toBe(`# Alpha\n${kTyped}`);
   });
 });
