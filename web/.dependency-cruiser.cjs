@@ -15,6 +15,7 @@ const kLayers = [
   ["docmodel"],
   ["blocks", "roots"],
   ["service"],
+  ["sync"],
   ["notes"],
   ["tabs", "editor", "capture", "export", "pdf", "connections", "ai"],
   ["layout", "settings"],
@@ -44,7 +45,7 @@ const upward = kLayers.flatMap((layer, rank) =>
 );
 
 /** The surfaces of the folders that have an index.ts. */
-const surfaces = ["native", "docmodel", "roots", "notes", "pdf", "ai", "settings"].flatMap(
+const surfaces = ["native", "docmodel", "roots", "sync", "notes", "pdf", "ai", "settings"].flatMap(
   (name) => [
     {
       name: "no-import-around-index",

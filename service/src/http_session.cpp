@@ -1,5 +1,6 @@
 #include "http_session.hpp"
 
+#include <algorithm>
 #include <boost/url/parse.hpp>
 
 #include "text.hpp"
@@ -17,6 +18,10 @@ namespace {
 // answer is read before the socket goes (closing with unread input would reset it).
 constexpr std::chrono::milliseconds kCloseGrace{2000};
 constexpr size_t kFirstRead = 4096;
+// An oversized body up to this is read (and dropped) before the refusal; a larger one is
+// refused at once.
+constexpr uint64_t kOversizeReadLimit = 64ull * 1024 * 1024;
+constexpr size_t kDiscardPiece = 64 * 1024;
 
 // The request as the handlers see it, or nothing when its address cannot be read.
 std::optional<HttpRequest> request_of(http::request<http::string_body>& raw,
@@ -95,15 +100,59 @@ void HttpSession::read_header() {
   const auto& limits = host_.limits();
   parser_.emplace();
   parser_->header_limit(static_cast<uint32_t>(limits.header_limit));
-  parser_->body_limit(limits.body_limit);
+  // The declared length is judged once the header is in (below), so that an oversized body
+  // can still be read and answered; a chunked body meets the limit while it is read.
+  parser_->body_limit(boost::none);
   arm(limits.header_deadline);
   http::async_read_header(socket_, buffer_, *parser_,
                           [self = shared_from_this()](const beast::error_code& ec, size_t) {
                             if (self->closing_) return;
                             self->disarm();
                             if (ec) return self->read_failed(ec);
-                            if (self->parser_->is_done()) return self->dispatch();
-                            self->read_body();
+                            self->header_read();
+                          });
+}
+
+void HttpSession::header_read() {
+  const auto& limits = host_.limits();
+  auto length = parser_->content_length();
+  if (length && *length > limits.body_limit) {
+    version_ = parser_->get().version();
+    parser_.reset();
+    // Answered before the client has sent its body, the refusal would meet a client still
+    // writing: the close resets the connection and the client never reads the answer. Up to
+    // a bound the body is read and dropped first, so the client sees the error object.
+    if (*length > kOversizeReadLimit) return finish(&kBodyTooLarge);
+    return discard_body(*length);
+  }
+  parser_->body_limit(limits.body_limit);
+  if (parser_->is_done()) return dispatch();
+  read_body();
+}
+
+void HttpSession::discard_body(uint64_t left) {
+  size_t held = static_cast<size_t>(std::min<uint64_t>(left, buffer_.size()));
+  buffer_.consume(held);
+  left -= held;
+  if (left == 0) return finish(&kBodyTooLarge);
+  discard_.resize(kDiscardPiece);
+  arm(host_.limits().body_deadline);
+  discard_more(left);
+}
+
+void HttpSession::discard_more(uint64_t left) {
+  size_t piece = static_cast<size_t>(std::min<uint64_t>(left, discard_.size()));
+  socket_.async_read_some(asio::buffer(discard_.data(), piece),
+                          [self = shared_from_this(), left](const beast::error_code& ec, size_t n) {
+                            if (self->closing_) return;
+                            if (ec) {
+                              self->disarm();
+                              return self->read_failed(ec);
+                            }
+                            if (n < left) return self->discard_more(left - n);
+                            self->disarm();
+                            self->discard_ = {};
+                            self->finish(&kBodyTooLarge);
                           });
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "http_refusal.hpp"
 #include "http_server.hpp"
@@ -67,6 +68,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void wait_for_request();
   void read_header();
+  void header_read();
+  void discard_body(uint64_t left);
+  void discard_more(uint64_t left);
   void read_body();
   void read_failed(const boost::beast::error_code& ec);
   void dispatch();
@@ -86,6 +90,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> reply_;
   std::array<char, 4096> drain_{};
+  std::vector<char> discard_;  // where an oversized body is read to, only while it is
+
   uint64_t deadline_ = 0;  // which armed deadline is current
   bool timed_out_ = false;
   bool answered_ = false;  // at least one answer went out on this connection

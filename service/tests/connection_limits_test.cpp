@@ -150,8 +150,13 @@ TEST(Connections, OversizedRequestsAreErrorObjects) {
     const Refusal* refusal;
   };
   const std::vector<Case> cases = {
-      {"a body over the limit",
-       "POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\nContent-Length: 5000\r\n\r\n", &kBodyTooLarge},
+      {"a body over the limit, sent whole",
+       "POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\nContent-Length: 5000\r\n\r\n" +
+           std::string(5000, 'x'),
+       &kBodyTooLarge},
+      {"a body past the most that is read before refusing",
+       "POST /auth/v1/signup HTTP/1.1\r\nHost: t\r\nContent-Length: 67108865\r\n\r\n",
+       &kBodyTooLarge},
       {"a header over the limit",
        "GET /health HTTP/1.1\r\nX-Big: " + std::string(5000, 'a') + "\r\n\r\n", &kHeaderTooLarge},
       {"not HTTP", "HELLO THERE\r\n\r\n", &kUnreadable},
@@ -162,6 +167,24 @@ TEST(Connections, OversizedRequestsAreErrorObjects) {
     ASSERT_TRUE(connection.send(c.bytes)) << c.what;
     expect_refusal(connection.read_reply(), *c.refusal, c.what);
   }
+}
+
+// A client that sends its whole body before it reads (as a page's fetch does) would meet a
+// refusal sent mid-body as a reset connection: so the refusal waits for the body's end.
+TEST(Connections, AnOversizedBodyIsReadBeforeItIsRefused) {
+  ConnectionLimits limits;
+  limits.body_limit = 1024;
+  auto service = own_service(limits);
+  ASSERT_TRUE(service);
+  RawConnection connection("127.0.0.9", service->api_listener->port());
+  const size_t length = 3 * 1024 * 1024;
+  ASSERT_TRUE(
+      connection.send("POST /rpc/v1/push_documents HTTP/1.1\r\nHost: t\r\n"
+                      "Content-Type: application/json\r\nContent-Length: " +
+                      std::to_string(length) + "\r\n\r\n" + std::string(length / 2, ' ')));
+  EXPECT_FALSE(connection.readable(milliseconds(300))) << "refused before the body was in";
+  ASSERT_TRUE(connection.send(std::string(length - length / 2, ' ')));
+  expect_refusal(connection.read_reply(), kBodyTooLarge, "the whole body sent");
 }
 
 }  // namespace

@@ -43,12 +43,16 @@ World make_world(Api& api) {
   EXPECT_EQ(connected.status, 200) << connected.body;
   w.writer = std::string(connected.json().at("writer").as_string());
   EXPECT_EQ(api.rpc(w.alice, "activate_folder_root",
-                    {{"p_root_id", w.root_id}, {"p_writer", w.writer}, {"p_note_count", 1}})
+                    {{"p_root_id", w.root_id},
+                     {"p_writer", w.writer},
+                     {"p_generation", 1},
+                     {"p_note_count", 1}})
                 .status,
             200);
   EXPECT_EQ(api.rpc(w.alice, "push_folder_documents",
                     {{"p_root_id", w.root_id},
                      {"p_writer", w.writer},
+                     {"p_generation", 1},
                      {"docs", {note(w.folder_doc, 1, "folder secret", 1000)}}})
                 .status,
             200);
@@ -164,13 +168,17 @@ TEST(Isolation, NoOperationReachesAnotherAccountsRows) {
          return api.rpc(bob, "push_folder_documents",
                         {{"p_root_id", w.root_id},
                          {"p_writer", w.writer},
+                         {"p_generation", 1},
                          {"docs", {note(w.folder_doc, 5, "x", 5000)}}});
        },
        status_is(404)},
       {"activate alice's root",
        [&] {
          return api.rpc(bob, "activate_folder_root",
-                        {{"p_root_id", w.root_id}, {"p_writer", w.writer}, {"p_note_count", 0}});
+                        {{"p_root_id", w.root_id},
+                         {"p_writer", w.writer},
+                         {"p_generation", 1},
+                         {"p_note_count", 0}});
        },
        status_is(404)},
       {"deactivate alice's root",
@@ -181,9 +189,11 @@ TEST(Isolation, NoOperationReachesAnotherAccountsRows) {
        status_is(404)},
       {"adopt into alice's root",
        [&] {
-         return api.rpc(
-             bob, "adopt_folder_docs",
-             {{"p_root_id", w.root_id}, {"p_writer", w.writer}, {"p_paths", {"notes/a.md"}}});
+         return api.rpc(bob, "adopt_folder_docs",
+                        {{"p_root_id", w.root_id},
+                         {"p_writer", w.writer},
+                         {"p_generation", 1},
+                         {"p_paths", {"notes/a.md"}}});
        },
        status_is(404)},
       {"remap alice's folder note",
@@ -191,6 +201,7 @@ TEST(Isolation, NoOperationReachesAnotherAccountsRows) {
          return api.rpc(bob, "remap_folder_doc",
                         {{"p_root_id", w.root_id},
                          {"p_writer", w.writer},
+                         {"p_generation", 1},
                          {"p_old_doc_id", w.folder_doc},
                          {"p_new_doc_id", "fr:" + w.root_id + "/stolen.md"}});
        },
@@ -199,6 +210,25 @@ TEST(Isolation, NoOperationReachesAnotherAccountsRows) {
        [&] {
          return api.rpc(bob, "remap_note_doc",
                         {{"p_old_doc_id", "never-" + w.note_id}, {"p_new_doc_id", "stolen"}});
+       },
+       status_is(404)},
+      {"pull alice's root",
+       [&] {
+         return api.rpc(bob, "pull_documents", {{"p_root_id", w.root_id}});
+       },
+       status_is(404)},
+      // Bob's own row under that id (pushed above) is what answers; the loop checks that no
+      // text of Alice's does.
+      {"pull alice's note by id",
+       [&] {
+         return api.rpc(bob, "pull_documents", {{"p_ids", {w.note_id}}});
+       },
+       [](const HttpReply& r) {
+         return r.status == 200 && r.json().at("rows").as_array().size() == 1;
+       }},
+      {"list alice's root",
+       [&] {
+         return api.rpc(bob, "list_document_revs", {{"p_root_id", w.root_id}});
        },
        status_is(404)},
       {"reconciliation of alice's note",

@@ -142,9 +142,12 @@ TEST(Sync, FolderRootsCheckWriterGenerationAndActive) {
   User user = api.new_user("roots");
   std::string root = random_uuid();
   std::string doc = "fr:" + root + "/a.md";
+  int64_t generation = 1;
   auto push = [&](const std::string& writer, int rev, json::value extra = json::object()) {
-    json::object args = {
-        {"p_root_id", root}, {"p_writer", writer}, {"docs", {note(doc, rev, "t", 9000 + rev)}}};
+    json::object args = {{"p_root_id", root},
+                         {"p_writer", writer},
+                         {"p_generation", generation},
+                         {"docs", {note(doc, rev, "t", 9000 + rev)}}};
     for (const auto& field : extra.as_object()) args[field.key()] = field.value();
     return api.rpc(user, "push_folder_documents", args);
   };
@@ -160,8 +163,9 @@ TEST(Sync, FolderRootsCheckWriterGenerationAndActive) {
   EXPECT_EQ(text(inactive.json(), "message"), "folder_root_inactive");
   EXPECT_EQ(text(inactive.json(), "code"), "55000");
 
-  auto activated = api.rpc(user, "activate_folder_root",
-                           {{"p_root_id", root}, {"p_writer", writer}, {"p_note_count", 1}});
+  auto activated = api.rpc(
+      user, "activate_folder_root",
+      {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}, {"p_note_count", 1}});
   ASSERT_EQ(activated.status, 200) << activated.body;
   EXPECT_TRUE(activated.json().at("active").as_bool());
   EXPECT_TRUE(activated.json().at("documents").as_array().empty());
@@ -172,6 +176,7 @@ TEST(Sync, FolderRootsCheckWriterGenerationAndActive) {
   auto outside = api.rpc(user, "push_folder_documents",
                          {{"p_root_id", root},
                           {"p_writer", writer},
+                          {"p_generation", 1},
                           {"docs",
                            {note("fr:" + root + "/../x.md", 1, "t", 9000),
                             note("fr:" + random_uuid() + "/x.md", 1, "t", 9000)}}});
@@ -188,13 +193,15 @@ TEST(Sync, FolderRootsCheckWriterGenerationAndActive) {
   EXPECT_EQ(takeover.json().at("generation").as_int64(), 2);
   std::string second = text(takeover.json(), "writer");
   EXPECT_NE(second, writer);
+  generation = 2;
   auto revoked = push(writer, 3);
   EXPECT_EQ(revoked.status, 403);
   EXPECT_EQ(text(revoked.json(), "message"), "root_writer_revoked");
   EXPECT_EQ(text(push(second, 3).json(), "message"), "folder_root_inactive");
 
-  auto reactivated = api.rpc(user, "activate_folder_root",
-                             {{"p_root_id", root}, {"p_writer", second}, {"p_note_count", 1}});
+  auto reactivated = api.rpc(
+      user, "activate_folder_root",
+      {{"p_root_id", root}, {"p_writer", second}, {"p_generation", 2}, {"p_note_count", 1}});
   ASSERT_EQ(reactivated.status, 200);
   auto listed = reactivated.json().at("documents").as_array();
   ASSERT_EQ(listed.size(), 1u);
@@ -205,6 +212,9 @@ TEST(Sync, FolderRootsCheckWriterGenerationAndActive) {
   auto off = api.rpc(user, "deactivate_folder_root", {{"p_root_id", root}, {"p_writer", second}});
   ASSERT_EQ(off.status, 200);
   EXPECT_EQ(off.json().at("generation").as_int64(), 3);
+  EXPECT_EQ(text(push(second, 3).json(), "message"), "root_writer_revoked")
+      << "the generation before the switch-off";
+  generation = 3;
   EXPECT_EQ(text(push(second, 3).json(), "message"), "folder_root_inactive");
   auto rows = api.table(user, "folder_roots", "select", {{"columns", {"active", "generation"}}});
   EXPECT_EQ(rows.json(), json::parse(R"([{"active":false,"generation":3}])"));
@@ -219,20 +229,25 @@ TEST(Sync, RenamesMoveTheContentAndLeaveATombstone) {
   std::string writer =
       text(api.rpc(user, "connect_folder_root", {{"p_root_id", root}, {"p_name", "R"}}).json(),
            "writer");
-  ASSERT_EQ(
-      api.rpc(user, "activate_folder_root", {{"p_root_id", root}, {"p_writer", writer}}).status,
-      200);
+  ASSERT_EQ(api.rpc(user, "activate_folder_root",
+                    {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}})
+                .status,
+            200);
   std::string a = "fr:" + root + "/a.md", b = "fr:" + root + "/b.md", c = "fr:" + root + "/c.md";
   ASSERT_EQ(api.rpc(user, "push_folder_documents",
                     {{"p_root_id", root},
                      {"p_writer", writer},
+                     {"p_generation", 1},
                      {"docs", {note(a, 3, "alpha", 100), note(c, 1, "gamma", 100)}}})
                 .status,
             200);
   auto remap = [&](const std::string& from, const std::string& to) {
-    return api.rpc(
-        user, "remap_folder_doc",
-        {{"p_root_id", root}, {"p_writer", writer}, {"p_old_doc_id", from}, {"p_new_doc_id", to}});
+    return api.rpc(user, "remap_folder_doc",
+                   {{"p_root_id", root},
+                    {"p_writer", writer},
+                    {"p_generation", 1},
+                    {"p_old_doc_id", from},
+                    {"p_new_doc_id", to}});
   };
   EXPECT_EQ(text(remap("fr:" + root + "/missing.md", b).json(), "code"), "P0002");
   EXPECT_EQ(text(remap(a, c).json(), "code"), "55000");
@@ -275,17 +290,21 @@ TEST(Sync, AdoptionTakesFormerPathNotesIntoTheRoot) {
   std::string writer =
       text(api.rpc(user, "connect_folder_root", {{"p_root_id", root}, {"p_name", "R"}}).json(),
            "writer");
-  ASSERT_EQ(api.rpc(user, "activate_folder_root",
-                    {{"p_root_id", root}, {"p_writer", writer}, {"p_note_count", 0}})
-                .status,
-            200);
-  auto adopted = api.rpc(
-      user, "adopt_folder_docs",
-      {{"p_root_id", root}, {"p_writer", writer}, {"p_paths", {"notes/a.md", "b.md", "never.md"}}});
+  ASSERT_EQ(
+      api.rpc(user, "activate_folder_root",
+              {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}, {"p_note_count", 0}})
+          .status,
+      200);
+  auto adopted = api.rpc(user, "adopt_folder_docs",
+                         {{"p_root_id", root},
+                          {"p_writer", writer},
+                          {"p_generation", 1},
+                          {"p_paths", {"notes/a.md", "b.md", "never.md"}}});
   ASSERT_EQ(adopted.status, 200) << adopted.body;
   EXPECT_EQ(adopted.json(), json::parse(R"({"adopted":2,"skipped":1})"));
-  auto bad = api.rpc(user, "adopt_folder_docs",
-                     {{"p_root_id", root}, {"p_writer", writer}, {"p_paths", {"../up.md"}}});
+  auto bad = api.rpc(
+      user, "adopt_folder_docs",
+      {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}, {"p_paths", {"../up.md"}}});
   EXPECT_EQ(text(bad.json(), "code"), "22023");
   auto folder = api.table(user, "documents", "select",
                           {{"columns", {"id", "markdown"}},
@@ -327,6 +346,241 @@ TEST(Sync, APullAcrossDevicesWhoseClocksDifferByAnHourMissesNothing) {
   EXPECT_GT(a_sees[0].at("updated_at_ms").as_int64(), cursor_a);
   auto b_next = pull(api, user, cursor_b);
   EXPECT_EQ(b_next.size(), 2u);
+}
+
+// Pulls the caller's account notes through pull_documents until `more` is false, answering
+// every page.
+std::vector<json::object> pull_pages(Api& api, const User& user, json::object args) {
+  std::vector<json::object> pages;
+  for (int guard = 0; guard < 100; ++guard) {
+    auto reply = api.rpc(user, "pull_documents", args);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    if (reply.status != 200) break;
+    pages.push_back(reply.json().as_object());
+    const auto& rows = pages.back().at("rows").as_array();
+    if (!rows.empty()) args["p_after_ms"] = rows.back().at("updated_at_ms").as_int64();
+    if (!pages.back().at("more").as_bool()) break;
+  }
+  return pages;
+}
+
+TEST(Sync, PullsAreCutAtTheRowAndByteBoundsAndSayWhetherMoreIsLeft) {
+  Api api;
+  User user = api.new_user("pull-bounds");
+  // Five notes of about 1,000 bytes and one of 5,000, pushed in this order (stamps ascend).
+  json::array docs;
+  for (int i = 0; i < 5; ++i)
+    docs.push_back(note("small-" + std::to_string(i), 1, std::string(1000, 'a' + i), 100 + i));
+  docs.push_back(note("large", 1, std::string(5000, 'z'), 200));
+  ASSERT_EQ(api.rpc(user, "push_documents", {{"docs", docs}}).status, 200);
+
+  struct Case {
+    std::string what;
+    json::object args;
+    std::vector<size_t> page_sizes;
+  };
+  const std::vector<Case> cases = {
+      {"everything fits", {{"p_after_ms", 0}}, {6}},
+      {"two rows a page", {{"p_after_ms", 0}, {"p_limit", 2}}, {2, 2, 2}},
+      // Each small row is about 1,300 bytes of JSON: two fit under 3,000, three do not; the
+      // large one alone is past the bound and still comes, alone.
+      {"3,000 bytes a page", {{"p_after_ms", 0}, {"p_max_bytes", 3000}}, {2, 2, 1, 1}},
+      {"one byte a page", {{"p_max_bytes", 1}}, {1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    auto pages = pull_pages(api, user, c.args);
+    std::vector<size_t> sizes;
+    std::vector<std::string> ids;
+    for (const auto& page : pages) {
+      sizes.push_back(page.at("rows").as_array().size());
+      for (const auto& row : page.at("rows").as_array()) ids.push_back(text(row, "id"));
+    }
+    EXPECT_EQ(sizes, c.page_sizes) << c.what;
+    EXPECT_EQ(ids, (std::vector<std::string>{"small-0", "small-1", "small-2", "small-3", "small-4",
+                                             "large"}))
+        << c.what;
+    ASSERT_FALSE(pages.empty());
+    for (size_t i = 0; i < pages.size(); ++i)
+      EXPECT_EQ(pages[i].at("more").as_bool(), i + 1 < pages.size()) << c.what << " page " << i;
+  }
+
+  // By id: only those (an unknown id is no row), in stamp order, under the same bounds.
+  auto by_id = api.rpc(user, "pull_documents",
+                       {{"p_ids", {"large", "small-3", "never"}}, {"p_max_bytes", 1}});
+  ASSERT_EQ(by_id.status, 200) << by_id.body;
+  EXPECT_EQ(text(by_id.json().at("rows").at(0), "id"), "small-3");
+  EXPECT_EQ(by_id.json().at("rows").as_array().size(), 1u);
+  EXPECT_TRUE(by_id.json().at("more").as_bool());
+  auto both = api.rpc(user, "pull_documents", {{"p_ids", {"large", "small-3", "never"}}});
+  EXPECT_EQ(both.json().at("rows").as_array().size(), 2u);
+  EXPECT_FALSE(both.json().at("more").as_bool());
+  json::object row = both.json().at("rows").at(1).as_object();
+  for (const char* column :
+       {"id", "title", "markdown", "created_at_ms", "updated_at_ms", "rev", "deleted", "locked",
+        "deleted_at", "recovery_source_doc_id", "recovery_source_rev", "recovery_source_hash"})
+    EXPECT_TRUE(row.contains(column)) << column;
+
+  const std::vector<std::pair<std::string, json::object>> refused = {
+      {"p_limit above 500", {{"p_limit", 501}}},
+      {"p_limit 0", {{"p_limit", 0}}},
+      {"p_max_bytes above 16 MiB", {{"p_max_bytes", 16 * 1024 * 1024 + 1}}},
+      {"p_ids not a list", {{"p_ids", "large"}}},
+      {"p_ids over 500", {{"p_ids", json::array(501, json::value("x"))}}},
+  };
+  for (const auto& [what, args] : refused) {
+    auto reply = api.rpc(user, "pull_documents", args);
+    EXPECT_EQ(reply.status, 400) << what;
+    EXPECT_EQ(text(reply.json(), "code").substr(0, 2), "22") << what << ": " << reply.body;
+  }
+}
+
+TEST(Sync, ThePullScopeIsTheAccountNotesOrOneRootOrEverything) {
+  Api api;
+  User user = api.new_user("pull-scope");
+  std::string root = random_uuid();
+  std::string writer =
+      text(api.rpc(user, "connect_folder_root", {{"p_root_id", root}, {"p_name", "R"}}).json(),
+           "writer");
+  ASSERT_EQ(api.rpc(user, "activate_folder_root",
+                    {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}})
+                .status,
+            200);
+  std::string folder_doc = "fr:" + root + "/a.md";
+  ASSERT_EQ(api.rpc(user, "push_folder_documents",
+                    {{"p_root_id", root},
+                     {"p_writer", writer},
+                     {"p_generation", 1},
+                     {"docs", {note(folder_doc, 1, "f", 100)}}})
+                .status,
+            200);
+  ASSERT_EQ(api.rpc(user, "push_documents",
+                    {{"docs", {note("acc-b", 2, "b", 100), note("acc-a", 1, "a", 100, true)}}})
+                .status,
+            200);
+  auto ids_of = [](const HttpReply& reply, const char* list) {
+    std::vector<std::string> ids;
+    json::value body = reply.json();
+    json::array rows = list ? body.at(list).as_array() : body.as_array();
+    for (const auto& row : rows) ids.push_back(text(row, "id"));
+    return ids;
+  };
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(ids_of(api.rpc(user, "pull_documents", json::object()), "rows"),
+            (Ids{"acc-b", "acc-a"}));
+  EXPECT_EQ(ids_of(api.rpc(user, "pull_documents", {{"p_root_id", root}}), "rows"),
+            (Ids{folder_doc}));
+  EXPECT_EQ(ids_of(api.rpc(user, "pull_documents", {{"p_every_root", true}}), "rows"),
+            (Ids{folder_doc, "acc-b", "acc-a"}));
+  EXPECT_EQ(text(api.rpc(user, "pull_documents", {{"p_root_id", random_uuid()}}).json(), "code"),
+            "P0002");
+
+  // The rev listing: by id, tombstones included, paged after an id.
+  auto revs = api.rpc(user, "list_document_revs", json::object());
+  ASSERT_EQ(revs.status, 200) << revs.body;
+  EXPECT_EQ(ids_of(revs, nullptr), (Ids{"acc-a", "acc-b"}));
+  EXPECT_TRUE(revs.json().at(0).at("deleted").as_bool());
+  EXPECT_EQ(revs.json().at(1).at("rev").as_int64(), 2);
+  EXPECT_TRUE(revs.json().at(1).as_object().contains("updatedAt"));
+  EXPECT_EQ(ids_of(api.rpc(user, "list_document_revs", {{"p_limit", 1}}), nullptr), (Ids{"acc-a"}));
+  EXPECT_EQ(ids_of(api.rpc(user, "list_document_revs", {{"p_after_id", "acc-a"}}), nullptr),
+            (Ids{"acc-b"}));
+  EXPECT_EQ(ids_of(api.rpc(user, "list_document_revs", {{"p_root_id", root}}), nullptr),
+            (Ids{folder_doc}));
+  EXPECT_EQ(text(api.rpc(user, "list_document_revs", {{"p_limit", 1001}}).json(), "code"), "22023");
+}
+
+// Every stored stamp is above the one before it, whatever the pushed time says; a time ahead
+// of the clock is kept; the answer names the stamp stored.
+TEST(Sync, TheHybridClockStampsEveryWriteAfterTheLastOne) {
+  Api api;
+  User user = api.new_user("stamps");
+  int64_t now = now_ms();
+  struct Step {
+    std::string id;
+    int64_t pushed;
+    int64_t expected;  // 0: one more than the stamp before
+  };
+  const std::vector<Step> steps = {
+      {"first", now, now},      {"behind", now - 3'600'000, 0},
+      {"same", now, 0},         {"ahead", now + 3'600'000, now + 3'600'000},
+      {"behind-again", now, 0},
+  };
+  int64_t last = 0;
+  for (const auto& step : steps) {
+    auto reply =
+        api.rpc(user, "push_documents", {{"docs", {note(step.id, 1, step.id, step.pushed)}}});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    int64_t stamped = reply.json().at(0).at("updatedAt").as_int64();
+    EXPECT_EQ(stamped, step.expected ? step.expected : last + 1) << step.id;
+    auto stored = api.rpc(user, "pull_documents", {{"p_ids", {step.id}}});
+    EXPECT_EQ(stored.json().at("rows").at(0).at("updated_at_ms").as_int64(), stamped) << step.id;
+    last = stamped;
+  }
+}
+
+TEST(Sync, EveryFolderCallWithTheWriterChecksItsGeneration) {
+  Api api;
+  User user = api.new_user("generations");
+  std::string root = random_uuid();
+  auto connect = [&](bool takeover) {
+    return text(api.rpc(user, "connect_folder_root",
+                        {{"p_root_id", root}, {"p_name", "R"}, {"p_takeover", takeover}})
+                    .json(),
+                "writer");
+  };
+  std::string writer = connect(false);
+  ASSERT_EQ(api.rpc(user, "activate_folder_root",
+                    {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", 1}})
+                .status,
+            200);
+  std::string a = "fr:" + root + "/a.md";
+  ASSERT_EQ(api.rpc(user, "push_folder_documents",
+                    {{"p_root_id", root},
+                     {"p_writer", writer},
+                     {"p_generation", 1},
+                     {"docs", {note(a, 1, "a", 100)}}})
+                .status,
+            200);
+  auto calls = [&](const json::value& generation) {
+    json::object base = {{"p_root_id", root}, {"p_writer", writer}, {"p_generation", generation}};
+    auto with = [&](json::object extra) {
+      json::object args = base;
+      for (const auto& field : extra) args[field.key()] = field.value();
+      return args;
+    };
+    return std::vector<std::pair<std::string, json::object>>{
+        {"activate_folder_root", with({})},
+        {"push_folder_documents", with({{"docs", {note(a, 5, "x", 100)}}})},
+        {"adopt_folder_docs", with({{"p_paths", {"x.md"}}})},
+        {"remap_folder_doc", with({{"p_old_doc_id", a}, {"p_new_doc_id", "fr:" + root + "/b.md"}})},
+    };
+  };
+  for (const auto& [name, args] : calls(2)) {
+    auto reply = api.rpc(user, name, args);
+    EXPECT_EQ(reply.status, 403) << name << ": " << reply.body;
+    EXPECT_EQ(text(reply.json(), "message"), "root_writer_revoked") << name;
+  }
+  for (const auto& [name, args] : calls(nullptr)) {
+    EXPECT_EQ(text(api.rpc(user, name, args).json(), "code"), "22023") << name << " without one";
+  }
+  for (const auto& [name, args] : calls(1)) {
+    json::object missing = args;
+    missing.erase("p_generation");
+    EXPECT_EQ(text(api.rpc(user, name, missing).json(), "code"), "42883") << name << " left out";
+  }
+  // After a takeover and a reconnect of this device the generation is what tells them apart.
+  connect(true);
+  std::string again = connect(true);
+  writer = again;
+  for (const auto& [name, args] : calls(2)) {
+    EXPECT_EQ(text(api.rpc(user, name, args).json(), "message"), "root_writer_revoked") << name;
+  }
+  auto current = api.rpc(user, "activate_folder_root",
+                         {{"p_root_id", root}, {"p_writer", again}, {"p_generation", 3}});
+  EXPECT_EQ(current.status, 200) << current.body;
+  EXPECT_EQ(current.json().at("generation").as_int64(), 3);
+  auto docs = api.rpc(user, "pull_documents", {{"p_root_id", root}});
+  EXPECT_EQ(text(docs.json().at("rows").at(0), "markdown"), "a") << "a refused push wrote nothing";
 }
 
 TEST(Sync, ConcurrentPushesOfTheSameNotesInOtherOrdersNeverDeadlock) {

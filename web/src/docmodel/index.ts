@@ -23,7 +23,7 @@ export const importPipeline = (): Promise<Pipeline> => import("./pipeline");
 // The synchronous parts: plain code over strings, without the pipeline's libraries.
 export { stemOf, titleOfName } from "./doc-tree";
 export { deriveTitle } from "./title";
-export { newDoc, touchDoc } from "./records";
+export { newDoc, remoteWins, touchDoc } from "./records";
 export { fromMarkdown, fromMarkdownWithSpans, type LineSpan } from "./block-reader";
 export { toMarkdown } from "./block-writer";
 export { escapeWikiText } from "./inline-writer";

@@ -59,8 +59,11 @@ export function touchDoc(
   return next;
 }
 
-/** Whether the remote record wins: the first of these that differs decides. */
-function remoteWins(local: NoteRecord, remote: NoteRecord): boolean {
+/**
+ * Whether the remote record wins over the local one: the newer `updatedAt`, then the higher
+ * rev, then the greater Markdown text, then a deletion; the first of these that differs decides.
+ */
+export function remoteWins(local: NoteRecord, remote: NoteRecord): boolean {
   if (remote.updatedAt !== local.updatedAt) return remote.updatedAt > local.updatedAt;
   if (remote.rev !== local.rev) return remote.rev > local.rev;
   if (remote.markdown !== local.markdown) return remote.markdown > local.markdown;

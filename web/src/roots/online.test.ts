@@ -92,6 +92,11 @@ describe("connectRootOnline", () => {
       failure: { message: "Folder connection failed", code: undefined },
     },
     {
+      name: "generation 0, which no connection issues",
+      answer: { data: { connected: true, writer: SECRET, generation: 0 }, error: null },
+      failure: { message: "Folder connection failed", code: undefined },
+    },
+    {
       name: "a generation that is no integer",
       answer: { data: { connected: true, writer: SECRET, generation: 1.5 }, error: null },
       failure: { message: "Folder connection failed", code: undefined },
@@ -134,7 +139,7 @@ describe("connectRootOnline", () => {
 });
 
 describe("activateRootOnline and deactivateRootOnline", () => {
-  it("send the root, the writer and the count, and hand the answer on", async () => {
+  it("send the root, the writer (with its generation on activation) and the count, and hand the answer on", async () => {
     const service = fakeService([
       { data: { active: true, generation: 2 }, error: null },
       { data: { generation: 3 }, error: null },
@@ -150,7 +155,10 @@ describe("activateRootOnline and deactivateRootOnline", () => {
     });
     await expect(deactivateRootOnline(service, root, credential)).rejects.toThrow("stale writer");
     expect(service.calls.map((call) => [call.procedure, call.params])).toEqual([
-      ["activate_folder_root", { p_root_id: root.id, p_writer: SECRET, p_note_count: 12 }],
+      [
+        "activate_folder_root",
+        { p_root_id: root.id, p_writer: SECRET, p_generation: 2, p_note_count: 12 },
+      ],
       ["deactivate_folder_root", { p_root_id: root.id, p_writer: SECRET }],
       ["deactivate_folder_root", { p_root_id: root.id, p_writer: SECRET }],
     ]);
@@ -176,7 +184,8 @@ describe("adoptRootDocs", () => {
         (call) =>
           call.procedure === "adopt_folder_docs" &&
           call.params.p_root_id === root.id &&
-          call.params.p_writer === SECRET,
+          call.params.p_writer === SECRET &&
+          call.params.p_generation === 1,
       ),
     ).toBe(true);
   });

@@ -73,7 +73,8 @@ export async function connectRootOnline(
     connected !== true ||
     typeof writer !== "string" ||
     writer === "" ||
-    !Number.isInteger(generation)
+    !Number.isInteger(generation) ||
+    (generation as number) < 1
   ) {
     throw new RootServiceError(
       typeof reason === "string" && reason !== "" ? reason : kFolderConnectionFailedText,
@@ -93,6 +94,7 @@ export function activateRootOnline(
   return call(service, "activate_folder_root", {
     p_root_id: root.id,
     p_writer: credential.writer,
+    p_generation: credential.generation,
     p_note_count: noteCount,
   });
 }
@@ -119,6 +121,7 @@ export async function adoptRootDocs(
     await call(service, "adopt_folder_docs", {
       p_root_id: root.id,
       p_writer: credential.writer,
+      p_generation: credential.generation,
       p_paths: paths.slice(start, start + kAdoptSliceSize),
     });
   }

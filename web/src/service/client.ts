@@ -4,7 +4,7 @@
 import type { Clock } from "../native";
 import type { KeyValueStorage } from "../base/storage";
 import { createServiceAuth, type ServiceAuth, type WebLocks } from "./auth";
-import { createDataApi, type Row, type Table, type TokenSource } from "./data";
+import { createDataApi, type Row, type RpcOptions, type Table, type TokenSource } from "./data";
 import { deviceRequest } from "./device-request";
 import { succeed, type ServiceResult } from "./errors";
 import { createServiceHttp } from "./http";
@@ -35,7 +35,11 @@ export interface ServiceClient {
   readonly settings: ServiceSettings;
   readonly auth: ServiceAuth;
   table<R extends Row = Row>(name: string): Table<R>;
-  rpc<T = unknown>(name: string, args?: Record<string, unknown>): Promise<ServiceResult<T>>;
+  rpc<T = unknown>(
+    name: string,
+    args?: Record<string, unknown>,
+    options?: RpcOptions,
+  ): Promise<ServiceResult<T>>;
   storage(bucket: string): Bucket;
   webApi<T = unknown>(path: string, request?: WebApiRequest): Promise<ServiceResult<T>>;
   deviceRequest<T = unknown>(path: string, body: unknown): Promise<ServiceResult<T>>;

@@ -35,6 +35,11 @@ export interface Table<R extends Row = Row> {
   delete(filters: Filter[]): Promise<ServiceResult<R[]>>;
 }
 
+export interface RpcOptions {
+  /** Aborts the request; it then fails as a network failure (status 0). */
+  signal?: AbortSignal;
+}
+
 /** The access token of the signed-in session, null when signed out, or the failure to get it. */
 export type TokenSource = () => Promise<ServiceResult<string | null>>;
 
@@ -46,10 +51,10 @@ function nextOffsetOf(status: number, range: string | null): number | null {
 }
 
 export function createDataApi(http: ServiceHttp, token: TokenSource) {
-  const post = async <T>(path: string, body: unknown) => {
+  const post = async <T>(path: string, body: unknown, signal?: AbortSignal) => {
     const accessToken = await token();
     if (!accessToken.ok) return accessToken;
-    return http.send<T>({ method: "POST", path, body, accessToken: accessToken.value });
+    return http.send<T>({ method: "POST", path, body, accessToken: accessToken.value, signal });
   };
   const rowsOf = async <R>(path: string, body: unknown): Promise<ServiceResult<R[]>> => {
     const answer = await post<R[]>(path, body);
@@ -80,8 +85,9 @@ export function createDataApi(http: ServiceHttp, token: TokenSource) {
   async function rpc<T = unknown>(
     name: string,
     args: Record<string, unknown> = {},
+    options: RpcOptions = {},
   ): Promise<ServiceResult<T>> {
-    const answer = await post<T>(`/rpc/v1/${encodeURIComponent(name)}`, args);
+    const answer = await post<T>(`/rpc/v1/${encodeURIComponent(name)}`, args, options.signal);
     return answer.ok ? succeed(answer.value.body) : answer;
   }
 

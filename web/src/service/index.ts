@@ -11,7 +11,16 @@ export type {
   ServiceAuth,
   WebLocks,
 } from "./auth";
-export type { Filter, FilterOp, Order, Row, SelectQuery, SelectedRows, Table } from "./data";
+export type {
+  Filter,
+  FilterOp,
+  Order,
+  Row,
+  RpcOptions,
+  SelectQuery,
+  SelectedRows,
+  Table,
+} from "./data";
 export type { ServiceError, ServiceResult } from "./errors";
 export type { ServiceSession, ServiceUser } from "./session-store";
 export type { ServiceSettings, SettingsOutcome } from "./settings";
