@@ -119,28 +119,49 @@ struct Tester {
 // searches for a rare word read every file, and this way that reading overlaps the walk. Once
 // 50 hits turn up here the needle is common: the early reading stops, and the files are tested
 // again in listing order, where the search stops after the first 50.
+//
+// A folder's files are taken one at a time, and a thread done with its own folder's files
+// takes those of folders other threads are still reading (opened by path beneath the vault,
+// as their folders are open only in their own threads) before it goes back to the walk. So a
+// folder of large notes is read by every thread that has nothing else to do, instead of
+// holding the end of the search while the others wait.
 class EarlyReading {
  public:
-  explicit EarlyReading(const std::string& needle) : needle_(needle) {}
+  EarlyReading(const std::string& needle, const os::ConfinedRoot* root)
+      : needle_(needle), root_(root) {}
 
   void folder(int folder_fd, std::span<const FoundFile> files) {
     if (abandoned_.load(std::memory_order_relaxed)) return;
     std::unique_ptr<Tester> tester = take_tester();
-    std::size_t tested = 0;
-    for (const FoundFile& file : files) {
-      if (!is_candidate(file.ignored, file.size)) continue;
-      if (abandoned_.load(std::memory_order_relaxed)) break;
-      ++tested;
-      const auto text = tester->reader.read(
-          os::UniqueFd(::openat(folder_fd, file.name.data(), kFileFlags)), file.size);
-      if (!text) continue;
-      auto hit = tester->matcher.match(file.name, *text);
-      tester->reader.done();
-      if (!hit) continue;
+    auto own = std::make_shared<OpenFolder>(files);
+    if (root_ != nullptr) {
       std::lock_guard lock(mutex_);
-      hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
-      if (hits_.size() >= kMaxSearchHits) abandoned_.store(true, std::memory_order_relaxed);
+      open_folders_.push_back(own);
     }
+    std::size_t tested = 0;
+    while (const FoundFile* file = claim(*own)) {
+      if (is_candidate(file->ignored, file->size)) {
+        ++tested;
+        test(*tester, *file, os::UniqueFd(::openat(folder_fd, file->name.data(), kFileFlags)));
+      }
+      own->finish();
+    }
+    if (root_ != nullptr) {
+      while (std::shared_ptr<OpenFolder> other = folder_to_help()) {
+        while (const FoundFile* file = claim(*other)) {
+          if (is_candidate(file->ignored, file->size)) {
+            ++tested;
+            test(*tester, *file, std::move(root_->open_no_links(file->path, kFileFlags).fd));
+          }
+          other->finish();
+        }
+      }
+      std::lock_guard lock(mutex_);
+      std::erase(open_folders_, own);
+    }
+    // The files' names and paths are the walk's, lent for this call only: every file another
+    // thread took from this folder is done with before it returns.
+    own->close_and_wait();
     tested_.fetch_add(tested, std::memory_order_relaxed);
     give_back(std::move(tester));
   }
@@ -176,6 +197,61 @@ class EarlyReading {
     TextHit hit;
   };
 
+  // One folder's files, handed out one at a time to whichever thread asks next.
+  class OpenFolder {
+   public:
+    explicit OpenFolder(std::span<const FoundFile> files) : files_(files) {}
+    // The next file to test, or nothing once every file was handed out (or the folder closed).
+    const FoundFile* claim() {
+      const std::size_t index = next_.fetch_add(1);
+      return index < files_.size() ? &files_[index] : nullptr;
+    }
+    // A claimed file is done with.
+    void finish() {
+      finished_.fetch_add(1);
+      finished_.notify_all();
+    }
+    bool has_unclaimed() const { return next_.load(std::memory_order_relaxed) < files_.size(); }
+    // Hands out no more files, then waits until those handed out are done with.
+    void close_and_wait() {
+      const std::size_t claimed = std::min(next_.exchange(files_.size()), files_.size());
+      for (std::size_t done = finished_.load(); done != claimed; done = finished_.load())
+        finished_.wait(done);
+    }
+
+   private:
+    std::span<const FoundFile> files_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> finished_{0};
+  };
+
+  // The folder's next file, or nothing once the early reading has stopped.
+  const FoundFile* claim(OpenFolder& folder) const {
+    return abandoned_.load(std::memory_order_relaxed) ? nullptr : folder.claim();
+  }
+
+  // Tests a candidate file opened as fd; a hit is kept.
+  void test(Tester& tester, const FoundFile& file, os::UniqueFd fd) {
+    const auto text = tester.reader.read(std::move(fd), file.size);
+    std::optional<TextHit> hit;
+    if (text) hit = tester.matcher.match(file.name, *text);
+    // Let go of the large files' turn now: this thread may wait for others before it reads again.
+    tester.reader.done();
+    if (!hit) return;
+    std::lock_guard lock(mutex_);
+    hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
+    if (hits_.size() >= kMaxSearchHits) abandoned_.store(true, std::memory_order_relaxed);
+  }
+
+  std::shared_ptr<OpenFolder> folder_to_help() {
+    if (abandoned_.load(std::memory_order_relaxed)) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const auto& folder : open_folders_) {
+      if (folder->has_unclaimed()) return folder;
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<Tester> take_tester() {
     {
       std::lock_guard lock(mutex_);
@@ -194,10 +270,12 @@ class EarlyReading {
   }
 
   const std::string& needle_;
+  const os::ConfinedRoot* root_;  // none: each thread reads its own folder's files only
   std::atomic<bool> abandoned_{false};
   std::atomic<std::size_t> tested_{0};
   std::mutex mutex_;
   std::vector<Found> hits_;
+  std::vector<std::shared_ptr<OpenFolder>> open_folders_;
   std::mutex large_files_;  // before the testers that hold it
   std::vector<std::unique_ptr<Tester>> idle_;
 };
@@ -312,7 +390,10 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
   const std::string needle = search_needle(query);
   if (needle.empty()) return std::vector<SearchHit>{};
 
-  EarlyReading early(needle);
+  // Files are opened below the vault folder itself; O_PATH needs no right to read it. Opened
+  // before the walk starts its threads, whose descriptor tables are copies of this one's.
+  auto root = os::ConfinedRoot::open(vault);
+  EarlyReading early(needle, root ? &*root : nullptr);
   WalkSettings walk = settings.walk;
   if (settings.read_while_walking) {
     walk.on_folder_files = [&early](int folder_fd, std::span<const FoundFile> files) {
@@ -330,8 +411,6 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
     if (auto answer = early.answer(candidates)) return std::move(*answer);
   }
 
-  // Files are opened below the vault folder itself; O_PATH needs no right to read it.
-  auto root = os::ConfinedRoot::open(vault);
   if (!root || candidates.empty()) return std::vector<SearchHit>{};
   OrderedSearch search(candidates, *root, needle);
   return search.run(reader_count(settings.threads));
