@@ -42,23 +42,54 @@ bool is_candidate(bool ignored, std::uint64_t size) {
 // No link is followed: the listing never lists one, so a link met now is not the listed file.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 
-// Reads whole files, one reader per thread, into storage it keeps from one file to the next:
-// room for the largest file searched, mapped once and never zero-filled by us, so a page of it
-// costs memory only once a file's bytes land on it. After a file larger than most notes, the
-// pages past the first kKeptBytes go back to the system, so a few large files do not leave
-// every reading thread holding 2 MiB; and the readers of one search hold one such file at a
-// time (large_files), so reading threads never hold 2 MiB each at once.
+// Room for one file of the largest size searched, mapped once and never zero-filled by us, so
+// a page of it costs memory only once a file's bytes land on it; one byte more than that size,
+// so a file read whole ends with a read that answers nothing, and one that has grown past it
+// fills the room.
+class FileStorage {
+ public:
+  static constexpr std::size_t kBytes = kMaxSearchedFileBytes + 1;
+
+  FileStorage() = default;
+  FileStorage(const FileStorage&) = delete;
+  FileStorage& operator=(const FileStorage&) = delete;
+  ~FileStorage() {
+    if (bytes_ != nullptr) ::munmap(bytes_, kBytes);
+  }
+
+  // Nothing when it cannot be mapped.
+  char* bytes() {
+    if (bytes_ == nullptr) {
+      void* mapped =
+          ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped != MAP_FAILED) bytes_ = static_cast<char*>(mapped);
+    }
+    return bytes_;
+  }
+
+ private:
+  char* bytes_ = nullptr;
+};
+
+// The storage for files listed larger than most notes, which the readers of one search use one
+// at a time: its pages stay from one large file to the next, and the readers never hold more
+// than one such file at once.
+struct LargeFileStorage {
+  std::mutex turn;
+  FileStorage storage;  // used only while turn is held
+};
+
+// Reads whole files, one reader per thread, into storage it keeps from one file to the next. A
+// file listed larger than kKeptBytes goes into the search's large-file storage instead. A file
+// that has grown since it was listed may still land past kKeptBytes in the reader's own
+// storage: those pages go back to the system once it is done with.
 class FileReader {
  public:
   static constexpr std::size_t kKeptBytes = 256 * 1024;  // page-aligned
-  static constexpr std::size_t kBytes = kMaxSearchedFileBytes + 1;
 
-  explicit FileReader(std::mutex& large_files) : large_files_(large_files) {}
+  explicit FileReader(LargeFileStorage& large) : large_(large) {}
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
-  ~FileReader() {
-    if (storage_ != nullptr) ::munmap(storage_, kBytes);
-  }
 
   // The file's bytes, or nothing when it cannot be opened or read, or has grown past the
   // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
@@ -66,50 +97,47 @@ class FileReader {
   std::optional<std::string_view> read(os::UniqueFd fd, std::uint64_t listed_size) {
     done();
     if (!fd.valid()) return std::nullopt;
-    if (listed_size > kKeptBytes) holding_ = std::unique_lock(large_files_);
-    if (storage_ == nullptr) {
-      void* mapped =
-          ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped == MAP_FAILED) return std::nullopt;
-      storage_ = static_cast<char*>(mapped);
-    }
-    // Room for one byte more than the largest size, so a file read whole ends with a read
-    // that answers nothing, and one that has grown past it fills the room.
+    const bool large = listed_size > kKeptBytes;
+    if (large) holding_ = std::unique_lock(large_.turn);
+    char* room = large ? large_.storage.bytes() : own_.bytes();
+    if (room == nullptr) return std::nullopt;
     std::size_t filled = 0;
-    while (filled < kBytes) {
-      const ssize_t got = ::read(fd.get(), storage_ + filled, kBytes - filled);
+    bool failed = false;
+    while (filled < FileStorage::kBytes) {
+      const ssize_t got = ::read(fd.get(), room + filled, FileStorage::kBytes - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        touched_ = std::max(touched_, filled);
-        return std::nullopt;
+        failed = true;
+        break;
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
-    touched_ = std::max(touched_, filled);
-    if (filled > kMaxSearchedFileBytes) return std::nullopt;
-    return std::string_view(storage_, filled);
+    if (!large) touched_ = std::max(touched_, filled);
+    if (failed || filled > kMaxSearchedFileBytes) return std::nullopt;
+    return std::string_view(room, filled);
   }
 
-  // The last file's bytes are no longer looked at: its pages past kKeptBytes go back now.
+  // The last file's bytes are no longer looked at: the large-file storage is free for the
+  // next reader, and the own storage's pages past kKeptBytes go back now.
   void done() {
     if (touched_ > kKeptBytes) {
-      ::madvise(storage_ + kKeptBytes, touched_ - kKeptBytes, MADV_DONTNEED);
+      ::madvise(own_.bytes() + kKeptBytes, touched_ - kKeptBytes, MADV_DONTNEED);
       touched_ = kKeptBytes;
     }
     if (holding_.owns_lock()) holding_.unlock();
   }
 
  private:
-  std::mutex& large_files_;
+  LargeFileStorage& large_;
   std::unique_lock<std::mutex> holding_;
-  char* storage_ = nullptr;
-  std::size_t touched_ = 0;  // how far reads have written since the last release
+  FileStorage own_;
+  std::size_t touched_ = 0;  // how far reads have written into own_ since the last release
 };
 
 // What one thread needs to test files: kept between files and handed from thread to thread.
 struct Tester {
-  Tester(const std::string& needle, std::mutex& large_files)
+  Tester(const std::string& needle, LargeFileStorage& large_files)
       : matcher(needle), reader(large_files) {}
   TextMatcher matcher;
   FileReader reader;
@@ -127,8 +155,8 @@ struct Tester {
 // holding the end of the search while the others wait.
 class EarlyReading {
  public:
-  EarlyReading(const std::string& needle, const os::ConfinedRoot* root)
-      : needle_(needle), root_(root) {}
+  EarlyReading(const std::string& needle, const os::ConfinedRoot* root, LargeFileStorage& large)
+      : needle_(needle), root_(root), large_files_(large) {}
 
   void folder(int folder_fd, std::span<const FoundFile> files) {
     if (abandoned_.load(std::memory_order_relaxed)) return;
@@ -276,7 +304,7 @@ class EarlyReading {
   std::mutex mutex_;
   std::vector<Found> hits_;
   std::vector<std::shared_ptr<OpenFolder>> open_folders_;
-  std::mutex large_files_;  // before the testers that hold it
+  LargeFileStorage& large_files_;
   std::vector<std::unique_ptr<Tester>> idle_;
 };
 
@@ -284,10 +312,11 @@ class EarlyReading {
 class OrderedSearch {
  public:
   OrderedSearch(const std::vector<const VaultFileEntry*>& files, const os::ConfinedRoot& root,
-                const std::string& needle)
+                const std::string& needle, LargeFileStorage& large)
       : files_(files),
         root_(root),
         needle_(needle),
+        large_files_(large),
         runs_((files.size() + kRunFiles - 1) / kRunFiles) {}
 
   std::vector<SearchHit> run(unsigned threads) {
@@ -359,11 +388,11 @@ class OrderedSearch {
   const std::vector<const VaultFileEntry*>& files_;
   const os::ConfinedRoot& root_;
   const std::string& needle_;
+  LargeFileStorage& large_files_;
   std::vector<Run> runs_;
   std::atomic<std::size_t> next_run_{0};
   std::atomic<bool> enough_{false};
   std::mutex mutex_;
-  std::mutex large_files_;
   std::size_t finished_runs_ = 0;  // runs done from the start of the list, without a gap
   std::size_t hits_in_finished_ = 0;
 };
@@ -393,7 +422,8 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
   // Files are opened below the vault folder itself; O_PATH needs no right to read it. Opened
   // before the walk starts its threads, whose descriptor tables are copies of this one's.
   auto root = os::ConfinedRoot::open(vault);
-  EarlyReading early(needle, root ? &*root : nullptr);
+  LargeFileStorage large_files;  // outlives every reader of this search
+  EarlyReading early(needle, root ? &*root : nullptr, large_files);
   WalkSettings walk = settings.walk;
   if (settings.read_while_walking) {
     walk.on_folder_files = [&early](int folder_fd, std::span<const FoundFile> files) {
@@ -412,7 +442,7 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
   }
 
   if (!root || candidates.empty()) return std::vector<SearchHit>{};
-  OrderedSearch search(candidates, *root, needle);
+  OrderedSearch search(candidates, *root, needle, large_files);
   return search.run(reader_count(settings.threads));
 }
 
