@@ -13,7 +13,7 @@ namespace orvane::vault {
 namespace {
 
 // Written out once this much has gathered.
-constexpr std::size_t kBufferBytes = std::size_t{8} << 20;
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 struct BufferedFile {
   int fd = -1;

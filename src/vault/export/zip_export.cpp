@@ -31,9 +31,9 @@ namespace {
 constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 32;
 constexpr unsigned kMaxThreads = 16;
 constexpr std::size_t kEntriesInFlightPerThread = 64;
-// Bytes held for entries not yet written (files being read and deflated, deflated entries
-// waiting for the writer), beyond which threads pause before starting another file.
-constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
+// Bytes held for entries not yet written (files being read and deflated, counted before they
+// are read; deflated entries waiting for the writer): a thread whose file would pass it waits.
+constexpr std::size_t kBytesInFlight = std::size_t{8} << 20;
 // A thread keeps its reading storage between files up to this size; a larger file's storage
 // goes back once it is deflated, so a few large files do not leave every thread holding one.
 constexpr std::size_t kKeptReadBytes = std::size_t{1} << 20;
@@ -70,25 +70,42 @@ bool is_own_file(const struct stat& info, const std::vector<FileId>& own_files) 
   return false;
 }
 
-// Reads the whole file, or answers why not. A file that cannot be read is skipped, as is
-// the archive being written (when the cache folder lies inside the vault); a large one is
+// A file opened for reading whole, or why it is not: a file that cannot be read is skipped, as
+// is the archive being written (when the cache folder lies inside the vault); a large one is
 // left for the writer to stream.
-Prepared read_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
-                         const std::vector<FileId>& own_files, std::string& bytes) {
-  os::Opened opened = open_export_file(root, file);
-  if (!opened.ok()) return Prepared::kSkipped;
-  const int fd = opened.fd.get();
+struct OpenedFile {
+  Prepared state = Prepared::kSkipped;
+  os::Opened opened;
+  std::size_t size = 0;  // when kReady: the size fstat gave
+};
+
+OpenedFile open_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
+                           const std::vector<FileId>& own_files) {
+  OpenedFile result;
+  result.opened = open_export_file(root, file);
+  if (!result.opened.ok()) return result;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Prepared::kSkipped;
-  if (is_own_file(info, own_files)) return Prepared::kSkipped;
+  if (::fstat(result.opened.fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return result;
+  if (is_own_file(info, own_files)) return result;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size >= kMaxEntrySize) return Prepared::kTooLarge;
-  if (size >= kStreamedFileBytes) return Prepared::kStreamed;
-  // One allocation of the size fstat gives; what is appended meanwhile is not read.
-  bytes.resize(static_cast<std::size_t>(size));
+  if (size >= kMaxEntrySize) {
+    result.state = Prepared::kTooLarge;
+  } else if (size >= kStreamedFileBytes) {
+    result.state = Prepared::kStreamed;
+  } else {
+    result.state = Prepared::kReady;
+    result.size = static_cast<std::size_t>(size);
+  }
+  return result;
+}
+
+// Reads the opened file into bytes: one allocation of the size fstat gave; what is appended
+// meanwhile is not read. Skipped when a read fails.
+Prepared read_whole_file(const OpenedFile& file, std::string& bytes) {
+  bytes.resize(file.size);
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got = ::read(file.opened.fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Prepared::kSkipped;
@@ -100,11 +117,17 @@ Prepared read_whole_file(const os::ConfinedRoot& root, const ExportFile& file,
   return Prepared::kReady;
 }
 
+// What a file of this size holds while it is read and deflated: its bytes and room for its
+// deflated form, which is never much larger.
+std::size_t held_while_deflated(std::size_t size) { return 2 * size + 64; }
+
 // Reads and deflates the files on several threads while the archive is written in walk
 // order. Entry i is handed to the writer once it is ready; a thread runs at most a window of
-// entries, and a budget of bytes (read and deflated, not yet written), ahead of the writer,
-// which bounds the memory held. The entry the writer waits for is always let through, so a
-// large file cannot stall the rest.
+// entries, and a budget of bytes, ahead of the writer, which bounds the memory held: a file is
+// opened and its size taken first, and its bytes and deflated room are counted against the
+// budget before it is read, so threads never hold more than the budget between them, whatever
+// the files' sizes. The entry the writer waits for is always let through, so a large file
+// cannot stall the rest.
 //
 // Design note: a vault is mostly small notes, so handing over one entry must cost next to
 // nothing. Entries are claimed with one atomic add and published through a per-slot flag;
@@ -160,7 +183,7 @@ class ParallelDeflate {
     for (std::size_t i = 0; i < sleeper_count_; ++i) {
       Sleeper& sleeper = sleepers_[i];
       const std::size_t waits_for = sleeper.waits_for.load();
-      if (waits_for != kNotWaiting && may_start(waits_for)) {
+      if (waits_for != kNotWaiting && may_start(waits_for, sleeper.wants.load())) {
         std::lock_guard lock(sleeper.mutex);
         sleeper.wake.notify_one();
       }
@@ -179,14 +202,32 @@ class ParallelDeflate {
   // One per thread, each on its own cache line so posting a wait does not slow the others.
   struct alignas(64) Sleeper {
     std::atomic<std::size_t> waits_for{kNotWaiting};
+    std::atomic<std::size_t> wants{0};  // the bytes that entry is to hold, posted before it
     std::mutex mutex;
     std::condition_variable wake;
   };
 
-  bool may_start(std::size_t index) const {
+  // Whether entry index, to hold wants bytes, may start now.
+  bool may_start(std::size_t index, std::size_t wants) const {
     const std::size_t taken = taken_.load();
     if (index >= taken + window_) return false;
-    return index == taken || bytes_in_flight_.load() < kBytesInFlight;
+    return index == taken || bytes_in_flight_.load() + wants <= kBytesInFlight;
+  }
+
+  // Starts entry index when it may, counting its bytes against the budget in the same step, so
+  // threads starting together never pass the budget between them.
+  bool try_start(std::size_t index, std::size_t wants) {
+    const std::size_t taken = taken_.load();
+    if (index >= taken + window_) return false;
+    if (index == taken) {
+      bytes_in_flight_.fetch_add(wants);
+      return true;
+    }
+    std::size_t held = bytes_in_flight_.load();
+    do {
+      if (held + wants > kBytesInFlight) return false;
+    } while (!bytes_in_flight_.compare_exchange_weak(held, held + wants));
+    return true;
   }
 
   void work(Sleeper& me) {
@@ -195,20 +236,26 @@ class ParallelDeflate {
     for (;;) {
       const std::size_t index = claimed_.fetch_add(1);
       if (index >= files_.size()) return;
-      if (!may_start(index)) {
+      OpenedFile file = open_whole_file(root_, files_[index], own_files_);
+      const std::size_t wants = file.state == Prepared::kReady ? held_while_deflated(file.size) : 0;
+      if (!try_start(index, wants)) {
         std::unique_lock lock(me.mutex);
+        me.wants.store(wants);
         me.waits_for.store(index);
-        me.wake.wait(lock, [&] { return stopping_.load() || may_start(index); });
+        me.wake.wait(lock, [&] { return stopping_.load() || try_start(index, wants); });
         me.waits_for.store(kNotWaiting);
       }
       if (stopping_.load()) return;
       PreparedEntry prepared;
-      prepared.state = read_whole_file(root_, files_[index], own_files_, bytes);
-      // The file's bytes count against the budget while they are held.
-      bytes_in_flight_.fetch_add(bytes.size());
-      if (prepared.state == Prepared::kReady) prepared.entry = deflater.deflate(bytes);
+      prepared.state = file.state;
+      if (file.state == Prepared::kReady) {
+        prepared.state = read_whole_file(file, bytes);
+        file.opened = os::Opened();
+        if (prepared.state == Prepared::kReady) prepared.entry = deflater.deflate(bytes);
+      }
+      // From here the entry holds only its deflated bytes.
       bytes_in_flight_.fetch_add(prepared.entry.data.size());
-      bytes_in_flight_.fetch_sub(bytes.size());
+      bytes_in_flight_.fetch_sub(wants);
       if (bytes.capacity() > kKeptReadBytes) std::string().swap(bytes);
       Slot& slot = slots_[index % window_];
       slot.entry = std::move(prepared);

@@ -20,6 +20,9 @@ namespace orvane::vault {
 namespace {
 
 constexpr int kLevel = 6;
+// A deflater keeps its output room between entries up to this size; a larger entry's room goes
+// back once it is copied out, so a few large files do not leave every thread holding one.
+constexpr std::size_t kKeptScratchBytes = std::size_t{1} << 20;
 // "Made by" Unix, format version 2.0: readers take the high half of the external
 // attributes as the Unix mode only from a Unix maker.
 constexpr uLong kVersionMadeBy = (3u << 8) | 20u;
@@ -152,6 +155,7 @@ DeflatedEntry EntryDeflater::deflate(std::string_view bytes) {
     }
   }
   entry.data.assign(scratch_.data(), bound - out_left);
+  if (scratch_.size() > kKeptScratchBytes) std::string().swap(scratch_);
   return entry;
 }
 

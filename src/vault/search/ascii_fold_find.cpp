@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "vault/search/text_lowercase.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,15 +42,15 @@ std::size_t AsciiFoldFinder::find(std::string_view text) const {
   if (m == 0) return 0;
   if (n < m) return std::string_view::npos;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
-  const unsigned char last = needle[m - 1];
   std::size_t at = 0;
 #if defined(__SSE2__)
   // Sixteen windows at a time: those whose first and last bytes, folded, are the needle's are
   // compared whole. A letter is folded by setting its 0x20 bit, which also lets some other
   // bytes through ("@" as "`"); the whole comparison turns those away.
   if (m >= 2) {
+    const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
     const unsigned char first = needle[0];
+    const unsigned char last = needle[m - 1];
     const __m128i first_bit = _mm_set1_epi8(static_cast<char>(is_letter(first) ? 0x20 : 0));
     const __m128i last_bit = _mm_set1_epi8(static_cast<char>(is_letter(last) ? 0x20 : 0));
     const __m128i first_byte = _mm_set1_epi8(static_cast<char>(first));
@@ -68,16 +70,66 @@ std::size_t AsciiFoldFinder::find(std::string_view text) const {
     }
   }
 #endif
-  while (at <= n - m) {
-    const unsigned char end = kFold[bytes[at + m - 1]];
+  return find_from(bytes, n, at);
+}
+
+std::size_t AsciiFoldFinder::find_from(const unsigned char* text, std::size_t n,
+                                       std::size_t from) const {
+  const std::size_t m = needle_.size();
+  if (n < m) return std::string_view::npos;
+  const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
+  const unsigned char last = needle[m - 1];
+  for (std::size_t at = from; at <= n - m;) {
+    const unsigned char end = kFold[text[at + m - 1]];
     if (end == last) {
       std::size_t i = 0;
-      while (i + 1 < m && kFold[bytes[at + i]] == needle[i]) ++i;
+      while (i + 1 < m && kFold[text[at + i]] == needle[i]) ++i;
       if (i + 1 == m) return at;
     }
     at += skip_[end];
   }
   return std::string_view::npos;
+}
+
+AsciiFoldFinder::Scan AsciiFoldFinder::scan(std::string_view text) const {
+  const std::size_t m = needle_.size();
+  const std::size_t n = text.size();
+  if (m == 0) return Scan{0, 0};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // As find's loop, and a block of window starts holding a byte of 0x80 or more ends it: every
+  // window before that block starts after ASCII bytes only, and a match holds ASCII only.
+  if (m >= 2) {
+    const auto* needle = reinterpret_cast<const unsigned char*>(needle_.data());
+    const unsigned char first = needle[0];
+    const unsigned char last = needle[m - 1];
+    const __m128i first_bit = _mm_set1_epi8(static_cast<char>(is_letter(first) ? 0x20 : 0));
+    const __m128i last_bit = _mm_set1_epi8(static_cast<char>(is_letter(last) ? 0x20 : 0));
+    const __m128i first_byte = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i last_byte = _mm_set1_epi8(static_cast<char>(last));
+    for (; at + m - 1 + 16 <= n; at += 16) {
+      const __m128i start_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      if (_mm_movemask_epi8(start_bytes) != 0) break;
+      const __m128i starts = _mm_or_si128(start_bytes, first_bit);
+      const __m128i ends = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + m - 1)), last_bit);
+      auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(starts, first_byte), _mm_cmpeq_epi8(ends, last_byte))));
+      while (candidates != 0) {
+        const auto bit = static_cast<std::size_t>(__builtin_ctz(candidates));
+        if (folded_equal(bytes + at + bit, needle, m)) return Scan{at + bit, at + bit + m};
+        candidates &= candidates - 1;
+      }
+    }
+  }
+#endif
+  // The rest of the text, or the block where ASCII ends: its windows wholly within ASCII.
+  const std::size_t ascii_end =
+      at + ascii_prefix_length(std::string_view(text.data() + at, n - at));
+  const std::size_t found = find_from(bytes, ascii_end, at);
+  if (found != std::string_view::npos) return Scan{found, found + m};
+  return Scan{std::string_view::npos, ascii_end};
 }
 
 }  // namespace orvane::vault

@@ -1,6 +1,7 @@
 #include "vault/search/case_variant_filter.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -30,23 +31,45 @@ struct LowercaseSources {
   bool some_vanish = false;  // a character with no lower-case form at all would leave gaps
 };
 
+void add_lowercase_source(UChar32 c, LowercaseSources& built) {
+  UChar32 lowered[kLongestCharacterLowering];
+  const int length = lower_character(c, lowered);
+  const std::vector<UChar32> points(lowered, lowered + std::max(length, 0));
+  if (points.empty()) {
+    built.some_vanish = true;
+  } else if (points.size() == 1) {
+    built.to[points[0]].push_back(c);
+  } else {
+    // A form ICU could not give, or one of several characters: none of them may anchor.
+    built.inside_longer.insert(c);
+    for (UChar32 point : points) built.inside_longer.insert(point);
+  }
+}
+
+// The characters are taken in ascending order from ICU's own set of them (a few thousand,
+// found from its case data's ranges), which costs far less than asking about every code
+// point; without that set, every code point is asked about.
 const LowercaseSources& lowercase_sources() {
   static const LowercaseSources sources = [] {
     LowercaseSources built;
+    UErrorCode status = U_ZERO_ERROR;
+    const USet* changing = u_getBinaryPropertySet(UCHAR_CHANGES_WHEN_LOWERCASED, &status);
+    if (U_SUCCESS(status) && changing != nullptr) {
+      const int32_t ranges = uset_getRangeCount(changing);
+      for (int32_t r = 0; r < ranges; ++r) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        UErrorCode item_status = U_ZERO_ERROR;
+        uset_getItem(changing, r, &start, &end, nullptr, 0, &item_status);
+        for (UChar32 c = start; c <= end; ++c) {
+          if (!U_IS_SURROGATE(c)) add_lowercase_source(c, built);
+        }
+      }
+      return built;
+    }
     for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
       if (U_IS_SURROGATE(c) || !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED)) continue;
-      UChar32 lowered[kLongestCharacterLowering];
-      const int length = lower_character(c, lowered);
-      const std::vector<UChar32> points(lowered, lowered + std::max(length, 0));
-      if (points.empty()) {
-        built.some_vanish = true;
-      } else if (points.size() == 1) {
-        built.to[points[0]].push_back(c);
-      } else {
-        // A form ICU could not give, or one of several characters: none of them may anchor.
-        built.inside_longer.insert(c);
-        for (UChar32 point : points) built.inside_longer.insert(point);
-      }
+      add_lowercase_source(c, built);
     }
     return built;
   }();

@@ -42,23 +42,54 @@ bool is_candidate(bool ignored, std::uint64_t size) {
 // No link is followed: the listing never lists one, so a link met now is not the listed file.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
 
-// Reads whole files, one reader per thread, into storage it keeps from one file to the next:
-// room for the largest file searched, mapped once and never zero-filled by us, so a page of it
-// costs memory only once a file's bytes land on it. After a file larger than most notes, the
-// pages past the first kKeptBytes go back to the system, so a few large files do not leave
-// every reading thread holding 2 MiB; and the readers of one search hold one such file at a
-// time (large_files), so reading threads never hold 2 MiB each at once.
+// Room for one file of the largest size searched, mapped once and never zero-filled by us, so
+// a page of it costs memory only once a file's bytes land on it; one byte more than that size,
+// so a file read whole ends with a read that answers nothing, and one that has grown past it
+// fills the room.
+class FileStorage {
+ public:
+  static constexpr std::size_t kBytes = kMaxSearchedFileBytes + 1;
+
+  FileStorage() = default;
+  FileStorage(const FileStorage&) = delete;
+  FileStorage& operator=(const FileStorage&) = delete;
+  ~FileStorage() {
+    if (bytes_ != nullptr) ::munmap(bytes_, kBytes);
+  }
+
+  // Nothing when it cannot be mapped.
+  char* bytes() {
+    if (bytes_ == nullptr) {
+      void* mapped =
+          ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (mapped != MAP_FAILED) bytes_ = static_cast<char*>(mapped);
+    }
+    return bytes_;
+  }
+
+ private:
+  char* bytes_ = nullptr;
+};
+
+// The storage for files listed larger than most notes, which the readers of one search use one
+// at a time: its pages stay from one large file to the next, and the readers never hold more
+// than one such file at once.
+struct LargeFileStorage {
+  std::mutex turn;
+  FileStorage storage;  // used only while turn is held
+};
+
+// Reads whole files, one reader per thread, into storage it keeps from one file to the next. A
+// file listed larger than kKeptBytes goes into the search's large-file storage instead. A file
+// that has grown since it was listed may still land past kKeptBytes in the reader's own
+// storage: those pages go back to the system once it is done with.
 class FileReader {
  public:
   static constexpr std::size_t kKeptBytes = 256 * 1024;  // page-aligned
-  static constexpr std::size_t kBytes = kMaxSearchedFileBytes + 1;
 
-  explicit FileReader(std::mutex& large_files) : large_files_(large_files) {}
+  explicit FileReader(LargeFileStorage& large) : large_(large) {}
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
-  ~FileReader() {
-    if (storage_ != nullptr) ::munmap(storage_, kBytes);
-  }
 
   // The file's bytes, or nothing when it cannot be opened or read, or has grown past the
   // largest size searched since it was listed. Opened without waiting, so a FIFO put in a
@@ -66,50 +97,47 @@ class FileReader {
   std::optional<std::string_view> read(os::UniqueFd fd, std::uint64_t listed_size) {
     done();
     if (!fd.valid()) return std::nullopt;
-    if (listed_size > kKeptBytes) holding_ = std::unique_lock(large_files_);
-    if (storage_ == nullptr) {
-      void* mapped =
-          ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (mapped == MAP_FAILED) return std::nullopt;
-      storage_ = static_cast<char*>(mapped);
-    }
-    // Room for one byte more than the largest size, so a file read whole ends with a read
-    // that answers nothing, and one that has grown past it fills the room.
+    const bool large = listed_size > kKeptBytes;
+    if (large) holding_ = std::unique_lock(large_.turn);
+    char* room = large ? large_.storage.bytes() : own_.bytes();
+    if (room == nullptr) return std::nullopt;
     std::size_t filled = 0;
-    while (filled < kBytes) {
-      const ssize_t got = ::read(fd.get(), storage_ + filled, kBytes - filled);
+    bool failed = false;
+    while (filled < FileStorage::kBytes) {
+      const ssize_t got = ::read(fd.get(), room + filled, FileStorage::kBytes - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        touched_ = std::max(touched_, filled);
-        return std::nullopt;
+        failed = true;
+        break;
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
-    touched_ = std::max(touched_, filled);
-    if (filled > kMaxSearchedFileBytes) return std::nullopt;
-    return std::string_view(storage_, filled);
+    if (!large) touched_ = std::max(touched_, filled);
+    if (failed || filled > kMaxSearchedFileBytes) return std::nullopt;
+    return std::string_view(room, filled);
   }
 
-  // The last file's bytes are no longer looked at: its pages past kKeptBytes go back now.
+  // The last file's bytes are no longer looked at: the large-file storage is free for the
+  // next reader, and the own storage's pages past kKeptBytes go back now.
   void done() {
     if (touched_ > kKeptBytes) {
-      ::madvise(storage_ + kKeptBytes, touched_ - kKeptBytes, MADV_DONTNEED);
+      ::madvise(own_.bytes() + kKeptBytes, touched_ - kKeptBytes, MADV_DONTNEED);
       touched_ = kKeptBytes;
     }
     if (holding_.owns_lock()) holding_.unlock();
   }
 
  private:
-  std::mutex& large_files_;
+  LargeFileStorage& large_;
   std::unique_lock<std::mutex> holding_;
-  char* storage_ = nullptr;
-  std::size_t touched_ = 0;  // how far reads have written since the last release
+  FileStorage own_;
+  std::size_t touched_ = 0;  // how far reads have written into own_ since the last release
 };
 
 // What one thread needs to test files: kept between files and handed from thread to thread.
 struct Tester {
-  Tester(const std::string& needle, std::mutex& large_files)
+  Tester(const std::string& needle, LargeFileStorage& large_files)
       : matcher(needle), reader(large_files) {}
   TextMatcher matcher;
   FileReader reader;
@@ -119,28 +147,49 @@ struct Tester {
 // searches for a rare word read every file, and this way that reading overlaps the walk. Once
 // 50 hits turn up here the needle is common: the early reading stops, and the files are tested
 // again in listing order, where the search stops after the first 50.
+//
+// A folder's files are taken one at a time, and a thread done with its own folder's files
+// takes those of folders other threads are still reading (opened by path beneath the vault,
+// as their folders are open only in their own threads) before it goes back to the walk. So a
+// folder of large notes is read by every thread that has nothing else to do, instead of
+// holding the end of the search while the others wait.
 class EarlyReading {
  public:
-  explicit EarlyReading(const std::string& needle) : needle_(needle) {}
+  EarlyReading(const std::string& needle, const os::ConfinedRoot* root, LargeFileStorage& large)
+      : needle_(needle), root_(root), large_files_(large) {}
 
   void folder(int folder_fd, std::span<const FoundFile> files) {
     if (abandoned_.load(std::memory_order_relaxed)) return;
     std::unique_ptr<Tester> tester = take_tester();
-    std::size_t tested = 0;
-    for (const FoundFile& file : files) {
-      if (!is_candidate(file.ignored, file.size)) continue;
-      if (abandoned_.load(std::memory_order_relaxed)) break;
-      ++tested;
-      const auto text = tester->reader.read(
-          os::UniqueFd(::openat(folder_fd, file.name.data(), kFileFlags)), file.size);
-      if (!text) continue;
-      auto hit = tester->matcher.match(file.name, *text);
-      tester->reader.done();
-      if (!hit) continue;
+    auto own = std::make_shared<OpenFolder>(files);
+    if (root_ != nullptr) {
       std::lock_guard lock(mutex_);
-      hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
-      if (hits_.size() >= kMaxSearchHits) abandoned_.store(true, std::memory_order_relaxed);
+      open_folders_.push_back(own);
     }
+    std::size_t tested = 0;
+    while (const FoundFile* file = claim(*own)) {
+      if (is_candidate(file->ignored, file->size)) {
+        ++tested;
+        test(*tester, *file, os::UniqueFd(::openat(folder_fd, file->name.data(), kFileFlags)));
+      }
+      own->finish();
+    }
+    if (root_ != nullptr) {
+      while (std::shared_ptr<OpenFolder> other = folder_to_help()) {
+        while (const FoundFile* file = claim(*other)) {
+          if (is_candidate(file->ignored, file->size)) {
+            ++tested;
+            test(*tester, *file, std::move(root_->open_no_links(file->path, kFileFlags).fd));
+          }
+          other->finish();
+        }
+      }
+      std::lock_guard lock(mutex_);
+      std::erase(open_folders_, own);
+    }
+    // The files' names and paths are the walk's, lent for this call only: every file another
+    // thread took from this folder is done with before it returns.
+    own->close_and_wait();
     tested_.fetch_add(tested, std::memory_order_relaxed);
     give_back(std::move(tester));
   }
@@ -176,6 +225,61 @@ class EarlyReading {
     TextHit hit;
   };
 
+  // One folder's files, handed out one at a time to whichever thread asks next.
+  class OpenFolder {
+   public:
+    explicit OpenFolder(std::span<const FoundFile> files) : files_(files) {}
+    // The next file to test, or nothing once every file was handed out (or the folder closed).
+    const FoundFile* claim() {
+      const std::size_t index = next_.fetch_add(1);
+      return index < files_.size() ? &files_[index] : nullptr;
+    }
+    // A claimed file is done with.
+    void finish() {
+      finished_.fetch_add(1);
+      finished_.notify_all();
+    }
+    bool has_unclaimed() const { return next_.load(std::memory_order_relaxed) < files_.size(); }
+    // Hands out no more files, then waits until those handed out are done with.
+    void close_and_wait() {
+      const std::size_t claimed = std::min(next_.exchange(files_.size()), files_.size());
+      for (std::size_t done = finished_.load(); done != claimed; done = finished_.load())
+        finished_.wait(done);
+    }
+
+   private:
+    std::span<const FoundFile> files_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> finished_{0};
+  };
+
+  // The folder's next file, or nothing once the early reading has stopped.
+  const FoundFile* claim(OpenFolder& folder) const {
+    return abandoned_.load(std::memory_order_relaxed) ? nullptr : folder.claim();
+  }
+
+  // Tests a candidate file opened as fd; a hit is kept.
+  void test(Tester& tester, const FoundFile& file, os::UniqueFd fd) {
+    const auto text = tester.reader.read(std::move(fd), file.size);
+    std::optional<TextHit> hit;
+    if (text) hit = tester.matcher.match(file.name, *text);
+    // Let go of the large files' turn now: this thread may wait for others before it reads again.
+    tester.reader.done();
+    if (!hit) return;
+    std::lock_guard lock(mutex_);
+    hits_.push_back(Found{std::string(file.path), file.modified, std::move(*hit)});
+    if (hits_.size() >= kMaxSearchHits) abandoned_.store(true, std::memory_order_relaxed);
+  }
+
+  std::shared_ptr<OpenFolder> folder_to_help() {
+    if (abandoned_.load(std::memory_order_relaxed)) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (const auto& folder : open_folders_) {
+      if (folder->has_unclaimed()) return folder;
+    }
+    return nullptr;
+  }
+
   std::unique_ptr<Tester> take_tester() {
     {
       std::lock_guard lock(mutex_);
@@ -194,11 +298,13 @@ class EarlyReading {
   }
 
   const std::string& needle_;
+  const os::ConfinedRoot* root_;  // none: each thread reads its own folder's files only
   std::atomic<bool> abandoned_{false};
   std::atomic<std::size_t> tested_{0};
   std::mutex mutex_;
   std::vector<Found> hits_;
-  std::mutex large_files_;  // before the testers that hold it
+  std::vector<std::shared_ptr<OpenFolder>> open_folders_;
+  LargeFileStorage& large_files_;
   std::vector<std::unique_ptr<Tester>> idle_;
 };
 
@@ -206,10 +312,11 @@ class EarlyReading {
 class OrderedSearch {
  public:
   OrderedSearch(const std::vector<const VaultFileEntry*>& files, const os::ConfinedRoot& root,
-                const std::string& needle)
+                const std::string& needle, LargeFileStorage& large)
       : files_(files),
         root_(root),
         needle_(needle),
+        large_files_(large),
         runs_((files.size() + kRunFiles - 1) / kRunFiles) {}
 
   std::vector<SearchHit> run(unsigned threads) {
@@ -281,11 +388,11 @@ class OrderedSearch {
   const std::vector<const VaultFileEntry*>& files_;
   const os::ConfinedRoot& root_;
   const std::string& needle_;
+  LargeFileStorage& large_files_;
   std::vector<Run> runs_;
   std::atomic<std::size_t> next_run_{0};
   std::atomic<bool> enough_{false};
   std::mutex mutex_;
-  std::mutex large_files_;
   std::size_t finished_runs_ = 0;  // runs done from the start of the list, without a gap
   std::size_t hits_in_finished_ = 0;
 };
@@ -312,7 +419,11 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
   const std::string needle = search_needle(query);
   if (needle.empty()) return std::vector<SearchHit>{};
 
-  EarlyReading early(needle);
+  // Files are opened below the vault folder itself; O_PATH needs no right to read it. Opened
+  // before the walk starts its threads, whose descriptor tables are copies of this one's.
+  auto root = os::ConfinedRoot::open(vault);
+  LargeFileStorage large_files;  // outlives every reader of this search
+  EarlyReading early(needle, root ? &*root : nullptr, large_files);
   WalkSettings walk = settings.walk;
   if (settings.read_while_walking) {
     walk.on_folder_files = [&early](int folder_fd, std::span<const FoundFile> files) {
@@ -330,10 +441,8 @@ Result<std::vector<SearchHit>> search_vault(std::string_view vault, std::string_
     if (auto answer = early.answer(candidates)) return std::move(*answer);
   }
 
-  // Files are opened below the vault folder itself; O_PATH needs no right to read it.
-  auto root = os::ConfinedRoot::open(vault);
   if (!root || candidates.empty()) return std::vector<SearchHit>{};
-  OrderedSearch search(candidates, *root, needle);
+  OrderedSearch search(candidates, *root, needle, large_files);
   return search.run(reader_count(settings.threads));
 }
 

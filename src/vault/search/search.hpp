@@ -4,14 +4,16 @@
 // Design note: the order of the answer is the listing's (newest first), which is known only
 // once the whole vault has been walked; but most searches for a rare word read every file. So
 // the files are read and matched while the walk is still finding them, on the walk's threads
-// and through each folder's open descriptor (FolderFilesHook). When fewer than 50 files match,
-// which this early reading has then established, the hits are put in listing order and the
-// search is done. As soon as 50 hits turn up early, the needle is common: the early reading
-// stops, and the files are read again in listing order by several threads, each taking small
-// runs of files in turn; once the runs finished from the start of the list hold 50 hits, the
-// later ones are abandoned. Both ways the answer is the one a file-by-file pass in listing
-// order gives. Each file is matched by a TextMatcher (vault/search_text.hpp), whose
-// lower-casing handles ASCII eight bytes at a time and reports offsets of the lower-cased text.
+// and through each folder's open descriptor (FolderFilesHook); a thread done with its own
+// folder's files takes those of folders still being read, by path beneath the vault, before it
+// goes back to the walk. When fewer than 50 files match, which this early reading has then
+// established, the hits are put in listing order and the search is done. As soon as 50 hits turn up
+// early, the needle is common: the early reading stops, and the files are read again in listing
+// order by several threads, each taking small runs of files in turn; once the runs finished from
+// the start of the list hold 50 hits, the later ones are abandoned. Both ways the answer is the one
+// a file-by-file pass in listing order gives. Each file is matched by a TextMatcher
+// (vault/search_text.hpp), whose lower-casing handles ASCII eight bytes at a time and reports
+// offsets of the lower-cased text.
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -132,7 +132,27 @@ TextMatcher::TextMatcher(std::string needle)
       filter_(needle_) {}
 
 std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::string_view text) {
-  const std::size_t ascii_bytes = ascii_prefix_length(text);
+  if (!needle_ascii_) return match_lowered(file_name, text, ascii_prefix_length(text));
+  // One pass over the bytes as read both finds an ASCII needle and tells an ASCII text.
+  const AsciiFoldFinder::Scan scan = ascii_finder_.scan(text);
+  if (scan.found == std::string_view::npos) {
+    if (scan.ascii_bytes != text.size()) return match_lowered(file_name, text, scan.ascii_bytes);
+    // An ASCII text whose body does not hold the needle: only its title may.
+    std::string title = derive_title(file_name, text);
+    lowercase_into(title, lowered_);
+    if (lowered_.find(needle_) == std::string::npos) return std::nullopt;
+    return TextHit{std::move(title), {}};
+  }
+  // Everything before the end of the match is ASCII, so valid already.
+  if (!is_valid_utf8(text.substr(scan.ascii_bytes))) return std::nullopt;
+  std::string title = derive_title(file_name, text);
+  lowercase_into(title, lowered_);
+  if (lowered_.find(needle_) != std::string::npos) return TextHit{std::move(title), {}};
+  return TextHit{std::move(title), make_snippet(text, scan.found, needle_.size())};
+}
+
+std::optional<TextHit> TextMatcher::match_lowered(std::string_view file_name, std::string_view text,
+                                                  std::size_t ascii_bytes) {
   const bool ascii = ascii_bytes == text.size();
   // Everything before the first non-ASCII byte is valid already.
   auto valid = [&] { return ascii || is_valid_utf8(text.substr(ascii_bytes)); };
@@ -150,12 +170,8 @@ std::optional<TextHit> TextMatcher::match(std::string_view file_name, std::strin
   if (!body_may_match) return std::nullopt;
 
   // The lower-cased form of ASCII text is ASCII: a needle with other bytes cannot be in it.
-  if (ascii && !needle_ascii_) return std::nullopt;
-  if (ascii) {
-    const std::size_t at = ascii_finder_.find(text);
-    if (at == std::string_view::npos) return std::nullopt;
-    return TextHit{std::move(title), make_snippet(text, at, needle_.size())};
-  }
+  // (An ASCII needle in an ASCII text is found by match's own pass.)
+  if (ascii) return std::nullopt;
   lowercase_into(text, lowered_);
   const void* found = ::memmem(lowered_.data(), lowered_.size(), needle_.data(), needle_.size());
   if (found == nullptr) return std::nullopt;

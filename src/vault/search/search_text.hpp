@@ -58,6 +58,11 @@ class TextMatcher {
   const std::string& needle() const { return needle_; }
 
  private:
+  // The match through the lowered text, for a needle or a text that is not all ASCII; the text
+  // is ASCII up to ascii_bytes.
+  std::optional<TextHit> match_lowered(std::string_view file_name, std::string_view text,
+                                       std::size_t ascii_bytes);
+
   std::string needle_;
   bool needle_ascii_ = true;
   // An ASCII text is searched as it was read, without a lowered copy.

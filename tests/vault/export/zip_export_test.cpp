@@ -492,13 +492,18 @@ std::string file_bytes(const std::string& path) {
 }
 
 // Far more files than the threads may run ahead of the writer, so threads sleep and are woken
-// all through the export, with large streamed files and unreadable ones among them: whatever
-// the number of threads, the archive comes out the same to the byte.
+// all through the export, with large streamed files, files large enough that a few of them
+// fill the threads' budget of bytes, and unreadable ones among them: whatever the number of
+// threads, the archive comes out the same to the byte.
 TEST_F(ZipExport, TheArchiveIsTheSameWhateverTheNumberOfThreads) {
   for (int i = 0; i < 3000; ++i) {
     std::string content = "note " + std::to_string(i) + "\n";
     content.append(static_cast<std::size_t>(i % 97) * 13, static_cast<char>('a' + i % 26));
     note(std::to_string(i % 7) + "/" + std::to_string(i) + ".md", content);
+  }
+  for (int i = 0; i < 12; ++i) {
+    note(std::to_string(i % 7) + "/budget-" + std::to_string(i) + ".md",
+         std::string((std::size_t{3} << 20) + static_cast<std::size_t>(i), 'p'));
   }
   note("3/large.bin", std::string(std::size_t{5} << 20, 'L'));
   note("5/larger.bin", std::string((std::size_t{6} << 20) + 3, 'M'));
@@ -514,7 +519,7 @@ TEST_F(ZipExport, TheArchiveIsTheSameWhateverTheNumberOfThreads) {
     if (threads == 1) {
       first = bytes;
       const auto entries = read_back(*exported, nullptr, /*with_content=*/false);
-      EXPECT_EQ(entries.size(), root_reads_anyway ? 3003u : 3002u);
+      EXPECT_EQ(entries.size(), root_reads_anyway ? 3015u : 3014u);
     } else {
       EXPECT_EQ(bytes.size(), first.size()) << threads << " threads";
       EXPECT_TRUE(bytes == first) << threads << " threads";

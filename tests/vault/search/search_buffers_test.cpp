@@ -75,6 +75,39 @@ TEST(AsciiFoldFinder, AgreesWithTheLoweredTextOnRandomAscii) {
   EXPECT_GT(found, 2000);
 }
 
+// The scan stops at the first block holding a byte past ASCII: what it finds must be the first
+// match of the text's ASCII start, and what it reports as that start must be exact, wherever
+// the first such byte falls against the sixteen-byte blocks.
+TEST(AsciiFoldFinder, ScanFindsTheFirstMatchOfTheAsciiStart) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> pieces{"a", "b", "A", "B", "@", "`", " ", "\n", "\xC3\xA9"};
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  int found = 0;
+  int stopped = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const bool with_non_ascii = pick(0, 1) == 1;
+    for (int i = pick(0, 90); i > 0; --i) {
+      const int last = with_non_ascii && pick(0, 30) == 0 ? 8 : 7;
+      text += pieces[static_cast<std::size_t>(pick(0, last))];
+    }
+    std::string needle;
+    for (int i = pick(1, 20); i > 0; --i) needle += pieces[static_cast<std::size_t>(pick(0, 4))];
+    needle = reference::lowercase(needle);
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    const std::size_t expected = folded_find(text.substr(0, ascii), needle);
+    const AsciiFoldFinder::Scan scan = AsciiFoldFinder(needle).scan(text);
+    ASSERT_EQ(scan.found, expected) << text << " / " << needle;
+    ASSERT_EQ(scan.ascii_bytes, expected == std::string::npos ? ascii : expected + needle.size())
+        << text << " / " << needle;
+    found += expected != std::string::npos ? 1 : 0;
+    stopped += expected == std::string::npos && ascii < text.size() ? 1 : 0;
+  }
+  EXPECT_GT(found, 2000);
+  EXPECT_GT(stopped, 1000);
+}
+
 using reference::describe;
 using reference::set_mtime;
 

@@ -170,6 +170,22 @@ TEST(TextMatcher, Table) {
        "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 x", true, "a", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 x"},
       {"not inside a word", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "a.md",
        "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3\xCE\x91", false, "", ""},
+      // An ASCII needle is looked for in the text as read up to its first non-ASCII byte.
+      {"an ASCII match across a block, right before non-ASCII text", "needle", "a.md",
+       repeat("z", 13) + "NEEDLE\xD0\x96", true, "a", repeat("z", 13) + "NEEDLE\xD0\x96"},
+      {"an ASCII match before text that is not UTF-8", "needle", "a.md",
+       "needle " + repeat("z", 40) + "\xFF", false, "", ""},
+      {"an ASCII match after non-ASCII text", "needle", "a.md",
+       repeat("z", 20) + "\xD0\x96" + repeat("z", 20) + "Needle", true, "a",
+       kCut + repeat("z", 18) + "\xD0\x96" + repeat("z", 20) + "Needle"},
+      {"a Kelvin sign before an ASCII match makes the first match", "ke", "a.md",
+       "\xE2\x84\xAA"
+       "e" +
+           repeat("z", 60) + " ke",
+       true, "a",
+       "\xE2\x84\xAA"
+       "e" +
+           repeat("z", 38) + kCut},
       // Offsets come from the lower-cased text: 30 İ take 60 bytes as read and 90 lowered, so
       // the match at lowered byte 90 puts the window 30 bytes late in the text as read.
       {"lower-casing that lengthens text shifts the window", "abc", "a.md",
