@@ -21,7 +21,17 @@ constexpr const char* kUserJson =
     " 'identities', jsonb_build_array(jsonb_build_object('provider', 'email', 'id', u.id,"
     "   'user_id', u.id, 'identity_data', jsonb_build_object('email', u.email, 'sub', "
     "u.id))))::text"
-    " FROM auth.users u WHERE u.id = $1::uuid";
+    " FROM auth.users u WHERE u.id = ";
+constexpr const char* kUserById = "$1::uuid";
+// The caller's own record, read in the pipeline that checked the token.
+constexpr const char* kCallerById = "current_setting('orvane.uid')::uuid";
+
+constexpr const char* kNobody = "00000000-0000-0000-0000-000000000000";
+
+Outcome<json::value> parsed_user(const PgRows& rows) {
+  if (rows.rows() != 1) return api_error(404, "user_not_found", kUserNotFound);
+  return json::parse(rows.at(0, 0));
+}
 
 }  // namespace
 
@@ -37,10 +47,27 @@ Outcome<Done> end_sessions(RequestTx& tx, const std::string& user_id,
 }
 
 Outcome<json::value> user_json(RequestTx& tx, const std::string& user_id) {
-  auto rows = tx.db().exec(kUserJson, {user_id});
+  auto rows = tx.db().exec(std::string(kUserJson) + kUserById, {user_id});
   if (!rows) return rows.error();
-  if (rows->rows() != 1) return api_error(404, "user_not_found", kUserNotFound);
-  return json::parse(rows->at(0, 0));
+  return parsed_user(*rows);
+}
+
+void warm_connection(PgConnection& connection, const ServiceConfig& config) {
+  // A token of nobody: the check fails, as it does for any request with such a token.
+  (void)RequestTx::as_signed_in(connection, config, "", {});
+  auto tx = RequestTx::begin(connection, config);
+  if (tx) (void)user_json(*tx, kNobody);  // rolled back with tx
+}
+
+Outcome<json::value> signed_in_user(ServiceContext& context, const HttpRequest& request) {
+  auto bearer = bearer_token(request.header("authorization"));
+  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
+  auto lease = context.pool.borrow(kPoolWait);
+  if (!lease) return lease.error();
+  auto read = RequestTx::as_signed_in(**lease, context.config, *bearer,
+                                      {{std::string(kUserJson) + kCallerById, {}}});
+  if (!read) return read.error();
+  return parsed_user(read->rows.front());
 }
 
 // A new access token and refresh token for a session, answered in the session form.

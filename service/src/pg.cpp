@@ -1,6 +1,7 @@
 #include "pg.hpp"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace orvane::service {
@@ -179,6 +180,39 @@ bool PgConnection::in_transaction() const {
 
 PgPool::PgPool(std::string conninfo, size_t size)
     : conninfo_(std::move(conninfo)), unopened_(size) {}
+
+size_t PgPool::fill(const std::function<void(PgConnection&)>& warm) {
+  size_t missing;
+  {
+    std::lock_guard lock(mutex_);
+    missing = unopened_;
+    unopened_ = 0;
+  }
+  std::vector<std::unique_ptr<PgConnection>> opened(missing);
+  {
+    std::vector<std::jthread> openers;
+    for (size_t i = 0; i < missing; ++i) {
+      openers.emplace_back([&, i] {
+        auto connection = PgConnection::open(conninfo_);
+        if (!connection) return;
+        if (warm) warm(**connection);
+        if ((*connection)->healthy() && !(*connection)->in_transaction()) {
+          opened[i] = std::move(*connection);
+        }
+      });
+    }
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& connection : opened) {
+    if (connection) {
+      idle_.push_back(std::move(connection));
+    } else {
+      ++unopened_;
+    }
+  }
+  available_.notify_all();
+  return idle_.size();
+}
 
 PgPool::Lease::~Lease() {
   if (pool_ && connection_) pool_->give_back(std::move(connection_));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,12 @@ class PgConnection {
 class PgPool {
  public:
   PgPool(std::string conninfo, size_t size);
+  // Opens every connection not yet open, all at once, so that no request pays for a
+  // connection's start (a fork and a sign-in at the engine, several round trips): requests
+  // arriving together would otherwise each open one. One that fails to open is left for
+  // borrow() to open when it is needed. `warm` runs once on each new connection (so that its
+  // engine process has loaded what the requests use). Answers how many are open and idle.
+  size_t fill(const std::function<void(PgConnection&)>& warm = {});
   class Lease {
    public:
     Lease(PgPool* pool, std::unique_ptr<PgConnection> connection)
