@@ -76,21 +76,17 @@ Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
   std::string access = random_token();
   std::string refresh = random_token();
   int64_t expires = tx.now_ms() + context.config.access_token_seconds * 1000;
-  if (auto stored = tx.db().exec(
-          "INSERT INTO auth.access_tokens (token_hash, session_id, user_id, expires_at_ms)"
-          " VALUES ($1::bytea, $2::uuid, $3::uuid, $4::bigint)",
-          {token_digest_param(access), session_id, user_id, std::to_string(expires)});
-      !stored) {
-    return stored.error();
-  }
-  if (auto stored =
-          tx.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
-                       " VALUES ($1::bytea, $2::uuid, $3::bigint)",
-                       {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())});
-      !stored) {
-    return stored.error();
-  }
-  auto user = user_json(tx, user_id);
+  // The two tokens and the user record in one trip, inside the flow's transaction.
+  auto stored = tx.db().pipeline(
+      {{"INSERT INTO auth.access_tokens (token_hash, session_id, user_id, expires_at_ms)"
+        " VALUES ($1::bytea, $2::uuid, $3::uuid, $4::bigint)",
+        {token_digest_param(access), session_id, user_id, std::to_string(expires)}},
+       {"INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
+        " VALUES ($1::bytea, $2::uuid, $3::bigint)",
+        {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())}},
+       {std::string(kUserJson) + kUserById, {user_id}}});
+  if (!stored) return stored.error();
+  auto user = parsed_user((*stored)[2]);
   if (!user) return user;
   json::object session;
   session["access_token"] = access;
