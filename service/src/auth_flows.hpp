@@ -26,6 +26,12 @@ Outcome<Done> end_sessions(RequestTx& tx, const std::string& user_id,
                            const std::optional<std::string>& keep = std::nullopt);
 // The user record as the pages read it.
 Outcome<boost::json::value> user_json(RequestTx& tx, const std::string& user_id);
+// Runs a new pooled connection through the caller's check and the user record once: its
+// engine process loads its catalogue caches and compiles the check's function on first use,
+// which is then not paid by the first requests that arrive together.
+void warm_connection(PgConnection& connection, const ServiceConfig& config);
+// The record of the request's caller, checked and read in one round trip.
+Outcome<boost::json::value> signed_in_user(ServiceContext& context, const HttpRequest& request);
 // A new session for the user, answered in the session form with its first tokens.
 Outcome<boost::json::value> open_session(ServiceContext& context, RequestTx& tx,
                                          const std::string& user_id);

@@ -21,7 +21,17 @@ constexpr const char* kUserJson =
     " 'identities', jsonb_build_array(jsonb_build_object('provider', 'email', 'id', u.id,"
     "   'user_id', u.id, 'identity_data', jsonb_build_object('email', u.email, 'sub', "
     "u.id))))::text"
-    " FROM auth.users u WHERE u.id = $1::uuid";
+    " FROM auth.users u WHERE u.id = ";
+constexpr const char* kUserById = "$1::uuid";
+// The caller's own record, read in the pipeline that checked the token.
+constexpr const char* kCallerById = "current_setting('orvane.uid')::uuid";
+
+constexpr const char* kNobody = "00000000-0000-0000-0000-000000000000";
+
+Outcome<json::value> parsed_user(const PgRows& rows) {
+  if (rows.rows() != 1) return api_error(404, "user_not_found", kUserNotFound);
+  return json::parse(rows.at(0, 0));
+}
 
 }  // namespace
 
@@ -37,10 +47,27 @@ Outcome<Done> end_sessions(RequestTx& tx, const std::string& user_id,
 }
 
 Outcome<json::value> user_json(RequestTx& tx, const std::string& user_id) {
-  auto rows = tx.db().exec(kUserJson, {user_id});
+  auto rows = tx.db().exec(std::string(kUserJson) + kUserById, {user_id});
   if (!rows) return rows.error();
-  if (rows->rows() != 1) return api_error(404, "user_not_found", kUserNotFound);
-  return json::parse(rows->at(0, 0));
+  return parsed_user(*rows);
+}
+
+void warm_connection(PgConnection& connection, const ServiceConfig& config) {
+  // A token of nobody: the check fails, as it does for any request with such a token.
+  (void)RequestTx::as_signed_in(connection, config, "", {});
+  auto tx = RequestTx::begin(connection, config);
+  if (tx) (void)user_json(*tx, kNobody);  // rolled back with tx
+}
+
+Outcome<json::value> signed_in_user(ServiceContext& context, const HttpRequest& request) {
+  auto bearer = bearer_token(request.header("authorization"));
+  if (!bearer) return api_error(401, "no_authorization", kSignInRequired);
+  auto lease = context.pool.borrow(kPoolWait);
+  if (!lease) return lease.error();
+  auto read = RequestTx::as_signed_in(**lease, context.config, *bearer,
+                                      {{std::string(kUserJson) + kCallerById, {}}});
+  if (!read) return read.error();
+  return parsed_user(read->rows.front());
 }
 
 // A new access token and refresh token for a session, answered in the session form.
@@ -49,21 +76,17 @@ Outcome<json::value> new_tokens(ServiceContext& context, RequestTx& tx,
   std::string access = random_token();
   std::string refresh = random_token();
   int64_t expires = tx.now_ms() + context.config.access_token_seconds * 1000;
-  if (auto stored = tx.db().exec(
-          "INSERT INTO auth.access_tokens (token_hash, session_id, user_id, expires_at_ms)"
-          " VALUES ($1::bytea, $2::uuid, $3::uuid, $4::bigint)",
-          {token_digest_param(access), session_id, user_id, std::to_string(expires)});
-      !stored) {
-    return stored.error();
-  }
-  if (auto stored =
-          tx.db().exec("INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
-                       " VALUES ($1::bytea, $2::uuid, $3::bigint)",
-                       {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())});
-      !stored) {
-    return stored.error();
-  }
-  auto user = user_json(tx, user_id);
+  // The two tokens and the user record in one trip, inside the flow's transaction.
+  auto stored = tx.db().pipeline(
+      {{"INSERT INTO auth.access_tokens (token_hash, session_id, user_id, expires_at_ms)"
+        " VALUES ($1::bytea, $2::uuid, $3::uuid, $4::bigint)",
+        {token_digest_param(access), session_id, user_id, std::to_string(expires)}},
+       {"INSERT INTO auth.refresh_tokens (token_hash, session_id, created_at_ms)"
+        " VALUES ($1::bytea, $2::uuid, $3::bigint)",
+        {token_digest_param(refresh), session_id, std::to_string(tx.now_ms())}},
+       {std::string(kUserJson) + kUserById, {user_id}}});
+  if (!stored) return stored.error();
+  auto user = parsed_user((*stored)[2]);
   if (!user) return user;
   json::object session;
   session["access_token"] = access;

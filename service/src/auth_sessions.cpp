@@ -115,8 +115,7 @@ Outcome<json::value> refresh_grant(ServiceContext& context, const json::object& 
 }
 
 Outcome<json::value> read_user(ServiceContext& context, const HttpRequest& request) {
-  return with_user(context, request,
-                   [](RequestTx& tx, const std::string& uid) { return user_json(tx, uid); });
+  return signed_in_user(context, request);
 }
 
 Outcome<json::value> update_user(ServiceContext& context, const HttpRequest& request,

@@ -75,7 +75,12 @@ void HttpSession::disarm() {
   timer_.cancel();
 }
 
-void HttpSession::start() { wait_for_request(); }
+void HttpSession::start() {
+  // Only the worker's send is a direct one; asynchronous operations are not affected.
+  beast::error_code ignored;
+  socket_.non_blocking(true, ignored);
+  wait_for_request();
+}
 
 void HttpSession::wait_for_request() {
   host_.waiting(*this, true);
@@ -188,38 +193,70 @@ void HttpSession::dispatch() {
   if (!request) return write(refusal_response(kBadTarget));
   if (host_.at_once(*request)) return write(host_.answer(*request));
   asio::post(host_.workers(), [self = shared_from_this(), request = std::move(*request)]() mutable {
-    std::optional<HttpResponse> answer;
-    if (!self->shut_) answer = self->host_.answer(request);
-    auto io = self->socket_.get_executor();
-    // The session goes back whole to the I/O thread, the only one that may end it (its end
-    // updates the listener's bookkeeping).
-    asio::post(io, [self = std::move(self), answer = std::move(answer)]() mutable {
-      if (answer) self->write(std::move(*answer));
-    });
+    if (self->shut_) return;
+    self->send_from_worker(self->host_.answer(request));
   });
+}
+
+std::shared_ptr<http::response<http::string_body>> HttpSession::reply_for(
+    HttpResponse answer) const {
+  auto reply = std::make_shared<http::response<http::string_body>>(
+      static_cast<http::status>(answer.status), version_);
+  reply->set(http::field::server, "orvane-service");
+  if (!answer.content_type.empty()) reply->set(http::field::content_type, answer.content_type);
+  for (const auto& [name, value] : answer.headers) reply->insert(name, value);
+  reply->keep_alive(keep_alive_ && !host_.stopping());
+  reply->body() = std::move(answer.body);
+  reply->prepare_payload();
+  return reply;
 }
 
 void HttpSession::write(HttpResponse answer) {
   if (closing_) return;  // shut while the handler ran
-  reply_ = std::make_shared<http::response<http::string_body>>(
-      static_cast<http::status>(answer.status), version_);
-  reply_->set(http::field::server, "orvane-service");
-  if (!answer.content_type.empty()) reply_->set(http::field::content_type, answer.content_type);
-  for (const auto& [name, value] : answer.headers) reply_->insert(name, value);
-  reply_->keep_alive(keep_alive_ && !host_.stopping());
-  reply_->body() = std::move(answer.body);
-  reply_->prepare_payload();
+  reply_ = reply_for(std::move(answer));
   arm(host_.limits().body_deadline);
-  http::async_write(socket_, *reply_,
-                    [self = shared_from_this()](const beast::error_code& ec, size_t) {
-                      if (self->closing_) return;
-                      self->disarm();
-                      bool again = !ec && self->reply_->keep_alive();
-                      self->reply_.reset();
-                      self->answered_ = true;
-                      if (!again) return self->finish(nullptr);
-                      self->wait_for_request();
+  http::async_write(
+      socket_, *reply_,
+      [self = shared_from_this()](const beast::error_code& ec, size_t) { self->written(ec); });
+}
+
+void HttpSession::send_from_worker(HttpResponse answer) {
+  // The I/O thread leaves this session alone until the post below (no read, no timer is
+  // pending while a handler runs), so the reply and its serializer are the worker's here.
+  if (shut_) return;
+  reply_ = reply_for(std::move(answer));
+  serializer_ = std::make_shared<http::response_serializer<http::string_body>>(*reply_);
+  beast::error_code ec;
+  {
+    std::lock_guard lock(socket_mutex_);
+    if (shut_) return;
+    while (!ec && !serializer_->is_done()) http::write_some(socket_, *serializer_, ec);
+  }
+  auto io = socket_.get_executor();
+  // The session goes back whole to the I/O thread, the only one that may end it (its end
+  // updates the listener's bookkeeping).
+  asio::post(io, [self = shared_from_this(), ec] { self->sent_from_worker(ec); });
+}
+
+void HttpSession::sent_from_worker(const beast::error_code& ec) {
+  if (closing_) return;  // shut after the send
+  if (ec != asio::error::would_block && ec != asio::error::try_again) return written(ec);
+  arm(host_.limits().body_deadline);
+  http::async_write(socket_, *serializer_,
+                    [self = shared_from_this()](const beast::error_code& failed, size_t) {
+                      self->written(failed);
                     });
+}
+
+void HttpSession::written(const beast::error_code& ec) {
+  if (closing_) return;
+  disarm();
+  bool again = !ec && reply_->keep_alive();
+  serializer_.reset();
+  reply_.reset();
+  answered_ = true;
+  if (!again) return finish(nullptr);
+  wait_for_request();
 }
 
 void HttpSession::refuse(const Refusal& refusal) {
@@ -273,6 +310,7 @@ void HttpSession::close_socket() {
 }
 
 void HttpSession::shut() {
+  std::lock_guard lock(socket_mutex_);
   shut_ = true;
   if (!closing_) {
     closing_ = true;

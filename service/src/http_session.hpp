@@ -1,7 +1,10 @@
 // One client connection of a listener. It waits for each request under the listener's
 // deadlines (its own timer cancels the read, so a late client is still answered), hands the
 // whole request to a worker, writes the answer and waits for the next request while the
-// client keeps the connection. Everything but the handler runs on the listener's I/O thread.
+// client keeps the connection. Everything but the handler runs on the listener's I/O thread,
+// except that the worker sends what of its answer the socket takes at once: the answer then
+// reaches the client without waiting for the I/O thread's turn, which only sends the rest
+// (under the deadline) and waits for the next request.
 #pragma once
 
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +78,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void read_body();
   void read_failed(const boost::beast::error_code& ec);
   void dispatch();
+  std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> reply_for(
+      HttpResponse answer) const;
   void write(HttpResponse answer);
+  // On the worker: sends the answer as far as the socket takes it without waiting.
+  void send_from_worker(HttpResponse answer);
+  // Back on the I/O thread: the rest of the answer, then the next request.
+  void sent_from_worker(const boost::beast::error_code& ec);
+  void written(const boost::beast::error_code& ec);
   void finish(const Refusal* refusal);
   void linger();
   void drain();
@@ -89,6 +100,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> reply_;
+  std::shared_ptr<boost::beast::http::response_serializer<boost::beast::http::string_body>>
+      serializer_;
+  // Held by the worker while it sends, and by shut() while it closes: the listener's stop is
+  // the one thing that may touch the socket while a worker has it.
+  std::mutex socket_mutex_;
   std::array<char, 4096> drain_{};
   std::vector<char> discard_;  // where an oversized body is read to, only while it is
 

@@ -1,6 +1,7 @@
 #include "pg.hpp"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace orvane::service {
@@ -11,6 +12,9 @@ constexpr const char* kPoolBusy = "The service is busy; try again";
 constexpr const char* kConnectFailed = "Could not connect to the database";
 
 constexpr const char* kPipelineBroken = "The database did not answer every statement";
+// Statement texts prepared per connection at most; past it the others go unprepared (the
+// requests' statements are of a few shapes, so this is never reached in practice).
+constexpr size_t kMostPrepared = 256;
 
 std::atomic<uint64_t> round_trips{0};
 
@@ -84,46 +88,85 @@ Outcome<std::vector<PgRows>> PgConnection::pipeline(const std::vector<Query>& qu
                                                     size_t* failed_at) {
   ++round_trips;
   if (!PQenterPipelineMode(connection_)) return error_from_engine(nullptr, connection_);
+  // Per query: the name it runs under, and whether it is prepared in this pipeline first.
+  struct Sent {
+    std::string name;
+    bool preparing = false;
+  };
+  std::vector<Sent> sent_as(queries.size());
   bool sent = true;
-  for (const auto& query : queries) {
+  for (size_t i = 0; i < queries.size() && sent; ++i) {
+    const auto& query = queries[i];
     auto values = values_of(query.params);
-    if (!PQsendQueryParams(connection_, query.sql.c_str(), static_cast<int>(values.size()), nullptr,
-                           values.data(), nullptr, nullptr, 0)) {
-      sent = false;
-      break;
+    int count = static_cast<int>(values.size());
+    auto known = prepared_.find(query.sql);
+    if (known != prepared_.end()) {
+      sent_as[i].name = known->second;
+    } else if (names_given_ < kMostPrepared) {
+      sent_as[i].name = "orvane_" + std::to_string(++names_given_);
+      sent_as[i].preparing = true;
+      // Two queries of one pipeline with the same new text: the first prepares it.
+      for (size_t j = 0; j < i; ++j) {
+        if (sent_as[j].preparing && queries[j].sql == query.sql) {
+          --names_given_;
+          sent_as[i] = {sent_as[j].name, false};
+          break;
+        }
+      }
+      if (sent_as[i].preparing) {
+        sent = PQsendPrepare(connection_, sent_as[i].name.c_str(), query.sql.c_str(), count,
+                             nullptr) != 0;
+      }
     }
+    if (!sent) break;
+    sent = sent_as[i].name.empty()
+               ? PQsendQueryParams(connection_, query.sql.c_str(), count, nullptr, values.data(),
+                                   nullptr, nullptr, 0) != 0
+               : PQsendQueryPrepared(connection_, sent_as[i].name.c_str(), count, values.data(),
+                                     nullptr, nullptr, 0) != 0;
   }
   if (!sent || !PQpipelineSync(connection_) || PQflush(connection_) != 0) {
     ApiError error = error_from_engine(nullptr, connection_);
     // Whatever was queued is of no use now; a fresh connection is in a known state.
-    PQreset(connection_);
+    reconnect();
     return error;
   }
   std::vector<PgRows> answers;
   std::optional<ApiError> failure;
   bool broken = false;
-  for (size_t i = 0; i < queries.size() && !broken; ++i) {
+  // One result (then a null) per prepare and per query, in the order they were sent. A
+  // skipped one (after a failure) answers PGRES_PIPELINE_ABORTED.
+  auto next = [&](size_t index) -> PGresult* {
     PGresult* result = PQgetResult(connection_);
     if (!result) {
       broken = true;
-      break;
+      return nullptr;
     }
     ExecStatusType status = PQresultStatus(result);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-      answers.emplace_back(result);
-    } else {
-      // A skipped query (after the failed one) answers PGRES_PIPELINE_ABORTED.
+    bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok) {
       if (!failure && status != PGRES_PIPELINE_ABORTED) {
         failure = error_from_engine(result, connection_);
-        if (failed_at) *failed_at = i;
+        if (failed_at) *failed_at = index;
       }
       PQclear(result);
+      result = nullptr;
     }
-    // Each query's results end with a null.
     if (PGresult* extra = PQgetResult(connection_)) {
       PQclear(extra);
       broken = true;
     }
+    return result;
+  };
+  for (size_t i = 0; i < queries.size() && !broken; ++i) {
+    if (sent_as[i].preparing) {
+      if (PGresult* prepared = next(i)) {
+        PQclear(prepared);
+        prepared_.emplace(queries[i].sql, sent_as[i].name);
+      }
+      if (broken) break;
+    }
+    if (PGresult* result = next(i)) answers.emplace_back(result);
   }
   // Then the sync point, where an implicit transaction commits; a failure there (a deferred
   // check) comes first.
@@ -145,11 +188,17 @@ Outcome<std::vector<PgRows>> PgConnection::pipeline(const std::vector<Query>& qu
     PQclear(result);
   }
   if (broken || !PQexitPipelineMode(connection_)) {
-    PQreset(connection_);
+    reconnect();
     if (!failure) failure = api_error(503, "08006", kConnectionLost, kPipelineBroken);
   }
   if (failure) return *failure;
   return answers;
+}
+
+void PgConnection::reconnect() {
+  PQreset(connection_);
+  prepared_.clear();
+  names_given_ = 0;
 }
 
 Outcome<Done> PgConnection::exec_script(const std::string& sql) {
@@ -168,7 +217,7 @@ Outcome<Done> PgConnection::exec_script(const std::string& sql) {
 bool PgConnection::healthy() const { return PQstatus(connection_) == CONNECTION_OK; }
 
 bool PgConnection::reset() {
-  PQreset(connection_);
+  reconnect();
   return healthy();
 }
 
@@ -179,6 +228,39 @@ bool PgConnection::in_transaction() const {
 
 PgPool::PgPool(std::string conninfo, size_t size)
     : conninfo_(std::move(conninfo)), unopened_(size) {}
+
+size_t PgPool::fill(const std::function<void(PgConnection&)>& warm) {
+  size_t missing;
+  {
+    std::lock_guard lock(mutex_);
+    missing = unopened_;
+    unopened_ = 0;
+  }
+  std::vector<std::unique_ptr<PgConnection>> opened(missing);
+  {
+    std::vector<std::jthread> openers;
+    for (size_t i = 0; i < missing; ++i) {
+      openers.emplace_back([&, i] {
+        auto connection = PgConnection::open(conninfo_);
+        if (!connection) return;
+        if (warm) warm(**connection);
+        if ((*connection)->healthy() && !(*connection)->in_transaction()) {
+          opened[i] = std::move(*connection);
+        }
+      });
+    }
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& connection : opened) {
+    if (connection) {
+      idle_.push_back(std::move(connection));
+    } else {
+      ++unopened_;
+    }
+  }
+  available_.notify_all();
+  return idle_.size();
+}
 
 PgPool::Lease::~Lease() {
   if (pool_ && connection_) pool_->give_back(std::move(connection_));

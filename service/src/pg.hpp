@@ -7,11 +7,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "outcome.hpp"
@@ -68,6 +70,9 @@ class PgConnection {
   // queries form one transaction unless they hold their own BEGIN; it commits after the last
   // unless one fails, and then the engine skips the rest and rolls back what ran before.
   // Answers each query's rows, or the first failure with its query's index in `failed_at`.
+  // Each statement text is prepared on the connection the first time it goes out (in the
+  // same pipeline), so the engine parses and plans a request's fixed statements once per
+  // connection rather than on every request.
   Outcome<std::vector<PgRows>> pipeline(const std::vector<Query>& queries,
                                         size_t* failed_at = nullptr);
   // Several statements without parameters (migrations); no values from outside ever go here.
@@ -79,7 +84,14 @@ class PgConnection {
 
  private:
   explicit PgConnection(PGconn* connection) : connection_(connection) {}
+  // A fresh session at the engine: the statements prepared on the old one are gone.
+  void reconnect();
   PGconn* connection_;
+  // Statement text -> the name it is prepared under on this connection.
+  std::unordered_map<std::string, std::string> prepared_;
+  // Names handed out since the session began (a name never returns, even when its prepare
+  // failed: the engine may hold it).
+  size_t names_given_ = 0;
 };
 
 // A fixed number of connections shared by the request threads. borrow() waits at most the
@@ -87,6 +99,12 @@ class PgConnection {
 class PgPool {
  public:
   PgPool(std::string conninfo, size_t size);
+  // Opens every connection not yet open, all at once, so that no request pays for a
+  // connection's start (a fork and a sign-in at the engine, several round trips): requests
+  // arriving together would otherwise each open one. One that fails to open is left for
+  // borrow() to open when it is needed. `warm` runs once on each new connection (so that its
+  // engine process has loaded what the requests use). Answers how many are open and idle.
+  size_t fill(const std::function<void(PgConnection&)>& warm = {});
   class Lease {
    public:
     Lease(PgPool* pool, std::unique_ptr<PgConnection> connection)

@@ -80,7 +80,6 @@ Outcome<CallerTx> RequestTx::as_caller(PgConnection& connection, const ServiceCo
                                        const CallerRequest& request,
                                        const std::vector<Query>& statements, bool commit) {
   int64_t now = system_now_ms();
-  std::vector<Query> queries;
   if (config.test_hooks) {
     // Test hooks only: their state is read first, in a transaction of its own.
     auto hooks = connection.pipeline({{kHookState, {request.kind, request.name}}});
@@ -91,13 +90,33 @@ Outcome<CallerTx> RequestTx::as_caller(PgConnection& connection, const ServiceCo
       return CallerTx{RequestTx(&connection, now, true, false), {}, {}, true};
     }
   }
+  return checked(connection, config, now, request.bearer, statements, commit, true);
+}
+
+Outcome<CallerTx> RequestTx::as_signed_in(PgConnection& connection, const ServiceConfig& config,
+                                          const std::string& bearer,
+                                          const std::vector<Query>& statements) {
+  int64_t now = system_now_ms();
+  if (config.test_hooks) {
+    auto clock = connection.pipeline({{kHookClock, {}}});
+    if (!clock) return clock.error();
+    if ((*clock)[0].rows() == 1) now += std::stoll((*clock)[0].text(0, 0));
+  }
+  return checked(connection, config, now, bearer, statements, true, false);
+}
+
+Outcome<CallerTx> RequestTx::checked(PgConnection& connection, const ServiceConfig& config,
+                                     int64_t now, const std::string& bearer,
+                                     const std::vector<Query>& statements, bool commit,
+                                     bool app_role) {
+  std::vector<Query> queries;
   // Without its own BEGIN the whole pipeline is one implicit transaction: it commits at the
   // end unless a statement fails, and then nothing of it stays.
   if (!commit) queries.push_back({kBegin, {}});
   queries.push_back(clock_and_sign_in_role(now, config));
   size_t check = queries.size();
-  queries.push_back({kCallerCheck, {token_digest_param(request.bearer), std::to_string(now)}});
-  queries.push_back({kCallerRole, {}});
+  queries.push_back({kCallerCheck, {token_digest_param(bearer), std::to_string(now)}});
+  if (app_role) queries.push_back({kCallerRole, {}});
   size_t own = queries.size();
   queries.insert(queries.end(), statements.begin(), statements.end());
   size_t failed_at = 0;

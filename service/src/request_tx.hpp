@@ -44,6 +44,12 @@ class RequestTx {
   static Outcome<CallerTx> as_caller(PgConnection& connection, const ServiceConfig& config,
                                      const CallerRequest& request,
                                      const std::vector<Query>& statements, bool commit);
+  // The same for a sign-in operation on the caller's own account: `statements` run as
+  // orvane_auth with the caller of `bearer` in `orvane.uid`, in one round trip (with test
+  // hooks, after one reading their clock) as one implicit transaction that commits.
+  static Outcome<CallerTx> as_signed_in(PgConnection& connection, const ServiceConfig& config,
+                                        const std::string& bearer,
+                                        const std::vector<Query>& statements);
   RequestTx(RequestTx&& other) noexcept;
   RequestTx& operator=(RequestTx&&) = delete;
   ~RequestTx();
@@ -62,6 +68,12 @@ class RequestTx {
  private:
   RequestTx(PgConnection* connection, int64_t now_ms, bool hooks, bool open)
       : connection_(connection), now_ms_(now_ms), hooks_(hooks), open_(open) {}
+  // The caller's check and `statements` in one pipeline at `now`, as orvane_app
+  // (`app_role`) or as orvane_auth.
+  static Outcome<CallerTx> checked(PgConnection& connection, const ServiceConfig& config,
+                                   int64_t now, const std::string& bearer,
+                                   const std::vector<Query>& statements, bool commit,
+                                   bool app_role);
   PgConnection* connection_;
   int64_t now_ms_;
   bool hooks_;

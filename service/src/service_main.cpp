@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "auth_flows.hpp"
 #include "migrations.hpp"
 #include "routes.hpp"
 #include "service_router.hpp"
@@ -66,6 +67,9 @@ Outcome<std::unique_ptr<RunningService>> start_service(StartOptions options) {
   running->cors = std::make_unique<CorsPolicy>(origins);
 
   running->context = std::make_unique<ServiceContext>(options.config, std::move(*catalogue));
+  running->context->pool.fill([&config = running->context->config](PgConnection& connection) {
+    warm_connection(connection, config);
+  });
   if (options.mail.sends()) {
     options.mail.website_origin = options.config.website_origin;
     auto sender =

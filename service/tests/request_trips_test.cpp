@@ -1,8 +1,8 @@
-// A signed-in request waits on the database at most twice: the caller's check, the caller's
-// role and the request's statement travel together (a first trip reads the test hooks'
-// state, so a server without hooks waits once). Counted where the service waits on the
-// database; row-level security holds through the same path, and a token that is not valid
-// runs nothing.
+// A signed-in request (a table, a procedure, the user record) waits on the database at most
+// twice: the caller's check, the caller's role and the request's statement travel together
+// (a first trip reads the test hooks' state, so a server without hooks waits once). Counted
+// where the service waits on the database; row-level security holds through the same path,
+// and a token that is not valid runs nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,6 +109,15 @@ void check_requests(Api& api, const World& w, uint64_t trips) {
        401, nullptr},
       {"a read with a token of nobody",
        [&] { return api.table(w.stranger, "documents", "select", json::object()); }, 401, nullptr},
+      {"own user record",
+       [&] { return api.send("GET", "/auth/v1/user", nullptr, w.alice.access_token); }, 200,
+       [&](const HttpReply& r) {
+         EXPECT_EQ(r.json().at("id").as_string(), w.alice.id) << r.body;
+         EXPECT_EQ(r.json().at("email").as_string(), w.alice.email) << r.body;
+       }},
+      {"a user record with a token of nobody",
+       [&] { return api.send("GET", "/auth/v1/user", nullptr, w.stranger.access_token); }, 401,
+       [](const HttpReply& r) { EXPECT_EQ(r.json().at("code").as_string(), "bad_jwt") << r.body; }},
   };
   for (const auto& c : cases) {
     auto result = counted(c.send);

@@ -5,6 +5,7 @@
 #include <boost/url/encode.hpp>
 #include <boost/url/rfc/pchars.hpp>
 
+#include "raw_connection.hpp"
 #include "service_fixture.hpp"
 #include "storage_api.hpp"
 
@@ -94,6 +95,36 @@ struct Files {
     return std::string(made.json().at("signedURL").as_string());
   }
 };
+
+// An answer far larger than the socket takes at once: the worker sends what it can, the
+// listener's thread the rest, and the connection then answers the request that came behind
+// it on the same connection.
+TEST(Storage, AnAnswerLargerThanTheSocketTakesArrivesWholeAndTheConnectionGoesOn) {
+  Api api;
+  User owner = api.new_user("files-large");
+  std::string large(6 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) % 251);
+  HttpClient upload("127.0.0.1", suite().port());
+  auto stored = upload.send("POST", "/storage/v1/object/big/large.bin", large,
+                            {{"apikey", suite().key},
+                             {"authorization", "Bearer " + owner.access_token},
+                             {"content-type", "application/octet-stream"}});
+  ASSERT_EQ(stored.status, 201) << stored.body;
+  std::string headers = "Host: 127.0.0.1\r\napikey: " + suite().key + "\r\nauthorization: Bearer " +
+                        owner.access_token + "\r\n\r\n";
+  RawConnection connection("127.0.0.9", suite().port());
+  ASSERT_TRUE(connection.connected());
+  // Both requests at once: the second waits in the server's buffer behind the first answer.
+  ASSERT_TRUE(connection.send("GET /storage/v1/object/big/large.bin HTTP/1.1\r\n" + headers +
+                              "GET /auth/v1/user HTTP/1.1\r\n" + headers));
+  auto read = connection.read_reply();
+  ASSERT_EQ(read.status, 200);
+  EXPECT_EQ(read.body.size(), large.size());
+  EXPECT_TRUE(read.body == large);
+  auto next = connection.read_reply();
+  ASSERT_EQ(next.status, 200) << next.body;
+  EXPECT_EQ(next.json().at("id").as_string(), owner.id);
+}
 
 TEST(Storage, SignedAddressesReadNamesWithReservedCharacters) {
   Api api;
