@@ -205,10 +205,10 @@ async function typeKeys(browser, keys = kKeys) {
 }
 
 /** Frame times of a scroll from top to bottom, half a screen a frame. */
-async function scrollFrames(browser) {
+async function scrollFrames(browser, selector = ".note-surface .cm-scroller") {
   await browser.setTimeout({ script: 300_000 });
-  return browser.executeAsync((done) => {
-    const scroller = document.querySelector(".note-surface .cm-scroller");
+  return browser.executeAsync((selector, done) => {
+    const scroller = document.querySelector(selector);
     scroller.scrollTop = 0;
     const frames = [];
     let last = performance.now();
@@ -221,7 +221,7 @@ async function scrollFrames(browser) {
       requestAnimationFrame(step);
     };
     requestAnimationFrame(step);
-  });
+  }, selector);
 }
 
 /** The page's frame interval with nothing to do: two seconds of animation frames. */
@@ -375,7 +375,8 @@ async function measureYardstick(page) {
     }, kAnchorLine);
     await installProbe(browser);
     await sleep(300);
-    return { open, keys: await typeKeys(browser) };
+    const keys = await typeKeys(browser);
+    return { open, keys, scroll: await scrollFrames(browser, ".cm-scroller"), idle: await idleFrames(browser) };
   } finally {
     await stop();
   }
@@ -413,9 +414,9 @@ const appRows = (run) => [
   ["key handler p95", quantile(fromHandler(run.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
   ["source keystroke median", quantile(fromStamp(run.sourceKeys), 0.5), quantile(fromStamp(yardstick.keys), 0.5)],
   ["source keystroke p95", quantile(fromStamp(run.sourceKeys), 0.95), quantile(fromStamp(yardstick.keys), 0.95)],
-  ["idle frame interval p50", quantile(run.idle, 0.5), null],
-  ["scroll frame p95 preview", quantile(run.previewScroll, 0.95), null],
-  ["scroll frame p95 source", quantile(run.sourceScroll, 0.95), null],
+  ["idle frame interval p50", quantile(run.idle, 0.5), quantile(yardstick.idle, 0.5)],
+  ["scroll frame p95 preview", quantile(run.previewScroll, 0.95), quantile(yardstick.scroll, 0.95)],
+  ["scroll frame p95 source", quantile(run.sourceScroll, 0.95), quantile(yardstick.scroll, 0.95)],
 ];
 const slowest = (keys) =>
   fromStamp(keys)
