@@ -2,10 +2,12 @@
 // the view. CodeMirror's own background parse takes a slice of an idle period at most every
 // 100 ms; a note opened at a line far down (or a cursor moved there) waited seconds for the tree
 // to reach it, and until then every key's transaction parsed on toward the view for up to 20 ms
-// and live preview's block walk and inline pass parsed more. Here the parse advances 8 ms a task,
-// each task posted after the one before, so a key waits at most one slice; the tree is handed to
-// the editor once it covers the view and the text after it, as the background parse hands it.
-// This changes no tree, only when it is ready: what is drawn once idle is the same.
+// and live preview's block walk and inline pass parsed more. Here the parse advances 8 ms a
+// frame, in a task of its own right after the frame is painted, so a key waits at most one slice
+// and no frame waits for the parse (slices posted back to back kept WebKit from painting until
+// the last); the tree is handed to the editor once it covers the view and the text after it, as
+// the background parse hands it. This changes no tree, only when it is ready: what is drawn once
+// idle is the same.
 
 import { ensureSyntaxTree, language, syntaxTree } from "@codemirror/language";
 import { ViewPlugin, type EditorView, type ViewUpdate } from "@codemirror/view";
@@ -39,7 +41,7 @@ export const parseAhead = ViewPlugin.fromClass(
         this.channel.port1.onmessage = () => this.slice();
       }
       this.posted = true;
-      this.channel.port2.postMessage(null);
+      requestAnimationFrame(() => this.channel?.port2.postMessage(null));
     }
     private slice() {
       this.posted = false;

@@ -63,7 +63,7 @@ interface Scan {
   lines: Range<Decoration>[];
   /** Whether the tree reached the end of the text when scanned (or the scan it was mapped from did). */
   complete: boolean;
-  /** Where a later walk over the same text may go on from; none once complete or mapped. */
+  /** Where a later walk over the same text may go on from; none once complete. */
   resume?: Resume;
 }
 
@@ -148,13 +148,14 @@ function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
   const known = syntaxTree(state);
   const tree = budgetMs === 0 ? known : treeOf(state, budgetMs);
   const doc = state.doc;
-  let from = last?.doc === doc ? last.resume : undefined;
+  let resumeAt = last?.doc === doc ? last.resume : undefined;
   // The newer tree must start a top-level block where the last walk stopped, or it is walked whole.
-  const probe = from && tree.cursor();
-  if (probe && (!probe.childAfter(from!.from) || probe.from !== from!.from)) from = undefined;
-  const blocks: BlockCandidate[] = from ? last!.blocks.slice(0, from.blocks) : [];
-  const lines: Range<Decoration>[] = from ? last!.lines.slice(0, from.headings) : [];
-  const gapLines = new Map<number, string>(from?.gaps);
+  const probe = resumeAt && tree.cursor();
+  if (probe && (!probe.childAfter(resumeAt!.from) || probe.from !== resumeAt!.from))
+    resumeAt = undefined;
+  const blocks: BlockCandidate[] = resumeAt ? last!.blocks.slice(0, resumeAt.blocks) : [];
+  const lines: Range<Decoration>[] = resumeAt ? last!.lines.slice(0, resumeAt.headings) : [];
+  const gapLines = new Map<number, string>(resumeAt?.gaps);
   // The state before each of the last few top-level blocks, the oldest first.
   const starts: { from: number; blocks: number; headings: number; gaps: number }[] = [];
   const gapsAround = (from: number, to: number, cls: string) => {
@@ -167,7 +168,7 @@ function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
   const cursor = tree.cursor();
   const headingLines = new Map<string, Decoration>();
   const walk = (top: boolean) => {
-    if (!(top && from ? cursor.childAfter(from.from) : cursor.firstChild())) return;
+    if (!(top && resumeAt ? cursor.childAfter(resumeAt.from) : cursor.firstChild())) return;
     do {
       if (top) {
         const at = { from: cursor.from, blocks: blocks.length, headings: lines.length };
@@ -238,7 +239,7 @@ function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
     ? undefined
     : start
       ? { ...start, gaps: [...gapLines].slice(0, start.gaps) }
-      : from;
+      : resumeAt;
   return { tree: known, doc, blocks, lines, complete, ...(resume ? { resume } : {}) };
 }
 
