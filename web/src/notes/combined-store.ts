@@ -157,12 +157,14 @@ export function combineNoteStores({
         account: !isFolder,
       };
     },
-    async list() {
-      const lists = await Promise.all(stores().map((store) => quietFolder(store, store.list())));
+    async list(options) {
+      const lists = await Promise.all(
+        stores().map((store) => quietFolder(store, store.list(options))),
+      );
       const filled = lists.filter((list) => list.length > 0);
       // One store's list holds each id once and comes newest first from the native listing:
-      // a large folder is then neither merged nor sorted again.
-      if (filled.length === 1 && isNewestFirst(filled[0]!)) return filled[0]!.slice();
+      // a large folder is then neither merged, sorted nor copied (no caller changes a list).
+      if (filled.length === 1 && isNewestFirst(filled[0]!)) return filled[0]!;
       const byId = new Map<string, NoteRecord>();
       for (const list of filled) for (const record of list) byId.set(record.id, record);
       const merged: ListedRecords = [...byId.values()].sort((a, b) => b.updatedAt - a.updatedAt);

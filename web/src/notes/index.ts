@@ -15,10 +15,10 @@ import {
 } from "../native";
 import { createCreationTimeBook, kNoStorageText } from "../roots";
 import { localNoteStore } from "./local-store";
-import type { VaultStoreDeps } from "./vault-store";
+import type { AfterRows, VaultStoreDeps } from "./vault-store";
 import type { KeyValueStorage } from "../base/storage";
 
-export type { NoteStore, VaultStore, SearchResult, ListedRecords } from "./stores";
+export type { NoteStore, VaultStore, SearchResult, ListedRecords, ListOptions } from "./stores";
 export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";
 export { combineNoteStores } from "./combined-store";
 export { createVaultStore, createVaultDoc, remapVaultCreatedAt } from "./vault-store";
@@ -32,7 +32,11 @@ export {
 } from "./conflict-names";
 export { titleToFileStem } from "./title-stem";
 
-const g = globalThis as { localStorage?: KeyValueStorage; indexedDB?: unknown };
+const g = globalThis as {
+  localStorage?: KeyValueStorage;
+  indexedDB?: unknown;
+  requestAnimationFrame?: (run: () => void) => number;
+};
 const storage = (): KeyValueStorage => {
   if (!g.localStorage) throw new Error(kNoStorageText);
   return g.localStorage;
@@ -57,11 +61,28 @@ export const pageVault = {
   vaultOpen,
 };
 
+/** A window that is not shown draws no frames: its listings' times are read after this wait. */
+const kRowsFrameWaitMs = 500;
+
+/** The frame after the one that draws the rows, as the note list marks its first rows. */
+const afterRows: AfterRows = (work) => {
+  const frame = g.requestAnimationFrame;
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    work();
+  };
+  if (frame) frame(() => frame(once));
+  setTimeout(once, frame ? kRowsFrameWaitMs : 0);
+};
+
 export const pageStoreDeps: VaultStoreDeps = {
   vault: pageVault,
   times: creationTimes,
   platform: detectPlatform,
   now: () => Date.now(),
+  afterRows,
 };
 
 export const pageLocalStore = localNoteStore(storage);

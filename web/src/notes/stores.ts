@@ -16,8 +16,19 @@ export type ListedRecords = NoteRecord[] & {
   rootReadable?: boolean;
 };
 
+/** How a listing is asked for. */
+export interface ListOptions {
+  /**
+   * The caller shows no creation time (the window's rows): a folder whose times this page has not
+   * read yet answers at once, each note's modification time standing in for its creation time,
+   * and the records are brought up to date in place once the times are read, after the rows are
+   * drawn. Every other listing waits for the times.
+   */
+  provisionalTimes?: boolean;
+}
+
 export interface NoteStore {
-  list(): Promise<ListedRecords>;
+  list(options?: ListOptions): Promise<ListedRecords>;
   /** Null when there is no such note; a read that fails otherwise rejects with its message. */
   get(id: string): Promise<NoteRecord | null>;
   put(record: NoteRecord): Promise<void>;

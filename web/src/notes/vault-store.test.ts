@@ -1,6 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { kCreatedAtKey } from "../roots";
-import { createVaultDoc } from "./vault-store";
+import { createVaultDoc, createVaultStore } from "./vault-store";
 import { kFolderA, kFolderB, kRootA, kRootB, noteWorld, storeOf } from "./testing/world";
 
 const idA = (path: string) => `fr:${kRootA}/${path}`;
@@ -253,5 +253,67 @@ describe("the folder store", () => {
     await new Promise((done) => setTimeout(done, 10));
     const stored = await world.anotherPage().timesOf(kFolderA);
     expect([stored.get(idA("kept.md")), stored.get(idA("new.md"))]).toEqual([5, fresh?.createdAt]);
+  });
+});
+
+describe("the folder store's listing for rows", () => {
+  it("answers before the folder's times are read, then takes them into the very records after the rows", async () => {
+    const world = noteWorld();
+    world.disk.addFolder(kFolderA, { "Plan.md": "# Plan", "New.md": "x" });
+    await world.times.record(kFolderA, new Map([[idA("Plan.md"), 42]]));
+    const page = world.anotherPage();
+    const afterRows: (() => void)[] = [];
+    const store = createVaultStore(
+      { ...world.deps, times: page, afterRows: (work) => void afterRows.push(work) },
+      kFolderA,
+      kRootA,
+    );
+    const createdOf = (records: readonly { id: string; createdAt: number }[], path: string) =>
+      records.find((note) => note.id === idA(path))!.createdAt;
+
+    const rows = await store.list({ provisionalTimes: true });
+    // Nothing was read for the rows: each modification time stands in.
+    expect(page.timesIfRead(kFolderA)).toBeUndefined();
+    expect(createdOf(rows, "Plan.md")).toBe(world.disk.modified(kFolderA, "Plan.md"));
+    expect(afterRows).toHaveLength(1);
+
+    // A listing that needs the times waits until they are in the records answered before.
+    const exact = store.list();
+    let answered = false;
+    void exact.then(() => (answered = true));
+    await page.timesOf(kFolderA);
+    expect(answered).toBe(false);
+    afterRows[0]!();
+    expect(await exact).toBe(rows);
+    expect(createdOf(rows, "Plan.md")).toBe(42);
+    // A note without a time keeps its modification time, recorded for every window.
+    const newBorn = world.disk.modified(kFolderA, "New.md");
+    expect(createdOf(rows, "New.md")).toBe(newBorn);
+    await vi.waitFor(async () =>
+      expect((await world.anotherPage().timesOf(kFolderA)).get(idA("New.md"))).toBe(newBorn),
+    );
+  });
+
+  it.each([
+    ["a folder whose times this page has read", true],
+    ["a second listing", false],
+  ])("waits for the times in %s", async (_, readFirst) => {
+    const world = noteWorld();
+    world.disk.addFolder(kFolderA, { "Plan.md": "# Plan" });
+    await world.times.record(kFolderA, new Map([[idA("Plan.md"), 42]]));
+    const page = world.anotherPage();
+    if (readFirst) await page.timesOf(kFolderA);
+    const never = () => {};
+    const store = createVaultStore(
+      { ...world.deps, times: page, afterRows: never },
+      kFolderA,
+      kRootA,
+    );
+    if (!readFirst) {
+      await store.list();
+      world.disk.writeOutside(kFolderA, "Plan.md", "# Plan 2");
+    }
+    const rows = await store.list({ provisionalTimes: true });
+    expect(rows.find((note) => note.id === idA("Plan.md"))!.createdAt).toBe(42);
   });
 });

@@ -17,6 +17,11 @@ import { isPdfFile } from "../base/file-kinds";
 import { isListedFolderPath } from "./listed-path";
 import type { ListedRecords, VaultStore } from "./stores";
 
+/** Runs work once the rows drawn from a listing are on screen (the page binds it to its frames). */
+export type AfterRows = (work: () => void) => void;
+
+const soon: AfterRows = (work) => void Promise.resolve().then(work);
+
 export { kOutsideFolderRootText } from "../base/doc-id";
 
 const kTitleInput = 2000;
@@ -35,6 +40,8 @@ export interface VaultStoreDeps {
   times: CreationTimeBook;
   platform: () => Platform;
   now: () => number;
+  /** When a listing answered before the folder's times reads them; at once when absent. */
+  afterRows?: AfterRows;
 }
 
 const idFor = (rootId: string | null, path: string) =>
@@ -123,42 +130,90 @@ export function createVaultStore(
     rev: 1,
   });
 
+  // The times of a listing answered before they were read, put into its records after its rows.
+  let settling: Promise<void> | null = null;
+
+  /**
+   * The folder's files as records. Each creation time comes from `known`; a file without one
+   * takes its modification time, noted in `fresh` for recording (with no `known`, every file's
+   * modification time stands in, and nothing is noted).
+   */
+  const recordsOf = (
+    files: VaultFiles,
+    known: ReadonlyMap<string, number> | null,
+    fresh: Map<string, number>,
+  ): ListedRecords => {
+    const phone = deps.platform() === "mobile";
+    const records: ListedRecords = [];
+    for (const file of files) {
+      if (phone && isPdfFile(file.path)) continue;
+      if (rootId !== null && !isListedFolderPath(file.path)) continue;
+      // The path was just checked: the id is formed without checking it again.
+      const id = rootId === null ? file.path : idPrefix + file.path;
+      let createdAt = known?.get(id);
+      if (createdAt === undefined) {
+        createdAt = file.modified;
+        if (known) fresh.set(id, createdAt);
+      }
+      records.push({
+        id,
+        // The listing names every file already: its title is read, not made from the path.
+        title: titleOfName(file.title),
+        markdown: "",
+        createdAt,
+        updatedAt: file.modified,
+        rev: 1,
+        ignored: file.ignored,
+      });
+    }
+    records.unreadable = (files.unreadable ?? []).flatMap((path) => {
+      if (rootId === null) return [path];
+      return isFolderRelativePath(path) ? [makeFolderDocId(rootId, path)] : [];
+    });
+    records.caseSensitive = files.caseSensitive ?? null;
+    records.rootReadable = files.rootReadable ?? true;
+    return records;
+  };
+
+  /**
+   * A listing for rows alone, answered before the folder's times are read: a large folder's
+   * times take longer to read than the folder to list. Once the rows are drawn, the times are
+   * read, put into the very records answered, and the notes that have none are recorded.
+   */
+  const listBeforeTimes = async (): Promise<ListedRecords> => {
+    const files = await client.vaultList(vault);
+    const records = recordsOf(files, null, new Map());
+    last = { files, records };
+    settling = new Promise<void>((done) => (deps.afterRows ?? soon)(done))
+      .then(() => times.timesOf(vault))
+      .then((known) => {
+        const fresh = new Map<string, number>();
+        for (const record of records) {
+          const createdAt = known.get(record.id);
+          if (createdAt === undefined) fresh.set(record.id, record.createdAt);
+          else record.createdAt = createdAt;
+        }
+        if (fresh.size > 0) void times.record(vault, fresh);
+      });
+    return records;
+  };
+
   return {
-    async list() {
+    async list(options) {
+      const read = times.timesIfRead(vault);
+      if (read === undefined && last === null && settling === null && options?.provisionalTimes)
+        return listBeforeTimes();
       // The times are read while the folder is listed, not after.
-      const [files, known] = await Promise.all([client.vaultList(vault), times.timesOf(vault)]);
+      const [files, known] = await Promise.all([
+        client.vaultList(vault),
+        read ?? times.timesOf(vault),
+      ]);
+      // The records of a listing answered before the times are brought up to date first.
+      await settling;
       if (last && sameListing(last.files, files)) return last.records;
       const fresh = new Map<string, number>();
-      const phone = deps.platform() === "mobile";
-      const records: ListedRecords = [];
-      for (const file of files) {
-        if (phone && isPdfFile(file.path)) continue;
-        if (rootId !== null && !isListedFolderPath(file.path)) continue;
-        // The path was just checked: the id is formed without checking it again.
-        const id = rootId === null ? file.path : idPrefix + file.path;
-        let createdAt = known.get(id);
-        if (createdAt === undefined) {
-          createdAt = file.modified;
-          fresh.set(id, createdAt);
-        }
-        records.push({
-          id,
-          // The listing names every file already: its title is read, not made from the path.
-          title: titleOfName(file.title),
-          markdown: "",
-          createdAt,
-          updatedAt: file.modified,
-          rev: 1,
-          ignored: file.ignored,
-        });
-      }
+      const records = recordsOf(files, known, fresh);
       if (fresh.size > 0) void times.record(vault, fresh);
-      records.unreadable = (files.unreadable ?? []).flatMap((path) => {
-        if (rootId === null) return [path];
-        return isFolderRelativePath(path) ? [makeFolderDocId(rootId, path)] : [];
-      });
-      records.caseSensitive = files.caseSensitive ?? null;
-      records.rootReadable = files.rootReadable ?? true;
       last = { files, records };
       return records;
     },

@@ -233,16 +233,6 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
       writeStored(page.storage(), kSidebarKey, open ? "1" : "0");
   };
 
-  if (desktop) {
-    // The folders' creation times are read from IndexedDB while the window starts, not after.
-    try {
-      for (const root of folderRoots.readRootRegistry())
-        if (root.state !== "unavailable") void creationTimes.timesOf(root.path);
-    } catch {
-      // The roots' own start reports an unreadable registry.
-    }
-  }
-
   // 1. The status line: messages of every part clear themselves.
   const status = createStatusLine({
     setTimeout: (run, ms) => page.setTimeout(run, ms),

@@ -67,7 +67,7 @@ async function bareList(browser: Browser, vault: string): Promise<{ ms: number; 
 
 /**
  * The folder's creation times read from IndexedDB alone, as the note store's creation-time book
- * reads them while the folder is listed (every key and value of the folder's range).
+ * reads them once the first rows are drawn (every key and value of the folder's range).
  */
 async function timesRead(browser: Browser, vault: string): Promise<number> {
   return browser.executeAsync(
@@ -216,7 +216,7 @@ it("prints the note list figures of a large folder", async () => {
       [
         `note list of ${rows.count} notes (vault_list answer ${(chars / 1e6).toFixed(1)} M characters), median of ${kRuns}; load average ${loadBefore.toFixed(1)} at the start, ${loadavg()[0]!.toFixed(1)} at the end`,
         `  bare vault_list from the page       ${fmt(floor)}   (runs: ${floors.map(fmt).join(", ")})`,
-        `  creation times read alone (IndexedDB) ${fmt(median(timesReads))}   ${(median(timesReads) / floor).toFixed(2)}x the bare listing; the store waits for both (runs: ${timesReads.map(fmt).join(", ")})`,
+        `  creation times read alone (IndexedDB) ${fmt(median(timesReads))}   ${(median(timesReads) / floor).toFixed(2)}x the bare listing; read after the first rows (runs: ${timesReads.map(fmt).join(", ")})`,
         `  window start to first rows painted  ${fmt(first)}   ${(first / floor).toFixed(2)}x the bare listing (target 1.5x)`,
         `  no-change batch to refreshed list   ${fmt(refresh)}   ${(refresh / floor).toFixed(2)}x the bare listing (target 1.2x); lists replaced: ${replaced}`,
         `    of which: page start to the first refresh ${fmt(median(phases.map((p) => p.start)))}, listing and records ${fmt(median(phases.map((p) => p.listed - p.start)))}, list to painted rows ${fmt(median(phases.map((p) => p.first - p.listed)))}`,

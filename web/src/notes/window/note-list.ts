@@ -72,7 +72,8 @@ export function createNoteList(
     let notes: NoteRecord[];
     mark(kRefreshMarks.start);
     try {
-      notes = await deps.store().list();
+      // The list shows no creation times: its rows need not wait for them.
+      notes = await deps.store().list({ provisionalTimes: true });
     } catch (error) {
       core.log("[notes] the note list could not be refreshed:", error);
       return;
@@ -83,9 +84,10 @@ export function createNoteList(
     // The very records of the last refresh, in order, show what it showed: no need to compare.
     const before = lastListed;
     const same =
-      before !== null &&
-      notes.length === before.length &&
-      notes.every((note, k) => note === before[k]);
+      notes === before ||
+      (before !== null &&
+        notes.length === before.length &&
+        notes.every((note, k) => note === before[k]));
     lastListed = notes;
     if (!same) notes = withTypedTitle(notes);
     if (shown !== null && (same || showsSame(notes, shown))) {
