@@ -31,3 +31,18 @@ export {
   kFolderRevokedText,
   kSignInRequiredText,
 } from "./errors";
+export type {
+  NoteBar,
+  NoteBarAction,
+  NoteBarActionId,
+  NoteBarInput,
+  NoteBarKind,
+  NoteBarRole,
+} from "./note-bars";
+export {
+  kNoteBarOutcomes,
+  kNoteBarTexts,
+  kResolveEditAction,
+  kRetryNoteAction,
+  noteBars,
+} from "./note-bars";
