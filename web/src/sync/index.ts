@@ -46,3 +46,15 @@ export {
   kRetryNoteAction,
   noteBars,
 } from "./note-bars";
+export type {
+  Activation,
+  FolderMirrors,
+  FolderSyncControl,
+  FolderSyncControlDeps,
+} from "./folder-sync-control";
+export {
+  createFolderSyncControl,
+  kAccountChangedText,
+  kForeignFolderText,
+  kSyncUnavailableText,
+} from "./folder-sync-control";
