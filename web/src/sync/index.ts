@@ -58,3 +58,20 @@ export {
   kForeignFolderText,
   kSyncUnavailableText,
 } from "./folder-sync-control";
+export type {
+  BaselineEntry,
+  DeleteIntent,
+  DeleteIntents,
+  DeletionLook,
+  DeletionState,
+  MirrorStatus,
+  ServiceRev,
+  Tombstone,
+} from "./mirror-deletions";
+export {
+  advanceDeletions,
+  kRestorationHeldLead,
+  restorationHold,
+  rootStateOfMirror,
+  tombstoneFor,
+} from "./mirror-deletions";
