@@ -75,3 +75,5 @@ export {
   rootStateOfMirror,
   tombstoneFor,
 } from "./mirror-deletions";
+export type { RemapOutcome } from "./mirror-remaps";
+export { kCannotRemapCode, kUnknownOldNoteCode, remapOutcome } from "./mirror-remaps";
