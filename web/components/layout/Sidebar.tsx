@@ -7,7 +7,7 @@ import Link from "next/link";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { cycledFocus, kFocusableSelector } from "@/src/layout/focus-cycle";
 import { kSidebarGapAfter, kSidebarViews, viewEntry, viewOfPath } from "@/src/window";
-import { syncProblem, type SyncStatus } from "@/src/layout/sync-status";
+import { syncProblem, syncStatusLabel, type SyncStatus } from "@/src/layout/sync-status";
 import { WidthHandle } from "./WidthHandle";
 import { AccountBadge } from "./AccountBadge";
 import { useAccountSheet } from "@/components/account/AccountSheetHost";
@@ -19,6 +19,8 @@ interface SidebarProps {
   width: number;
   open: boolean;
   sync: SyncStatus;
+  /** The sync status's action (reconnect, open a refused note, or sync now). */
+  onSyncRetry?(): void;
   pendingProposals: number;
   newNoteDisabled: boolean;
   onNewNote(): void;
@@ -70,6 +72,7 @@ export function Sidebar(props: SidebarProps) {
   }, [holdsFocus]);
   const current = viewOfPath(path);
   const problem = syncProblem(sync);
+  const syncLabel = syncStatusLabel(sync);
 
   const moveFocus = (key: string) => {
     const items = Array.from(
@@ -111,6 +114,16 @@ export function Sidebar(props: SidebarProps) {
             />
           )}
         </button>
+        {syncLabel !== null && (
+          <button
+            type="button"
+            className="sync-label"
+            title={sync.detail || undefined}
+            onClick={props.onSyncRetry}
+          >
+            {syncLabel}
+          </button>
+        )}
         <button
           type="button"
           className="new-note-button"

@@ -4,7 +4,7 @@
 // the viewer). The surface's own 400 ms wait hands the text it saves to the session, whose write
 // carries the last-seen modification time; a failed save keeps the text in the editor.
 
-import { useSyncExternalStore } from "react";
+import { useSyncExternalStore, type ReactNode } from "react";
 import { OpenedPdfView } from "@/components/pdf/OpenedPdfView";
 import { loadDocModel } from "@/src/docmodel";
 import { deriveTitle } from "@/src/docmodel";
@@ -31,19 +31,30 @@ interface NotePaneProps {
   onClosePdf(): void;
   /** Shown in an empty note. */
   placeholder: string;
+  /** The open account note's sync bars, above the note. */
+  syncBars?: ReactNode;
 }
 
 const kTitleInput = 2000;
 let made = false;
 export const kPasteNeedsFolderText = "A pasted note is made in a folder";
 
-export function NotePane({ notes, view, phone, pdf, onClosePdf, placeholder }: NotePaneProps) {
+export function NotePane({
+  notes,
+  view,
+  phone,
+  pdf,
+  onClosePdf,
+  placeholder,
+  syncBars,
+}: NotePaneProps) {
   const { editor, session } = notes;
   const load = useSyncExternalStore(editor.subscribe, editor.load, editor.load);
   const open = view.open;
 
   return (
     <section className="note-pane" aria-label="Open note" data-open-id={open?.id}>
+      {syncBars}
       {view.conflict && (
         <ConflictBar
           phone={phone}

@@ -33,7 +33,7 @@ export function AppShell({
   const win = useShellWindow(hidden, pathname);
   // No provider is above the shell: this is the context's own default, until the window is made.
   const noFrame = useContext(AppFrameContext);
-  const { at, roots: view, notes: notesView, tabs: tabsState } = useWindowViews(win);
+  const { at, roots: view, notes: notesView, tabs: tabsState, sync } = useWindowViews(win);
   useFollowAccount(win);
   const cloud = useCloudState(win);
 
@@ -56,7 +56,7 @@ export function AppShell({
       {...shell}
       data-view={viewOfPath(pathname)}
     >
-      <ShellSidebar win={win} path={pathname} at={at} roots={view} notes={notesView} />
+      <ShellSidebar win={win} path={pathname} at={at} roots={view} notes={notesView} sync={sync} />
       <div className="main-column">
         <TopBar
           editorRoute={editorRoute}

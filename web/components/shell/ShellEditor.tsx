@@ -9,7 +9,9 @@ import type { NotesView } from "@/src/notes";
 import type { RootsView } from "@/src/roots";
 import { showsTabBar, type TabsState } from "@/src/tabs/tabs";
 import type { NoteHeading, OrvaneWindow, WindowView } from "@/src/window";
+import { useNoteSyncBars } from "./use-window";
 import { NotePane } from "../notes/NotePane";
+import { NoteSyncBars } from "../notes/NoteSyncBars";
 
 export function ShellEditor({
   win,
@@ -34,6 +36,7 @@ export function ShellEditor({
   onToggleSidebar: () => void;
 }) {
   const { platform, pdf } = at;
+  const syncBars = useNoteSyncBars(win);
   const open = notes.open;
   const { openRoot } = heading;
   return (
@@ -64,6 +67,9 @@ export function ShellEditor({
             }
             pdf={pdf && open?.id === pdf.id ? pdf.pdf : null}
             onClosePdf={() => void win.pdf.close()}
+            syncBars={
+              <NoteSyncBars view={syncBars} onRun={(action) => void win.syncBars.run(action)} />
+            }
             placeholder={placeholderFor({
               platform: platform ?? "web",
               hasFolderRoot: roots.roots.length > 0,

@@ -5,6 +5,7 @@
 
 import { useRef } from "react";
 import { Sidebar } from "@/components/layout/Sidebar";
+import type { SyncStatus } from "@/src/layout/sync-status";
 import type { NotesView } from "@/src/notes";
 import type { RootsView } from "@/src/roots";
 import type { OrvaneWindow, WindowView } from "@/src/window";
@@ -17,12 +18,14 @@ export function ShellSidebar({
   at,
   roots,
   notes,
+  sync,
 }: {
   win: OrvaneWindow | null;
   path: string;
   at: WindowView;
   roots: RootsView;
   notes: NotesView;
+  sync: SyncStatus;
 }) {
   const newTabClick = useRef(false);
   const { narrow, sidebarOpen } = at;
@@ -32,7 +35,8 @@ export function ShellSidebar({
         path={path}
         width={at.width}
         open={sidebarOpen}
-        sync={{ status: null, dirty: 0 }}
+        sync={sync}
+        onSyncRetry={() => void win?.sync.retry()}
         pendingProposals={0}
         newNoteDisabled={!win}
         onNewNote={() => win?.frame.actions.newNote()}

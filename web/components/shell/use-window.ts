@@ -13,9 +13,11 @@ import {
   kFirstWindowView,
   kNoNotes,
   kNoRoots,
+  kNoSyncStatus,
   samePageFragment,
   startRedirect,
   type CloudState,
+  type NoteSyncBarsView,
   type OrvaneWindow,
 } from "@/src/window";
 import { followPageAccount } from "@/src/account";
@@ -80,7 +82,15 @@ export function useWindowViews(win: OrvaneWindow | null) {
     roots: useSource(win?.roots.subscribe, win?.roots.view, kNoRoots),
     notes: useSource(win?.notes.session.subscribe, win?.notes.session.view, kNoNotes),
     tabs: useSource(win?.tabs.subscribe, win?.tabs.state, kNoTabs),
+    sync: useSource(win?.sync.subscribe, win?.sync.view, kNoSyncStatus),
   };
+}
+
+const kNoBars: NoteSyncBarsView = { bars: [], busy: null };
+
+/** The bars under the open account note. */
+export function useNoteSyncBars(win: OrvaneWindow | null): NoteSyncBarsView {
+  return useSource(win?.syncBars.subscribe, win?.syncBars.view, kNoBars);
 }
 
 /** The window's `AppState.cloud`, "off" until the window is made. */

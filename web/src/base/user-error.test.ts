@@ -17,6 +17,8 @@ describe("classifyUserError", () => {
     ["status 401", "auth"],
     ["new row violates row-level security", "auth"],
     ["permission denied for table notes", "auth"],
+    ["Sign in required", "auth"],
+    ["Sign in to sync", "auth"],
     // The native side's file errors are about the disk, never about signing in.
     ["Permission denied (os error 13)", "unknown"],
     ["write failed: Permission denied (os error 13)", "unknown"],

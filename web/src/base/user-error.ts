@@ -10,7 +10,11 @@ export type UserErrorKind = "storage" | "offline" | "auth" | "not-found" | "not-
 const kPatterns: readonly [UserErrorKind, RegExp][] = [
   ["storage", /quota|exceeded.*storage|storage.*full/],
   ["offline", /fetch|network|timeout|econn|failed to fetch|load failed|offline/],
-  ["auth", /jwt|401|403|unauthorized|permission|row-level|rls|signed out|not signed/],
+  // Sync's own refusals say "Sign in required" and "Sign in to sync": a sign-in, never "went wrong".
+  [
+    "auth",
+    /jwt|401|403|unauthorized|permission|row-level|rls|signed out|not signed|sign in (required|to)/,
+  ],
   ["not-found", /404|not found|no rows|missing/],
 ];
 

@@ -21,6 +21,7 @@ import type { KeyValueStorage } from "../base/storage";
 export type { NoteStore, VaultStore, SearchResult, ListedRecords, ListOptions } from "./stores";
 export type { CombinedNoteStore, FolderStoreEntry } from "./combined-store";
 export { combineNoteStores } from "./combined-store";
+export { accountNoteStore } from "./account-store";
 export { createVaultStore, createVaultDoc, remapVaultCreatedAt } from "./vault-store";
 export {
   conflictSuffix,

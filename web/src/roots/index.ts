@@ -20,10 +20,14 @@ export {
   deactivateRootOnline,
   RootServiceError,
 } from "./online";
+export {
+  readRootWriter as readStoredRootWriter,
+  writeRootWriter as writeStoredRootWriter,
+} from "./writer";
 export { createCreationTimeBook } from "./created-at-db";
 export type { CreationTimeBook } from "./created-at-db";
 export { createFolderRootsManager } from "./folder-roots-manager";
-export { signedOutFolderSync } from "./folder-sync";
+export { kSignInToSyncText, signedOutFolderSync } from "./folder-sync";
 export { kCreatedAtKey, kTabsRootsKey } from "./keys";
 export {
   createRootsController,

@@ -31,3 +31,49 @@ export {
   kFolderRevokedText,
   kSignInRequiredText,
 } from "./errors";
+export type {
+  NoteBar,
+  NoteBarAction,
+  NoteBarActionId,
+  NoteBarInput,
+  NoteBarKind,
+  NoteBarRole,
+} from "./note-bars";
+export {
+  kNoteBarOutcomes,
+  kNoteBarTexts,
+  kResolveEditAction,
+  kRetryNoteAction,
+  noteBars,
+} from "./note-bars";
+export type {
+  Activation,
+  FolderMirrors,
+  FolderSyncControl,
+  FolderSyncControlDeps,
+} from "./folder-sync-control";
+export {
+  createFolderSyncControl,
+  kAccountChangedText,
+  kForeignFolderText,
+  kSyncUnavailableText,
+} from "./folder-sync-control";
+export type {
+  BaselineEntry,
+  DeleteIntent,
+  DeleteIntents,
+  DeletionLook,
+  DeletionState,
+  MirrorStatus,
+  ServiceRev,
+  Tombstone,
+} from "./mirror-deletions";
+export {
+  advanceDeletions,
+  kRestorationHeldLead,
+  restorationHold,
+  rootStateOfMirror,
+  tombstoneFor,
+} from "./mirror-deletions";
+export type { RemapOutcome } from "./mirror-remaps";
+export { kCannotRemapCode, kUnknownOldNoteCode, remapOutcome } from "./mirror-remaps";

@@ -42,7 +42,7 @@ import {
 import { createClipboardWriter } from "../native";
 import { systemClock } from "../native";
 import { isMainWindowLabel } from "../native";
-import { creationTimes, pageLocalStore, pageStoreDeps } from "../notes";
+import { accountNoteStore, creationTimes, pageLocalStore, pageStoreDeps } from "../notes";
 import { exportNoteStore } from "../export/notes-from-stores";
 import type { NotesView } from "../notes";
 import { createNotesController, type NotesController } from "../notes";
@@ -56,13 +56,16 @@ import type { FolderRoot } from "../roots";
 import type { RootsController, RootsView } from "../roots";
 import { keepsTabs, restoreTabs, serializeTabs, tabsKey } from "../tabs/restore";
 import { createTabController, type TabController } from "../tabs/tab-controller";
+import { createAccountSync, type AccountStores, type AccountSync } from "./account-sync";
 import { actionForKey, chordOf, type WindowActions } from "./actions";
 import { createAppState, type AppStateStore } from "./app-state";
 import { createExportSurface, type ExportSurface } from "./export-surface";
 import { openedNoteSource } from "./opened-note-source";
+import { pageAccountStores } from "./page-account-stores";
 import { createPageRoots } from "./page-roots";
 import { isCaptureRoute, isEditorRoute, noteLink, routedId } from "./routes";
 import { registerShellCapture } from "./shell-capture";
+import { createNoteSyncBars, type EditLease, type NoteSyncBars } from "./note-sync-bars";
 import { createStatusLine } from "./status-line";
 import { createWindowActions } from "./window-actions";
 import { delegateMenuCommand, openInWindow, windowHost, type WindowParts } from "./window-host";
@@ -106,6 +109,10 @@ export interface WindowDeps {
   path: string;
   /** Goes to another route of the application (the layout's router). */
   navigate(href: string): void;
+  /** The signed-in user's account store; the page's (IndexedDB, the service client) unless given. */
+  accountStores?: AccountStores;
+  /** Clears an account note's edit lease after its server version was kept; none until given. */
+  editLease?: EditLease;
 }
 
 /** The PDF in the viewer, with the id of the note it was opened for. */
@@ -172,6 +179,10 @@ export interface OrvaneWindow {
   pdf: PdfOpening;
   exports: ExportSurface;
   state: AppStateStore;
+  /** The account's notes and their sync status while a user is signed in. */
+  sync: AccountSync;
+  /** The bars under the open account note. */
+  syncBars: NoteSyncBars;
   actions: WindowActions;
   host: ShellHost;
   frame: WindowFrame;
@@ -399,6 +410,38 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
   stops.push(session.subscribe(followState), roots.subscribe(followState));
   followState();
 
+  // The account's notes: a store per signed-in user stands as the notes of no folder, and the
+  // browser-local notes come back when nobody is signed in.
+  const sync = createAccountSync({
+    stores: deps.accountStores ?? pageAccountStores(page, desktop),
+    state,
+    setAccount: (store) => notes.setAccount(store ? accountNoteStore(store) : pageLocalStore),
+    refresh: () => void session.refresh(),
+    openNote: (id) => void tabs.open(id),
+    notify,
+    isHeld: (id) => session.view().open?.id === id,
+  });
+  sync.follow();
+  const copyText = createClipboardWriter({
+    desktop,
+    invoke: invokeNative,
+    pageWrite: (text) => page.pageClipboard(text),
+  });
+  const syncBars = createNoteSyncBars({
+    store: () => sync.store(),
+    subscribeStore: sync.subscribe,
+    openId: () => session.view().open?.id ?? null,
+    subscribeOpen: session.subscribe,
+    editorText: () => editor.text(),
+    takeStoredText: () => session.useDiskVersion(),
+    refresh: () => void session.refresh(),
+    exportNote: () => exports.window.openDialog({ scope: "note" }),
+    copyText,
+    openInNewTab: (id) => void tabs.open(id, { newTab: true }),
+    notify,
+    ...(deps.editLease ? { lease: deps.editLease } : {}),
+  });
+
   // 9. The update check and its dialog.
   const setUpdate = (update: UpdateDialogState) => layout.update({ update });
   const runCheck = async (fromMenu: boolean) => {
@@ -450,11 +493,7 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
     toggleTheme: () => page.theme.cycle(),
     toggleSidebar: () => setSidebar(!layout.get().sidebarOpen),
     checkUpdates: () => void runCheck(true),
-    copyText: createClipboardWriter({
-      desktop,
-      invoke: invokeNative,
-      pageWrite: (text) => page.pageClipboard(text),
-    }),
+    copyText,
     shellOpen: (url) => invokePlugin("plugin:shell|open", { path: url }),
     openWindow: (url) => page.openWindow(url),
     history: (direction) => page.history(direction),
@@ -599,6 +638,8 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
     pdf,
     exports,
     state,
+    sync,
+    syncBars,
     actions,
     host,
     frame,
@@ -661,6 +702,8 @@ export function createWindow(deps: WindowDeps): OrvaneWindow {
       disposeSession();
       for (const stop of stops.splice(0)) stop();
       tabs.dispose();
+      syncBars.dispose();
+      sync.dispose();
       notes.dispose();
       roots.dispose();
       void releaseClose?.();

@@ -19,3 +19,6 @@ export * from "./routes";
 export type { StatusLineStore, StatusView } from "./status-line";
 export type { DialogState, ExportSurface } from "./export-surface";
 export { noteHeading, type NoteHeading } from "./note-heading";
+export { kNoSyncStatus } from "./account-sync";
+export type { AccountSync, AccountStores } from "./account-sync";
+export type { EditLease, NoteSyncBars, NoteSyncBarsView } from "./note-sync-bars";

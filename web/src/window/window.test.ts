@@ -12,6 +12,10 @@ import { memoryFolders, type MemoryFolders } from "../notes/testing/memory-folde
 import type { SurfaceHandle } from "../notes";
 import { makeFolderDocId } from "../base/doc-id";
 import { memoryStorage, type MemoryStorage } from "../roots/testing/memory-storage";
+import { systemClock } from "../native";
+import { createCloudStore, createCloudSync, memoryCloudRecords, type CloudRecords } from "../sync";
+import { fakeCloudService, type FakeCloudService } from "../sync/testing/fake-cloud-service";
+import type { AccountStores } from "./account-sync";
 import { createWindow, type OrvaneWindow, type WindowPage } from "./create-window";
 
 const kFolder = "/home/u/Notes";
@@ -125,12 +129,36 @@ async function until(probe: () => boolean) {
   expect(probe()).toBe(true);
 }
 
-async function startWindow() {
+/** Account stores over a service in memory; `sb` is the signed-in user's id itself. */
+function fakeAccountStores(service: FakeCloudService): AccountStores {
+  const records = new Map<string, CloudRecords>();
+  return {
+    userOf: (sb) => (typeof sb === "string" ? sb : null),
+    watchUser: () => () => {},
+    open: ({ uid }, hooks) =>
+      createCloudStore({
+        uid,
+        scope: "account",
+        sync: createCloudSync({ service, scope: "account", clock: systemClock }),
+        openRecords: async (prefix) => {
+          if (!records.has(prefix)) records.set(prefix, memoryCloudRecords());
+          return records.get(prefix)!;
+        },
+        storage: page.storage,
+        clock: systemClock,
+        now: () => Date.now(),
+        ...hooks,
+      }),
+  };
+}
+
+async function startWindow(accountStores?: AccountStores) {
   const win = createWindow({
     page: nodePage(page.storage),
     hidden: false,
     path: "/app",
     navigate: () => {},
+    ...(accountStores ? { accountStores } : {}),
   });
   windows.push(win);
   await win.start();
@@ -250,5 +278,43 @@ describe("a window without React", () => {
     const open = win.notes.session.view().open;
     expect(open?.id).toBe(win.tabs.state().active);
     expect(open?.id.endsWith(made[0]!)).toBe(true);
+  });
+
+  it("shows the signed-in account's notes beside the folder's, syncs an edit, and lets go on sign-out", async () => {
+    const service = fakeCloudService();
+    await service.rpc("push_documents", {
+      docs: [
+        {
+          id: "acct-1",
+          title: "Account note",
+          markdown: "# Account note\n",
+          createdAt: 1,
+          updatedAt: 1,
+          rev: 1,
+          deleted: false,
+        },
+      ],
+    });
+    const win = await startWindow(fakeAccountStores(service));
+    await connectFolder(win);
+    expect(win.sync.view().status).toBeNull();
+
+    win.state.update({ sb: "alice", cloud: "on" });
+    await until(() => win.sync.view().status === "synced");
+    await until(() => listedTitles(win).includes("Account note"));
+    expect(listedTitles(win)).toContain("Plan");
+
+    const editor = surface(win);
+    await win.tabs.open("acct-1");
+    editor.type("# Account note\n\nedited here\n");
+    expect(await win.notes.session.save()).toBe(true);
+    await win.sync.store()!.flushNow();
+    expect(service.rows.get("acct-1")?.markdown).toBe("# Account note\n\nedited here\n");
+    expect(win.sync.view()).toMatchObject({ status: "synced", dirty: 0 });
+
+    win.state.update({ sb: null, cloud: "signed-out" });
+    expect(win.sync.view().status).toBeNull();
+    await until(() => !listedTitles(win).includes("Account note"));
+    expect(listedTitles(win)).toContain("Plan");
   });
 });

@@ -46,6 +46,11 @@ export interface NotesController<E extends EditorPort = EditorPort> {
   session: NoteSession;
   editor: E;
   store(): CombinedNoteStore;
+  /**
+   * The notes of no folder from now on (the signed-in account's store, or the browser-local
+   * notes again after a sign-out); the window lists again.
+   */
+  setAccount(account: NoteStore | null): void;
   start(): void;
   dispose(): void;
 }
@@ -57,7 +62,9 @@ export function createNotesController<E extends EditorPort>(
   deps: NotesControllerDeps<E>,
 ): NotesController<E> {
   const { editor } = deps;
-  let combined = combineNoteStores({ account: deps.account, folders: [] });
+  let account = deps.account;
+  let folders: FolderStoreEntry[] = [];
+  let combined = combineNoteStores({ account, folders });
   let shapeOfRoots: string | null = null;
   const available = () => deps.roots.view().roots.filter((root) => root.state !== "unavailable");
 
@@ -103,17 +110,20 @@ export function createNotesController<E extends EditorPort>(
       moved.map((root) => deps.times.copyFolder(pathsById.get(root.id)!, root.path)),
     );
     pathsById = new Map([...pathsById, ...roots.map((root) => [root.id, root.path] as const)]);
-    const folders: FolderStoreEntry[] = roots.map((root) => ({
+    folders = roots.map((root) => ({
       root,
       store: createVaultStore(deps.storeDeps, root.path, root.id),
     }));
+    combine();
+    void copied.then(() => session.refresh());
+  };
+  const combine = () => {
     const all = deps.roots.view().roots;
     combined = combineNoteStores({
-      account: deps.account,
+      account,
       folders,
       rootLookup: (rootId) => all.find((root) => root.id === rootId) ?? null,
     });
-    void copied.then(() => session.refresh());
   };
 
   let unsubscribe = () => {};
@@ -121,6 +131,12 @@ export function createNotesController<E extends EditorPort>(
     session,
     editor,
     store: () => combined,
+    setAccount(next) {
+      if (next === account) return;
+      account = next;
+      combine();
+      void session.refresh();
+    },
     start() {
       deps.target?.addEventListener(kFolderRenameEvent, onFolderRename);
       unsubscribe = deps.roots.subscribe(rootsChanged);
