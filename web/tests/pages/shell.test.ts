@@ -343,12 +343,12 @@ describe("other places", () => {
       true,
     );
 
-    // Signed out, turning sync on is refused and worded for "sync".
+    // Signed out, turning sync on is refused and worded as a sign-in for "sync".
     await button.click();
     await roots.getByRole("menuitemcheckbox", { name: "Sync" }).click();
     await expect
       .poll(() => p.page.locator(".status-line").textContent())
-      .toBe("Couldn't sync — something went wrong. Try again.");
+      .toBe("Couldn't sync — sign in and try again.");
     await expect(roots.getByRole("alert").count()).resolves.toBe(0);
   });
 

@@ -99,6 +99,27 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
     await d.waitFor(".block-surface .bn-editor");
   }
   /** The cursor at the end of the paragraph holding `text`. */
+  /**
+   * Scrolls the long note to its end until a paragraph holding `text` is drawn. The segments
+   * after the first are still being read after an open, and each one read makes the surface
+   * longer, so, as a person would, it is scrolled to the end again until the end is there.
+   */
+  async function scrollToEndUntil(d: EngineDriver, text: string) {
+    await expect
+      .poll(
+        () =>
+          d.evaluate((wanted: string) => {
+            const surface = document.querySelector(".block-surface")!;
+            surface.scrollTop = surface.scrollHeight;
+            return Array.from(document.querySelectorAll(".bn-editor p")).some((p) =>
+              (p.textContent ?? "").includes(wanted),
+            );
+          }, text),
+        { timeout: 60_000, interval: 200 },
+      )
+      .toBe(true);
+  }
+
   async function endOf(d: EngineDriver, text: string) {
     await d.click(".bn-editor p", text);
     await d.press("End");
@@ -304,10 +325,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       expect(opened.drawn).toBeLessThan(opened.segments);
       const before = await stored(d);
       // Scrolled to its end, the last segments are drawn.
-      await d.evaluate(() => {
-        const surface = document.querySelector(".block-surface")!;
-        surface.scrollTop = surface.scrollHeight;
-      }, null);
+      await scrollToEndUntil(d, "Text of part 1999.");
       await d.waitFor(".bn-editor p", "Text of part 1999.");
       await d.screenshot(`${shots}blocks-${engine}-long-end.png`);
       // Scrolled through from the top in steps, the editors far behind are let go.
@@ -326,10 +344,7 @@ export function blockScenarios(engine: string, start: () => Promise<EngineDriver
       await new Promise((done) => setTimeout(done, 900));
       expect(await stored(d)).toEqual(before);
       await openNote(d, "Long");
-      await d.evaluate(() => {
-        const surface = document.querySelector(".block-surface")!;
-        surface.scrollTop = surface.scrollHeight;
-      }, null);
+      await scrollToEndUntil(d, "Text of part 1999.");
       await endOf(d, "Text of part 1999.");
       await d.type(" Edited");
       await expect
