@@ -6,15 +6,9 @@
 // and ORVANE_BENCH_KEYS make it smaller (the test suite's smoke run uses a tiny note).
 //
 //   open: User Timing, from the open request to the first frame painted with the text
-//   keystroke: key event timeStamp to a message posted from the next animation frame, in live
-//   preview (typed right after the open) and then in Markdown source of the same editor
+//   keystroke: key event timeStamp to a message posted from the next animation frame
 //   longest stall after the open: the longest gap between turns of a 4 ms timer in the 5 s after
 //   the open request (the first keys fall in it)
-//   scroll: the note from top to bottom, half a screen a frame, each frame's time, in both modes,
-//   beside the frame interval of the same page left idle
-// The floor of a key is a bare <textarea> page in MiniBrowser. ORVANE_APP_BEFORE names a second
-// build of the application (the tree before a change) measured in the same run, so the two are
-// compared under the same load; the load average is printed before and after.
 //
 // Prints its figures and the ratios against the yardstick; asserts nothing. Run it with
 // bench/editor/run (which provides Xvfb and a D-Bus session).
@@ -38,7 +32,6 @@ const requireWeb = createRequire(join(web, "package.json"));
 const { remote } = await import(pathToFileURL(requireWeb.resolve("webdriverio")).href);
 
 const kApp = process.env.ORVANE_APP_BINARY ?? join(repo, "build/orvane");
-const kAppBefore = process.env.ORVANE_APP_BEFORE || null;
 const kDriver = process.env.ORVANE_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
 const kMiniBrowser = process.env.ORVANE_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const kLines = Math.max(2, Number(process.env.ORVANE_BENCH_LINES ?? 10_000));
@@ -46,8 +39,6 @@ const kNoteName = "Long.md";
 // The line the keys go into, in the middle of the note.
 const kAnchorLine = Math.ceil(kLines / 2);
 const kKeys = Number(process.env.ORVANE_BENCH_KEYS ?? 200);
-// Fewer keys in source mode: they are the comparison for live preview's later keys.
-const kSourceKeys = Math.max(1, Math.floor(kKeys / 2));
 // Keys far enough apart that each is measured on its own, not behind the one before.
 const kKeyDelayMs = Number(process.env.ORVANE_BENCH_KEY_DELAY_MS ?? 100);
 const kAnchor = `anchor-${kAnchorLine}`;
@@ -197,49 +188,11 @@ const installHeartbeat = (browser) =>
     setTimeout(beat, 4);
   });
 
-async function typeKeys(browser, keys = kKeys) {
-  await browser.execute(() => (window.__keyLatencies = []));
-  await xdotool("type", "--delay", String(kKeyDelayMs), "a".repeat(keys));
-  await until("every key measured", 60_000, async () => (await browser.execute(() => window.__keyLatencies.length)) >= keys);
+async function typeKeys(browser) {
+  await xdotool("type", "--delay", String(kKeyDelayMs), "a".repeat(kKeys));
+  await until("every key measured", 60_000, async () => (await browser.execute(() => window.__keyLatencies.length)) >= kKeys);
   return browser.execute(() => window.__keyLatencies.slice());
 }
-
-/** Frame times of a scroll from top to bottom, half a screen a frame. */
-async function scrollFrames(browser, selector = ".note-surface .cm-scroller") {
-  await browser.setTimeout({ script: 300_000 });
-  return browser.executeAsync((selector, done) => {
-    const scroller = document.querySelector(selector);
-    scroller.scrollTop = 0;
-    const frames = [];
-    let last = performance.now();
-    const step = () => {
-      const now = performance.now();
-      frames.push(now - last);
-      last = now;
-      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2 || frames.length > 20_000) return done(frames.slice(1));
-      scroller.scrollTop += scroller.clientHeight / 2;
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  }, selector);
-}
-
-/** The page's frame interval with nothing to do: two seconds of animation frames. */
-const idleFrames = (browser) =>
-  browser.executeAsync((done) => {
-    const frames = [];
-    let last = performance.now();
-    const step = () => {
-      const now = performance.now();
-      frames.push(now - last);
-      last = now;
-      if (frames.length > 120) return done(frames.slice(1));
-      requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  });
-
-const loadAverage = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
 /**
  * Connects the folder as the window's one root the way a page that connected it before finds it:
@@ -258,11 +211,8 @@ async function connectFolder(browser, folder) {
 const shellStarted = (browser) =>
   until("the shell", 30_000, () => browser.execute(() => document.querySelector("main.app-shell")?.getAttribute("data-start") !== "starting" && !!document.querySelector("nav[aria-label='Note roots']")));
 
-async function measureApp(binary, note) {
-  // A folder of its own: the run before typed into its copy of the note.
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-notes-"));
-  writeFileSync(join(folder, kNoteName), note);
-  const { browser, stop } = await session(binary, ["--automation"]);
+async function measureApp(folder) {
+  const { browser, stop } = await session(kApp, ["--automation"]);
   try {
     await shellStarted(browser);
     await connectFolder(browser, folder);
@@ -297,46 +247,7 @@ async function measureApp(binary, note) {
       return window.__gaps.filter(([at]) => at >= asked && at < asked + windowMs).map(([at, gap]) => [at - asked, gap]);
     }, kAfterOpenMs);
     const line = await browser.execute((anchor) => Array.from(document.querySelectorAll(".cm-line")).find((l) => l.textContent.startsWith(anchor))?.textContent.length ?? 0, kAnchor);
-    const previewScroll = await scrollFrames(browser);
-    const idle = await idleFrames(browser);
-    await xdotool("key", "--clearmodifiers", "ctrl+shift+m");
-    await until("Markdown source", 10_000, () => browser.execute(() => document.querySelectorAll(".cm-source-view").length > 0));
-    await goToAnchorAgain(browser);
-    const sourceKeys = await typeKeys(browser, kSourceKeys);
-    const sourceScroll = await scrollFrames(browser);
-    return { open, keys, longestAfterOpen, typedIntoAnchor: line >= kAnchorText.length + kKeys, previewScroll, idle, sourceKeys, sourceScroll };
-  } finally {
-    await stop();
-  }
-}
-
-async function goToAnchorAgain(browser) {
-  await browser.execute((at) => {
-    const view = document.querySelector(".note-surface .cm-content").cmTile.root.view;
-    view.focus();
-    view.dispatch({ selection: { anchor: view.state.doc.line(at).to }, scrollIntoView: true });
-  }, kAnchorLine);
-  await until("the editor focused", 30_000, () => browser.execute(() => document.activeElement?.classList.contains("cm-content") ?? false));
-  await sleep(300);
-}
-
-/** The floor: keys into a bare <textarea> holding the anchor line, in the same engine. */
-async function measureTextarea() {
-  const out = mkdtempSync(join(tmpdir(), "orvane-textarea-"));
-  const page = join(out, "textarea.html");
-  writeFileSync(page, `<!doctype html><html><head><meta charset="utf-8"><title>textarea</title></head><body style="margin:0"><textarea id="t" style="width:100vw;height:100vh;font-size:16.5px">${kAnchorText}</textarea></body></html>`);
-  const { browser, stop } = await session(kMiniBrowser, ["--automation"]);
-  try {
-    await browser.url(pathToFileURL(page).href);
-    await focusWindow("textarea");
-    await browser.execute(() => {
-      const area = document.getElementById("t");
-      area.focus();
-      area.setSelectionRange(area.value.length, area.value.length);
-    });
-    await installProbe(browser);
-    await sleep(300);
-    return { keys: await typeKeys(browser) };
+    return { open, keys, longestAfterOpen, typedIntoAnchor: line >= kAnchorText.length + kKeys };
   } finally {
     await stop();
   }
@@ -375,8 +286,7 @@ async function measureYardstick(page) {
     }, kAnchorLine);
     await installProbe(browser);
     await sleep(300);
-    const keys = await typeKeys(browser);
-    return { open, keys, scroll: await scrollFrames(browser, ".cm-scroller"), idle: await idleFrames(browser) };
+    return { open, keys: await typeKeys(browser) };
   } finally {
     await stop();
   }
@@ -389,35 +299,26 @@ const quantile = (values, q) => {
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 const note = generateNote();
+const folder = mkdtempSync(join(tmpdir(), "orvane-bench-notes-"));
+writeFileSync(join(folder, kNoteName), note);
 console.log(`note: ${kLines} lines, ${(note.length / 1e6).toFixed(2)} MB; ${kKeys} keys at line ${kAnchorLine}`);
-const loadBefore = loadAverage();
 
-// The build before a change goes first, then this one, so neither always meets the same moment.
-const before = kAppBefore ? await measureApp(kAppBefore, note) : null;
-const app = await measureApp(kApp, note);
+const app = await measureApp(folder);
 const yardstick = await measureYardstick(await buildYardstick(note));
-const textarea = await measureTextarea();
-const loadAfter = loadAverage();
 const fromStamp = (keys) => keys.map(([stamp]) => stamp);
 const fromHandler = (keys) => keys.map(([, handler]) => handler);
-const stall = (run) => Math.max(0, ...run.longestAfterOpen.map(([, gap]) => gap));
-const appRows = (run) => [
-  ["open to first paint", run.open, yardstick.open],
-  ["longest stall 5 s after open", stall(run), null],
-  ["keystroke median", quantile(fromStamp(run.keys), 0.5), quantile(fromStamp(yardstick.keys), 0.5)],
-  ["keystroke p95", quantile(fromStamp(run.keys), 0.95), quantile(fromStamp(yardstick.keys), 0.95)],
+const rows = [
+  ["open to first paint", app.open, yardstick.open],
+  ["keystroke median", quantile(fromStamp(app.keys), 0.5), quantile(fromStamp(yardstick.keys), 0.5)],
+  ["keystroke p95", quantile(fromStamp(app.keys), 0.95), quantile(fromStamp(yardstick.keys), 0.95)],
   // The same from the first key listener's run: WebKitGTK's event timeStamp can carry the X
   // event's time, so this row shows what the page itself spends.
-  [`first ${kFirstKeys} keys median`, quantile(fromStamp(run.keys).slice(0, kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(0, kFirstKeys), 0.5)],
-  ["later keys median", quantile(fromStamp(run.keys).slice(kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(kFirstKeys), 0.5)],
-  ["key handler median", quantile(fromHandler(run.keys), 0.5), quantile(fromHandler(yardstick.keys), 0.5)],
-  ["key handler p95", quantile(fromHandler(run.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
-  ["source keystroke median", quantile(fromStamp(run.sourceKeys), 0.5), quantile(fromStamp(yardstick.keys), 0.5)],
-  ["source keystroke p95", quantile(fromStamp(run.sourceKeys), 0.95), quantile(fromStamp(yardstick.keys), 0.95)],
-  ["idle frame interval p50", quantile(run.idle, 0.5), quantile(yardstick.idle, 0.5)],
-  ["scroll frame p95 preview", quantile(run.previewScroll, 0.95), quantile(yardstick.scroll, 0.95)],
-  ["scroll frame p95 source", quantile(run.sourceScroll, 0.95), quantile(yardstick.scroll, 0.95)],
+  [`first ${kFirstKeys} keys median`, quantile(fromStamp(app.keys).slice(0, kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(0, kFirstKeys), 0.5)],
+  ["later keys median", quantile(fromStamp(app.keys).slice(kFirstKeys), 0.5), quantile(fromStamp(yardstick.keys).slice(kFirstKeys), 0.5)],
+  ["key handler median", quantile(fromHandler(app.keys), 0.5), quantile(fromHandler(yardstick.keys), 0.5)],
+  ["key handler p95", quantile(fromHandler(app.keys), 0.95), quantile(fromHandler(yardstick.keys), 0.95)],
 ];
+console.log(`keys landed in line ${kAnchorLine} of the app: ${app.typedIntoAnchor}`);
 const slowest = (keys) =>
   fromStamp(keys)
     .map((ms, index) => [index, ms])
@@ -425,36 +326,16 @@ const slowest = (keys) =>
     .slice(0, 8)
     .map(([index, ms]) => `#${index} ${ms.toFixed(0)}`)
     .join(", ");
-const fmt2 = (ms) => (ms === null ? "" : fmt(ms));
-const runs = [...(before ? [["before", before]] : []), ["orvane", app]];
-console.log(`load average: ${loadBefore} at the start, ${loadAfter} at the end`);
-for (const [label, run] of runs) {
-  console.log(`keys landed in line ${kAnchorLine} (${label}): ${run.typedIntoAnchor}`);
-  const stalls = run.longestAfterOpen.filter(([, gap]) => gap > 50);
-  console.log(`stalls over 50 ms (ms after the open: length) ${label}: ${stalls.map(([at, gap]) => `${at.toFixed(0)}: ${gap.toFixed(0)}`).join(", ") || "none"}`);
-  console.log(`slowest keys (index, ms) ${label}: ${slowest(run.keys)}`);
-}
+console.log(`longest main-thread stall in the ${kAfterOpenMs / 1000} s after the open (orvane): ${fmt(Math.max(0, ...app.longestAfterOpen.map(([, gap]) => gap)))}   target under 50 ms`);
+const stalls = app.longestAfterOpen.filter(([, gap]) => gap > 50);
+console.log(`stalls over 50 ms (ms after the open: length) orvane: ${stalls.map(([at, gap]) => `${at.toFixed(0)}: ${gap.toFixed(0)}`).join(", ") || "none"}`);
+console.log(`slowest keys (index, ms) orvane: ${slowest(app.keys)}`);
 console.log(`slowest keys (index, ms) yardstick: ${slowest(yardstick.keys)}`);
-const rows = runs.map(([, run]) => appRows(run));
-console.log(`figure                        ${runs.map(([label]) => label.padStart(10)).join(" ")}  yardstick  ratio (${runs.at(-1)[0]})`);
-rows.at(-1).forEach(([name, ours, theirs], i) => {
-  const cells = rows.map((r) => fmt2(r[i][1]).padStart(10)).join(" ");
-  console.log(`${name.padEnd(29)} ${cells} ${fmt2(theirs).padStart(10)}  ${theirs ? `${(ours / theirs).toFixed(2)}x` : ""}`);
-});
-const floorP95 = quantile(fromStamp(textarea.keys), 0.95);
-console.log(`textarea floor: keystroke median ${fmt(quantile(fromStamp(textarea.keys), 0.5))}, p95 ${fmt(floorP95)}`);
-for (const [label, run] of runs) {
-  const preview = quantile(fromStamp(run.keys), 0.5);
-  const source = quantile(fromStamp(run.sourceKeys), 0.5);
-  const idle = quantile(run.idle, 0.5);
-  console.log(
-    `${label}: live preview key median ${(preview / source).toFixed(2)}x source (target <= 2x); key p95 ${(quantile(fromStamp(run.keys), 0.95) / floorP95).toFixed(2)}x the textarea's (target <= 2x); ` +
-      `scroll p95 ${(quantile(run.previewScroll, 0.95) / idle).toFixed(2)}x (preview), ${(quantile(run.sourceScroll, 0.95) / idle).toFixed(2)}x (source) the idle frame (target <= 2x); ` +
-      `open ${(run.open / yardstick.open).toFixed(2)}x the yardstick (target <= 1.5x); stall ${fmt(stall(run))} (target under 50 ms)`,
-  );
-}
+console.log("figure                 orvane     yardstick  ratio");
+for (const [name, ours, theirs] of rows) console.log(`${name.padEnd(22)} ${fmt(ours).padStart(10)} ${fmt(theirs).padStart(10)}  ${(ours / theirs).toFixed(2)}x`);
+console.log("targets: open under 300 ms; keystroke median under 16 ms, p95 under 33 ms, at most 1.5x the yardstick");
 // Keys that went anywhere but the anchor line measured something else: the bench is broken.
-if (runs.some(([, run]) => !run.typedIntoAnchor)) {
+if (!app.typedIntoAnchor) {
   console.error("editor bench: the keys did not land in the anchor line");
   process.exit(1);
 }

@@ -24,7 +24,6 @@ import { formatDataFile } from "@/src/editor/data-format";
 import { kLargeNoteTexts, largeNoteMode, loadPieces } from "@/src/editor/large-note";
 import {
   appendPiece,
-  freshParseLoad,
   isUserEdit,
   kLoadingNote,
   loadNoteTransaction,
@@ -62,7 +61,6 @@ import {
   readOnlyExtension,
 } from "./editor-extensions";
 import { FindBar } from "./FindBar";
-import { shortenIdleSlices } from "./idle-slices";
 import { FormattingBar, kFormattingBarBelowPx } from "./FormattingBar";
 import { InsertTableDialog } from "./InsertTableDialog";
 import { editorMode } from "./live-preview/live-preview";
@@ -141,14 +139,6 @@ function afterNextPaint(action: () => void) {
     channel.port2.postMessage(null);
   });
 }
-/** Resolves in a task of its own, after whatever input is waiting. */
-const nextTask = () =>
-  new Promise<void>((done) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => done();
-    channel.port2.postMessage(null);
-  });
-
 /** After the plain-paste keys, a paste event that has not come by now will not come. */
 const kNoPasteEventMs = 120;
 const kHeadingGoneText = "Couldn't find that heading — it may have changed.";
@@ -235,7 +225,6 @@ export function NoteSurface(props: NoteSurfaceProps) {
 
   // The editor, once per surface.
   useEffect(() => {
-    shortenIdleSlices();
     void loadLanguageData().catch(() => undefined);
     const coarse = window.matchMedia("(pointer: coarse)").matches;
     const editor = new EditorView({
@@ -355,44 +344,30 @@ export function NoteSurface(props: NoteSurfaceProps) {
       onFailed: (message) => latest.current.onSaveFailed?.(message),
     });
     let live = true;
-    const opened = latest.current.note.text;
-    const mode = largeNoteMode(opened.length);
-    // A read-only note goes in a piece at a time, the window answering in between.
-    const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
-    // The load: the history off, the text in, a fresh history (loading is no step to undo).
-    const prepare = (state: EditorState) => {
-      const off = state.update({ effects: compartments.history.reconfigure([]) });
-      const load = loadNoteTransaction(off.state, mode === "refused" ? "" : first);
-      const opening = {
-        ...load,
-        effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
-      };
-      const loads = [off, ...freshParseLoad(off.state, opening, compartments.language)];
-      void loads.at(-1)!.state;
-      return loads;
-    };
     void (async () => {
-      // The new state is made in a task of its own, after the effects that reconfigure the editor
-      // for this note, and drawn in a later one, so neither holds a key for long; an edit that
-      // came in between (to the note before) means it is made again.
-      await nextTask();
-      if (!live) return;
-      let loads = prepare(view.state);
-      await nextTask();
       if (previous) {
         await previous.flush();
         previous.dispose();
       }
       if (!live) return;
       autosave.current = saver;
-      if (loads[0]!.startState !== view.state) loads = prepare(view.state);
+      view.dispatch({ effects: compartments.history.reconfigure([]) });
+      const opened = latest.current.note.text;
+      const mode = largeNoteMode(opened.length);
+      // A read-only note goes in a piece at a time, the window answering in between.
+      const [first = "", ...rest] = mode === "read-only" ? loadPieces(opened) : [opened];
+      const load = loadNoteTransaction(view.state, mode === "refused" ? "" : first);
+      const opening = {
+        ...load,
+        effects: [load.effects ?? [], compartments.history.reconfigure(history())].flat(),
+      };
       // The editor learns that lines no longer wrap only when it next measures; loaded into a
       // wrapping editor, a long line's first frame drew 10,000 characters either side of the
       // view, every mark of them (a quarter of a second or more for a line of links). A new
       // state is laid out from its own wrapping at once.
       if (mode !== "refused" && !view.state.field(longLines) && textHasLongLine(first))
-        view.setState(loads.at(-1)!.state);
-      else view.dispatch(loads);
+        view.setState(view.state.update(opening).state);
+      else view.dispatch(opening);
       // Only an editable note is ever saved; the others hand back the text that was read.
       saver.load(mode === "edit" ? noteText(view.state) : opened);
       if (rest.length > 0) appendPieces(view, rest, () => live, setAppending);

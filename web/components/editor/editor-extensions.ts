@@ -27,7 +27,6 @@ import { lineSeparatorSlot } from "@/src/editor/load";
 import { longLines } from "@/src/editor/long-lines";
 import { noteMarkdown } from "@/src/editor/markdown-language";
 import { kFormatCommands } from "@/src/editor/menu-commands";
-import { parseAhead } from "./parse-ahead";
 
 export interface SurfaceKeyHandlers {
   openTable(): void;
@@ -164,7 +163,6 @@ export function noteExtensions(
     EditorState.allowMultipleSelections.of(true),
     drawSelection(),
     wrapUnlessLongLines,
-    parseAhead,
     search({ createPanel: hiddenSearchPanel }),
     highlightSelectionMatches(),
     EditorView.inputHandler.of((view, from, to, text) => {

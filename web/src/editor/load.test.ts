@@ -1,17 +1,8 @@
-import { Compartment, EditorState, Transaction } from "@codemirror/state";
-import { history, undo, undoDepth } from "@codemirror/commands";
-import { ensureSyntaxTree, syntaxTree } from "@codemirror/language";
+import { EditorState, Transaction } from "@codemirror/state";
+import { history, undo } from "@codemirror/commands";
 import { describe, expect, it } from "vitest";
 import { toolbarLink, toolbarWrap } from "./commands";
-import {
-  freshParseLoad,
-  isUserEdit,
-  kLoadParseChars,
-  lineSeparatorSlot,
-  loadNoteTransaction,
-  noteText,
-} from "./load";
-import { noteMarkdown } from "./markdown-language";
+import { isUserEdit, lineSeparatorSlot, loadNoteTransaction, noteText } from "./load";
 import { apply } from "./testing/notation";
 
 describe("loading a note into the editor", () => {
@@ -37,36 +28,6 @@ describe("loading a note into the editor", () => {
     let undone = false;
     undo({ state, dispatch: () => void (undone = true) });
     expect(undone).toBe(false);
-  });
-});
-
-describe("loading a note with a fresh parse", () => {
-  const language = new Compartment();
-  const note = (n: number) =>
-    Array.from({ length: n }, (_, i) => `## Part ${i}\n\nSome *words* of part ${i}.\n`).join("\n");
-
-  it("ends as one load does: the text, no edit, no undo step, the language back", () => {
-    let state = EditorState.create({
-      doc: note(10),
-      extensions: [lineSeparatorSlot.of([]), history(), language.of(noteMarkdown())],
-    });
-    ensureSyntaxTree(state, state.doc.length, 1e9);
-    state = state.update({ changes: { from: 0, insert: "typed " } }).state;
-    const text = note(5_000);
-    // No time bound here: what is parsed in a bounded time depends on the machine.
-    const trs = freshParseLoad(state, loadNoteTransaction(state, text), language, 1e9);
-    expect(trs.map(isUserEdit)).toEqual([false, false, false]);
-    expect(trs.map((tr) => tr.annotation(Transaction.addToHistory))).toEqual([false, false, false]);
-    const end = trs.at(-1)!.state;
-    const once = state.update(loadNoteTransaction(state, text)).state;
-    expect(noteText(end)).toBe(noteText(once));
-    expect(language.get(end)).toBe(language.get(state));
-    expect(undoDepth(end)).toBe(undoDepth(once));
-    // The first screen is parsed; the rest of the note is left to the background parse.
-    const tree = syntaxTree(end);
-    expect(tree.length).toBeGreaterThanOrEqual(Math.min(kLoadParseChars, text.length));
-    expect(tree.length).toBeLessThan(text.length);
-    expect(tree.resolve(kLoadParseChars - 100, 1).name).not.toBe("Document");
   });
 });
 

@@ -5,7 +5,6 @@
 // would come out with mixed line ends. Lines split on any line end; the text goes back to disk
 // joined with the file's own.
 
-import { ensureSyntaxTree } from "@codemirror/language";
 import {
   Annotation,
   Compartment,
@@ -53,34 +52,3 @@ export const isUserEdit = (tr: Transaction): boolean =>
 /** The note's text as it goes to disk, with the file's own line ends. */
 export const noteText = (state: EditorState): string =>
   state.doc.sliceString(0, state.doc.length, state.facet(fileLineBreak));
-
-/**
- * How much of a new note is parsed while it goes in: more than a screen's worth of text. The
- * background parse does the rest.
- */
-export const kLoadParseChars = 20_000;
-/** A bound should the grammar be slow on the first screen (a warm parse of it takes a few ms). */
-const kLoadParseBudgetMs = 25;
-
-/**
- * A load as transactions that parse the new text afresh. Replacing the text of a parsed note makes
- * the grammar parse the new one for up to 20 ms in that transaction, on top of everything else the
- * load costs in one task; a language put back into an editor starts from nothing and parses only
- * what the first screen shows. The language leaves with the old text and comes back with the new,
- * and the third transaction hands over the first screen's tree. One `view.dispatch` of the three
- * draws once.
- */
-export function freshParseLoad(
-  state: EditorState,
-  load: TransactionSpec,
-  language: Compartment,
-  budgetMs = kLoadParseBudgetMs,
-): Transaction[] {
-  const quiet = [kLoadingNote.of(true), Transaction.addToHistory.of(false)];
-  const current = language.get(state) ?? [];
-  const out = state.update(load, { effects: language.reconfigure([]) });
-  const back = out.state.update({ effects: language.reconfigure(current), annotations: quiet });
-  const doc = back.state.doc;
-  ensureSyntaxTree(back.state, Math.min(doc.length, kLoadParseChars), budgetMs);
-  return [out, back, back.state.update({ annotations: quiet })];
-}

@@ -1,9 +1,6 @@
 // A fenced code block drawn as a highlighted pre block, and the zero-height stand-in for a raw
 // HTML block. The code is highlighted with the language the language data gives for the info
-// text; until that language has loaded (or when there is none) it is plain. A block is drawn
-// plain at first and highlighted in an idle slice: highlighting parses the code, and the blocks
-// of a screen drawn at once (a note's first screen, a scroll) made that frame a long task. The
-// spans add no height, so nothing moves when they come.
+// text; until that language has loaded (or when there is none) it is plain.
 
 import { LanguageDescription } from "@codemirror/language";
 import { EditorView, WidgetType } from "@codemirror/view";
@@ -35,32 +32,6 @@ function drawCode(pre: HTMLElement, code: string, description: LanguageDescripti
   if (at < code.length) pre.append(code.slice(at));
 }
 
-/** Highlights waiting for an idle slice, the oldest first. */
-const waiting: (() => void)[] = [];
-let idleAsked = false;
-/** Below this much idle time left a slice takes no more blocks. */
-const kIdleReserveMs = 2;
-
-function runWaiting(deadline: { timeRemaining(): number }) {
-  idleAsked = false;
-  // At least one block a slice, so a page that is never idle still gets its highlighting.
-  do waiting.shift()!();
-  while (waiting.length > 0 && deadline.timeRemaining() > kIdleReserveMs);
-  askIdle();
-}
-
-function askIdle() {
-  if (idleAsked || waiting.length === 0) return;
-  idleAsked = true;
-  if (typeof requestIdleCallback === "function") requestIdleCallback(runWaiting, { timeout: 500 });
-  else setTimeout(() => runWaiting({ timeRemaining: () => 0 }), 0);
-}
-
-function whenIdle(job: () => void) {
-  waiting.push(job);
-  askIdle();
-}
-
 export class CodeWidget extends WidgetType {
   constructor(
     readonly info: string,
@@ -82,9 +53,7 @@ export class CodeWidget extends WidgetType {
     const info = this.info.trim();
     const find = () =>
       languages && info ? LanguageDescription.matchLanguageName(languages, info, true) : null;
-    pre.textContent = this.code;
-    const loaded = find();
-    if (loaded?.support) whenIdle(() => wrap.isConnected && drawCode(pre, this.code, loaded));
+    drawCode(pre, this.code, find());
     const description = find();
     const pending = languages === null || (description && !description.support);
     if (info && pending) {

@@ -5,10 +5,7 @@
 // The walk descends only into the document, quotes, lists and list items, and its result (the
 // candidates) is kept until the text or the syntax tree changes; a selection change only decides
 // again which code blocks hold an anchor. When the parse budget runs out, the field is rebuilt as
-// the background parse hands the editor a longer tree. Such a rebuild over the same text walks
-// on from the last top-level block the previous walk saw whole: the parser never changes a block
-// it has finished because of text after it, and walking a long note from the top again on every
-// slice of the background parse made each slice a long task.
+// the background parse hands the editor a longer tree.
 
 import { syntaxTree } from "@codemirror/language";
 import {
@@ -63,16 +60,6 @@ interface Scan {
   lines: Range<Decoration>[];
   /** Whether the tree reached the end of the text when scanned (or the scan it was mapped from did). */
   complete: boolean;
-  /** Where a later walk over the same text may go on from; none once complete. */
-  resume?: Resume;
-}
-
-/** The walk's results before a top-level block: every block, heading line and gap before it. */
-interface Resume {
-  from: number;
-  blocks: number;
-  headings: number;
-  gaps: [number, string][];
 }
 
 export interface BlockPreview {
@@ -138,26 +125,13 @@ function fenced(node: SyntaxNode, doc: Text, state: EditorState): BlockCandidate
   };
 }
 
-/**
- * How many of the last top-level blocks of an unfinished walk are walked again: the last one may
- * have been cut where the parse stopped; one more is margin.
- */
-const kResumeBehind = 2;
-
-function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
+function scan(state: EditorState, budgetMs?: number): Scan {
   const known = syntaxTree(state);
-  const tree = budgetMs === 0 ? known : treeOf(state, budgetMs);
+  const tree = treeOf(state, budgetMs);
   const doc = state.doc;
-  let resumeAt = last?.doc === doc ? last.resume : undefined;
-  // The newer tree must start a top-level block where the last walk stopped, or it is walked whole.
-  const probe = resumeAt && tree.cursor();
-  if (probe && (!probe.childAfter(resumeAt!.from) || probe.from !== resumeAt!.from))
-    resumeAt = undefined;
-  const blocks: BlockCandidate[] = resumeAt ? last!.blocks.slice(0, resumeAt.blocks) : [];
-  const lines: Range<Decoration>[] = resumeAt ? last!.lines.slice(0, resumeAt.headings) : [];
-  const gapLines = new Map<number, string>(resumeAt?.gaps);
-  // The state before each of the last few top-level blocks, the oldest first.
-  const starts: { from: number; blocks: number; headings: number; gaps: number }[] = [];
+  const blocks: BlockCandidate[] = [];
+  const lines: Range<Decoration>[] = [];
+  const gapLines = new Map<number, string>();
   const gapsAround = (from: number, to: number, cls: string) => {
     for (const line of [doc.lineAt(from).number - 1, doc.lineAt(to).number + 1]) {
       if (isBlank(doc, line) && !gapLines.has(line)) gapLines.set(line, cls);
@@ -167,14 +141,9 @@ function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
   // each costs more than the rest of the walk.
   const cursor = tree.cursor();
   const headingLines = new Map<string, Decoration>();
-  const walk = (top: boolean) => {
-    if (!(top && resumeAt ? cursor.childAfter(resumeAt.from) : cursor.firstChild())) return;
+  const walk = () => {
+    if (!cursor.firstChild()) return;
     do {
-      if (top) {
-        const at = { from: cursor.from, blocks: blocks.length, headings: lines.length };
-        starts.push({ ...at, gaps: gapLines.size });
-        if (starts.length > kResumeBehind) starts.shift();
-      }
       const name = cursor.name;
       const from = cursor.from;
       const to = cursor.to;
@@ -222,25 +191,17 @@ function scan(state: EditorState, budgetMs?: number, last?: Scan): Scan {
       } else {
         if (name === "Blockquote") gapsAround(from, to, kBlockClasses.smallGap);
         if (kDescend.has(name)) {
-          walk(false);
+          walk();
           continue;
         }
       }
     } while (cursor.nextSibling());
     cursor.parent();
   };
-  walk(true);
+  walk();
   for (const [line, cls] of gapLines)
     lines.push(Decoration.line({ class: cls }).range(doc.line(line).from));
-  const complete = tree.length >= doc.length;
-  // A gap line is never replaced once set, so the gaps before a start are the map's first entries.
-  const start = starts.length === kResumeBehind ? starts[0]! : null;
-  const resume: Resume | undefined = complete
-    ? undefined
-    : start
-      ? { ...start, gaps: [...gapLines].slice(0, start.gaps) }
-      : resumeAt;
-  return { tree: known, doc, blocks, lines, complete, ...(resume ? { resume } : {}) };
+  return { tree: known, doc, blocks, lines, complete: tree.length >= doc.length };
 }
 
 const blockKey = (block: BlockCandidate) => `${block.kind}\u0000${block.info}\u0000${block.text}`;
@@ -282,8 +243,7 @@ function decide(
  * later scan, run while the note is still being parsed in the background, parses on only briefly:
  * it runs inside a key's transaction, and a key that waited for the rest of a long note to parse
  * would be late. The blocks the parse has not reached yet come when it reaches them, as the
- * field's update sees the tree move. A rebuild for a tree the background parse handed over parses
- * nothing more: it runs in the task of that parse's slice, which is long enough already.
+ * field's update sees the tree move.
  */
 const kUpdateParseBudgetMs = 5;
 
@@ -291,13 +251,12 @@ export function buildBlockPreview(
   state: EditorState,
   widgets: BlockWidgets,
   previous?: BlockPreview,
-  parseOn = true,
 ): BlockPreview {
   const last = previous?.scan;
   const fresh =
     last && last.doc === state.doc && last.tree === syntaxTree(state)
       ? last
-      : scan(state, previous ? (parseOn ? kUpdateParseBudgetMs : 0) : undefined, last);
+      : scan(state, previous ? kUpdateParseBudgetMs : undefined);
   return decide(state, fresh, widgets, previous?.made);
 }
 
@@ -310,6 +269,7 @@ const kPlainEdit = /^[\p{L}\p{M} ,;'"?]*$/u;
 const kBlockChars = /[`~|<]/;
 
 function mapScan(scanned: Scan, tr: Transaction): Scan | null {
+  if (!scanned.complete) return null;
   let edits = 0;
   let safe = true;
   tr.changes.iterChanges((fromA, toA, fromB, _toB, inserted) => {
@@ -331,16 +291,12 @@ function mapScan(scanned: Scan, tr: Transaction): Scan | null {
   });
   if (!safe || edits !== 1) return null;
   const map = (pos: number, side: -1 | 1) => tr.changes.mapPos(pos, side);
-  // Such an edit adds or removes no line, so the line numbers of the gaps stay; a note still being
-  // parsed keeps where its walk goes on, moved with the text.
-  const resume = scanned.resume && { ...scanned.resume, from: map(scanned.resume.from, 1) };
   return {
     tree: syntaxTree(tr.state),
     doc: tr.state.doc,
     blocks: scanned.blocks.map((b) => ({ ...b, from: map(b.from, 1), to: map(b.to, -1) })),
     lines: scanned.lines.map((r) => r.value.range(map(r.from, 1))),
-    complete: scanned.complete,
-    ...(resume ? { resume } : {}),
+    complete: true,
   };
 }
 
@@ -367,7 +323,7 @@ export function blockPreviewField(widgets: BlockWidgets): StateField<BlockPrevie
           next.rendered.every((b, i) => b === value.rendered[i]);
         return same ? value : next;
       }
-      return buildBlockPreview(tr.state, widgets, value, tr.docChanged);
+      return buildBlockPreview(tr.state, widgets, value);
     },
     provide: (field) => EditorView.decorations.from(field, (value) => value.decorations),
   });

@@ -1,6 +1,5 @@
-import { EditorSelection, RangeSetBuilder, type EditorState } from "@codemirror/state";
-import { ensureSyntaxTree } from "@codemirror/language";
-import { WidgetType, type Decoration, type DecorationSet } from "@codemirror/view";
+import { EditorSelection, type EditorState } from "@codemirror/state";
+import { WidgetType, type DecorationSet } from "@codemirror/view";
 import { describe, expect, it } from "vitest";
 import { stateOf } from "../testing/notation";
 import { blockPreviewField, buildBlockPreview, type BlockWidgets } from "./block-decorations";
@@ -294,69 +293,6 @@ describe("the block field over edits", () => {
       expect(describeSet(state, state.field(field).decorations), `step ${step}`).toEqual(
         describeSet(state, fresh),
       );
-    }
-  });
-});
-
-describe("the block field over a note still being parsed", () => {
-  it("walks on from where it stopped as longer trees come, ending as a fresh build does", () => {
-    const field = blockPreviewField(blockWidgets);
-    const section = (n: number) =>
-      [
-        `## Part ${n}`,
-        "",
-        n % 3 ? "```js\nlet x = 1;\n```" : "| a | b |\n|---|---|\n| 1 | 2 |",
-        "",
-        `> quoted ${n}`,
-        "> ```",
-        "> inside",
-        "> ```",
-        "",
-        `- item ${n}`,
-        "  ```",
-        "  listed",
-        "  ```",
-        "<div>",
-        "</div>",
-        "",
-        `Words of part ${n}, long enough to be a line of text.`,
-        "",
-      ].join("\n");
-    const note = Array.from({ length: 1500 }, (_, n) => section(n)).join("\n");
-    let state = stateOf(`^${note}`, [field]);
-    const steps: { state: EditorState; upto: number; typed: number }[] = [];
-    let typed = 0;
-    for (let upto = 20_000; !state.field(field).scan.complete; upto += 20_000) {
-      // A longer tree handed over without a change to the text, as the background parse does.
-      ensureSyntaxTree(state, Math.min(upto, state.doc.length), 1e9);
-      state = state.update({}).state;
-      steps.push({ state, upto, typed });
-      // A key typed into a paragraph meanwhile: the walk so far moves with the text.
-      const at = state.doc.toString().indexOf("Words of part") + 5;
-      state = state.update({ changes: { from: at, insert: "x" } }).state;
-      typed++;
-    }
-    expect(typed).toBeGreaterThan(2);
-    expect(steps.length).toBeGreaterThan(2);
-    const fresh = describeSet(state, buildBlockPreview(state, blockWidgets).decorations);
-    expect(describeSet(state, state.field(field).decorations)).toEqual(fresh);
-    // On the way, what was walked agrees with the whole note's build up to near the tree's end.
-    const freshSet = buildBlockPreview(state, blockWidgets).decorations;
-    for (const step of steps) {
-      // What was drawn before near the end of that step's tree, by text and line; the keys typed
-      // after the step moved the final text on by one character each.
-      const before = (at: EditorState, set: DecorationSet, end: number) => {
-        const kept = new RangeSetBuilder<Decoration>();
-        set.between(0, end, (from, to, deco) => {
-          if (to < end) kept.add(from, to, deco);
-        });
-        return describeSet(at, kept.finish());
-      };
-      const end = step.upto - 2_000;
-      expect(
-        before(step.state, step.state.field(field).decorations, end),
-        `up to ${step.upto}`,
-      ).toEqual(before(state, freshSet, end + typed - step.typed));
     }
   });
 });
